@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and the demonstration need.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libpng-dev zlib1g-dev libcairo2-dev libsdl2-dev libcli11-dev nlohmann-json3-dev
+  console-setup-linux
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libproj-dev proj-bin
+  clang libclang-rt-dev
+  poppler-utils cups-client
+  xvfb xdotool imagemagick
+  nodejs npm
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

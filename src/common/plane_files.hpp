@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// Screen images as four bit-plane files N.BP0 to N.BP3.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sm::platform {
+class Screen;
+class Diagnostics;
+}  // namespace sm::platform
+
+namespace sm::common {
+
+/// Size of a plane file: a 7-byte header (FD hex, segment A000 hex, offset 0, length 38400,
+/// little-endian) followed by the 38400 bytes of one bit plane.
+constexpr int kPlaneHeaderBytes = 7;
+constexpr int kPlaneDataBytes = 38400;
+
+/// Writes the colour numbers of the whole screen as N.BP0 to N.BP3 (N with its directory
+/// prefix), each file replacing an older one only once complete. Failures are reported
+/// through diag; returns false when any plane could not be written.
+bool SaveImage(const platform::Screen& screen, std::string_view name, platform::Diagnostics& diag);
+
+/// Result of loading the planes of an image.
+struct LoadResult {
+  bool complete = true;  ///< all four planes were loaded
+  std::string failedFile;  ///< the first plane file that could not be loaded
+  std::string reason;      ///< why
+};
+
+/// Replaces the screen's bit planes with those of N.BP0 to N.BP3. A plane file that is
+/// missing, unreadable, not a plane file (first byte not FD hex) or short leaves that plane
+/// as it was; the other planes are still loaded. Does not blank text row 60.
+[[nodiscard]] LoadResult LoadPlanes(platform::Screen& screen, std::string_view name);
+
+/// LoadPlanes, reporting any failure through diag, then 80 blanks on text row 60.
+void LoadImage(platform::Screen& screen, std::string_view name, platform::Diagnostics& diag);
+
+}  // namespace sm::common

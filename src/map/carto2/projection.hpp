@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The map's coordinate system: a north-polar stereographic projection of a sphere of
+// radius 6371 km, its map plane, the map area on the screen, distances and bearings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sm::map {
+
+/// Latitudes are degrees north, longitudes degrees WEST (97.5 is 97.5 W). The map plane has
+/// the North Pole at the origin, x to the east and y along the central meridian, growing
+/// southward. Screen positions are pixels, x to the right and y downward. Bearings are
+/// degrees clockwise from north, 0 to 360. Every stored value is single precision.
+struct ProjectionState {
+  float RefLat = 0;     ///< reference latitude (degrees N)
+  float RefLon = 0;     ///< central meridian (degrees W)
+  float MapUnitKm = 0;  ///< kilometres per map unit
+  float CentreX = 0;    ///< map-plane position of the map centre
+  float CentreY = 0;
+  float MapWidth = 0;   ///< map area in pixels: 639 x 465
+  float MapHeight = 0;
+  float ViewUnit = 0;   ///< 190.5 / MapUnitKm x scale, map units
+  float PixPerUnitX = 0;
+  float PixPerUnitY = 0;
+  float Line3[2] = {0, 0};  ///< the two numbers of line 3 of the parameter file (unused)
+  float Line4[2] = {0, 0};  ///< the two numbers of line 4 (unused)
+};
+
+/// The projection: its state and every operation on it. Filled once by InitProjection and
+/// SetMapScale, then only read.
+class Projection {
+ public:
+  ProjectionState state;
+
+  /// Reads "PCCARTO.DAT" from the working directory and places the map centre. With keep
+  /// set to 1 the file's RefLat and RefLon stay and the centre is projected into them;
+  /// otherwise the projection is re-based on the centre (CentreX becomes 0). Returns false
+  /// and sets error when the file is missing, short, or holds a scale that is not positive.
+  bool InitProjection(float centreLat, float centreLon, float keep, std::string& error);
+  /// The same from the text of a parameter file (for tests and tools).
+  bool InitProjectionFromText(std::string_view fileText, float centreLat, float centreLon, float keep,
+                              std::string& error);
+
+  /// Map area 639 x 465 and the pixels per map unit for a map scale (0.5 to 10).
+  void SetMapScale(float scale);
+
+  void LatLonToMap(float lat, float lon, float& x, float& y) const;
+  void MapToLatLon(float x, float y, float& lat, float& lon) const;
+  void MapToScreen(float x, float y, float& sx, float& sy) const;
+  void ScreenToMap(float sx, float sy, float& x, float& y) const;
+  /// Bearing (true, at the start point) and distance from (x1, y1) to (x2, y2).
+  void RangeAndBearing(float x1, float y1, float x2, float y2, float& bearing, float& distance) const;
+  /// Bearing of a displacement dx east, dy north: 0 for none, 360 for due north.
+  [[nodiscard]] float GridBearing(float dx, float dy) const;
+  [[nodiscard]] float GridToTrueBearing(float bearing, float lon) const;
+  [[nodiscard]] float EastComponent(float bearing, float distance) const;
+  [[nodiscard]] float NorthComponent(float bearing, float distance) const;
+  /// Moves a point dist miles in one of the eight compass words; results are whole
+  /// degrees x 100 + whole minutes.
+  void OffsetPoint(float dist, std::string_view word, float lat, float lon, float& lat2, float& lon2) const;
+  [[nodiscard]] float ScaleFactor(float lat) const;
+};
+
+}  // namespace sm::map

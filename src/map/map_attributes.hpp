@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// The map attribute file base + ".ATT": command line, centre station, map scale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sm::platform {
+class Diagnostics;
+}
+
+namespace sm::map {
+
+/// Writes base + ".ATT" (three CR LF lines), replacing any older file once complete.
+void WriteMapAttributes(std::string_view commandLine, std::string_view base, platform::Diagnostics& diag);
+
+/// What ReadMapAttributes gives back: line 1, the station item of line 2, and the scale of
+/// line 3 in print form without its trailing blank. All empty / "0" when unreadable.
+struct MapAttributes {
+  std::string commandLine;
+  std::string stationText;
+  std::string scaleText;
+  bool ok = false;
+};
+
+/// Reads base + ".ATT". A file that cannot be read gives an empty station and scale 0,
+/// and is reported through diag.
+[[nodiscard]] MapAttributes ReadMapAttributes(std::string_view base, platform::Diagnostics& diag);
+
+}  // namespace sm::map

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// One sink for every failure a run skips: one line on standard error each.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace sm::platform {
+
+/// Reports skipped failures and notes as "program: subject: reason" lines.
+class Diagnostics {
+ public:
+  /// program is the name in front of every line; out is where lines go (standard error).
+  explicit Diagnostics(std::string program, std::ostream* out = nullptr);
+
+  /// A failure the run skipped: subject is usually a file name, reason says what went wrong.
+  void Skip(std::string_view subject, std::string_view reason);
+  /// Information that is not a failure (where a picture or a print-out went).
+  void Note(std::string_view text);
+
+  [[nodiscard]] int SkipCount() const noexcept { return m_skips; }
+  [[nodiscard]] const std::string& Program() const noexcept { return m_program; }
+
+ private:
+  std::string m_program;
+  std::ostream* m_out;
+  int m_skips = 0;
+};
+
+/// The reason text of the current errno value ("No such file or directory").
+[[nodiscard]] std::string ErrnoText();
+
+}  // namespace sm::platform

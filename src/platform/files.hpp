@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// File names as the programs write them: letter case ignored, '\' accepted, safe replacement.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sm::platform {
+
+/// Turns a name as the programs write it (backslashes allowed) into a path of this system
+/// whose every component is matched against what exists without regard to letter case.
+/// Components that match nothing are kept as given, so the result also names a new file:
+/// a new file keeps its name as given unless a file of the same name in another case exists.
+[[nodiscard]] std::filesystem::path ResolvePath(std::string_view name);
+
+struct FileCloser {
+  void operator()(std::FILE* f) const noexcept {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+/// Opens an existing regular file for binary reading (name resolved as by ResolvePath).
+/// On failure returns null and sets error to the reason ("No such file or directory",
+/// "is a directory").
+[[nodiscard]] FilePtr OpenForReading(std::string_view name, std::string& error);
+
+/// True when the name resolves to an existing regular file that can be opened for reading.
+[[nodiscard]] bool CanOpenForReading(std::string_view name);
+
+/// Writes a file that replaces another only when it is complete: the bytes go to a
+/// temporary file beside the target, which Commit renames over it. A file that is never
+/// committed is removed, so a failed or interrupted write never leaves a half file in place.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  /// Starts writing the file named name. Returns false and sets error on failure.
+  bool Open(std::string_view name, std::string& error);
+  /// Appends bytes. Returns false (and keeps failing) once a write has failed.
+  bool Write(const void* data, std::size_t size);
+  bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  /// Flushes, syncs and renames over the target. Returns false and sets error on failure;
+  /// the target is then unchanged.
+  bool Commit(std::string& error);
+  /// The path the file will have once committed.
+  [[nodiscard]] const std::filesystem::path& Target() const noexcept { return m_target; }
+
+ private:
+  std::filesystem::path m_target;
+  std::filesystem::path m_temporary;
+  std::FILE* m_file = nullptr;
+  bool m_failed = false;
+  int m_errno = 0;
+};
+
+/// Writes a whole file through ReplacementFile. Returns false and sets error on failure.
+bool ReplaceFileContents(std::string_view name, std::string_view bytes, std::string& error);
+
+}  // namespace sm::platform

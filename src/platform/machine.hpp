@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The machine a program runs on: screen, keyboard, printer, diagnostics and file places.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/diagnostics.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/options.hpp"
+#include "platform/printer.hpp"
+#include "platform/screen.hpp"
+#include "platform/window.hpp"
+
+namespace sm::platform {
+
+/// Everything of the old PC that the programs use, set up from our options.
+class Machine {
+ public:
+  /// program: "stormap" or "mapshow" (names diagnostics and the default PNG).
+  Machine(const std::string& program, const PlatformOptions& options, std::ostream* errors = nullptr);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Screen screen;
+  Diagnostics diag;
+
+  /// The keyboard: the key script first, then the window (if any); Esc once input has ended.
+  [[nodiscard]] KeySource& Keys() { return *m_keys; }
+  /// The printer, opened on first use.
+  [[nodiscard]] Printer& GetPrinter();
+  /// Directory that stands for the fixed drive-and-directory prefix D:\GRAPHIC of the
+  /// high-resolution section files.
+  [[nodiscard]] const std::string& SectionsDirectory() const noexcept { return m_sections; }
+
+  /// Switches to the graphics screen (opens the window when there is one). The final
+  /// picture is only written for a program that reached the graphics screen.
+  void EnterGraphics();
+  /// Back to the text mode: the window closes; the last picture is kept for the PNG.
+  void LeaveGraphics();
+  [[nodiscard]] bool InGraphics() const noexcept { return m_graphics; }
+
+  /// Refreshes the window, if any, with the screen as displayed now.
+  void Refresh(bool force = false);
+
+  /// Ends the program's use of the machine: writes the PNG of the final screen (to --png,
+  /// or PROGRAM.PNG in the working directory when no window showed it), finishes the printer.
+  /// Called once; the destructor calls it if nobody did.
+  void Finish();
+
+ private:
+  std::string m_program;
+  PlatformOptions m_options;
+  std::string m_sections;
+  std::unique_ptr<Window> m_window;
+  std::unique_ptr<KeySource> m_keys;
+  std::unique_ptr<Printer> m_printer;
+  bool m_graphics = false;
+  bool m_everGraphics = false;
+  bool m_finished = false;
+  friend class MachineKeys;
+};
+
+}  // namespace sm::platform

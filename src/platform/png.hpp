@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// PNG files of the displayed screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sm::platform {
+
+class Screen;
+
+/// Writes the displayed screen (palette applied) to a PNG file, replacing it only once
+/// complete. Returns false and sets error on failure.
+bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error);
+
+/// Writes any 8-bit RGB picture of width x height to a PNG file.
+bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error);
+
+}  // namespace sm::platform

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The one printer of a run: raw stream, PDF print-out, or the system's spooler.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sm::platform {
+
+class Screen;
+class Diagnostics;
+
+/// What the programs send to the printer: bytes (lines end in CR LF, pages in a form feed,
+/// character 12) and screen prints, in order.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  /// Sends bytes exactly as the old printer would have received them.
+  virtual void Write(std::string_view bytes) = 0;
+  /// Sends one line: the text followed by CR LF.
+  void WriteLine(std::string_view text) {
+    Write(text);
+    Write("\r\n");
+  }
+  /// Prints the whole screen as displayed now (palette applied).
+  virtual void PrintScreen(const Screen& screen) = 0;
+  /// Ends the print-out: flushes and closes it, hands it on where needed, and says on
+  /// standard error where it went if anything was printed. Called once at the end of a run.
+  virtual void Finish() = 0;
+};
+
+/// Makes the printer for a destination: a path ending in ".pdf" (PDF print-out), "lp" or
+/// "lp:QUEUE" (the PDF handed to the spooler), or any other path (the raw byte stream, each
+/// screen print as a numbered PNG beside it). Nothing is opened before the first output;
+/// a destination that cannot be written is reported through diag once, and the run goes on.
+[[nodiscard]] std::unique_ptr<Printer> MakePrinter(const std::string& destination, Diagnostics& diag);
+
+}  // namespace sm::platform

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// The software screen: 640 x 480 colour numbers seen through a 16-entry palette.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace sm::platform {
+
+/// One palette entry: red, green and blue on the 0-63 scale of the old colour registers.
+struct PaletteEntry {
+  std::uint8_t red;
+  std::uint8_t green;
+  std::uint8_t blue;
+  friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
+};
+
+/// A palette of 16 entries.
+using Palette = std::array<PaletteEntry, 16>;
+
+/// The standard 16-colour palette (0 black ... 15 white, brown 42/21/0).
+[[nodiscard]] const Palette& DefaultPalette() noexcept;
+
+/// A 640 x 480 screen of colour numbers 0-15 with an 80 x 60 grid of 8 x 8 text cells.
+///
+/// Coordinates are absolute pixels, x to the right and y downward. Real-valued coordinates
+/// are rounded to the nearest pixel, halves to the even pixel. Every primitive but text is
+/// clipped to the clipping rectangle; drawing outside it is legal and draws nothing there.
+class Screen {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+  static constexpr int kTextColumns = 80;
+  static constexpr int kTextRows = 60;
+  static constexpr std::uint16_t kSolid = 0xFFFF;
+
+  Screen();
+
+  /// Sets every pixel to colour 0. The clipping rectangle and palette are kept.
+  void Clear();
+
+  /// Limits drawing to the rectangle (x1, y1)-(x2, y2), both corners included.
+  void SetClip(int x1, int y1, int x2, int y2);
+  /// Lets drawing reach the whole screen again.
+  void ResetClip();
+
+  /// Sets one pixel (absolute, clipped). colour is 0-15.
+  void SetPixel(int x, int y, int colour);
+  /// Colour number of a pixel; 0 outside the screen.
+  [[nodiscard]] int Pixel(int x, int y) const noexcept;
+
+  /// Straight line between two points rounded to the nearest pixel, both end pixels drawn.
+  /// Bit 15 of style decides the first pixel, then bit 14, and so on, repeating every 16 pixels.
+  /// Clipping never changes which of the visible pixels are drawn.
+  void Line(float x1, float y1, float x2, float y2, int colour, std::uint16_t style = kSolid);
+  /// Outline of the box with corners (x1, y1) and (x2, y2), drawn as four lines.
+  void Box(float x1, float y1, float x2, float y2, int colour, std::uint16_t style = kSolid);
+  /// Circle outline of the given radius in pixels around a centre.
+  void Circle(float cx, float cy, float radius, int colour);
+  /// Ellipse outline with horizontal half-axis rx and vertical half-axis ry (pixels).
+  void Ellipse(float cx, float cy, float rx, float ry, int colour);
+  /// Paints the 4-connected region that holds (x, y) with colour, stopping at pixels of the
+  /// border colour and at the clipping rectangle. Iterative; a start on a border pixel paints nothing.
+  void FloodFill(float x, float y, int colour, int border);
+
+  /// Writes text at a 1-based row (1-60) and column (1-80) of the text grid. Each character
+  /// paints its whole 8 x 8 cell: glyph pixels in the colour, the others in colour 0.
+  /// Text is not clipped; characters past column 80 are dropped.
+  void Text(int row, int column, std::string_view text, int colour);
+
+  /// Palette handling. Entry values are on the 0-63 scale.
+  void SetPaletteEntry(int index, PaletteEntry entry);
+  void RestoreDefaultPalette();
+  [[nodiscard]] const Palette& GetPalette() const noexcept { return m_palette; }
+
+  /// The colour numbers, row by row from the top, kWidth per row.
+  [[nodiscard]] const std::array<std::uint8_t, kWidth * kHeight>& Pixels() const noexcept { return m_pixels; }
+  /// Replaces all colour numbers at once (used when an image is loaded).
+  void SetPixels(const std::array<std::uint8_t, kWidth * kHeight>& pixels);
+
+  /// The displayed screen: 8-bit red, green, blue per pixel (palette applied).
+  void DisplayedRgb(std::uint8_t* rgb) const;
+
+  /// Called after drawing primitives so a window can refresh now and then. May be empty.
+  void SetDrawObserver(std::function<void()> observer) { m_observer = std::move(observer); }
+
+ private:
+  void Touched() {
+    if (m_observer) m_observer();
+  }
+  void PlotClipped(int x, int y, int colour) noexcept;
+
+  std::array<std::uint8_t, kWidth * kHeight> m_pixels{};
+  Palette m_palette;
+  int m_clipX1 = 0, m_clipY1 = 0, m_clipX2 = kWidth - 1, m_clipY2 = kHeight - 1;
+  std::function<void()> m_observer;
+};
+
+}  // namespace sm::platform

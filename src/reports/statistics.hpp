@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// The statistics table of plotted reports, the printed statistics report and the totals.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace sm::platform {
+class Printer;
+}
+
+namespace sm::reports {
+
+/// 201 counters, entries 0 to 200, all 0 at the start of a run and never reset.
+using StatisticsTable = std::array<float, 201>;
+
+/// Adds one plotted report (its 80-byte record text) to the table.
+void AccumulateStatistics(StatisticsTable& table, std::string_view recordText);
+
+/// Prints the command line and the totals (entries 1-6) ahead of a screen print.
+void PrintTotals(const StatisticsTable& table, std::string_view commandLine, platform::Printer& printer);
+
+/// Prints the two-page statistics report; recomputes the nine totals of the table.
+void PrintStatistics(std::string_view periodText, StatisticsTable& table, std::string_view commandLine,
+                     platform::Printer& printer);
+
+}  // namespace sm::reports

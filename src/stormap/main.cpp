@@ -1,0 +1,3 @@
+// SPDX-License-Identifier: MIT
+// stormap: start-up only; the run itself lives in the stormap module.
+int main() { return 0; }

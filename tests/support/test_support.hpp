@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// Shared helpers of the tests: temporary installations, files, running the programs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sm::platform {
+class Screen;
+}
+
+namespace sm::test {
+
+/// A fresh temporary directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& Path() const noexcept { return m_path; }
+  /// Path of a file inside the directory.
+  [[nodiscard]] std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+/// Makes the working directory dir for the lifetime of the object (restores it after).
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::filesystem::path& dir);
+  ~ScopedWorkingDirectory();
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path m_previous;
+};
+
+/// Writes bytes to a file (creating its directories).
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+/// Reads a whole file; empty when it cannot be read.
+[[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
+
+/// The outcome of running a program.
+struct RunResult {
+  int exitCode = -1;  ///< exit status, or 128 + signal number when killed by a signal
+  std::string out;    ///< standard output
+  std::string err;    ///< standard error
+};
+
+/// Runs exe with args in the working directory cwd, standard input from /dev/null, with
+/// DISPLAY and WAYLAND_DISPLAY removed (headless) unless keepDisplay is set, and extra
+/// environment entries "NAME=value" added.
+[[nodiscard]] RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
+                                   const std::filesystem::path& cwd,
+                                   const std::vector<std::string>& extraEnvironment = {}, bool keepDisplay = false);
+
+/// A patch of the screen as text, one line per pixel row, one character per pixel: the
+/// colour number as a hexadecimal digit ('0'-'9', 'A'-'F'). Rows end in '\n'.
+[[nodiscard]] std::string ScreenPatch(const platform::Screen& screen, int x, int y, int width, int height);
+
+/// Reads a PNG file into 8-bit RGB; false when it cannot be read.
+bool ReadPngRgb(const std::filesystem::path& path, int& width, int& height, std::vector<unsigned char>& rgb);
+
+/// The shared real data directory (../shared/data), or empty when it is absent.
+[[nodiscard]] std::filesystem::path SharedDataDir();
+
+}  // namespace sm::test
