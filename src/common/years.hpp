@@ -10,9 +10,8 @@ namespace sm::common {
 /// 2000 to 2049. Any other number (a malformed field) is rounded and kept as it is.
 [[nodiscard]] int FullYear(float twoDigitYear) noexcept;
 
-/// The year part of a yearly file name: "19" or "20" followed by the last two digits,
-/// leading zero kept ("1990", "2005"). Years outside 1900-2099 give a text that names
-/// no file of the database.
+/// The year part of a yearly file name: the full year in decimal, so "19" or "20" followed
+/// by the last two digits with the leading zero kept ("1990", "2005").
 [[nodiscard]] std::string YearFileText(int fullYear);
 
 }  // namespace sm::common

@@ -59,6 +59,7 @@ class Machine {
   bool m_graphics = false;
   bool m_everGraphics = false;
   bool m_finished = false;
+  bool m_windowShown = false;
   friend class MachineKeys;
 };
 

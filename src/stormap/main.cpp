@@ -1,3 +1,5 @@
 // SPDX-License-Identifier: MIT
-// stormap: start-up only; the run itself lives in the stormap module.
-int main() { return 0; }
+// stormap: draws the severe-weather database on a map.
+#include "stormap/run_stormap.hpp"
+
+int main(int argc, char** argv) { return sm::stormap::RunStormap(argc, argv); }

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// Numbers as the programs read and write them.
+#include "common/numbers.hpp"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace sm::common {
+
+namespace {
+
+bool IsIgnored(char c) noexcept { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Exponents beyond this are far outside the float range either way; capping them keeps
+// the accumulation from overflowing on a text of a million digits.
+constexpr long kExponentCap = 100000;
+
+}  // namespace
+
+float ParseNumber(std::string_view text) noexcept {
+  std::string mantissa;
+  std::size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && IsIgnored(text[i])) ++i;
+  };
+  skip();
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool anyDigit = false;
+  bool point = false;
+  for (;; ++i) {
+    skip();
+    if (i >= text.size()) break;
+    char c = text[i];
+    if (IsDigit(c)) {
+      anyDigit = true;
+      mantissa += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      mantissa += '.';
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return 0.0f;
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    while (j < text.size() && IsIgnored(text[j])) ++j;
+    bool expNegative = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      ++j;
+    }
+    bool expDigit = false;
+    for (;; ++j) {
+      while (j < text.size() && IsIgnored(text[j])) ++j;
+      if (j >= text.size() || !IsDigit(text[j])) break;
+      expDigit = true;
+      if (exponent < kExponentCap) exponent = exponent * 10 + (text[j] - '0');
+    }
+    if (expDigit && expNegative) exponent = -exponent;
+    if (!expDigit) exponent = 0;
+  }
+  std::string full = mantissa + "e" + std::to_string(exponent);
+  double value = std::strtod(full.c_str(), nullptr);
+  if (!std::isfinite(value) || value > FLT_MAX) value = FLT_MAX;
+  if (negative) value = -value;
+  return static_cast<float>(value);
+}
+
+int RoundToWhole(double value) noexcept {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  // nearbyint rounds in the current mode, which is round-to-nearest-even unless changed.
+  return static_cast<int>(std::nearbyint(value));
+}
+
+std::string NumberText(float value) {
+  if (std::isnan(value)) return "0";
+  if (std::isinf(value)) value = value > 0 ? FLT_MAX : -FLT_MAX;
+  if (value == 0.0f) return "0";
+  const bool negative = value < 0;
+  const float magnitude = std::fabs(value);
+  // The fewest significant digits (at most 7) that still name this float.
+  char digits[64];
+  int precision = 1;
+  for (; precision < 7; ++precision) {
+    std::snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(magnitude));
+    if (static_cast<float>(std::strtod(digits, nullptr)) == magnitude) break;
+  }
+  std::snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(magnitude));
+  // digits is "d.ddde+XX": split into the digit string and the decimal exponent.
+  std::string mantissaDigits;
+  const char* p = digits;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') mantissaDigits += *p;
+  }
+  int exponent = std::atoi(p + 1);
+  while (mantissaDigits.size() > 1 && mantissaDigits.back() == '0') mantissaDigits.pop_back();
+  const int count = static_cast<int>(mantissaDigits.size());
+  std::string text;
+  if (exponent >= 7 || exponent < -7) {
+    text = mantissaDigits.substr(0, 1);
+    if (count > 1) text += "." + mantissaDigits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    text += e;
+  } else if (exponent < 0) {
+    text = "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissaDigits;
+  } else if (exponent + 1 >= count) {
+    text = mantissaDigits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+  } else {
+    text = mantissaDigits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+           mantissaDigits.substr(static_cast<std::size_t>(exponent + 1));
+  }
+  return negative ? "-" + text : text;
+}
+
+std::string PrintForm(float value) {
+  std::string text = NumberText(value);
+  if (!text.empty() && text[0] == '-') return text + " ";
+  return " " + text + " ";
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string_view TrimBlanks(std::string_view text) noexcept {
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  std::size_t last = text.size();
+  while (last > first && text[last - 1] == ' ') --last;
+  return text.substr(first, last - first);
+}
+
+std::string_view Columns(std::string_view text, std::size_t first, std::size_t width) noexcept {
+  if (first == 0 || first - 1 >= text.size()) return {};
+  return text.substr(first - 1, width);
+}
+
+}  // namespace sm::common

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// One line on standard error per skipped failure.
+#include "platform/diagnostics.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+namespace sm::platform {
+
+Diagnostics::Diagnostics(std::string program, std::ostream* out)
+    : m_program(std::move(program)), m_out(out != nullptr ? out : &std::cerr) {}
+
+namespace {
+
+// Control characters of a file name or a record would garble the terminal: show them escaped.
+std::string Printable(std::string_view text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 32 || c == 127) {
+      static const char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+void Diagnostics::Skip(std::string_view subject, std::string_view reason) {
+  ++m_skips;
+  *m_out << m_program << ": " << Printable(subject) << ": " << Printable(reason) << '\n';
+  m_out->flush();
+}
+
+void Diagnostics::Note(std::string_view text) {
+  *m_out << m_program << ": " << Printable(text) << '\n';
+  m_out->flush();
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace sm::platform

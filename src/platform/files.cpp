@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+// File names without regard to letter case, and files replaced only once complete.
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace sm::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path ResolvePath(std::string_view name) {
+  std::string text(name);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  fs::path given(text);
+  fs::path resolved = given.is_absolute() ? given.root_path() : fs::path();
+  bool matching = true;  // once a component matches nothing, the rest is kept as given
+  for (const fs::path& part : given.relative_path()) {
+    const std::string component = part.string();
+    if (component.empty()) continue;
+    if (!matching || component == "." || component == "..") {
+      resolved /= part;
+      continue;
+    }
+    std::error_code ec;
+    const fs::path exact = resolved.empty() ? part : resolved / part;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
+      resolved = exact;
+      continue;
+    }
+    const fs::path dir = resolved.empty() ? fs::path(".") : resolved;
+    bool found = false;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const std::string candidate = it->path().filename().string();
+      if (EqualIgnoringCase(candidate, component)) {
+        resolved = resolved.empty() ? fs::path(candidate) : resolved / candidate;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      resolved = resolved.empty() ? part : resolved / part;
+      matching = false;
+    }
+  }
+  if (resolved.empty()) resolved = given;
+  return resolved;
+}
+
+FilePtr OpenForReading(std::string_view name, std::string& error) {
+  const fs::path path = ResolvePath(name);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    error = "is a directory";
+    return nullptr;
+  }
+  return FilePtr(file);
+}
+
+bool CanOpenForReading(std::string_view name) {
+  std::string error;
+  return OpenForReading(name, error) != nullptr;
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (m_file != nullptr) {
+    std::fclose(m_file);
+    std::error_code ec;
+    fs::remove(m_temporary, ec);
+  }
+}
+
+bool ReplacementFile::Open(std::string_view name, std::string& error) {
+  m_target = ResolvePath(name);
+  std::error_code ec;
+  if (fs::is_directory(m_target, ec)) {
+    error = "is a directory";
+    return false;
+  }
+  static std::atomic<unsigned> counter{0};
+  const fs::path dir = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+  m_temporary = dir / ("." + m_target.filename().string() + ".part-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter++));
+  const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  m_file = ::fdopen(fd, "wb");
+  if (m_file == nullptr) {
+    error = std::strerror(errno);
+    ::close(fd);
+    fs::remove(m_temporary, ec);
+    return false;
+  }
+  m_failed = false;
+  return true;
+}
+
+bool ReplacementFile::Write(const void* data, std::size_t size) {
+  if (m_file == nullptr || m_failed) return false;
+  if (size > 0 && std::fwrite(data, 1, size, m_file) != size) {
+    m_failed = true;
+    m_errno = errno;
+  }
+  return !m_failed;
+}
+
+bool ReplacementFile::Commit(std::string& error) {
+  if (m_file == nullptr) {
+    error = "not open";
+    return false;
+  }
+  bool ok = !m_failed;
+  if (ok && std::fflush(m_file) != 0) {
+    ok = false;
+    m_errno = errno;
+  }
+  if (ok && ::fsync(::fileno(m_file)) != 0 && errno != EINVAL) {
+    ok = false;
+    m_errno = errno;
+  }
+  if (std::fclose(m_file) != 0 && ok) {
+    ok = false;
+    m_errno = errno;
+  }
+  m_file = nullptr;
+  std::error_code ec;
+  if (ok && std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    ok = false;
+    m_errno = errno;
+  }
+  if (!ok) {
+    error = std::strerror(m_errno != 0 ? m_errno : EIO);
+    fs::remove(m_temporary, ec);
+  }
+  return ok;
+}
+
+bool ReplaceFileContents(std::string_view name, std::string_view bytes, std::string& error) {
+  ReplacementFile file;
+  if (!file.Open(name, error)) return false;
+  file.Write(bytes);
+  return file.Commit(error);
+}
+
+}  // namespace sm::platform

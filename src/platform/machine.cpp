@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// The machine a program runs on.
+#include "platform/machine.hpp"
+
+#include <cstdlib>
+
+#include "platform/clock.hpp"
+#include "platform/files.hpp"
+#include "platform/png.hpp"
+
+namespace sm::platform {
+
+/// The keyboard of a run: the key script first, then the window; once neither can give a
+/// key any more (script used up and no window, or the window closed), every poll is Esc.
+class MachineKeys final : public KeySource {
+ public:
+  MachineKeys(Machine& machine, std::vector<std::string> script) : m_machine(machine), m_script(std::move(script)) {}
+
+  std::string ReadKey() override {
+    if (m_next < m_script.size()) {
+      m_machine.Refresh();
+      return m_script[m_next++];
+    }
+    Window* window = m_machine.m_window.get();
+    if (window != nullptr && !window->Closed()) {
+      window->Present(m_machine.screen);
+      return window->PollKey();
+    }
+    return kKeyEsc;
+  }
+
+  void WaitForKey(double seconds) override {
+    if (m_next < m_script.size()) return;
+    Window* window = m_machine.m_window.get();
+    if (window != nullptr && !window->Closed()) window->WaitForEvent(seconds);
+  }
+
+ private:
+  Machine& m_machine;
+  std::vector<std::string> m_script;
+  std::size_t m_next = 0;
+};
+
+Machine::Machine(const std::string& program, const PlatformOptions& options, std::ostream* errors)
+    : diag(program, errors), m_program(program), m_options(options) {
+  if (options.sections) {
+    m_sections = *options.sections;
+  } else if (const char* env = std::getenv("STORMAP_SECTIONS"); env != nullptr && *env != '\0') {
+    m_sections = env;
+  } else {
+    m_sections = "GRAPHIC";
+  }
+  std::vector<std::string> script;
+  if (options.keys) {
+    std::string error;
+    if (auto keys = ParseKeyScript(*options.keys, error)) script = std::move(*keys);
+  }
+  m_keys = std::make_unique<MachineKeys>(*this, std::move(script));
+}
+
+Machine::~Machine() { Finish(); }
+
+Printer& Machine::GetPrinter() {
+  if (!m_printer) {
+    std::string destination;
+    if (m_options.printer) {
+      destination = *m_options.printer;
+    } else if (const char* env = std::getenv("STORMAP_PRINTER"); env != nullptr && *env != '\0') {
+      destination = env;
+    } else {
+      std::string upper = m_program;
+      for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      destination = upper + ".PDF";
+    }
+    m_printer = MakePrinter(destination, diag);
+  }
+  return *m_printer;
+}
+
+void Machine::EnterGraphics() {
+  m_graphics = true;
+  m_everGraphics = true;
+  const bool wanted = m_options.window == WindowMode::Always ||
+                      (m_options.window == WindowMode::Automatic && DisplayAvailable());
+  if (wanted && !m_window) {
+    std::string error;
+    std::string title = m_program;
+    m_window = OpenWindow(title, error);
+    if (!m_window) {
+      if (m_options.window == WindowMode::Always) diag.Skip("window", error + "; running without a window");
+    } else {
+      m_windowShown = true;
+      screen.SetDrawObserver([this] { Refresh(); });
+      m_window->Present(screen, true);
+    }
+  }
+}
+
+void Machine::LeaveGraphics() {
+  m_graphics = false;
+  screen.SetDrawObserver(nullptr);
+  m_window.reset();
+}
+
+void Machine::Refresh(bool force) {
+  if (m_window && !m_window->Closed()) m_window->Present(screen, force);
+}
+
+void Machine::Finish() {
+  if (m_finished) return;
+  m_finished = true;
+  screen.SetDrawObserver(nullptr);
+  const bool shownInWindow = m_windowShown;
+  m_window.reset();
+  if (m_everGraphics) {
+    std::string name;
+    if (m_options.png) {
+      name = *m_options.png;
+    } else if (!shownInWindow) {
+      std::string upper = m_program;
+      for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      name = upper + ".PNG";
+    }
+    if (!name.empty()) {
+      std::string error;
+      if (WriteScreenPng(screen, name, error)) {
+        diag.Note("screen written to " + ResolvePath(name).string());
+      } else {
+        diag.Skip(name, "screen picture not written: " + error);
+      }
+    }
+  }
+  if (m_printer) m_printer->Finish();
+}
+
+}  // namespace sm::platform

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// Our own "--" options, parsed with CLI11; the rest is the programs' own command line.
+#include "platform/options.hpp"
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/keyboard.hpp"
+
+namespace sm::platform {
+
+std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program, PlatformOptions& options) {
+  CLI::App app{program + ": the options below come first; everything after them (or after a lone --) is the " +
+               program + " command line itself."};
+  app.prefix_command();
+  app.set_help_flag("--help", "Print these options and the command-line usage, then end");
+  std::string png, keys, printer, dir, sections;
+  app.add_option("--png", png, "Write the final screen to FILE as a PNG")->type_name("FILE");
+  app.add_option("--keys", keys, "Key script: plain characters, {F1}-{F4}, {UP}, {DOWN}, {ESC}, {ENTER}")->type_name("TEXT");
+  app.add_option("--printer", printer,
+                 "Printer: FILE.pdf (PDF print-out), lp or lp:QUEUE (system spooler), any other path (raw stream); "
+                 "default: $STORMAP_PRINTER, else STORMAP.PDF in the working directory")
+      ->type_name("DEST");
+  app.add_option("--dir", dir, "Run in DIR (where stormap.cfg and the map files are)")->type_name("DIR");
+  app.add_option("--sections", sections,
+                 "Directory that stands for D:\\GRAPHIC, the section files (default: $STORMAP_SECTIONS, else GRAPHIC "
+                 "in the working directory)")
+      ->type_name("DIR");
+  bool window = false, noWindow = false;
+  app.add_flag("--window", window, "Always show the screen in a window");
+  app.add_flag("--no-window", noWindow, "Never open a window (keys only from --keys)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    options.help = true;
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << program << ": " << e.what() << " (try --help)\n";
+    return 2;
+  }
+  if (window && noWindow) {
+    std::cerr << program << ": --window and --no-window exclude each other\n";
+    return 2;
+  }
+  options.window = window ? WindowMode::Always : noWindow ? WindowMode::Never : WindowMode::Automatic;
+  if (app.count("--keys") > 0) {
+    std::string error;
+    if (!ParseKeyScript(keys, error)) {
+      std::cerr << program << ": --keys: " << error << '\n';
+      return 2;
+    }
+    options.keys = keys;
+  }
+  // Paths of our own options are taken from where the program was started, before --dir.
+  auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).string(); };
+  if (app.count("--png") > 0) options.png = absolute(png);
+  if (app.count("--printer") > 0) {
+    options.printer = (printer == "lp" || printer.rfind("lp:", 0) == 0) ? printer : absolute(printer);
+  }
+  if (app.count("--sections") > 0) options.sections = absolute(sections);
+  if (app.count("--dir") > 0) {
+    options.dir = dir;
+    if (::chdir(dir.c_str()) != 0) {
+      std::cerr << program << ": --dir " << dir << ": " << std::strerror(errno) << '\n';
+      return 2;
+    }
+  }
+  std::string text;
+  for (const std::string& word : app.remaining()) {
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  options.commandLineText = text;
+  return std::nullopt;
+}
+
+}  // namespace sm::platform

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// PNG files through libpng, written beside the target and renamed when complete.
+#include "platform/png.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "platform/screen.hpp"
+
+namespace sm::platform {
+
+bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (png_image_write_get_memory_size(image, size, 0, rgb, 0, nullptr) == 0) {
+    error = image.message;
+    return false;
+  }
+  std::vector<unsigned char> bytes(size);
+  if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, 0, nullptr) == 0) {
+    error = image.message;
+    return false;
+  }
+  return ReplaceFileContents(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), size), error);
+}
+
+bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error) {
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3);
+  screen.DisplayedRgb(rgb.data());
+  return WriteRgbPng(rgb.data(), Screen::kWidth, Screen::kHeight, name, error);
+}
+
+}  // namespace sm::platform

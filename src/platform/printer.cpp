@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// The printer destinations: the raw byte stream with screen prints as PNG files beside it.
+#include "platform/printer.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/diagnostics.hpp"
+#include "platform/files.hpp"
+#include "platform/png.hpp"
+#include "platform/screen.hpp"
+
+namespace sm::platform {
+
+namespace {
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char a = text[text.size() - suffix.size() + i];
+    char b = suffix[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+/// The bytes exactly as the old printer received them, in a file; screen prints as
+/// numbered PNG files beside it (DEST-1.png, DEST-2.png, ...).
+class RawPrinter final : public Printer {
+ public:
+  RawPrinter(std::string destination, Diagnostics& diag) : m_destination(std::move(destination)), m_diag(diag) {}
+  ~RawPrinter() override { Finish(); }
+
+  void Write(std::string_view bytes) override {
+    if (!Ready() || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) Fail(std::strerror(errno));
+    m_printed = true;
+  }
+
+  void PrintScreen(const Screen& screen) override {
+    if (!Ready()) return;
+    std::fflush(m_file);
+    const std::string name = m_destination + "-" + std::to_string(++m_screens) + ".png";
+    std::string error;
+    if (!WriteScreenPng(screen, name, error)) {
+      m_diag.Skip(name, "screen print not written: " + error);
+      return;
+    }
+    m_printed = true;
+  }
+
+  void Finish() override {
+    if (m_file != nullptr) {
+      if (std::fclose(m_file) != 0 && !m_broken) Fail(std::strerror(errno));
+      m_file = nullptr;
+      if (m_printed && !m_broken) {
+        std::string where = "print-out written to " + ResolvePath(m_destination).string();
+        if (m_screens > 0) where += " (screen prints in " + m_destination + "-1.png to -" + std::to_string(m_screens) + ".png)";
+        m_diag.Note(where);
+      }
+    }
+  }
+
+ private:
+  bool Ready() {
+    if (m_broken) return false;
+    if (m_file == nullptr) {
+      m_file = std::fopen(ResolvePath(m_destination).c_str(), "wb");
+      if (m_file == nullptr) {
+        Fail(std::strerror(errno));
+        return false;
+      }
+    }
+    return true;
+  }
+  void Fail(const std::string& reason) {
+    if (!m_broken) m_diag.Skip(m_destination, "printer cannot be written, nothing more is printed: " + reason);
+    m_broken = true;
+  }
+
+  std::string m_destination;
+  Diagnostics& m_diag;
+  std::FILE* m_file = nullptr;
+  bool m_broken = false;
+  bool m_printed = false;
+  int m_screens = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> MakePrinter(const std::string& destination, Diagnostics& diag) {
+  const bool pdf = EndsWithIgnoringCase(destination, ".pdf");
+  const bool spooler = destination == "lp" || destination.rfind("lp:", 0) == 0;
+  (void)pdf;
+  (void)spooler;
+  // WIRE(products): return the PDF printer for a ".pdf" destination and the spooler printer for "lp" / "lp:QUEUE"
+  return std::make_unique<RawPrinter>(destination, diag);
+}
+
+}  // namespace sm::platform

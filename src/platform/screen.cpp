@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+// The software screen and its drawing primitives.
+#include "platform/screen.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "common/numbers.hpp"
+
+namespace sm::platform {
+
+namespace {
+
+// The glyphs of the 256 character codes, 8 rows of 8 pixels each, most significant bit
+// leftmost: generated at build time from the system's console font.
+constexpr std::uint8_t kGlyphs[256][8] = {
+#include "platform/console_glyphs.inc"
+};
+
+// Coordinates far outside the screen are held here so that the line arithmetic below
+// cannot overflow; such lines only pass through the screen in degenerate cases.
+constexpr long long kCoordinateLimit = 1LL << 28;
+// Ellipses larger than this (pixels) are not drawn: no meaningful arc of them is visible.
+constexpr long long kRadiusLimit = 1LL << 20;
+
+long long Whole(float v) noexcept {
+  if (std::isnan(v)) return 0;
+  double d = std::nearbyint(static_cast<double>(v));
+  return static_cast<long long>(std::clamp(d, -static_cast<double>(kCoordinateLimit),
+                                           static_cast<double>(kCoordinateLimit)));
+}
+
+// Floor division for a positive divisor.
+long long FloorDiv(long long a, long long b) noexcept {
+  long long q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return q;
+}
+
+}  // namespace
+
+const Palette& DefaultPalette() noexcept {
+  static const Palette palette = {{{0, 0, 0},
+                                   {0, 0, 42},
+                                   {0, 42, 0},
+                                   {0, 42, 42},
+                                   {42, 0, 0},
+                                   {42, 0, 42},
+                                   {42, 21, 0},
+                                   {42, 42, 42},
+                                   {21, 21, 21},
+                                   {21, 21, 63},
+                                   {21, 63, 21},
+                                   {21, 63, 63},
+                                   {63, 21, 21},
+                                   {63, 21, 63},
+                                   {63, 63, 21},
+                                   {63, 63, 63}}};
+  return palette;
+}
+
+Screen::Screen() : m_palette(DefaultPalette()) {}
+
+void Screen::Clear() {
+  m_pixels.fill(0);
+  Touched();
+}
+
+void Screen::SetClip(int x1, int y1, int x2, int y2) {
+  m_clipX1 = std::clamp(std::min(x1, x2), 0, kWidth - 1);
+  m_clipX2 = std::clamp(std::max(x1, x2), 0, kWidth - 1);
+  m_clipY1 = std::clamp(std::min(y1, y2), 0, kHeight - 1);
+  m_clipY2 = std::clamp(std::max(y1, y2), 0, kHeight - 1);
+}
+
+void Screen::ResetClip() { SetClip(0, 0, kWidth - 1, kHeight - 1); }
+
+void Screen::PlotClipped(int x, int y, int colour) noexcept {
+  if (x < m_clipX1 || x > m_clipX2 || y < m_clipY1 || y > m_clipY2) return;
+  m_pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour & 15);
+}
+
+void Screen::SetPixel(int x, int y, int colour) {
+  PlotClipped(x, y, colour);
+  Touched();
+}
+
+int Screen::Pixel(int x, int y) const noexcept {
+  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return 0;
+  return m_pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+}
+
+// Pixel i of a line (i = 0 at the start point, n at the end point) lies i steps along the
+// major axis, and round(i * minor / major) steps along the minor axis, halves rounded away
+// from the start. Only the steps whose pixels can fall inside the clipping rectangle are
+// visited, so a line of any length costs at most a screen's width of work, and the pixels
+// drawn are exactly those of the unclipped line that lie inside.
+void Screen::Line(float x1f, float y1f, float x2f, float y2f, int colour, std::uint16_t style) {
+  const long long x1 = Whole(x1f), y1 = Whole(y1f), x2 = Whole(x2f), y2 = Whole(y2f);
+  const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+  const long long sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const long long majorStart = xMajor ? x1 : y1, majorStep = xMajor ? sx : sy;
+  const long long minorStart = xMajor ? y1 : x1, minorStep = xMajor ? sy : sx;
+  const long long majorLow = xMajor ? m_clipX1 : m_clipY1, majorHigh = xMajor ? m_clipX2 : m_clipY2;
+  // Range of i whose major coordinate lies inside the clip.
+  long long iFirst = 0, iLast = major;
+  if (majorStep > 0) {
+    iFirst = std::max(iFirst, majorLow - majorStart);
+    iLast = std::min(iLast, majorHigh - majorStart);
+  } else {
+    iFirst = std::max(iFirst, majorStart - majorHigh);
+    iLast = std::min(iLast, majorStart - majorLow);
+  }
+  for (long long i = iFirst; i <= iLast; ++i) {
+    const long long offset = major == 0 ? 0 : FloorDiv(2 * i * minor + major, 2 * major);
+    const long long a = majorStart + i * majorStep;
+    const long long b = minorStart + offset * minorStep;
+    if ((style >> (15 - (i & 15))) & 1U) {
+      const long long px = xMajor ? a : b, py = xMajor ? b : a;
+      if (px >= m_clipX1 && px <= m_clipX2 && py >= m_clipY1 && py <= m_clipY2)
+        PlotClipped(static_cast<int>(px), static_cast<int>(py), colour);
+    }
+  }
+  Touched();
+}
+
+void Screen::Box(float x1, float y1, float x2, float y2, int colour, std::uint16_t style) {
+  Line(x1, y1, x2, y1, colour, style);
+  Line(x2, y1, x2, y2, colour, style);
+  Line(x2, y2, x1, y2, colour, style);
+  Line(x1, y2, x1, y1, colour, style);
+}
+
+void Screen::Circle(float cx, float cy, float radius, int colour) { Ellipse(cx, cy, radius, radius, colour); }
+
+// Midpoint ellipse over the first quadrant, mirrored into the other three, so the outline
+// is symmetric about both axes through the centre.
+void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
+  const long long cx = Whole(cxf), cy = Whole(cyf);
+  const long long rx = std::llabs(Whole(rxf)), ry = std::llabs(Whole(ryf));
+  if (rx > kRadiusLimit || ry > kRadiusLimit) return;
+  auto plot4 = [&](long long x, long long y) {
+    const long long xs[2] = {cx + x, cx - x};
+    const long long ys[2] = {cy + y, cy - y};
+    for (long long px : xs)
+      for (long long py : ys)
+        if (px >= m_clipX1 && px <= m_clipX2 && py >= m_clipY1 && py <= m_clipY2)
+          PlotClipped(static_cast<int>(px), static_cast<int>(py), colour);
+  };
+  if (rx == 0 || ry == 0) {
+    Line(static_cast<float>(cx - rx), static_cast<float>(cy - ry), static_cast<float>(cx + rx),
+         static_cast<float>(cy + ry), colour);
+    return;
+  }
+  const long long rx2 = rx * rx, ry2 = ry * ry;
+  long long x = 0, y = ry;
+  // Region 1: slope above -1, step x.
+  long long px = 0, py = 2 * rx2 * y;
+  long long p = ry2 - rx2 * ry + rx2 / 4;
+  while (px < py) {
+    plot4(x, y);
+    ++x;
+    px += 2 * ry2;
+    if (p < 0) {
+      p += ry2 + px;
+    } else {
+      --y;
+      py -= 2 * rx2;
+      p += ry2 + px - py;
+    }
+  }
+  // Region 2: step y.
+  p = ry2 * (2 * x + 1) * (2 * x + 1) / 4 + rx2 * (y - 1) * (y - 1) - rx2 * ry2;
+  while (y >= 0) {
+    plot4(x, y);
+    --y;
+    py -= 2 * rx2;
+    if (p > 0) {
+      p += rx2 - py;
+    } else {
+      ++x;
+      px += 2 * ry2;
+      p += rx2 - py + px;
+    }
+  }
+  Touched();
+}
+
+// Scanline fill with an explicit stack and a visited map: never recursive, and it ends
+// whatever the colours inside the region are.
+void Screen::FloodFill(float xf, float yf, int colour, int border) {
+  const long long sx = Whole(xf), sy = Whole(yf);
+  if (sx < m_clipX1 || sx > m_clipX2 || sy < m_clipY1 || sy > m_clipY2) return;
+  border &= 15;
+  auto index = [](long long x, long long y) { return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x); };
+  if (m_pixels[index(sx, sy)] == border) return;
+  std::vector<bool> visited(static_cast<std::size_t>(kWidth) * kHeight, false);
+  std::vector<std::pair<int, int>> stack;
+  stack.emplace_back(static_cast<int>(sx), static_cast<int>(sy));
+  auto fillable = [&](int x, int y) { return !visited[index(x, y)] && m_pixels[index(x, y)] != border; };
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    if (!fillable(x, y)) continue;
+    int left = x, right = x;
+    while (left - 1 >= m_clipX1 && fillable(left - 1, y)) --left;
+    while (right + 1 <= m_clipX2 && fillable(right + 1, y)) ++right;
+    for (int i = left; i <= right; ++i) {
+      visited[index(i, y)] = true;
+      m_pixels[index(i, y)] = static_cast<std::uint8_t>(colour & 15);
+    }
+    for (int ny : {y - 1, y + 1}) {
+      if (ny < m_clipY1 || ny > m_clipY2) continue;
+      bool inRun = false;
+      for (int i = left; i <= right; ++i) {
+        if (fillable(i, ny)) {
+          if (!inRun) stack.emplace_back(i, ny);
+          inRun = true;
+        } else {
+          inRun = false;
+        }
+      }
+    }
+  }
+  Touched();
+}
+
+void Screen::Text(int row, int column, std::string_view text, int colour) {
+  if (row < 1 || row > kTextRows) return;
+  const int top = (row - 1) * 8;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const long long col = static_cast<long long>(column) + static_cast<long long>(i);
+    if (col > kTextColumns) break;
+    if (col < 1) continue;
+    const int left = static_cast<int>(col - 1) * 8;
+    const auto& glyph = kGlyphs[static_cast<unsigned char>(text[i])];
+    for (int gy = 0; gy < 8; ++gy) {
+      for (int gx = 0; gx < 8; ++gx) {
+        const bool on = ((glyph[gy] >> (7 - gx)) & 1U) != 0;
+        m_pixels[static_cast<std::size_t>(top + gy) * kWidth + static_cast<std::size_t>(left + gx)] = on ? static_cast<std::uint8_t>(colour & 15) : 0;
+      }
+    }
+  }
+  Touched();
+}
+
+void Screen::SetPaletteEntry(int index, PaletteEntry entry) {
+  assert(index >= 0 && index < 16);
+  entry.red = std::min<std::uint8_t>(entry.red, 63);
+  entry.green = std::min<std::uint8_t>(entry.green, 63);
+  entry.blue = std::min<std::uint8_t>(entry.blue, 63);
+  m_palette[static_cast<std::size_t>(index & 15)] = entry;
+  Touched();
+}
+
+void Screen::RestoreDefaultPalette() {
+  m_palette = DefaultPalette();
+  Touched();
+}
+
+void Screen::SetPixels(const std::array<std::uint8_t, kWidth * kHeight>& pixels) {
+  for (std::size_t i = 0; i < pixels.size(); ++i) m_pixels[i] = pixels[i] & 15;
+  Touched();
+}
+
+void Screen::DisplayedRgb(std::uint8_t* rgb) const {
+  std::array<std::array<std::uint8_t, 3>, 16> colours{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    // 6-bit register values to 8 bits, 63 becoming 255.
+    colours[i] = {static_cast<std::uint8_t>((m_palette[i].red * 255 + 31) / 63),
+                  static_cast<std::uint8_t>((m_palette[i].green * 255 + 31) / 63),
+                  static_cast<std::uint8_t>((m_palette[i].blue * 255 + 31) / 63)};
+  }
+  for (std::size_t i = 0; i < m_pixels.size(); ++i) {
+    const auto& c = colours[m_pixels[i] & 15];
+    rgb[3 * i] = c[0];
+    rgb[3 * i + 1] = c[1];
+    rgb[3 * i + 2] = c[2];
+  }
+}
+
+}  // namespace sm::platform

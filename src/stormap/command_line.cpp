@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// The command line of stormap.
+#include "stormap/command_line.hpp"
+
+#include <string>
+
+#include "common/numbers.hpp"
+#include "common/run_settings.hpp"
+#include "common/years.hpp"
+#include "platform/diagnostics.hpp"
+#include "reports/year_files.hpp"
+// WIRE(products): #include "map/map_attributes.hpp" and "map/grid.hpp"
+
+namespace sm::stormap {
+
+using common::Columns;
+using common::ParseNumber;
+
+namespace {
+
+/// The keywords of one normalised command line. Each is looked for as a substring, first
+/// occurrence from the start of the line; positions are 1-based, 0 meaning not found.
+class Keywords {
+ public:
+  explicit Keywords(std::string_view line) : m_line(line) {}
+
+  [[nodiscard]] std::size_t Find(std::string_view keyword) const {
+    const std::size_t at = m_line.find(keyword);
+    return at == std::string_view::npos ? 0 : at + 1;
+  }
+  [[nodiscard]] bool Has(std::string_view keyword) const { return Find(keyword) != 0; }
+
+  /// The number formed by the width characters right after the keyword, or absent.
+  [[nodiscard]] float Value(std::string_view keyword, std::size_t width, float absent) const {
+    const std::size_t pos = Find(keyword);
+    if (pos == 0) return absent;
+    return ParseNumber(Columns(m_line, pos + keyword.size(), width));
+  }
+
+  /// A name right after the keyword: up to 8 characters, cut before the first blank.
+  [[nodiscard]] std::string Name(std::string_view keyword) const {
+    const std::size_t pos = Find(keyword);
+    std::string_view name = Columns(m_line, pos + keyword.size(), 8);
+    const std::size_t blank = name.find(' ');
+    if (blank != std::string_view::npos) name = name.substr(0, blank);
+    return std::string(name);
+  }
+
+  /// A flag: present / absent values as listed for each keyword.
+  [[nodiscard]] float Flag(std::string_view keyword, float present, float absent) const {
+    return Has(keyword) ? present : absent;
+  }
+
+ private:
+  std::string_view m_line;
+};
+
+}  // namespace
+
+ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, reports::ReportFileState& reportFile,
+                              platform::Diagnostics& diag) {
+  (void)diag;
+  // Normalising: upper case (a-z only), blanks removed at both ends.
+  s.commandLine = std::string(common::TrimBlanks(common::UpperCase(text)));
+  const std::string_view line = s.commandLine;
+  if (line.empty() || line == "HELP") return ParseOutcome::Usage;
+
+  // Positional fields.
+  s.stationText = std::string(Columns(line, 25, 3));
+  s.scale = ParseNumber(Columns(line, 29, 3));
+  s.beginMonthText = std::string(Columns(line, 1, 2));
+  s.beginDayText = std::string(Columns(line, 3, 2));
+  s.beginYearText = std::string(Columns(line, 5, 2));
+  s.beginTime = ParseNumber(Columns(line, 8, 4));
+  s.endMonthText = std::string(Columns(line, 13, 2));
+  s.endDayText = std::string(Columns(line, 15, 2));
+  s.endYearText = std::string(Columns(line, 17, 2));
+  s.endTime = ParseNumber(Columns(line, 20, 4));
+  s.currentYearText = s.beginYearText;
+  if (s.beginYearText.empty()) return ParseOutcome::TooShort;
+  s.endYear = ParseNumber(s.endYearText);
+  s.endMonth = ParseNumber(s.endMonthText);
+  s.endDay = ParseNumber(s.endDayText);
+
+  // Keywords, in this order.
+  const Keywords k(line);
+  if (const std::size_t pos = k.Find("RES="); pos != 0) {
+    if (Columns(line, pos + 4, 2) == "HI") s.baseMapResolution = 2;
+    else if (Columns(line, pos + 4, 3) == "VHI") s.baseMapResolution = 3;
+    else s.baseMapResolution = 1;
+  } else {
+    s.baseMapResolution = 1;
+  }
+
+  if (k.Has("MAPLOAD=")) {
+    s.loadImage = 1;
+    s.loadImageName = k.Name("MAPLOAD=");
+    // WIRE(products): ReadMapAttributes(imageDirectory + loadImageName): its station replaces stationText, ParseNumber of its scale text replaces scale
+  } else {
+    s.loadImage = -1;
+    s.loadImageName.clear();
+  }
+  if (k.Has("MAPSAVE=")) {
+    s.saveImage = 1;
+    s.saveImageName = k.Name("MAPSAVE=");
+  } else {
+    s.saveImage = -1;
+    s.saveImageName.clear();
+  }
+  s.plotFScale = k.Flag("FSCALE", 1, 0);
+  s.outlookTime = k.Value("OTLK=", 4, -1);
+
+  // " WT " and " WS " need a blank on both sides, so the last word of the line is not found.
+  s.watchKinds = -1;
+  const bool tornadoWatches = k.Has(" WT ");
+  const bool severeWatches = k.Has(" WS ");
+  if (tornadoWatches) s.watchKinds = 1;
+  if (severeWatches) s.watchKinds = 2;
+  if (tornadoWatches && severeWatches) s.watchKinds = 3;
+
+  s.tornadoLower = k.Value("TL=", 3, 0);
+  s.hailLower = k.Value("AL=", 3, 0);
+  s.windLower = k.Value("WL=", 3, 0);
+  s.tornadoUpper = k.Value("TU=", 3, 999);
+  s.hailUpper = k.Value("AU=", 3, 999);
+  s.windUpper = k.Value("WU=", 3, 999);
+  s.plotHailSize = k.Flag("HAIL", 1, 0);
+  s.plotWindSpeed = k.Flag("WIND", 1, 0);
+  s.forecasterNumber = k.Value("FCSTR=", 2, -1);
+  s.countyOutlines = k.Flag("CNTY", 1, 0);
+  s.ignoreYear = k.Flag("IGN=YR", 1, -1);
+  s.ignoreMonth = k.Flag("IGN=MO", 1, -1);
+  s.ignoreDay = k.Flag("IGN=DY", 1, -1);
+  s.ignoreTime = k.Flag("IGN=TM", 1, -1);
+  s.fatalitiesLowerTornado = k.Value("KLT=", 3, 999);
+  s.fatalitiesLowerWind = k.Value("KLW=", 3, 999);
+  s.fatalitiesLowerHail = k.Value("KLA=", 3, 999);
+  s.injuriesLowerTornado = k.Value("JLT=", 3, 999);
+  s.injuriesLowerWind = k.Value("JLW=", 3, 999);
+  s.injuriesLowerHail = k.Value("JLA=", 3, 999);
+  s.damageLowerTornado = k.Value("DLT=", 1, 999);
+  s.damageLowerWind = k.Value("DLW=", 1, 999);
+  s.damageLowerHail = k.Value("DLA=", 1, 999);
+  s.fatalitiesUpperTornado = k.Value("KUT=", 3, 999);
+  s.fatalitiesUpperWind = k.Value("KUW=", 3, 999);
+  s.fatalitiesUpperHail = k.Value("KUA=", 3, 999);
+  s.injuriesUpperTornado = k.Value("JUT=", 3, 999);
+  s.injuriesUpperWind = k.Value("JUW=", 3, 999);
+  s.injuriesUpperHail = k.Value("JUA=", 3, 999);
+  s.damageUpperTornado = k.Value("DUT=", 1, 999);
+  s.damageUpperWind = k.Value("DUW=", 1, 999);
+  s.damageUpperHail = k.Value("DUA=", 1, 999);
+  s.boundaryWidth = k.Value("WID=", 1, -1);
+  s.radiusMiles = k.Value("RAD=", 3, -1);
+  s.issuedWatchesOnly = k.Flag("WIT", 1, -1);
+  s.centreLatitude = k.Value("XLAT=", 4, -1);
+  s.centreLongitude = k.Value("XLON=", 5, -1);
+  // A saved or loaded image is always centred on its station.
+  if ((s.centreLatitude != -1 || s.centreLongitude != -1) && (s.loadImage != -1 || s.saveImage != -1)) {
+    s.centreLatitude = -1;
+    s.centreLongitude = -1;
+  }
+  s.printSelectedRecords = k.Flag("SAM", 1, 0);
+  s.stateFilter = k.Value("STATE=", 2, -1);
+  s.countyFilter = k.Value("COUNTY=", 5, -1);
+  s.drawHighways = k.Flag("HIWAY", 1, -1);
+  s.batchPrint = k.Flag("PRINT", 1, -1);
+  if (k.Has("GRID=")) {
+    s.countGrid = 1;
+    s.gridName = k.Name("GRID=");
+    // WIRE(products): CreateGrid(gridDirectory + gridName) with all counts 0
+  } else {
+    s.countGrid = -1;
+    s.gridName.clear();
+  }
+
+  // The begin year's report file.
+  reportFile.currentYear = common::FullYear(ParseNumber(s.beginYearText));
+  // WIRE(reports): ChooseYearFile for the begin year (reportFile), fileName = prefix + year text
+  return ParseOutcome::Run;
+}
+
+}  // namespace sm::stormap

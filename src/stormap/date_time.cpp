@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// Packed degree-minute values.
+#include "stormap/date_time.hpp"
+
+#include <cmath>
+
+#include "common/numbers.hpp"
+
+namespace sm::stormap {
+
+float DdmmToDegrees(std::string_view packed) noexcept {
+  constexpr float kMinutesPerDegreeHundredths = 0.6f;
+  const float v = common::ParseNumber(packed) / 100.0f;
+  const float d = std::floor(v);
+  return d + (v - d) / kMinutesPerDegreeHundredths;
+}
+
+void DdmmToDegrees(std::string_view packedLat, std::string_view packedLon, float& lat, float& lon) noexcept {
+  lat = DdmmToDegrees(packedLat);
+  lon = DdmmToDegrees(packedLon);
+}
+
+}  // namespace sm::stormap

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// Packed degree-minute values.
+#pragma once
+
+#include <string_view>
+
+namespace sm::stormap {
+
+/// Packed degrees and minutes (ddmm latitude, dddmm longitude, west positive) to decimal
+/// degrees: v = value / 100, d = floor(v), d + (v - d) / 0.6. Minutes are not validated and
+/// a negative value is not mirrored (-1 gives 0.65).
+[[nodiscard]] float DdmmToDegrees(std::string_view packed) noexcept;
+
+/// Both values of a pair, converted independently.
+void DdmmToDegrees(std::string_view packedLat, std::string_view packedLon, float& lat, float& lon) noexcept;
+
+}  // namespace sm::stormap

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// The whole run of stormap: settings, map centre, projection, screen, layers, products, end.
+#include "stormap/run_stormap.hpp"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "common/configuration.hpp"
+#include "common/numbers.hpp"
+#include "common/print_palette.hpp"
+#include "common/run_settings.hpp"
+#include "map/carto2/projection.hpp"
+#include "platform/machine.hpp"
+#include "platform/options.hpp"
+#include "reports/statistics.hpp"
+#include "reports/year_files.hpp"
+#include "stormap/command_line.hpp"
+#include "stormap/date_time.hpp"
+#include "stormap/station_list.hpp"
+#include "stormap/usage.hpp"
+// WIRE(map): #include "map/base_map.hpp"
+// WIRE(reports): includes of the reports module
+// WIRE(watches): #include "watches/watch_pass.hpp"
+// WIRE(products): includes of the products (plane files, grid, attributes, keys after plotting)
+
+namespace sm::stormap {
+
+namespace {
+
+// The map area and its frame on the screen.
+constexpr int kMapLeft = 1, kMapTop = 1, kMapRight = 639, kMapBottom = 465;
+constexpr int kOutlineColour = 8;
+constexpr int kDefaultTextColour = 15;
+// RAD= is given in statute miles; the report distances are in these units per mile.
+constexpr float kRadiusUnitsPerMile = 2.116f;
+
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+
+}  // namespace
+
+int RunStormap(int argc, const char* const* argv) {
+  platform::PlatformOptions options;
+  if (auto code = platform::ParseOptions(argc, argv, "stormap", options)) return *code;
+  if (options.help) {
+    std::cout << '\n';
+    ShowUsage(std::cout, StandardOutputIsTerminal());
+    return kExitNormal;
+  }
+  platform::Machine machine("stormap", options);
+  platform::Screen& screen = machine.screen;
+
+  // The tables of the run: the letter start table and the statistics table.
+  LetterStartTable letterStart{};
+  reports::StatisticsTable statistics{};
+  reports::ReportFileState reportFile;
+  std::string periodText;
+  (void)statistics;
+
+  common::RunSettings settings;
+  const common::Configuration config = common::ReadConfiguration(&machine.diag);
+  settings.dataDirectory = config.dataDirectory;
+  settings.gridDirectory = config.gridDirectory;
+  settings.imageDirectory = config.imageDirectory;
+
+  switch (ParseRunSettings(options.commandLineText, settings, reportFile, machine.diag)) {
+    case ParseOutcome::Usage:
+      ShowUsage(std::cout, StandardOutputIsTerminal());
+      return kExitNormal;
+    case ParseOutcome::TooShort:
+      return kExitNormal;
+    case ParseOutcome::Run:
+      break;
+  }
+
+  // The map centre: the station, or XLAT= / XLON=.
+  map::Projection projection;
+  const float keep = settings.countGrid == 1 ? 1.0f : 0.0f;
+  float centreLat = 0, centreLon = 0;
+  if (settings.centreLatitude == -1 && settings.centreLongitude == -1) {
+    letterStart = LoadLetterStartTable();
+    const std::string wanted(common::TrimBlanks(common::UpperCase(settings.stationText)));
+    FindStation(wanted, letterStart, centreLat, centreLon, &machine.diag);
+    if (centreLat == -999) {
+      std::cout << settings.stationText << " NOT FOUND IN MASTER LIST - PROGRAM ABORTED" << std::endl;
+      return kExitFailure;
+    }
+  } else {
+    DdmmToDegrees(common::NumberText(settings.centreLatitude), common::NumberText(settings.centreLongitude), centreLat,
+                  centreLon);
+  }
+  std::string projectionError;
+  if (!projection.InitProjection(centreLat, centreLon, keep, projectionError)) {
+    std::cerr << "stormap: " << projectionError << '\n';
+    return kExitFailure;
+  }
+
+  // Screen set-up.
+  std::cout << common::PrintForm(projection.state.RefLat) << common::PrintForm(projection.state.RefLon) << std::endl;
+  projection.SetMapScale(settings.scale);
+  machine.EnterGraphics();
+  screen.RestoreDefaultPalette();
+  screen.ResetClip();
+  screen.Clear();
+  screen.Box(kMapLeft - 1, kMapTop - 1, kMapRight + 1, kMapBottom + 1, 0);
+  screen.SetClip(kMapLeft, kMapTop, kMapRight, kMapBottom);
+  screen.Box(kMapLeft, kMapTop, kMapRight, kMapBottom, kOutlineColour);
+  const int textColour = kDefaultTextColour;
+  (void)textColour;
+
+  // The base map, or the saved image.
+  if (settings.loadImage != -1) {
+    // WIRE(products): LoadImage(imageDirectory + loadImageName)
+  } else {
+    // WIRE(map): DrawBaseMap(settings, projection, machine)
+  }
+
+  // Products, from the bottom layer up.
+  float radiusLimit = 0;
+  (void)radiusLimit;
+  (void)kRadiusUnitsPerMile;
+  if (settings.radiusMiles != -1) {
+    // WIRE(reports): DrawRadiusRing around (CentreX, CentreY), limit radiusMiles * kRadiusUnitsPerMile, colour 15
+  }
+  if (settings.outlookTime != -1) {
+    // WIRE(watches): RunOutlookPass(settings, projection, machine)
+  } else {
+    // WIRE(watches): CreateEmptyCurrentFile("CUROTLK.TXT", machine.diag)
+  }
+  if (settings.watchKinds != -1) {
+    // WIRE(watches): RunWatchPass(settings, projection, machine)
+  } else {
+    // WIRE(watches): CreateEmptyCurrentFile("curwatch.txt", machine.diag)
+  }
+  if (settings.radiusMiles != -1) radiusLimit = settings.radiusMiles * kRadiusUnitsPerMile;
+  // WIRE(reports): ReadReportPeriod(settings, reportFile, projection, radiusLimit, statistics, machine)
+  if (settings.countGrid == 1) {
+    // WIRE(products): DrawGridValues(gridDirectory + gridName) then WriteMapAttributes(commandLine, same base)
+  }
+  // WIRE(reports): periodText = DrawTitleLine(settings, reportFile, screen)
+  if (settings.saveImage == 1) {
+    // WIRE(products): SaveImage(imageDirectory + saveImageName) then WriteMapAttributes(commandLine, same base)
+  }
+
+  // The end: print everything, or wait for keys.
+  if (settings.batchPrint == 1) {
+    // WIRE(products): PrintTotals; SetPrintPalette 1; PrintScreen; restore default palette; PrintStatistics(periodText)
+  } else {
+    // WIRE(products): WaitForKeys(settings, statistics, periodText, machine)
+  }
+  screen.RestoreDefaultPalette();
+  machine.LeaveGraphics();
+  machine.Finish();
+  return kExitNormal;
+}
+
+}  // namespace sm::stormap
