@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace sm::platform {
@@ -16,6 +18,10 @@ using StatisticsTable = std::array<float, 201>;
 
 /// Adds one plotted report (its 80-byte record text) to the table.
 void AccumulateStatistics(StatisticsTable& table, std::string_view recordText);
+
+/// A value rounded to the nearest whole number (halves to even), right-aligned in width
+/// characters; a number with more digits than width is printed in full, never cut.
+[[nodiscard]] std::string WholeNumberField(float value, std::size_t width);
 
 /// Prints the command line and the totals (entries 1-6) ahead of a screen print.
 void PrintTotals(const StatisticsTable& table, std::string_view commandLine, platform::Printer& printer);
