@@ -20,7 +20,7 @@
 #include "stormap/date_time.hpp"
 #include "stormap/station_list.hpp"
 #include "stormap/usage.hpp"
-// WIRE(map): #include "map/base_map.hpp"
+#include "map/base_map.hpp"
 // WIRE(reports): includes of the reports module
 // WIRE(watches): #include "watches/watch_pass.hpp"
 // WIRE(products): includes of the products (plane files, grid, attributes, keys after plotting)
@@ -113,7 +113,7 @@ int RunStormap(int argc, const char* const* argv) {
   if (settings.loadImage != -1) {
     // WIRE(products): LoadImage(imageDirectory + loadImageName)
   } else {
-    // WIRE(map): DrawBaseMap(settings, projection, machine)
+    map::DrawBaseMap(settings, projection, machine);
   }
 
   // Products, from the bottom layer up.
