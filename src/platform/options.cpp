@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "platform/keyboard.hpp"
 
@@ -17,7 +18,6 @@ namespace sm::platform {
 std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program, PlatformOptions& options) {
   CLI::App app{program + ": the options below come first; everything after them (or after a lone --) is the " +
                program + " command line itself."};
-  app.prefix_command();
   app.set_help_flag("--help", "Print these options and the command-line usage, then end");
   std::string png, keys, printer, dir, sections;
   app.add_option("--png", png, "Write the final screen to FILE as a PNG")->type_name("FILE");
@@ -34,8 +34,30 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   bool window = false, noWindow = false;
   app.add_flag("--window", window, "Always show the screen in a window");
   app.add_flag("--no-window", noWindow, "Never open a window (keys only from --keys)");
+  // Our options come first; the first word that is not one of them, or a lone "--", starts
+  // the program's own command line. CLI11 then sees only our part, so that a misspelt
+  // option is an error and not the start of the command line.
+  static const char* const kWithValue[] = {"--png", "--keys", "--printer", "--dir", "--sections"};
+  std::vector<std::string> ours{argc > 0 ? argv[0] : program};
+  std::vector<std::string> rest;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.rfind("--", 0) != 0) break;
+    ours.push_back(arg);
+    for (const char* option : kWithValue) {
+      if (arg == option && i + 1 < argc) ours.push_back(argv[++i]);
+    }
+  }
+  for (; i < argc; ++i) rest.emplace_back(argv[i]);
   try {
-    app.parse(argc, argv);
+    std::vector<const char*> ourArgv;
+    for (const auto& a : ours) ourArgv.push_back(a.c_str());
+    app.parse(static_cast<int>(ourArgv.size()), ourArgv.data());
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     options.help = true;
@@ -72,7 +94,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
     }
   }
   std::string text;
-  for (const std::string& word : app.remaining()) {
+  for (const std::string& word : rest) {
     if (!text.empty()) text += ' ';
     text += word;
   }

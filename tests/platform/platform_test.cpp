@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "platform/diagnostics.hpp"
+#include "platform/files.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/options.hpp"
+#include "platform/printer.hpp"
+#include "platform/screen.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::platform {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+TEST(KeyScript, ParsesPlainAndNamedKeys) {
+  std::string error;
+  auto keys = ParseKeyScript("p{F1};{up}{DOWN}{Esc}{ENTER}{F4}", error);
+  ASSERT_TRUE(keys) << error;
+  EXPECT_EQ(*keys, (std::vector<std::string>{"p", kKeyF1, ";", kKeyUp, kKeyDown, kKeyEsc, kKeyEnter, kKeyF4}));
+  EXPECT_EQ(kKeyF1, std::string("\0\x3b", 2));
+  EXPECT_FALSE(ParseKeyScript("{F5}", error));
+  EXPECT_THAT(error, HasSubstr("F5"));
+  EXPECT_FALSE(ParseKeyScript("{UP", error));
+}
+
+TEST(KeyScript, UsedUpScriptGivesEscForEver) {
+  ScriptKeys keys({"a"});
+  EXPECT_EQ(keys.ReadKey(), "a");
+  EXPECT_EQ(keys.ReadKey(), kKeyEsc);
+  EXPECT_EQ(keys.ReadKey(), kKeyEsc);
+}
+
+TEST(ResolvePath, IgnoresLetterCaseAndAcceptsBackslashes) {
+  test::TempDir dir;
+  test::WriteFile(dir / "Data" / "SVR1990", "x");
+  EXPECT_EQ(ResolvePath((dir.Path().string() + "\\DATA\\svr1990")), dir / "Data" / "SVR1990");
+  // A new file keeps its name as given, under the existing directory's real name.
+  EXPECT_EQ(ResolvePath(dir.Path().string() + "/data/New.txt"), dir / "Data" / "New.txt");
+  test::ScopedWorkingDirectory cwd(dir.Path());
+  EXPECT_EQ(ResolvePath("data/svr1990"), fs::path("Data/SVR1990"));
+}
+
+TEST(ReplacementFile, ReplacesOnlyWhenCommitted) {
+  test::TempDir dir;
+  const fs::path target = dir / "CURWATCH.TXT";
+  test::WriteFile(target, "old");
+  {
+    ReplacementFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open((dir / "curwatch.txt").string(), error)) << error;
+    file.Write("half");
+    // Never committed: the old file stays and nothing is left beside it.
+  }
+  EXPECT_EQ(test::ReadFile(target), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+  std::string error;
+  ASSERT_TRUE(ReplaceFileContents((dir / "curwatch.txt").string(), "new", error));
+  EXPECT_EQ(test::ReadFile(target), "new");  // the existing name in upper case is replaced
+  EXPECT_FALSE(fs::exists(dir / "curwatch.txt"));
+  EXPECT_FALSE(ReplaceFileContents((dir / "missing-dir" / "x").string(), "y", error));
+  EXPECT_THAT(error, HasSubstr("No such file"));
+}
+
+TEST(OpenForReading, RefusesDirectories) {
+  test::TempDir dir;
+  std::string error;
+  EXPECT_FALSE(OpenForReading(dir.Path().string(), error));
+  EXPECT_EQ(error, "is a directory");
+}
+
+TEST(RawPrinter, WritesBytesAndNumberedScreenPrints) {
+  test::TempDir dir;
+  std::ostringstream errors;
+  Diagnostics diag("stormap", &errors);
+  const std::string dest = (dir / "out.prn").string();
+  {
+    auto printer = MakePrinter(dest, diag);
+    printer->WriteLine("LINE 1");
+    Screen screen;
+    screen.SetPixel(0, 0, 15);
+    printer->PrintScreen(screen);
+    printer->Write("\f");
+    printer->Finish();
+  }
+  EXPECT_EQ(test::ReadFile(dest), "LINE 1\r\n\f");
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(test::ReadPngRgb(dest + "-1.png", w, h, rgb));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(rgb[0], 255);
+  EXPECT_THAT(errors.str(), HasSubstr("print-out written to"));
+}
+
+TEST(RawPrinter, UnwritableDestinationIsReportedOnce) {
+  std::ostringstream errors;
+  Diagnostics diag("stormap", &errors);
+  auto printer = MakePrinter("/nonexistent-dir/out.prn", diag);
+  printer->WriteLine("a");
+  printer->WriteLine("b");
+  printer->Finish();
+  EXPECT_EQ(diag.SkipCount(), 1);
+  EXPECT_THAT(errors.str(), HasSubstr("printer cannot be written"));
+}
+
+TEST(ParseOptions, JoinsTheRestIntoTheCommandLine) {
+  PlatformOptions options;
+  const char* argv[] = {"stormap", "--no-window", "--keys", "p{F3}", "052090", "1200", "052190", "1200", "OKC", "1"};
+  EXPECT_FALSE(ParseOptions(10, argv, "stormap", options));
+  EXPECT_EQ(options.commandLineText, "052090 1200 052190 1200 OKC 1");
+  EXPECT_EQ(options.window, WindowMode::Never);
+  EXPECT_EQ(*options.keys, "p{F3}");
+
+  PlatformOptions afterDashes;
+  const char* argv2[] = {"stormap", "--", "--png", "x"};
+  EXPECT_FALSE(ParseOptions(4, argv2, "stormap", afterDashes));
+  EXPECT_EQ(afterDashes.commandLineText, "--png x");
+
+  PlatformOptions bad;
+  const char* argv3[] = {"stormap", "--keys", "{NOPE}", "x"};
+  EXPECT_EQ(ParseOptions(4, argv3, "stormap", bad), 2);
+  const char* argv4[] = {"stormap", "--frobnicate"};
+  EXPECT_EQ(ParseOptions(2, argv4, "stormap", bad), 2);
+}
+
+}  // namespace
+}  // namespace sm::platform

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+#include "platform/screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.hpp"
+
+namespace sm::platform {
+namespace {
+
+using test::ScreenPatch;
+
+TEST(ScreenLine, RoundsEndPointsHalvesToEvenAndDrawsBoth) {
+  Screen s;
+  s.Line(1.5f, 1.4f, 5.5f, 1.6f, 4);  // (2,1) to (6,2); the tie at the middle goes away from the start
+  EXPECT_EQ(ScreenPatch(s, 0, 0, 8, 4),
+            "00000000\n"
+            "00440000\n"
+            "00004440\n"
+            "00000000\n");
+  Screen point;
+  point.Line(3.f, 3.f, 3.f, 3.f, 9);
+  EXPECT_EQ(ScreenPatch(point, 2, 2, 3, 3), "000\n090\n000\n");
+}
+
+TEST(ScreenLine, SteepAndReversedLinesCoverTheSamePixelsAsTheirForwardForm) {
+  Screen a, b;
+  a.Line(2, 1, 4, 7, 2);
+  b.Line(4, 7, 2, 1, 2);
+  EXPECT_EQ(ScreenPatch(a, 0, 0, 6, 9),
+            "000000\n"
+            "002000\n"
+            "002000\n"
+            "000200\n"
+            "000200\n"
+            "000200\n"
+            "000020\n"
+            "000020\n"
+            "000000\n");
+  // A reversed line may differ only where the exact line passes a pixel boundary midway.
+  int differing = 0;
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 6; ++x) differing += a.Pixel(x, y) != b.Pixel(x, y);
+  EXPECT_LE(differing, 4);
+}
+
+TEST(ScreenLine, ClippingKeepsTheVisiblePixelsOfTheWholeLine) {
+  Screen whole, clipped;
+  whole.Line(-50, -7, 60, 20, 3);
+  clipped.SetClip(5, 2, 20, 9);
+  clipped.Line(-50, -7, 60, 20, 3);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 70; ++x) {
+      const bool inside = x >= 5 && x <= 20 && y >= 2 && y <= 9;
+      EXPECT_EQ(clipped.Pixel(x, y), inside ? whole.Pixel(x, y) : 0) << x << "," << y;
+    }
+  }
+  // A line far outside the screen in both directions costs nothing and draws its visible part.
+  Screen far;
+  far.Line(-1e9f, 10, 1e9f, 10, 5);
+  EXPECT_EQ(far.Pixel(0, 10), 5);
+  EXPECT_EQ(far.Pixel(639, 10), 5);
+}
+
+TEST(ScreenLine, AppliesTheStyleFromBit15) {
+  Screen s;
+  s.Line(0, 0, 19, 0, 7, 0xF0F0);
+  EXPECT_EQ(ScreenPatch(s, 0, 0, 20, 1), "77770000777700007777\n");
+}
+
+TEST(ScreenBox, DrawsTheOutline) {
+  Screen s;
+  s.Box(1, 1, 4, 3, 8);
+  EXPECT_EQ(ScreenPatch(s, 0, 0, 6, 5),
+            "000000\n"
+            "088880\n"
+            "080080\n"
+            "088880\n"
+            "000000\n");
+}
+
+TEST(ScreenEllipse, IsSymmetricAndCircleOfRadiusTwoIsRound) {
+  Screen s;
+  s.Circle(3, 3, 2, 2);
+  EXPECT_EQ(ScreenPatch(s, 0, 0, 7, 7),
+            "0000000\n"
+            "0022200\n"
+            "0200020\n"
+            "0200020\n"
+            "0200020\n"
+            "0022200\n"
+            "0000000\n");
+  Screen e;
+  e.Ellipse(100, 100, 37, 11, 15);
+  for (int y = 80; y <= 120; ++y) {
+    for (int x = 50; x <= 150; ++x) {
+      EXPECT_EQ(e.Pixel(x, y), e.Pixel(200 - x, y));
+      EXPECT_EQ(e.Pixel(x, y), e.Pixel(x, 200 - y));
+    }
+  }
+  EXPECT_EQ(e.Pixel(137, 100), 15);
+  EXPECT_EQ(e.Pixel(100, 89), 15);
+  EXPECT_EQ(e.Pixel(138, 100), 0);
+}
+
+TEST(ScreenFloodFill, StopsAtTheBorderColourAndAtTheClip) {
+  Screen s;
+  s.Circle(3, 3, 2, 2);
+  s.FloodFill(3, 3, 2, 2);
+  EXPECT_EQ(ScreenPatch(s, 0, 0, 7, 7),
+            "0000000\n"
+            "0022200\n"
+            "0222220\n"
+            "0222220\n"
+            "0222220\n"
+            "0022200\n"
+            "0000000\n");
+  // Filling with another colour than the border over mixed pixels still ends.
+  Screen t;
+  t.SetClip(0, 0, 9, 9);
+  t.Box(0, 0, 9, 9, 1);
+  t.SetPixel(4, 4, 6);
+  t.FloodFill(2, 2, 3, 1);
+  EXPECT_EQ(t.Pixel(4, 4), 3);
+  EXPECT_EQ(t.Pixel(0, 0), 1);
+  EXPECT_EQ(t.Pixel(10, 10), 0);
+  // An open region is bounded by the clipping rectangle.
+  Screen open;
+  open.SetClip(10, 10, 20, 20);
+  open.FloodFill(15, 15, 4, 1);
+  EXPECT_EQ(open.Pixel(10, 10), 4);
+  EXPECT_EQ(open.Pixel(9, 10), 0);
+  EXPECT_EQ(open.Pixel(21, 21), 0);
+  // Starting on a border pixel paints nothing.
+  Screen onBorder;
+  onBorder.SetPixel(5, 5, 7);
+  onBorder.FloodFill(5, 5, 3, 7);
+  EXPECT_EQ(onBorder.Pixel(5, 5), 7);
+  EXPECT_EQ(onBorder.Pixel(6, 5), 0);
+}
+
+TEST(ScreenText, PaintsWholeCellsAndIsNotClipped) {
+  Screen s;
+  s.SetClip(1, 1, 639, 465);
+  for (int x = 0; x < 16; ++x) s.SetPixel(x, 1, 9);  // under the first text row
+  s.Text(1, 1, "I ", 14);
+  // The cell of the blank is all colour 0, the I has glyph pixels in colour 14 only.
+  int glyphPixels = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int c = s.Pixel(x, y);
+      EXPECT_TRUE(c == 0 || c == 14);
+      if (x >= 8) {
+        EXPECT_EQ(c, 0);
+      }
+      glyphPixels += c == 14;
+    }
+  }
+  EXPECT_GT(glyphPixels, 6);
+  // Row 60 lies outside the map area's clip, text is written there all the same.
+  s.Text(60, 80, "XY", 15);  // Y falls past column 80 and is dropped
+  int bottom = 0;
+  for (int y = 472; y < 480; ++y)
+    for (int x = 632; x < 640; ++x) bottom += s.Pixel(x, y) == 15;
+  EXPECT_GT(bottom, 6);
+}
+
+TEST(ScreenPalette, DisplayedColoursFollowThePalette) {
+  Screen s;
+  s.SetPixel(0, 0, 6);
+  s.SetPixel(1, 0, 15);
+  std::vector<std::uint8_t> rgb(640 * 480 * 3);
+  s.DisplayedRgb(rgb.data());
+  EXPECT_EQ(rgb[0], 170);  // brown 42/21/0
+  EXPECT_EQ(rgb[1], 85);
+  EXPECT_EQ(rgb[2], 0);
+  EXPECT_EQ(rgb[3], 255);
+  s.SetPaletteEntry(15, {0, 63, 0});
+  s.DisplayedRgb(rgb.data());
+  EXPECT_EQ(rgb[3], 0);
+  EXPECT_EQ(rgb[4], 255);
+  s.RestoreDefaultPalette();
+  EXPECT_EQ(s.GetPalette(), DefaultPalette());
+}
+
+}  // namespace
+}  // namespace sm::platform

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// Whole runs of the stormap program in a temporary installation.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.hpp"
+
+namespace sm::stormap {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+// A station record: identifier, number, latitude and longitude in hundredths.
+std::string StationRecord(const std::string& id, int number, int lat, int lon) {
+  std::string r = id;
+  r.resize(6, ' ');
+  for (int i = 0; i < 4; ++i) r += static_cast<char>((number >> (8 * i)) & 0xFF);
+  r += "  ";
+  r += static_cast<char>(lat & 0xFF);
+  r += static_cast<char>((lat >> 8) & 0xFF);
+  r += static_cast<char>(lon & 0xFF);
+  r += static_cast<char>((lon >> 8) & 0xFF);
+  return r;
+}
+
+class StormapRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // OKC sits right after the table entry of the letter O (record 1117).
+    std::string stations(1117 * 16, ' ');
+    stations += StationRecord("OKC", 72353, 3539, 9760);
+    test::WriteFile(m_dir / "STANDARD.STN", stations);
+    test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
+    test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+  }
+  test::RunResult Run(const std::vector<std::string>& args) {
+    return test::RunProgram(SM_STORMAP_EXE, args, m_dir.Path());
+  }
+  test::TempDir m_dir;
+};
+
+TEST_F(StormapRun, DrawsTheMapAreaOutlineAndWritesThePng) {
+  const auto result = Run({"--no-window", "--png", "map.png", "--keys", "x", "052090 1200 052190 1200 OKC 1"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "map.png", w, h, rgb)) << result.err;
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  auto pixel = [&](int x, int y) { return &rgb[(static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3]; };
+  // The outline of the map area (1,1)-(639,465) in colour 8, dark grey 85/85/85.
+  for (auto [x, y] : {std::pair{1, 1}, {639, 1}, {1, 465}, {639, 465}, {320, 1}, {320, 465}, {1, 200}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_EQ(pixel(x, y)[0], 85);
+    EXPECT_EQ(pixel(x, y)[1], 85);
+    EXPECT_EQ(pixel(x, y)[2], 85);
+  }
+  EXPECT_EQ(pixel(0, 0)[0], 0);
+  EXPECT_THAT(result.err, HasSubstr("screen written to"));
+  // The reference latitude and longitude were written on the text screen first.
+  EXPECT_THAT(result.out, HasSubstr(" 35.39  97.6 "));
+}
+
+TEST_F(StormapRun, UnknownStationEndsWithTheMessageAndNoPicture) {
+  const auto result = Run({"--no-window", "--png", "map.png", "052090 1200 052190 1200 XYZ 1"});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_THAT(result.out, HasSubstr("XYZ NOT FOUND IN MASTER LIST - PROGRAM ABORTED"));
+  EXPECT_FALSE(fs::exists(m_dir / "map.png"));
+  EXPECT_FALSE(fs::exists(m_dir / "STORMAP.PNG"));
+}
+
+TEST_F(StormapRun, WithoutPngOptionThePictureGoesToStormapPng) {
+  const auto result = Run({"--no-window", "052090 1200 052190 1200 OKC 1"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(fs::exists(m_dir / "STORMAP.PNG"));
+  EXPECT_THAT(result.err, HasSubstr("STORMAP.PNG"));
+}
+
+TEST_F(StormapRun, UsageShortLinesAndBadOptions) {
+  auto usage = Run({"help"});
+  EXPECT_EQ(usage.exitCode, 0);
+  EXPECT_THAT(usage.out, HasSubstr("ZEPH Database Display Program"));
+  EXPECT_FALSE(fs::exists(m_dir / "STORMAP.PNG"));
+  auto empty = Run({});
+  EXPECT_THAT(empty.out, HasSubstr("<--Begin--> <---End--->"));
+  auto tooShort = Run({"0520"});
+  EXPECT_EQ(tooShort.exitCode, 0);
+  EXPECT_EQ(tooShort.out, "");
+  auto help = Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, HasSubstr("--printer"));
+  EXPECT_THAT(help.out, HasSubstr("STORMAP mmddyy hhmm"));
+  auto bad = Run({"--bogus", "052090 1200 052190 1200 OKC 1"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_THAT(bad.err, HasSubstr("--bogus"));
+}
+
+TEST_F(StormapRun, CentreFromXlatXlonNeedsNoStation) {
+  fs::remove(m_dir / "STANDARD.STN");
+  const auto result = Run({"--no-window", "--png", "map.png", "052090 1200 052190 1200 ZZZ 1 XLAT=3530 XLON=09730"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(fs::exists(m_dir / "map.png"));
+  EXPECT_THAT(result.out, HasSubstr(" 35.5  97.5 "));
+}
+
+TEST_F(StormapRun, MissingProjectionParametersStopBeforeTheScreen) {
+  fs::remove(m_dir / "PCCARTO.DAT");
+  const auto result = Run({"--no-window", "--png", "map.png", "052090 1200 052190 1200 OKC 1"});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_THAT(result.err, HasSubstr("PCCARTO.DAT"));
+  EXPECT_FALSE(fs::exists(m_dir / "map.png"));
+}
+
+}  // namespace
+}  // namespace sm::stormap
