@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sm::platform {
 class Screen;
@@ -27,6 +28,8 @@ struct LoadResult {
   bool complete = true;  ///< all four planes were loaded
   std::string failedFile;  ///< the first plane file that could not be loaded
   std::string reason;      ///< why
+  /// Every plane file that could not be loaded, with its reason, in plane order.
+  std::vector<std::pair<std::string, std::string>> failures;
 };
 
 /// Replaces the screen's bit planes with those of N.BP0 to N.BP3. A plane file that is
@@ -34,7 +37,8 @@ struct LoadResult {
 /// as it was; the other planes are still loaded. Does not blank text row 60.
 [[nodiscard]] LoadResult LoadPlanes(platform::Screen& screen, std::string_view name);
 
-/// LoadPlanes, reporting any failure through diag, then 80 blanks on text row 60.
+/// LoadPlanes, reporting each plane file that could not be loaded through diag, then 80
+/// blanks on text row 60 (pixel rows 472-479 become colour 0).
 void LoadImage(platform::Screen& screen, std::string_view name, platform::Diagnostics& diag);
 
 }  // namespace sm::common
