@@ -15,7 +15,8 @@ namespace sm::map {
 void WriteMapAttributes(std::string_view commandLine, std::string_view base, platform::Diagnostics& diag);
 
 /// What ReadMapAttributes gives back: line 1, the station item of line 2, and the scale of
-/// line 3 in print form without its trailing blank. All empty / "0" when unreadable.
+/// line 3 in print form without its trailing blank (" 2", " .5"). Empty texts and " 0" when
+/// unreadable; ok is true only when the file held all three lines.
 struct MapAttributes {
   std::string commandLine;
   std::string stationText;
