@@ -1,3 +1,5 @@
 // SPDX-License-Identifier: MIT
-// mapshow: start-up only; the viewer itself lives in the mapshow module.
-int main() { return 0; }
+// mapshow: shows the screen images that stormap saved.
+#include "mapshow/mapshow.hpp"
+
+int main(int argc, char** argv) { return sm::mapshow::RunMapshow(argc, argv); }
