@@ -9,7 +9,8 @@
 #include "common/years.hpp"
 #include "platform/diagnostics.hpp"
 #include "reports/year_files.hpp"
-// WIRE(products): #include "map/map_attributes.hpp" and "map/grid.hpp"
+#include "map/grid.hpp"
+#include "map/map_attributes.hpp"
 
 namespace sm::stormap {
 
@@ -95,7 +96,9 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
   if (k.Has("MAPLOAD=")) {
     s.loadImage = 1;
     s.loadImageName = k.Name("MAPLOAD=");
-    // WIRE(products): ReadMapAttributes(imageDirectory + loadImageName): its station replaces stationText, ParseNumber of its scale text replaces scale
+    const map::MapAttributes attributes = map::ReadMapAttributes(s.imageDirectory + s.loadImageName, diag);
+    s.stationText = attributes.stationText;
+    s.scale = ParseNumber(attributes.scaleText);
   } else {
     s.loadImage = -1;
     s.loadImageName.clear();

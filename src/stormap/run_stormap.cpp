@@ -23,7 +23,10 @@
 #include "map/base_map.hpp"
 // WIRE(reports): includes of the reports module
 // WIRE(watches): #include "watches/watch_pass.hpp"
-// WIRE(products): includes of the products (plane files, grid, attributes, keys after plotting)
+#include "common/plane_files.hpp"
+#include "map/grid.hpp"
+#include "map/map_attributes.hpp"
+#include "stormap/keys_after_plotting.hpp"
 
 namespace sm::stormap {
 
@@ -111,7 +114,7 @@ int RunStormap(int argc, const char* const* argv) {
 
   // The base map, or the saved image.
   if (settings.loadImage != -1) {
-    // WIRE(products): LoadImage(imageDirectory + loadImageName)
+    common::LoadImage(screen, settings.imageDirectory + settings.loadImageName, machine.diag);
   } else {
     map::DrawBaseMap(settings, projection, machine);
   }
@@ -140,14 +143,17 @@ int RunStormap(int argc, const char* const* argv) {
   }
   // WIRE(reports): periodText = DrawTitleLine(settings, reportFile, screen)
   if (settings.saveImage == 1) {
-    // WIRE(products): SaveImage(imageDirectory + saveImageName) then WriteMapAttributes(commandLine, same base)
+    const std::string base = settings.imageDirectory + settings.saveImageName;
+    common::SaveImage(screen, base, machine.diag);
+    map::WriteMapAttributes(settings.commandLine, base, machine.diag);
   }
 
   // The end: print everything, or wait for keys.
   if (settings.batchPrint == 1) {
-    // WIRE(products): PrintTotals; SetPrintPalette 1; PrintScreen; restore default palette; PrintStatistics(periodText)
+    PrintMapCopy(settings, statistics, machine);
+    reports::PrintStatistics(periodText, statistics, settings.commandLine, machine.GetPrinter());
   } else {
-    // WIRE(products): WaitForKeys(settings, statistics, periodText, machine)
+    WaitForKeys(settings, statistics, periodText, machine);
   }
   screen.RestoreDefaultPalette();
   machine.LeaveGraphics();
