@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// A current file (the watches or outlook areas of this run), written whole or not at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.hpp"
+
+namespace sm::platform {
+class Diagnostics;
+}
+
+namespace sm::watches {
+
+/// Names of the two current files, in the working directory. Letter case does not matter:
+/// either name replaces an earlier file of the same name in another case.
+inline constexpr std::string_view kCurrentWatchFile = "CURWATCH.TXT";
+inline constexpr std::string_view kCurrentWatchFileWhenNoPass = "curwatch.txt";
+inline constexpr std::string_view kCurrentOutlookFile = "CUROTLK.TXT";
+
+/// One current file of a pass: lines end in CR LF. The earlier file stays in place until
+/// Close, which puts the new one over it at once, so a run that stops halfway never leaves a
+/// half-written file. A file that cannot be created or written is reported once through the
+/// diagnostics; its appends then do nothing and the pass goes on.
+class CurrentFile {
+ public:
+  CurrentFile(std::string_view name, platform::Diagnostics& diag);
+  CurrentFile(const CurrentFile&) = delete;
+  CurrentFile& operator=(const CurrentFile&) = delete;
+  /// Closes the file if Close was not called.
+  ~CurrentFile();
+
+  /// Appends one line, as it stands, and a CR LF.
+  void Append(std::string_view line);
+  /// Puts the file in place. Called once, at the end of the pass.
+  void Close();
+
+ private:
+  std::string m_name;
+  platform::Diagnostics& m_diag;
+  platform::ReplacementFile m_file;
+  bool m_open = false;
+};
+
+}  // namespace sm::watches

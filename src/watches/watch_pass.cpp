@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// The watch pass: the yearly watch files of the period, record by record, in file order.
+#include "watches/watch_pass.hpp"
+
+#include "common/numbers.hpp"
+#include "common/run_settings.hpp"
+#include "common/text_reader.hpp"
+#include "common/years.hpp"
+#include "map/carto2/projection.hpp"
+#include "platform/machine.hpp"
+#include "watches/current_file.hpp"
+#include "watches/watch_box.hpp"
+#include "watches/watch_record.hpp"
+
+namespace sm::watches {
+
+namespace {
+
+constexpr int kStatusRow = 60;
+constexpr int kDefaultTextColour = 15;
+// The years a two-digit year can stand for.
+constexpr int kFirstWindowYear = 1950;
+constexpr int kLastWindowYear = 2049;
+
+bool InYearWindow(int year) { return year >= kFirstWindowYear && year <= kLastWindowYear; }
+
+}  // namespace
+
+std::string WatchYearText(int fullYear) {
+  if (!InYearWindow(fullYear)) return std::to_string(fullYear);
+  const int twoDigits = fullYear % 100;
+  return std::string{static_cast<char>('0' + twoDigits / 10), static_cast<char>('0' + twoDigits % 10)};
+}
+
+void RunWatchPass(const common::RunSettings& settings, const map::Projection& projection,
+                  platform::Machine& machine) {
+  CurrentFile current(kCurrentWatchFile, machine.diag);
+
+  const int firstYear = common::FullYear(common::ParseNumber(settings.beginYearText));
+  const int lastYear = common::FullYear(common::ParseNumber(settings.endYearText));
+  if (!InYearWindow(firstYear) || !InYearWindow(lastYear)) {
+    // Only a malformed year text gets here (a sign, say); its "years" would be thousands of
+    // missing files.
+    machine.diag.Skip("watch files", "the period's years \"" + settings.beginYearText + "\" and \"" +
+                                         settings.endYearText + "\" are not both two-digit years; no watch file read");
+    current.Close();
+    return;
+  }
+
+  bool orientationReported = false;
+  for (int year = firstYear; year <= lastYear; ++year) {
+    machine.screen.Text(kStatusRow, 1, WatchYearText(year), kDefaultTextColour);
+    const std::string name = settings.dataDirectory + "WW" + common::YearFileText(year);
+    common::TextReader reader;
+    std::string error;
+    if (!reader.Open(name, error)) {
+      machine.diag.Skip(name, "no watches read for " + std::to_string(year) + ": " + error);
+      continue;
+    }
+    std::string line;
+    long lineNumber = 0;
+    while (reader.ReadLine(line)) {
+      ++lineNumber;
+      const WatchRecord record = ParseWatchRecord(line);
+      if (!SelectWatchRecord(record, settings)) continue;
+      current.Append(line);
+      if (!IsKnownOrientation(record.orientationCode) && !orientationReported) {
+        orientationReported = true;
+        machine.diag.Note(name + ": line " + std::to_string(lineNumber) + ": orientation code \"" +
+                          std::string(common::Columns(line, 57, 1)) +
+                          "\" is not 0, 1 or 2; such boxes are drawn across the axis as for code 0");
+      }
+      DrawWatchBox(record, projection, machine.screen);
+    }
+    if (reader.Failed()) {
+      machine.diag.Skip(name, "read failed after line " + std::to_string(lineNumber) + "; rest of the file skipped");
+    }
+  }
+  current.Close();
+}
+
+}  // namespace sm::watches
