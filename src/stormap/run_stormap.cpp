@@ -22,7 +22,7 @@
 #include "stormap/usage.hpp"
 #include "map/base_map.hpp"
 // WIRE(reports): includes of the reports module
-// WIRE(watches): #include "watches/watch_pass.hpp"
+#include "watches/watch_pass.hpp"
 #include "common/plane_files.hpp"
 #include "map/grid.hpp"
 #include "map/map_attributes.hpp"
@@ -127,14 +127,14 @@ int RunStormap(int argc, const char* const* argv) {
     // WIRE(reports): DrawRadiusRing around (CentreX, CentreY), limit radiusMiles * kRadiusUnitsPerMile, colour 15
   }
   if (settings.outlookTime != -1) {
-    // WIRE(watches): RunOutlookPass(settings, projection, machine)
+    watches::RunOutlookPass(settings, projection, machine);
   } else {
-    // WIRE(watches): CreateEmptyCurrentFile("CUROTLK.TXT", machine.diag)
+    watches::CreateEmptyCurrentFile("CUROTLK.TXT", machine.diag);
   }
   if (settings.watchKinds != -1) {
-    // WIRE(watches): RunWatchPass(settings, projection, machine)
+    watches::RunWatchPass(settings, projection, machine);
   } else {
-    // WIRE(watches): CreateEmptyCurrentFile("curwatch.txt", machine.diag)
+    watches::CreateEmptyCurrentFile("curwatch.txt", machine.diag);
   }
   if (settings.radiusMiles != -1) radiusLimit = settings.radiusMiles * kRadiusUnitsPerMile;
   // WIRE(reports): ReadReportPeriod(settings, reportFile, projection, radiusLimit, statistics, machine)
