@@ -8,6 +8,7 @@
 
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
+#include "platform/pdf_printer.hpp"
 #include "platform/png.hpp"
 #include "platform/screen.hpp"
 
@@ -96,7 +97,8 @@ std::unique_ptr<Printer> MakePrinter(const std::string& destination, Diagnostics
   const bool spooler = destination == "lp" || destination.rfind("lp:", 0) == 0;
   (void)pdf;
   (void)spooler;
-  // WIRE(products): return the PDF printer for a ".pdf" destination and the spooler printer for "lp" / "lp:QUEUE"
+  if (pdf) return MakePdfPrinter(destination, diag);
+  if (spooler) return MakeSpoolerPrinter(destination.size() > 3 ? destination.substr(3) : std::string(), diag);
   return std::make_unique<RawPrinter>(destination, diag);
 }
 

@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: MIT
+// The PDF print-out made with cairo, and the spooler destination that hands it to lp.
+#include "platform/pdf_printer.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/diagnostics.hpp"
+#include "platform/files.hpp"
+#include "platform/screen.hpp"
+
+extern char** environ;
+
+namespace sm::platform {
+
+namespace {
+
+// US Letter, in points; the 80 columns are centred, with half-inch margins above and below.
+constexpr double kPageWidth = 612;
+constexpr double kPageHeight = 792;
+constexpr double kTopMargin = 36;
+constexpr double kLineHeight = (kPageHeight - 2 * kTopMargin) / PdfPrintout::kLinesPerPage;  // 6 lines an inch
+constexpr double kFontSize = 10;
+
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+/// One printer character as UTF-8: bytes above 127 are Latin-1; those without a printable
+/// Latin-1 character print as '?'.
+void AppendCharacter(std::string& out, unsigned char c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0xA0) {
+    out += '?';
+  } else {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+struct PdfPrintout::Cairo {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  double advance = 0;  // width of one column
+  double ascent = 0;
+  double left = 0;
+  ~Cairo() {
+    if (cr != nullptr) cairo_destroy(cr);
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+};
+
+PdfPrintout::PdfPrintout(std::string title) : m_title(std::move(title)) {}
+
+PdfPrintout::~PdfPrintout() = default;
+
+void PdfPrintout::Begin() {
+  m_used = true;
+  if (m_cairo) return;
+  m_cairo = std::make_unique<Cairo>();
+  Cairo& c = *m_cairo;
+  c.surface = cairo_pdf_surface_create_for_stream(AppendToString, &m_bytes, kPageWidth, kPageHeight);
+  cairo_pdf_surface_set_metadata(c.surface, CAIRO_PDF_METADATA_TITLE, m_title.c_str());
+  c.cr = cairo_create(c.surface);
+  cairo_select_font_face(c.cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(c.cr, kFontSize);
+  cairo_text_extents_t text{};
+  cairo_text_extents(c.cr, "M", &text);
+  // A proportional fallback font must still fit 80 columns on the page.
+  c.advance = text.x_advance > 0 ? text.x_advance : kFontSize * 0.6;
+  if (c.advance * kColumns > kPageWidth - 2 * kTopMargin) {
+    cairo_set_font_size(c.cr, kFontSize * (kPageWidth - 2 * kTopMargin) / (c.advance * kColumns));
+    c.advance = (kPageWidth - 2 * kTopMargin) / kColumns;
+  }
+  cairo_font_extents_t font{};
+  cairo_font_extents(c.cr, &font);
+  c.ascent = font.ascent;
+  c.left = (kPageWidth - c.advance * kColumns) / 2;
+}
+
+void PdfPrintout::FlushLine() {
+  if (m_line.find_first_not_of(' ') != std::string::npos) {
+    Begin();
+    MakeRoom(1);
+    Cairo& c = *m_cairo;
+    cairo_set_source_rgb(c.cr, 0, 0, 0);
+    // Each character at its own column, so the columns line up whatever the font.
+    const double baseline = kTopMargin + m_row * kLineHeight + c.ascent;
+    std::string glyph;
+    for (std::size_t i = 0; i < m_line.size(); ++i) {
+      if (m_line[i] == ' ') continue;
+      glyph.clear();
+      AppendCharacter(glyph, static_cast<unsigned char>(m_line[i]));
+      cairo_move_to(c.cr, c.left + static_cast<double>(i) * c.advance, baseline);
+      cairo_show_text(c.cr, glyph.c_str());
+    }
+    m_pageStarted = true;
+  }
+  m_line.clear();
+}
+
+void PdfPrintout::NextLine() {
+  m_pageStarted = true;
+  m_column = 0;
+  if (++m_row >= kLinesPerPage) EndPage();
+}
+
+void PdfPrintout::EndPage() {
+  Begin();
+  cairo_show_page(m_cairo->cr);
+  ++m_pages;
+  m_row = 0;
+  m_pageStarted = false;
+}
+
+void PdfPrintout::MakeRoom(int rows) {
+  if (m_row > 0 && m_row + rows > kLinesPerPage) EndPage();
+}
+
+void PdfPrintout::Write(std::string_view bytes) {
+  if (m_finished) return;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    m_used = true;
+    if (c == '\r') {
+      m_column = 0;  // what follows overprints the line
+    } else if (c == '\n') {
+      FlushLine();
+      NextLine();
+    } else if (c == '\f') {
+      FlushLine();
+      EndPage();
+    } else if (c < 32 || c == 127) {
+      continue;
+    } else {
+      if (m_column >= static_cast<std::size_t>(kColumns)) {
+        FlushLine();
+        NextLine();
+      }
+      if (m_line.size() <= m_column) m_line.resize(m_column + 1, ' ');
+      m_line[m_column++] = static_cast<char>(c);
+    }
+  }
+}
+
+void PdfPrintout::PrintScreen(const Screen& screen) {
+  if (m_finished) return;
+  // An unfinished line (the totals end without a line end) is finished first.
+  if (!m_line.empty()) {
+    FlushLine();
+    NextLine();
+  }
+  m_column = 0;
+  Begin();
+  Cairo& c = *m_cairo;
+  const double width = c.advance * kColumns;
+  const double height = width * Screen::kHeight / Screen::kWidth;
+  const int rows = static_cast<int>(std::ceil(height / kLineHeight));
+  MakeRoom(rows);
+
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3);
+  screen.DisplayedRgb(rgb.data());
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Screen::kWidth, Screen::kHeight);
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  if (data != nullptr) {
+    for (int y = 0; y < Screen::kHeight; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < Screen::kWidth; ++x) {
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * Screen::kWidth + static_cast<std::size_t>(x)) * 3];
+        row[x] = (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+      }
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_save(c.cr);
+  cairo_translate(c.cr, c.left, kTopMargin + m_row * kLineHeight);
+  cairo_scale(c.cr, width / Screen::kWidth, width / Screen::kWidth);
+  cairo_set_source_surface(c.cr, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(c.cr), CAIRO_FILTER_NEAREST);  // pixels stay sharp
+  cairo_rectangle(c.cr, 0, 0, Screen::kWidth, Screen::kHeight);
+  cairo_fill(c.cr);
+  cairo_restore(c.cr);
+  cairo_surface_destroy(image);
+
+  m_pageStarted = true;
+  m_row += rows;
+  if (m_row >= kLinesPerPage) EndPage();
+}
+
+bool PdfPrintout::Finish(std::string& error) {
+  if (m_finished) return true;
+  if (!m_line.empty()) FlushLine();
+  m_finished = true;
+  if (!m_cairo) {
+    if (!m_used) return true;
+    Begin();  // only line ends were sent: one empty page
+    m_pageStarted = true;
+  }
+  if (m_pageStarted) {
+    cairo_show_page(m_cairo->cr);
+    ++m_pages;
+  }
+  cairo_surface_finish(m_cairo->surface);
+  const cairo_status_t status = cairo_surface_status(m_cairo->surface);
+  m_cairo.reset();
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string PageCount(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+
+/// A ".pdf" destination: the print-out is written there when the run ends.
+class PdfPrinter final : public Printer {
+ public:
+  PdfPrinter(std::string path, Diagnostics& diag)
+      : m_path(std::move(path)), m_diag(diag), m_printout(diag.Program() + " print-out") {}
+  ~PdfPrinter() override { Finish(); }
+
+  void Write(std::string_view bytes) override { m_printout.Write(bytes); }
+  void PrintScreen(const Screen& screen) override { m_printout.PrintScreen(screen); }
+
+  void Finish() override {
+    if (m_done) return;
+    m_done = true;
+    if (!m_printout.Used()) return;
+    std::string error;
+    if (!m_printout.Finish(error)) {
+      m_diag.Skip(m_path, "print-out not made: " + error);
+      return;
+    }
+    if (!ReplaceFileContents(m_path, m_printout.Bytes(), error)) {
+      m_diag.Skip(m_path, "printer cannot be written, nothing is printed: " + error);
+      return;
+    }
+    m_diag.Note("print-out written to " + ResolvePath(m_path).string() + " (" + PageCount(m_printout.Pages()) + ")");
+  }
+
+ private:
+  std::string m_path;
+  Diagnostics& m_diag;
+  PdfPrintout m_printout;
+  bool m_done = false;
+};
+
+/// Runs lp with an argument vector, its standard output sent to standard error. Returns
+/// an empty text on success, else the reason.
+std::string RunSpooler(const std::string& queue, const std::string& file) {
+  std::vector<std::string> args = {"lp"};
+  if (!queue.empty()) {
+    args.emplace_back("-d");
+    args.push_back(queue);
+  }
+  args.push_back(file);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::string("cannot run lp: ") + std::strerror(spawned);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::string("lp did not finish: ") + std::strerror(errno);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (WIFEXITED(status)) return "lp failed with exit status " + std::to_string(WEXITSTATUS(status));
+  return "lp ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+/// "lp" and "lp:QUEUE": the PDF print-out handed to the system's spooler.
+class SpoolerPrinter final : public Printer {
+ public:
+  SpoolerPrinter(std::string queue, Diagnostics& diag)
+      : m_queue(std::move(queue)), m_diag(diag), m_printout(diag.Program() + " print-out") {}
+  ~SpoolerPrinter() override { Finish(); }
+
+  void Write(std::string_view bytes) override { m_printout.Write(bytes); }
+  void PrintScreen(const Screen& screen) override { m_printout.PrintScreen(screen); }
+
+  void Finish() override {
+    if (m_done) return;
+    m_done = true;
+    if (!m_printout.Used()) return;
+    const std::string where = m_queue.empty() ? "the default printer" : "printer queue " + m_queue;
+    if (!m_queue.empty() && !ValidQueueName(m_queue)) {
+      m_diag.Skip("lp:" + m_queue, "not a printer queue name, nothing is printed");
+      return;
+    }
+    std::string error;
+    if (!m_printout.Finish(error)) {
+      m_diag.Skip("lp", "print-out not made: " + error);
+      return;
+    }
+    // The spooler reads the file before lp returns; it is removed once lp has taken it.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + m_diag.Program() +
+                       "-print-XXXXXX.pdf";
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) {
+      m_diag.Skip(name, "print-out not written, nothing is printed: " + ErrnoText());
+      return;
+    }
+    const std::string& bytes = m_printout.Bytes();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    const bool written = done == bytes.size();
+    const std::string writeError = written ? std::string() : ErrnoText();
+    if (::close(fd) != 0 || !written) {
+      m_diag.Skip(name, "print-out not written, nothing is printed: " + writeError);
+      std::filesystem::remove(name);
+      return;
+    }
+    const std::string failure = RunSpooler(m_queue, name);
+    if (!failure.empty()) {
+      m_diag.Skip("lp", failure + "; the print-out is kept in " + name);
+      return;
+    }
+    std::filesystem::remove(name);
+    m_diag.Note("print-out (" + PageCount(m_printout.Pages()) + ") sent to " + where + " with lp");
+  }
+
+ private:
+  std::string m_queue;
+  Diagnostics& m_diag;
+  PdfPrintout m_printout;
+  bool m_done = false;
+};
+
+}  // namespace
+
+bool ValidQueueName(std::string_view queue) noexcept {
+  if (queue.empty() || queue.front() == '-') return false;
+  for (const char ch : queue) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 32 || c == 127 || c == '/' || c == '#') return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Printer> MakePdfPrinter(const std::string& path, Diagnostics& diag) {
+  return std::make_unique<PdfPrinter>(path, diag);
+}
+
+std::unique_ptr<Printer> MakeSpoolerPrinter(const std::string& queue, Diagnostics& diag) {
+  return std::make_unique<SpoolerPrinter>(queue, diag);
+}
+
+}  // namespace sm::platform
