@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// The subcommands of stormap-import: each reads its inputs, writes its outputs, and returns
+// the exit status (0 done, 1 a failure that stopped it). Messages go to err.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sm::importer {
+
+struct ReportsCommand {
+  std::string dataDir;              ///< where the yearly files go
+  std::vector<std::string> inputs;  ///< CSV files
+  std::string kind;                 ///< torn, hail, wind or empty (from the file name)
+  std::string dailyDate;            ///< YYMMDD for daily report files, or empty
+};
+int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& err);
+
+struct StationsCommand {
+  std::string output;               ///< STANDARD.STN path
+  std::vector<std::string> inputs;  ///< station lists
+};
+int RunStations(const StationsCommand& command, std::ostream& out, std::ostream& err);
+
+struct WatchesCommand {
+  std::string dataDir;
+  std::vector<std::string> inputs;  ///< SAW products
+  std::vector<std::string> stations;  ///< station lists for the axis end points
+  std::string month;                ///< YYYY-MM of the products (they carry day and time only)
+};
+int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& err);
+
+struct OutlooksCommand {
+  std::string dataDir;
+  std::vector<std::string> inputs;  ///< outlook point products
+  bool allDays = false;             ///< day 2 and later outlooks too
+};
+int RunOutlooks(const OutlooksCommand& command, std::ostream& out, std::ostream& err);
+
+struct OutlinesCommand {
+  std::string outputDir;            ///< where PCMAP.DAT, STANDARD.MAP, CNTYMAP.DAT go
+  std::string sectionsDir;          ///< where SECTnn/Snn_PB.GRF go (empty: outputDir/GRAPHIC)
+  std::string states;               ///< states TopoJSON or GeoJSON
+  std::string counties;             ///< counties TopoJSON or GeoJSON (optional)
+  std::string roads;                ///< road lines GeoJSON (optional)
+  double simplifyDegrees = 0.02;    ///< tolerance of the simplified PCMAP.DAT
+};
+int RunOutlines(const OutlinesCommand& command, std::ostream& out, std::ostream& err);
+
+struct InstallationCommand {
+  std::string dir;                  ///< the installation (working) directory
+  std::string dataDir;              ///< data directory line of stormap.cfg, as written
+  std::string gridDir;
+  std::string imageDir;
+};
+int RunConfigure(const InstallationCommand& command, std::ostream& out, std::ostream& err);
+
+struct DemoCommand {
+  std::string dataDir;
+  std::string stationFile;          ///< STANDARD.STN to place the demonstration near its stations
+  unsigned seed = 1;
+};
+int RunDemo(const DemoCommand& command, std::ostream& out, std::ostream& err);
+
+}  // namespace sm::importer

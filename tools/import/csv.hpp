@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// Comma-separated lines as the storm databases write them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sm::importer {
+
+/// The fields of one comma-separated line. A field in double quotes may hold commas, and two
+/// double quotes inside it stand for one; blanks around unquoted fields are kept.
+[[nodiscard]] std::vector<std::string> SplitCsvLine(std::string_view line);
+
+/// A strict number of a field: optional blanks, a sign, digits with an optional decimal
+/// point and an optional exponent, optional blanks, nothing else. False for anything else
+/// (empty, "UNK", "12a").
+bool ParseCsvNumber(std::string_view field, double& value);
+
+}  // namespace sm::importer

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// What every importer shares: messages about unusable input, dates, packed angles, safe writing.
+#include "import/import_common.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "common/numbers.hpp"
+#include "platform/files.hpp"
+
+namespace sm::importer {
+
+void Reporter::Emit(std::string text) {
+  if (m_out != nullptr) *m_out << "stormap-import: " << text << '\n';
+  m_messages.push_back(std::move(text));
+}
+
+void Reporter::Skip(std::string_view file, long line, std::string_view reason) {
+  ++m_skipped;
+  std::string text(file);
+  if (line > 0) text += ":" + std::to_string(line);
+  text += ": ";
+  text += reason;
+  Emit(std::move(text));
+}
+
+void Reporter::Adjust(std::string_view file, long line, std::string_view what) {
+  ++m_adjusted;
+  std::string text(file);
+  if (line > 0) text += ":" + std::to_string(line);
+  text += ": ";
+  text += what;
+  Emit(std::move(text));
+}
+
+void Reporter::Note(std::string_view text) { Emit(std::string(text)); }
+
+long DaysFromCivil(int year, int month, int day) noexcept {
+  // The well-known era arithmetic of the proleptic Gregorian calendar.
+  const long y = static_cast<long>(year) - (month <= 2 ? 1 : 0);
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long mp = (month + 9) % 12;
+  const long doy = (153 * mp + 2) / 5 + day - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(long days, int& year, int& month, int& day) noexcept {
+  const long z = days + 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+bool ValidDate(int year, int month, int day) noexcept {
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  int y = 0;
+  int m = 0;
+  int d = 0;
+  CivilFromDays(DaysFromCivil(year, month, day), y, m, d);
+  return y == year && m == month && d == day;
+}
+
+long long MinutesOf(const DateTime& t) noexcept {
+  return static_cast<long long>(DaysFromCivil(t.year, t.month, t.day)) * 1440 + t.hour * 60 + t.minute;
+}
+
+DateTime AddMinutes(const DateTime& t, long minutes) noexcept {
+  const long long total = MinutesOf(t) + minutes;
+  long long days = total / 1440;
+  long long rest = total % 1440;
+  if (rest < 0) {
+    rest += 1440;
+    --days;
+  }
+  DateTime out;
+  CivilFromDays(static_cast<long>(days), out.year, out.month, out.day);
+  out.hour = static_cast<int>(rest / 60);
+  out.minute = static_cast<int>(rest % 60);
+  return out;
+}
+
+int DegreesToDdmm(double degrees) noexcept {
+  const bool negative = degrees < 0;
+  const double magnitude = std::fabs(degrees);
+  int whole = static_cast<int>(std::floor(magnitude));
+  int minutes = common::RoundToWhole((magnitude - whole) * 60.0);
+  if (minutes >= 60) {
+    minutes -= 60;
+    ++whole;
+  }
+  const int packed = whole * 100 + minutes;
+  return negative ? -packed : packed;
+}
+
+std::string TwoDigitYear(int fullYear) { return Padded(((fullYear % 100) + 100) % 100, 2); }
+
+std::string Padded(long value, int width) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (static_cast<int>(digits.size()) < width - (value < 0 ? 1 : 0)) {
+    digits.insert(0, static_cast<std::size_t>(width - (value < 0 ? 1 : 0)) - digits.size(), '0');
+  }
+  return value < 0 ? "-" + digits : digits;
+}
+
+std::string RightAligned(long value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+  return digits;
+}
+
+std::string Fitted(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+  std::string error;
+  if (!platform::ReplaceFileContents(path, bytes, error)) throw ImportError(path + ": cannot write: " + error);
+}
+
+bool ReadFileIfPresent(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  std::string error;
+  const std::filesystem::path resolved = platform::ResolvePath(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(resolved, ec)) return false;
+  platform::FilePtr file = platform::OpenForReading(path, error);
+  if (!file) throw ImportError(path + ": cannot read: " + error);
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  if (std::ferror(file.get()) != 0) throw ImportError(path + ": read error");
+  return true;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  if (!ReadFileIfPresent(path, bytes)) throw ImportError(path + ": cannot read: No such file or directory");
+  return bytes;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool pending = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      lines.push_back(std::move(current));
+      current.clear();
+      pending = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current.push_back(c);
+      pending = true;
+    }
+  }
+  if (pending) lines.push_back(std::move(current));
+  return lines;
+}
+
+std::string Cleaned(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  return common::UpperCase(text.substr(first, last - first));
+}
+
+std::string BaseName(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string out(dir);
+  if (out.back() != '/' && out.back() != '\\') out += '/';
+  out += name;
+  return out;
+}
+
+}  // namespace sm::importer

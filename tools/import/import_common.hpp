@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// What every importer shares: messages about unusable input, dates, packed angles, safe writing.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sm::importer {
+
+/// The one exception type of the importer: a failure that stops a subcommand (an input that
+/// cannot be opened, an output that cannot be written). Its message names the file.
+class ImportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Collects the messages about input rows that cannot be used: one line each on the
+/// stream, "file:line: reason". Counts them so a subcommand can say how many were skipped.
+class Reporter {
+ public:
+  explicit Reporter(std::ostream* out = nullptr) : m_out(out) {}
+  /// A row (or product) that was not imported, with the reason.
+  void Skip(std::string_view file, long line, std::string_view reason);
+  /// A row that was imported but changed to fit the format (the change is named).
+  void Adjust(std::string_view file, long line, std::string_view what);
+  /// A note that is neither (a summary).
+  void Note(std::string_view text);
+  [[nodiscard]] long Skipped() const noexcept { return m_skipped; }
+  [[nodiscard]] long Adjusted() const noexcept { return m_adjusted; }
+  /// Every message so far, one per line (for tests and summaries).
+  [[nodiscard]] const std::vector<std::string>& Messages() const noexcept { return m_messages; }
+
+ private:
+  void Emit(std::string text);
+  std::ostream* m_out;
+  long m_skipped = 0;
+  long m_adjusted = 0;
+  std::vector<std::string> m_messages;
+};
+
+/// A civil date and a time of day in hours and minutes.
+struct DateTime {
+  int year = 0;    ///< full year (1974)
+  int month = 0;   ///< 1-12
+  int day = 0;     ///< 1-31
+  int hour = 0;    ///< 0-23
+  int minute = 0;  ///< 0-59
+};
+
+/// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+[[nodiscard]] long DaysFromCivil(int year, int month, int day) noexcept;
+/// The civil date of a day number of DaysFromCivil.
+void CivilFromDays(long days, int& year, int& month, int& day) noexcept;
+/// True when the date exists (month 1-12, day within the month).
+[[nodiscard]] bool ValidDate(int year, int month, int day) noexcept;
+/// The same moment shifted by a whole number of minutes (negative goes back), across days,
+/// months and years.
+[[nodiscard]] DateTime AddMinutes(const DateTime& t, long minutes) noexcept;
+/// Minutes since 1970-01-01 00:00 (for ordering and differences).
+[[nodiscard]] long long MinutesOf(const DateTime& t) noexcept;
+
+/// Central Standard Time is UTC - 6 hours, all year (the database never uses daylight time).
+constexpr int kCstMinusUtcMinutes = -6 * 60;
+
+/// A latitude in decimal degrees as ddmm: whole degrees x 100 + minutes, the minutes
+/// rounded to the nearest whole minute (halves to even; 60 carries into the degrees).
+/// Negative input (southern latitudes) is packed from its magnitude with the sign kept.
+[[nodiscard]] int DegreesToDdmm(double degrees) noexcept;
+
+/// The two-digit text of a year ("74", "05"), as the record year fields hold it.
+[[nodiscard]] std::string TwoDigitYear(int fullYear);
+
+/// Zero-padded decimal of width digits ("0930" for 930, 4); wider values are kept whole.
+[[nodiscard]] std::string Padded(long value, int width);
+/// Right-aligned decimal in width characters, blank-padded.
+[[nodiscard]] std::string RightAligned(long value, int width);
+/// Text cut or blank-padded to exactly width characters.
+[[nodiscard]] std::string Fitted(std::string_view text, std::size_t width);
+
+/// Writes a whole file through platform::ReplacementFile, so a failure never destroys an
+/// existing file of that name. Throws ImportError naming the file on failure.
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+/// Reads a whole file; throws ImportError naming the file when it cannot be read.
+[[nodiscard]] std::string ReadWholeFile(const std::string& path);
+/// Like ReadWholeFile, but an absent file gives false (and empty bytes) instead of throwing.
+bool ReadFileIfPresent(const std::string& path, std::string& bytes);
+
+/// Splits text into lines (LF, CR LF or lone CR end a line); a last line without an end counts.
+[[nodiscard]] std::vector<std::string> SplitLines(std::string_view text);
+
+/// Upper-cased copy with blanks, tabs and line ends removed at both ends.
+[[nodiscard]] std::string Cleaned(std::string_view text);
+
+/// The file name part of a path (for messages and name-based dates).
+[[nodiscard]] std::string BaseName(std::string_view path);
+
+/// Joins a directory and a file name with one '/' (no separator added to an empty dir).
+[[nodiscard]] std::string JoinPath(std::string_view dir, std::string_view name);
+
+}  // namespace sm::importer

@@ -1,0 +1,408 @@
+// SPDX-License-Identifier: MIT
+// Storm report CSV files (the severe-weather database and the daily reports) into records.
+#include "import/report_import.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "common/numbers.hpp"
+#include "common/years.hpp"
+#include "import/csv.hpp"
+#include "import/report_records.hpp"
+
+namespace sm::importer {
+
+namespace {
+
+constexpr double kKnotsPerMph = 0.868976;  // 1 mile per hour = 1609.344 / 1852 knots
+constexpr int kLargestField = 999;         // three-digit columns
+
+// The columns of the database layout, in the order of a file without a header.
+const char* const kDatabaseColumns[] = {"om",  "yr",  "mo",  "dy",  "date", "time", "tz",  "st",  "stf", "stn",
+                                        "mag", "inj", "fat", "loss", "closs", "slat", "slon", "elat", "elon", "len",
+                                        "wid", "ns",  "sn",  "sg",  "f1",  "f2",  "f3",  "f4",  "fc"};
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+int KindOfWord(std::string_view word) {
+  if (word == "torn") return kKindTornado;
+  if (word == "hail") return kKindHail;
+  if (word == "wind") return kKindWind;
+  return 0;
+}
+
+// Reads a row's fields by column name.
+class Row {
+ public:
+  Row(const std::vector<std::string>& fields, const std::map<std::string, std::size_t>& columns)
+      : m_fields(fields), m_columns(columns) {}
+  [[nodiscard]] bool Has(const std::string& name) const {
+    const auto it = m_columns.find(name);
+    return it != m_columns.end() && it->second < m_fields.size();
+  }
+  [[nodiscard]] std::string Text(const std::string& name) const {
+    return Has(name) ? std::string(common::TrimBlanks(m_fields[m_columns.at(name)])) : std::string();
+  }
+  [[nodiscard]] std::optional<double> Number(const std::string& name) const {
+    double v = 0;
+    if (!Has(name) || !ParseCsvNumber(m_fields[m_columns.at(name)], v)) return std::nullopt;
+    return v;
+  }
+
+ private:
+  const std::vector<std::string>& m_fields;
+  const std::map<std::string, std::size_t>& m_columns;
+};
+
+bool WholeNumber(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
+
+// Position fields: latitude north and longitude with west negative, in decimal degrees.
+// Sets ddmm / dddmm (west positive) or returns a reason.
+std::optional<std::string> PackPosition(double lat, double lon, int& latDdmm, int& lonDdmm) {
+  if (!(lat > 0 && lat < 90)) return "latitude " + common::NumberText(static_cast<float>(lat)) + " is not north of the equator";
+  if (!(lon < 0 && lon > -180)) {
+    return "longitude " + common::NumberText(static_cast<float>(lon)) + " is not a west longitude";
+  }
+  latDdmm = DegreesToDdmm(lat);
+  lonDdmm = DegreesToDdmm(-lon);
+  return std::nullopt;
+}
+
+// Takes hh:mm[:ss] or hhmm; false for anything else.
+bool ParseClock(std::string_view text, int& hour, int& minute) {
+  std::string digits;
+  std::size_t colons = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits.push_back(c);
+    } else if (c == ':') {
+      ++colons;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  if (colons > 0) {
+    const std::size_t first = text.find(':');
+    const std::string h(common::TrimBlanks(text.substr(0, first)));
+    const std::string m(text.substr(first + 1, 2));
+    if (h.empty() || h.size() > 2 || m.size() != 2) return false;
+    hour = std::stoi(h);
+    minute = std::stoi(m);
+  } else {
+    if (digits.empty() || digits.size() > 4) return false;
+    const int v = std::stoi(digits);
+    hour = v / 100;
+    minute = v % 100;
+  }
+  return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
+}
+
+// Holds a count within three columns, saying so when it does not fit.
+int FitCount(double value, const char* what, const std::string& file, long line, Reporter& reporter) {
+  const long v = std::lround(value);
+  if (v > kLargestField) {
+    reporter.Adjust(file, line, std::string(what) + " " + std::to_string(v) + " do not fit 3 columns; stored as 999");
+    return kLargestField;
+  }
+  return static_cast<int>(v);
+}
+
+class DatabaseReader {
+ public:
+  DatabaseReader(const std::string& file, int kind, Reporter& reporter) : m_file(file), m_kind(kind), m_reporter(reporter) {}
+
+  void Header(const std::vector<std::string>& names) {
+    m_columns.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) m_columns[Lower(common::TrimBlanks(names[i]))] = i;
+  }
+  void NoHeader() {
+    m_columns.clear();
+    for (std::size_t i = 0; i < std::size(kDatabaseColumns); ++i) m_columns[kDatabaseColumns[i]] = i;
+  }
+
+  // Converts one row; appends a record or reports why not.
+  void Take(const std::vector<std::string>& fields, long line, std::vector<std::string>& records, ReportCsvSummary& sum) {
+    ++sum.rows;
+    const Row row(fields, m_columns);
+    auto skip = [&](const std::string& reason) {
+      ++sum.skipped;
+      m_reporter.Skip(m_file, line, reason);
+    };
+    if (m_kind == kKindTornado && row.Has("sn")) {
+      const auto sn = row.Number("sn");
+      const auto sg = row.Number("sg");
+      if (sn && *sn == 0) {
+        if (sg && *sg == 1) {
+          ++sum.wholeTrackRows;  // the tornado's state segments follow as rows of their own
+          return;
+        }
+        return skip("not a state segment (sn 0, sg " + row.Text("sg") + "): a row without its own track");
+      }
+    }
+    const auto yr = row.Number("yr");
+    const auto mo = row.Number("mo");
+    const auto dy = row.Number("dy");
+    if (!yr || !mo || !dy || !WholeNumber(*yr) || !ValidDate(static_cast<int>(*yr), static_cast<int>(*mo), static_cast<int>(*dy))) {
+      return skip("no valid date (yr " + row.Text("yr") + ", mo " + row.Text("mo") + ", dy " + row.Text("dy") + ")");
+    }
+    DateTime when;
+    when.year = static_cast<int>(*yr);
+    when.month = static_cast<int>(*mo);
+    when.day = static_cast<int>(*dy);
+    if (!ParseClock(row.Text("time"), when.hour, when.minute)) return skip("time \"" + row.Text("time") + "\" is not hh:mm:ss");
+    const auto tz = row.Number("tz");
+    if (tz && *tz == 9) {
+      when = AddMinutes(when, kCstMinusUtcMinutes);
+    } else if (!tz || *tz != 3) {
+      m_reporter.Adjust(m_file, line, "time zone " + row.Text("tz") + " is neither 3 (CST) nor 9 (GMT); time taken as CST");
+    }
+    if (when.year < 1950 || when.year > 2049) return skip("year " + std::to_string(when.year) + " is outside 1950-2049");
+
+    ReportFields f;
+    f.year = when.year;
+    f.month = when.month;
+    f.day = when.day;
+    f.timeHhmm = when.hour * 100 + when.minute;
+    f.kind = m_kind;
+    f.stateCode = row.Text("st");
+    const auto stf = row.Number("stf");
+    f.stateNumber = stf && *stf >= 0 && *stf <= 99 ? static_cast<int>(*stf) : StateNumberOf(f.stateCode);
+
+    const auto slat = row.Number("slat");
+    const auto slon = row.Number("slon");
+    if (!slat || !slon || *slat == 0 || *slon == 0) return skip("no position (slat " + row.Text("slat") + ", slon " + row.Text("slon") + ")");
+    if (auto reason = PackPosition(*slat, *slon, f.startLatDdmm, f.startLonDdmm)) return skip(*reason);
+    if (m_kind == kKindTornado) {
+      const auto elat = row.Number("elat");
+      const auto elon = row.Number("elon");
+      if (elat && elon && *elat != 0 && *elon != 0) {
+        if (auto reason = PackPosition(*elat, *elon, f.endLatDdmm, f.endLonDdmm)) {
+          m_reporter.Adjust(m_file, line, "end point dropped: " + *reason);
+          f.endLatDdmm = 0;
+          f.endLonDdmm = 0;
+        }
+      }
+    }
+
+    const auto mag = row.Number("mag");
+    if (!mag) return skip("magnitude \"" + row.Text("mag") + "\" is not a number");
+    if (m_kind == kKindTornado) {
+      if (*mag == -9) {
+        f.fScale = kUnknownFScale;
+      } else if (*mag >= 0 && *mag <= 5 && WholeNumber(*mag)) {
+        f.fScale = static_cast<int>(*mag);
+      } else {
+        return skip("F-scale " + row.Text("mag") + " is none of 0-5 or -9");
+      }
+    } else {
+      const double value = m_kind == kKindHail ? *mag * 100.0 : *mag;
+      const long packed = std::lround(value);
+      if (packed < 0 || packed > kLargestField) return skip("magnitude " + row.Text("mag") + " does not fit 3 columns");
+      f.magnitude = static_cast<int>(packed);
+    }
+
+    const auto fat = row.Number("fat");
+    const auto inj = row.Number("inj");
+    if (!fat || !inj || *fat < 0 || *inj < 0) return skip("fatalities or injuries are not counts");
+    f.fatalities = FitCount(*fat, "fatalities", m_file, line, m_reporter);
+    f.injuries = FitCount(*inj, "injuries", m_file, line, m_reporter);
+
+    const auto loss = row.Number("loss");
+    if (loss && *loss > 0) {
+      if (f.year < 1996) {
+        if (*loss > 9 || !WholeNumber(*loss)) {
+          m_reporter.Adjust(m_file, line, "loss class " + row.Text("loss") + " is not 0-9; stored as 0");
+        } else {
+          f.damageClass = static_cast<int>(*loss);
+        }
+      } else {
+        // 1996-2015 give millions of dollars, 2016 on whole dollars.
+        f.damageClass = DamageClassOfDollars(f.year <= 2015 ? *loss * 1.0e6 : *loss);
+      }
+    }
+    const char* const countyColumns[] = {"f1", "f2", "f3", "f4"};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto c = row.Number(countyColumns[i]);
+      if (c && *c > 0 && *c <= kLargestField && WholeNumber(*c)) f.counties[i] = static_cast<int>(*c);
+    }
+    const auto om = row.Number("om");
+    if (om && *om >= 0 && WholeNumber(*om)) f.sourceNumber = static_cast<long>(*om);
+    records.push_back(FormatReportRecord(f));
+    ++sum.records;
+  }
+
+ private:
+  std::string m_file;
+  int m_kind;
+  Reporter& m_reporter;
+  std::map<std::string, std::size_t> m_columns;
+};
+
+// Daily report files: UTC times of a convective day from 12Z of its date to 12Z of the next.
+class DailyReader {
+ public:
+  DailyReader(const std::string& file, int year, int month, int day, Reporter& reporter)
+      : m_file(file), m_year(year), m_month(month), m_day(day), m_reporter(reporter) {}
+
+  void Header(int kind) { m_kind = kind; }
+
+  void Take(const std::vector<std::string>& fields, long line, std::vector<std::string>& records, ReportCsvSummary& sum) {
+    ++sum.rows;
+    auto skip = [&](const std::string& reason) {
+      ++sum.skipped;
+      m_reporter.Skip(m_file, line, reason);
+    };
+    if (m_kind == 0) return skip("row before any header line");
+    if (fields.size() < 7) return skip("fewer than 7 fields");
+    int hour = 0;
+    int minute = 0;
+    if (!ParseClock(fields[0], hour, minute)) return skip("time \"" + fields[0] + "\" is not hhmm");
+    DateTime when{m_year, m_month, m_day, hour, minute};
+    if (hour < 12) when = AddMinutes(when, 24 * 60);  // after midnight UTC: the next date
+    when = AddMinutes(when, kCstMinusUtcMinutes);
+    if (when.year < 1950 || when.year > 2049) return skip("year outside 1950-2049");
+
+    ReportFields f;
+    f.year = when.year;
+    f.month = when.month;
+    f.day = when.day;
+    f.timeHhmm = when.hour * 100 + when.minute;
+    f.kind = m_kind;
+    f.stateCode = Cleaned(fields[4]);
+    f.stateNumber = StateNumberOf(f.stateCode);
+    if (f.stateNumber == 0) m_reporter.Adjust(m_file, line, "state \"" + fields[4] + "\" unknown; state number 0");
+    double lat = 0;
+    double lon = 0;
+    if (!ParseCsvNumber(fields[5], lat) || !ParseCsvNumber(fields[6], lon)) return skip("no position");
+    if (auto reason = PackPosition(lat, lon, f.startLatDdmm, f.startLonDdmm)) return skip(*reason);
+
+    const std::string value = Cleaned(fields[1]);
+    double number = 0;
+    const bool known = value != "UNK" && ParseCsvNumber(value.rfind("EF", 0) == 0 ? value.substr(2) : value, number);
+    if (m_kind == kKindTornado) {
+      if (!known) {
+        f.fScale = kUnknownFScale;
+      } else if (number >= 0 && number <= 5 && WholeNumber(number)) {
+        f.fScale = static_cast<int>(number);
+      } else {
+        return skip("F-scale \"" + fields[1] + "\" is none of 0-5 or UNK");
+      }
+    } else if (m_kind == kKindHail) {
+      if (!known || number < 0 || number > kLargestField) return skip("hail size \"" + fields[1] + "\" is not hundredths of an inch");
+      f.magnitude = static_cast<int>(std::lround(number));
+    } else {
+      if (known && (number < 0 || KnotsOfMph(number) > kLargestField)) return skip("wind speed \"" + fields[1] + "\" out of range");
+      f.magnitude = known ? KnotsOfMph(number) : 0;  // UNK: damage without a measured speed
+    }
+    records.push_back(FormatReportRecord(f));
+    ++sum.records;
+  }
+
+ private:
+  std::string m_file;
+  int m_year;
+  int m_month;
+  int m_day;
+  Reporter& m_reporter;
+  int m_kind = 0;
+};
+
+// The kind named by a daily header's second column, 0 when the line is no daily header.
+int DailyHeaderKind(const std::vector<std::string>& fields) {
+  if (fields.size() < 2 || Lower(common::TrimBlanks(fields[0])) != "time") return 0;
+  const std::string second = Lower(common::TrimBlanks(fields[1]));
+  if (second == "f_scale" || second == "ef_scale") return kKindTornado;
+  if (second == "size") return kKindHail;
+  if (second == "speed") return kKindWind;
+  return 0;
+}
+
+bool ParseDailyDate(std::string_view text, int& year, int& month, int& day) {
+  if (text.size() != 6 && text.size() != 8) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const std::string t(text);
+  if (t.size() == 6) {
+    year = common::FullYear(static_cast<float>(std::stoi(t.substr(0, 2))));
+    month = std::stoi(t.substr(2, 2));
+    day = std::stoi(t.substr(4, 2));
+  } else {
+    year = std::stoi(t.substr(0, 4));
+    month = std::stoi(t.substr(4, 2));
+    day = std::stoi(t.substr(6, 2));
+  }
+  return ValidDate(year, month, day);
+}
+
+}  // namespace
+
+int KnotsOfMph(double mph) noexcept { return static_cast<int>(std::lround(mph * kKnotsPerMph)); }
+
+ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& options, std::vector<std::string>& records,
+                               Reporter& reporter) {
+  const std::string bytes = ReadWholeFile(path);
+  const std::vector<std::string> lines = SplitLines(bytes);
+  const std::string name = BaseName(path);
+  ReportCsvSummary summary;
+  std::vector<std::string> made;
+
+  // A daily file is told by its header, which may come again before each section.
+  std::size_t firstLine = 0;
+  while (firstLine < lines.size() && common::TrimBlanks(lines[firstLine]).empty()) ++firstLine;
+  const bool daily = firstLine < lines.size() && DailyHeaderKind(SplitCsvLine(lines[firstLine])) != 0;
+  summary.daily = daily;
+
+  if (daily) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    const std::string dateText = !options.dailyDate.empty() ? options.dailyDate : name.substr(0, std::min<std::size_t>(6, name.size()));
+    if (!ParseDailyDate(dateText, year, month, day)) {
+      throw ImportError(path + ": cannot tell the date of this daily report file (name it YYMMDD_... or give --date)");
+    }
+    DailyReader reader(name, year, month, day, reporter);
+    for (std::size_t i = firstLine; i < lines.size(); ++i) {
+      if (common::TrimBlanks(lines[i]).empty()) continue;
+      const std::vector<std::string> fields = SplitCsvLine(lines[i]);
+      if (const int kind = DailyHeaderKind(fields); kind != 0) {
+        reader.Header(kind);
+        continue;
+      }
+      reader.Take(fields, static_cast<long>(i + 1), made, summary);
+    }
+  } else {
+    int kind = KindOfWord(Lower(options.kind));
+    if (kind == 0) {
+      const std::string lowerName = Lower(name);
+      for (const char* word : {"torn", "hail", "wind"}) {
+        if (lowerName.find(word) != std::string::npos) kind = KindOfWord(word);
+      }
+    }
+    if (kind == 0) throw ImportError(path + ": cannot tell whether it holds tornadoes, hail or wind (give --kind)");
+    DatabaseReader reader(name, kind, reporter);
+    reader.NoHeader();
+    for (std::size_t i = firstLine; i < lines.size(); ++i) {
+      if (common::TrimBlanks(lines[i]).empty()) continue;
+      const std::vector<std::string> fields = SplitCsvLine(lines[i]);
+      if (!fields.empty() && Lower(common::TrimBlanks(fields[0])) == "om") {
+        reader.Header(fields);
+        continue;
+      }
+      reader.Take(fields, static_cast<long>(i + 1), made, summary);
+    }
+  }
+  // Strong guarantee: the caller's list grows only once the whole file has been read.
+  records.insert(records.end(), made.begin(), made.end());
+  return summary;
+}
+
+}  // namespace sm::importer

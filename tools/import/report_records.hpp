@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// The 80-byte report records of the yearly severe-report and tornado files, and the files.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/import_common.hpp"
+
+namespace sm::importer {
+
+/// Report kinds as the records hold them.
+constexpr int kKindTornado = 1;
+constexpr int kKindHail = 6;
+constexpr int kKindWind = 7;
+
+/// Length of a report record: 79 columns of fields and a line feed in column 80, so the
+/// files also read as text.
+constexpr std::size_t kReportRecordBytes = 80;
+
+/// The F-scale column of a tornado whose rating is unknown (the database's -9).
+constexpr int kUnknownFScale = 9;
+
+/// The fields of one report before they are laid out in columns. Positions are packed
+/// ddmm / dddmm, west positive; 0 means none (no end point).
+struct ReportFields {
+  int year = 0;          ///< full year (the record keeps its last two digits)
+  int month = 0;
+  int day = 0;
+  int timeHhmm = 0;      ///< Central Standard Time
+  std::string stateCode; ///< postal abbreviation, for the reader of the file only
+  int stateNumber = 0;   ///< FIPS state number
+  int kind = 0;          ///< 1 tornado, 6 hail, 7 wind
+  int startLatDdmm = 0;
+  int startLonDdmm = 0;
+  int endLatDdmm = 0;
+  int endLonDdmm = 0;
+  long sourceNumber = -1;  ///< the database's own number of the report (om), -1 none
+  int fatalities = 0;    ///< 0-999
+  int injuries = 0;      ///< 0-999
+  int damageClass = 0;   ///< 0-9
+  std::array<int, 4> counties{};  ///< county FIPS numbers, 0 none
+  int fScale = 0;        ///< tornadoes: 0-5, or kUnknownFScale
+  int magnitude = 0;     ///< hail: hundredths of an inch; wind: knots (0 not measured)
+};
+
+/// Lays the fields out in the record's columns (79 characters and a line feed):
+///  1-2 year, 3-4 state abbreviation, 6-7 state number, 8-9 month, 10-11 day, 12-15 time,
+///  18 kind, 23-26/27-31 start ddmm/dddmm, 32-35/36-40 end, 42-47 database number,
+///  52-54 fatalities, 56-58 injuries, 59 damage class, 63-74 four counties, 75 F-scale
+///  (tornadoes), 77-79 magnitude (hail and wind). Values must already be in range.
+[[nodiscard]] std::string FormatReportRecord(const ReportFields& fields);
+
+/// The full year of a record (century window on columns 1-2).
+[[nodiscard]] int RecordFullYear(std::string_view record);
+/// The kind of a record (column 18).
+[[nodiscard]] int RecordKind(std::string_view record);
+
+/// Damage class 1-9 of a loss in dollars, on the scale the database used before 1996:
+/// 1 below $50, 2 from $50, 3 from $500, ... 9 from $500 million (so class k starts at
+/// 5 x 10^(k-1) dollars); 0 for no loss.
+[[nodiscard]] int DamageClassOfDollars(double dollars) noexcept;
+
+/// FIPS state number of a postal abbreviation (50 states, DC, PR, VI and the Pacific
+/// territories); 0 when unknown.
+[[nodiscard]] int StateNumberOf(std::string_view postal) noexcept;
+
+/// What a merge into the yearly files did.
+struct YearFileSummary {
+  int year = 0;
+  long severeRecords = 0;   ///< records of the SVR file written
+  long tornadoRecords = 0;  ///< records of the TORN file written
+  long added = 0;           ///< new records that were not there before
+  long duplicates = 0;      ///< new records dropped as exact duplicates
+};
+
+/// Merges records (each kReportRecordBytes long) into the yearly files of dataDir: for each
+/// year, SVR<year> receives every record (with what SVR<year> and TORN<year> held before),
+/// TORN<year> every tornado-class record (kinds 1, 4, 5) of the same set. Exact duplicates
+/// are dropped, and records are ordered by month, day and time (then by their text), so
+/// the same input gives the same bytes whatever its order and however often it is imported.
+/// Each file is replaced only once it is complete. Throws ImportError when an existing file
+/// is not made of whole records or a file cannot be written.
+std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records);
+
+/// File name of a yearly file: prefix ("SVR", "TORN", "WW", "ACS") and full year.
+[[nodiscard]] std::string YearFileName(std::string_view prefix, int fullYear);
+
+}  // namespace sm::importer

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The stations subcommand: station lists into STANDARD.STN.
+#include <ostream>
+
+#include "import/commands.hpp"
+#include "import/station_import.hpp"
+
+namespace sm::importer {
+
+int RunStations(const StationsCommand& command, std::ostream& out, std::ostream& err) {
+  try {
+    Reporter reporter(&err);
+    std::vector<Station> all;
+    for (const std::string& input : command.inputs) {
+      std::vector<Station> list = ReadStationList(input, reporter);
+      out << input << ": " << list.size() << " stations\n";
+      all.insert(all.end(), list.begin(), list.end());
+    }
+    const StationLayout layout = LayOutStations(std::move(all), reporter);
+    if (layout.placed.empty()) throw ImportError("no station could be placed; " + command.output + " not written");
+    WriteWholeFile(command.output, layout.bytes);
+    out << command.output << ": " << layout.placed.size() << " stations in " << layout.bytes.size() / 16 << " records ("
+        << layout.fillers << " filler records); " << layout.unplaced << " stations found no room\n";
+    return 0;
+  } catch (const std::exception& e) {
+    err << "stormap-import: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace sm::importer
