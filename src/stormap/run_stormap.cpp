@@ -17,7 +17,7 @@
 #include "reports/statistics.hpp"
 #include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
-#include "stormap/date_time.hpp"
+#include "common/degrees.hpp"
 #include "stormap/station_list.hpp"
 #include "stormap/usage.hpp"
 #include "map/base_map.hpp"
@@ -90,7 +90,7 @@ int RunStormap(int argc, const char* const* argv) {
       return kExitFailure;
     }
   } else {
-    DdmmToDegrees(common::NumberText(settings.centreLatitude), common::NumberText(settings.centreLongitude), centreLat,
+    common::DdmmToDegrees(common::NumberText(settings.centreLatitude), common::NumberText(settings.centreLongitude), centreLat,
                   centreLon);
   }
   std::string projectionError;

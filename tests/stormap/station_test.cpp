@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/diagnostics.hpp"
-#include "stormap/date_time.hpp"
+#include "common/degrees.hpp"
 #include "stormap/station_list.hpp"
 #include "support/test_support.hpp"
 
@@ -24,7 +24,7 @@ TEST(DdmmToDegrees, ConvertsPackedValues) {
                          {"875", 9.25f}, {"-1", 0.65f}, {"3530", 35.5f}, {"09730", 97.5f}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    EXPECT_NEAR(DdmmToDegrees(c.text), c.degrees, 1e-5f);
+    EXPECT_NEAR(common::DdmmToDegrees(c.text), c.degrees, 1e-5f);
   }
 }
 

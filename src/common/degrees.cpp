@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Packed degree-minute values.
-#include "stormap/date_time.hpp"
+#include "common/degrees.hpp"
 
 #include <cmath>
 
 #include "common/numbers.hpp"
 
-namespace sm::stormap {
+namespace sm::common {
 
 float DdmmToDegrees(std::string_view packed) noexcept {
   constexpr float kMinutesPerDegreeHundredths = 0.6f;
-  const float v = common::ParseNumber(packed) / 100.0f;
+  const float v = ParseNumber(packed) / 100.0f;
   const float d = std::floor(v);
   return d + (v - d) / kMinutesPerDegreeHundredths;
 }
@@ -20,4 +20,4 @@ void DdmmToDegrees(std::string_view packedLat, std::string_view packedLon, float
   lon = DdmmToDegrees(packedLon);
 }
 
-}  // namespace sm::stormap
+}  // namespace sm::common
