@@ -50,9 +50,9 @@ int RunOutlines(const OutlinesCommand& command, std::ostream& out, std::ostream&
 
 struct InstallationCommand {
   std::string dir;                  ///< the installation (working) directory
-  std::string dataDir;              ///< data directory line of stormap.cfg, as written
-  std::string gridDir;
-  std::string imageDir;
+  std::string dataDir = "data/";    ///< data directory line of stormap.cfg, as written
+  std::string gridDir = "grids/";
+  std::string imageDir = "images/";
 };
 int RunConfigure(const InstallationCommand& command, std::ostream& out, std::ostream& err);
 

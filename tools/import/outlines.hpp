@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// Outline data (TopoJSON or GeoJSON) into the base-map files: PCMAP.DAT, STANDARD.MAP,
+// CNTYMAP.DAT and the high-resolution section files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "import/import_common.hpp"
+
+namespace sm::importer {
+
+/// A point of an outline: degrees north and degrees WEST (positive), as the map files hold
+/// them. East longitudes beyond 90 E (the far Aleutians) become west longitudes above 180.
+struct OutlinePoint {
+  double lat = 0;
+  double lonWest = 0;
+};
+
+/// One polyline with the names of the areas it borders.
+struct OutlineLine {
+  std::vector<OutlinePoint> points;
+  std::vector<std::string> names;  ///< upper-case ASCII names (state or county)
+  std::string id;                  ///< the area's identifier (FIPS) for rings, else empty
+  bool stateBorder = false;        ///< also part of a state outline (counties: type 9)
+};
+
+/// What an outline file gave.
+struct Outlines {
+  std::vector<OutlineLine> borders;  ///< each shared border once (TopoJSON arcs), or rings
+  std::vector<OutlineLine> rings;    ///< every area's own rings, closed, with its id and name
+};
+
+/// Reads a TopoJSON topology (decoding its quantised, delta-coded arcs) or a GeoJSON
+/// feature collection. objectName picks the TopoJSON object whose geometries are the areas
+/// ("states", "counties"); stateObject (when present) marks the arcs of state outlines.
+/// GeoJSON gives every ring or line both as a border and as a ring. Throws ImportError with
+/// the file name for anything that is not such a file.
+[[nodiscard]] Outlines ReadOutlines(const std::string& path, const std::string& objectName, const std::string& stateObject);
+
+/// Douglas-Peucker simplification in degrees (longitude scaled by the cosine of the
+/// latitude); first and last points always stay, so shared borders stay joined.
+[[nodiscard]] std::vector<OutlinePoint> Simplify(const std::vector<OutlinePoint>& points, double toleranceDegrees);
+
+/// PCMAP.DAT text: per line a name item, the point count and "lat,lon" pairs in degrees.
+[[nodiscard]] std::string PcMapText(const std::vector<OutlineLine>& lines, double toleranceDegrees);
+/// STANDARD.MAP text: a first pair that is ignored, then hundredths of a degree per point,
+/// with a 0,0 break before each line.
+[[nodiscard]] std::string StandardMapText(const std::vector<OutlineLine>& lines);
+/// CNTYMAP.DAT text: per ring one line, columns 1-5 identifier, 7-57 name, from 58 the
+/// points as DDMM + DDDMM groups of 9 characters.
+[[nodiscard]] std::string CountyMapText(const std::vector<OutlineLine>& rings);
+
+/// Number of high-resolution sections.
+constexpr int kSectionCount = 15;
+/// The section (1-15) of a position: five bands of longitude (west of 113, 113-101,
+/// 101-89, 89-77, east of 77 W) by three of latitude (north of 41, 33-41, south of 33),
+/// numbered from the north-west; positions outside the conterminous states fall into the
+/// nearest band.
+[[nodiscard]] int SectionOf(double lat, double lonWest) noexcept;
+/// Section file segment types.
+constexpr int kSegmentStateBorder = 9;
+constexpr int kSegmentCountyBorder = 10;
+constexpr int kSegmentRoad = 1;
+
+/// The bytes of the 15 section files of one layer: 20-byte records (18 columns, CR, LF):
+/// a header (type at columns 8-9, count at 10-15) before each segment, then one record per
+/// point, latitude DDMMSS at columns 1-7 and longitude DDDMMSS at 8-15. Each line goes to
+/// the section of its middle point; type is typeOf(line).
+[[nodiscard]] std::vector<std::string> SectionFiles(const std::vector<OutlineLine>& lines, int borderType, int otherType);
+
+}  // namespace sm::importer
