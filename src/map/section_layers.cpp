@@ -106,13 +106,15 @@ SectionEnd DrawSectionFile(const LayerTarget& target, platform::KeySource& keys,
 }  // namespace
 
 float DdmmssToDegrees(float value) noexcept {
-  float a = value / 10000.0f;
-  const float degrees = std::floor(a);
-  a = (a - degrees) * 100.0f;
-  const float minutes = std::floor(a);
-  a = (a - minutes) * 100.0f;
-  const float seconds = std::floor(a);
-  return degrees + minutes / 60.0f + seconds / 3600.0f;
+  // The degree, minute and second digits are taken apart exactly. Taking them apart in
+  // single precision (v / 10000, then the fraction times 100, twice) turns 354800 into
+  // 35 degrees 47 minutes 99 seconds, 39 seconds north of the point the file means.
+  const double v = value;
+  const double degrees = std::floor(v / 10000.0);
+  const double minutesAndSeconds = v - degrees * 10000.0;
+  const double minutes = std::floor(minutesAndSeconds / 100.0);
+  const double seconds = std::floor(minutesAndSeconds - minutes * 100.0);
+  return static_cast<float>(degrees) + static_cast<float>(minutes) / 60.0f + static_cast<float>(seconds) / 3600.0f;
 }
 
 bool DrawSectionLayer(const LayerTarget& target, platform::KeySource& keys, const std::string& sectionsDirectory,
