@@ -170,7 +170,8 @@ void PdfPrintout::PrintScreen(const Screen& screen) {
   Cairo& c = *m_cairo;
   const double width = c.advance * kColumns;
   const double height = width * Screen::kHeight / Screen::kWidth;
-  const int rows = static_cast<int>(std::ceil(height / kLineHeight));
+  // Half a line of paper above and below keeps the picture clear of the text lines.
+  const int rows = static_cast<int>(std::ceil(height / kLineHeight + 1));
   MakeRoom(rows);
 
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3);
@@ -190,7 +191,7 @@ void PdfPrintout::PrintScreen(const Screen& screen) {
   }
   cairo_surface_mark_dirty(image);
   cairo_save(c.cr);
-  cairo_translate(c.cr, c.left, kTopMargin + m_row * kLineHeight);
+  cairo_translate(c.cr, c.left, kTopMargin + (m_row + 0.5) * kLineHeight);
   cairo_scale(c.cr, width / Screen::kWidth, width / Screen::kWidth);
   cairo_set_source_surface(c.cr, image, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(c.cr), CAIRO_FILTER_NEAREST);  // pixels stay sharp

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "common/plane_files.hpp"
 #include "common/run_settings.hpp"
+#include "map/map_attributes.hpp"
 #include "platform/machine.hpp"
 #include "support/test_support.hpp"
 
@@ -139,6 +142,118 @@ TEST(WaitForKeys, SavingTwiceLeavesOneTempImage) {
   platform::Screen loaded;
   ASSERT_TRUE(common::LoadPlanes(loaded, settings.imageDirectory + "TEMP").complete);
   EXPECT_EQ(loaded.Pixel(5, 5), 12);
+}
+
+/// A station record: identifier, number, latitude and longitude in hundredths.
+std::string StationRecord(const std::string& id, int lat, int lon) {
+  std::string r = id;
+  r.resize(16, ' ');
+  r[12] = static_cast<char>(lat & 0xFF), r[13] = static_cast<char>((lat >> 8) & 0xFF);
+  r[14] = static_cast<char>(lon & 0xFF), r[15] = static_cast<char>((lon >> 8) & 0xFF);
+  return r;
+}
+
+/// An installation with the stations ABC (40.12 N 104.55 W) and OKC, and a saved image PIC
+/// made around ABC at scale 10: a colour-8 frame, colour-2 dots and a colour-12 line.
+class SavedImageRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string stations(2100 * 16, ' ');
+    stations.replace(220 * 16, 16, StationRecord("ABC", 4012, 10455));  // after the table entry for A
+    stations.replace(1117 * 16, 16, StationRecord("OKC", 3539, 9760));  // after the table entry for O
+    test::WriteFile(m_dir / "STANDARD.STN", stations);
+    test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
+    test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+    std::filesystem::create_directories(m_dir / "images");
+    std::filesystem::create_directories(m_dir / "data");
+    platform::Screen picture;
+    picture.Box(100, 100, 539, 379, 8);
+    for (int i = 0; i < 20; ++i) picture.Circle(150.0f + 15 * i, 200, 3, 2);
+    picture.Line(120, 300, 520, 300, 12);
+    platform::Diagnostics diag("test");
+    ASSERT_TRUE(common::SaveImage(picture, (m_dir / "images" / "PIC").string(), diag));
+    map::WriteMapAttributes("052090 1200 052190 1200 ABC 10", (m_dir / "images" / "PIC").string(), diag);
+  }
+  test::TempDir m_dir;
+};
+
+bool HavePoppler() { return std::system("pdftotext -v >/dev/null 2>&1") == 0; }
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+/// The text with every run of blanks made one blank: pdftotext only estimates the spacing.
+std::string OneBlank(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += c;
+  }
+  return out;
+}
+
+TEST_F(SavedImageRun, PrintKeywordLeavesTheWholePrintOutAsPdf) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo, pdftoppm) not installed";
+  const auto result = test::RunProgram(
+      SM_STORMAP_EXE,
+      {"--no-window", "--printer", "out.pdf", "--png", "map.png", "052090 1200 052190 1200 OKC 1   MAPLOAD=PIC PRINT"},
+      m_dir.Path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // The attribute file put the centre at ABC, whatever the command line said.
+  EXPECT_THAT(result.out, testing::HasSubstr(" 40.12  104.55 "));
+  EXPECT_THAT(result.err, testing::HasSubstr("print-out written to "));
+  const std::string pdf = (m_dir / "out.pdf").string();
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
+  EXPECT_THAT(OneBlank(info), testing::HasSubstr("Pages: 3\n"));
+  const std::string text = OneBlank(CommandOutput("pdftotext -layout '" + pdf + "' -"));
+  const char* kInOrder[] = {"052090 1200 052190 1200 OKC 1 MAPLOAD=PIC PRINT",
+                            "TOT= 0 TORN= 0 HAIL= 0 WIND= 0",
+                            "FATALITIES= 0 INJURIES= 0",
+                            "Regional Convective Storms Data Office",
+                            "Page 1",
+                            "LARGE HAIL",
+                            "DAMAGING WIND",
+                            "Page 2",
+                            "TORNADO SEGMENTS",
+                            "NOTE: The tornado statistics shown above are based on TORNADO"};
+  std::size_t at = 0;
+  for (const char* piece : kInOrder) {
+    SCOPED_TRACE(piece);
+    const std::size_t found = text.find(piece, at);
+    ASSERT_NE(found, std::string::npos);
+    at = found;
+  }
+  // The screen print on page 1 shows the print palette: colour 8 green, 2 and 12 white.
+  ASSERT_EQ(std::system(("pdftoppm -r 144 -f 1 -l 1 -png '" + pdf + "' '" + (m_dir / "page").string() + "'").c_str()), 0);
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "page-1.png", width, height, rgb));
+  int green = 0, white = 0, black = 0, other = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+    if (r < 60 && g > 180 && b < 60) ++green;
+    else if (r > 240 && g > 240 && b > 240) ++white;
+    else if (r < 16 && g < 16 && b < 16) ++black;
+    else ++other;
+  }
+  EXPECT_GT(green, 500);            // the frame
+  EXPECT_GT(black, 100000);         // the screen's background
+  EXPECT_LT(other, rgb.size() / 30);  // anti-aliased text edges only: no default-palette colours
+  // The run's own picture is in the default palette again.
+  int w = 0, h = 0;
+  std::vector<unsigned char> screen;
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "map.png", w, h, screen));
+  const std::size_t frame = (100u * 640u + 300u) * 3u;
+  EXPECT_EQ(std::vector<unsigned char>(screen.begin() + frame, screen.begin() + frame + 3),
+            (std::vector<unsigned char>{85, 85, 85}));
 }
 
 }  // namespace
