@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// A private working directory per fuzz process, input files and the standard projection.
+#include "fuzz_support.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace sm::fuzz {
+
+namespace fs = std::filesystem;
+
+void EnterWorkDirectory() {
+  static const bool entered = [] {
+    char root[] = "/tmp/sm-fuzz-XXXXXX";
+    if (::mkdtemp(root) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    const fs::path work = fs::path(root) / "a" / "b" / "c" / "d" / "e" / "work";
+    fs::create_directories(work);
+    fs::current_path(work);
+    return true;
+  }();
+  (void)entered;
+}
+
+void WriteInput(const std::string& name, std::string_view bytes) {
+  const fs::path path(name);
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "cannot write the fuzz input %s\n", name.c_str());
+    std::abort();
+  }
+}
+
+void RemoveFile(const std::string& name) {
+  std::error_code ec;
+  fs::remove(name, ec);
+}
+
+const map::Projection& OklahomaProjection() {
+  static const map::Projection projection = [] {
+    map::Projection p;
+    std::string error;
+    if (!p.InitProjectionFromText("35,97.5\n100\n0,0\n0,0\n", 35.39f, 97.6f, 0, error)) {
+      std::fprintf(stderr, "projection: %s\n", error.c_str());
+      std::abort();
+    }
+    p.SetMapScale(1);
+    return p;
+  }();
+  return projection;
+}
+
+}  // namespace sm::fuzz

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for SECONDS seconds on its seed corpus.
+# A crash, a hang (an input that takes over 10 s), a leak or memory beyond 2 GB fails the run;
+# the input that did it is left in build-fuzz/findings/<target>/.
+#   usage: bash scripts/fuzz.sh [SECONDS]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+jobs=$(nproc)
+build=build-fuzz
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DSTORMAP_FUZZ=ON -DSTORMAP_TESTS=OFF -DSTORMAP_BENCH=OFF
+cmake --build "$build" -j "$jobs"
+
+mapfile -t targets < "$build/fuzz_targets.txt"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+failed=()
+run_one() {
+  local target=$1
+  local corpus="fuzz/corpus/$target"
+  local work="$build/corpus/$target"      # what the run adds: kept out of the repository
+  local findings="$build/findings/$target"
+  mkdir -p "$work" "$findings"
+  [ -d "$corpus" ] || { echo "$target: no seed corpus in $corpus" >&2; return 1; }
+  "$build/fuzz/$target" "$work" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >"$build/$target.log" 2>&1
+}
+
+# Run the targets side by side, at most one per processor.
+pids=()
+names=()
+for target in "${targets[@]}"; do
+  [ -n "$target" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  run_one "$target" &
+  pids+=($!)
+  names+=("$target")
+done
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "fuzz ${names[$i]}: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/${names[$i]}.log" | grep -o '[0-9]*$') runs)"
+  else
+    echo "fuzz ${names[$i]}: FAILED, see $build/${names[$i]}.log and $build/findings/${names[$i]}/" >&2
+    tail -n 40 "$build/${names[$i]}.log" >&2 || true
+    failed+=("${names[$i]}")
+  fi
+done
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]}" >&2
+  exit 1
+fi
