@@ -3,9 +3,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "reports/statistics.hpp"
 
 namespace sm::common {
 struct RunSettings;
+}
+namespace sm::map {
+class Projection;
+}
+namespace sm::platform {
+class Machine;
 }
 
 namespace sm::reports {
@@ -15,11 +24,30 @@ namespace sm::reports {
 struct ReportFileState {
   std::string prefix;        ///< dataDirectory + "SVR", "TORN", or "///"
   float reportFileKind = 0;
-  std::string fileName;      ///< the file of the current year
+  std::string fileName;      ///< the file of the current year: prefix + "1990"
   int currentYear = 0;       ///< full year being read
+  /// Why the preferred file of the year was not taken ("SVR1990: No such file ..."), empty
+  /// when it was. Reported by the reader for a year it reads.
+  std::string missedFiles;
 };
 
-/// Decides which file kind the year uses and tests that it can be opened.
+/// The name of a yearly file: prefix ("SVR", "TORN", "WW" after the data directory) and
+/// the full year ("SVR1990", "SVR2005").
+[[nodiscard]] std::string YearFileName(std::string_view prefix, int fullYear);
+
+/// Decides which file kind the year uses and tests that it can be opened: the severe-report
+/// file when hail or wind reports may be wanted (any of AL=, WL=, KLA=, KLW=, JLA=, JLW=,
+/// DLA=, DLW= other than 999), else or failing that the tornado file, else none (-1).
+/// Sets every field of state; never fails.
 void ChooseYearFile(const common::RunSettings& settings, int fullYear, ReportFileState& state);
+
+/// Reads every year of the period, from the begin year (whose file ChooseYearFile has
+/// chosen into state) to the end year in full years, record by record: shows the progress
+/// line on text row 60, selects each record and plots those selected. radiusLimit is
+/// RAD= x 2.116 in the distance units of RangeAndBearing (unused without RAD=). On return
+/// state holds the file choice of the last year for which ChooseYearFile ran. Files that
+/// are missing, fail to read or end in a fragment are reported through machine.diag.
+void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
+                      float radiusLimit, StatisticsTable& statistics, platform::Machine& machine);
 
 }  // namespace sm::reports

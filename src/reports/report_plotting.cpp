@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// Drawing, counting and printing the reports that passed selection.
+#include "reports/report_plotting.hpp"
+
+#include <string>
+
+#include "common/numbers.hpp"
+#include "common/run_settings.hpp"
+#include "map/grid.hpp"
+#include "platform/machine.hpp"
+#include "reports/plotted_values.hpp"
+
+namespace sm::reports {
+
+namespace {
+
+// Half the width of a plotted-value glyph cell: values of hail and wind are centred on the report.
+constexpr float kHalfGlyphPitch = 3;
+
+void DrawCentredValue(platform::Screen& screen, const PlotValues& v) {
+  const std::string text = common::NumberText(v.magnitude);
+  DrawValue(screen, v.start.x + kHalfGlyphPitch * static_cast<float>(text.size()), v.start.y, text, v.colour);
+}
+
+}  // namespace
+
+void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
+                StatisticsTable& statistics, platform::Machine& machine) {
+  AccumulateStatistics(statistics, record.Text());
+  if (settings.printSelectedRecords == 1) machine.GetPrinter().WriteLine(record.Text());
+  if (settings.countGrid == 1) {
+    map::CountReport(settings.gridDirectory + settings.gridName, values.mapStart.x, values.mapStart.y, machine.diag);
+    return;
+  }
+  DrawReportSymbol(machine.screen, values, settings);
+}
+
+void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const common::RunSettings& settings) {
+  const float sx = v.start.x, sy = v.start.y;
+  const int c = v.colour;
+  switch (v.plotKind) {
+    case 1:
+      if (v.end == v.start) {
+        if (settings.plotFScale == 1) {
+          DrawValue(screen, sx + 4, sy, common::NumberText(v.magnitude), c);
+        } else {
+          screen.Line(sx - 3, sy - 2, sx + 3, sy - 2, c);
+          screen.Line(sx - 3, sy - 2, sx, sy + 3, c);
+          screen.Line(sx, sy + 3, sx + 3, sy - 2, c);
+          screen.FloodFill(sx, sy, c, c);
+        }
+      } else {
+        const float ex = v.end.x, ey = v.end.y;
+        screen.Line(sx, sy, ex, ey, c);
+        screen.Line(sx + 1, sy, ex + 1, ey, c);
+        screen.Line(sx, sy + 1, ex, ey + 1, c);
+        if (settings.plotFScale == 1) DrawValue(screen, sx + 2, sy - 2, common::NumberText(v.magnitude), c);
+      }
+      break;
+    case 6:
+      if (settings.plotHailSize == 1) {
+        DrawCentredValue(screen, v);
+      } else {
+        screen.Circle(sx, sy, 2, c);
+        screen.FloodFill(sx, sy, c, c);
+      }
+      break;
+    case 7:
+      if (settings.plotWindSpeed == 1 && v.magnitude != 0) {
+        DrawCentredValue(screen, v);
+      } else {
+        screen.Line(sx - 3, sy, sx + 3, sy, c);
+        screen.Line(sx, sy - 3, sx, sy + 3, c);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace sm::reports

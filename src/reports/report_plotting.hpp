@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Drawing, counting and printing the reports that passed selection.
+#pragma once
+
+#include "reports/report_record.hpp"
+#include "reports/report_selection.hpp"
+#include "reports/statistics.hpp"
+
+namespace sm::common {
+struct RunSettings;
+}
+namespace sm::platform {
+class Machine;
+class Screen;
+}  // namespace sm::platform
+
+namespace sm::reports {
+
+/// One selected report: adds it to the statistics, prints its 80 bytes as one line for SAM,
+/// then counts it in the grid of GRID= (at the map-plane start point) or draws it.
+void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
+                StatisticsTable& statistics, platform::Machine& machine);
+
+/// Draws one report in its colour: a tornado-class point as a filled down-pointing triangle
+/// (or its F-scale with FSCALE), a track three pixels thick (and its F-scale with FSCALE),
+/// hail as a filled dot (or its size with HAIL), wind as a plus sign (or its speed with WIND,
+/// unless the speed is 0).
+void DrawReportSymbol(platform::Screen& screen, const PlotValues& values, const common::RunSettings& settings);
+
+}  // namespace sm::reports

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// One report of the yearly report files: an 80-byte record and its fields.
+#include "reports/report_record.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "common/numbers.hpp"
+
+namespace sm::reports {
+
+namespace {
+
+float Field(std::string_view block, std::size_t first, std::size_t width) noexcept {
+  return common::ParseNumber(common::Columns(block, first, width));
+}
+
+void TextField(std::string_view block, std::size_t first, std::size_t width, std::string& text) {
+  text.assign(common::Columns(block, first, width));
+}
+
+}  // namespace
+
+float ReportRecord::Magnitude() const noexcept {
+  if (IsTornadoClass()) return fScale;
+  if (kind == 6 || kind == 7) return sizeOrSpeed;
+  return 0;
+}
+
+void ParseReportRecord(std::string_view block, ReportRecord& record) {
+  assert(block.size() == kReportRecordSize);
+  // A shorter block (never passed by the reader) reads as if padded with blanks.
+  const std::size_t n = std::min(block.size(), kReportRecordSize);
+  std::copy_n(block.begin(), n, record.bytes.begin());
+  std::fill(record.bytes.begin() + static_cast<std::ptrdiff_t>(n), record.bytes.end(), ' ');
+  const std::string_view b = record.Text();
+  TextField(b, 1, 2, record.yearText);
+  record.yearNumber = Field(b, 1, 2);
+  record.stateNumber = Field(b, 6, 2);
+  TextField(b, 8, 2, record.monthText);
+  record.monthNumber = Field(b, 8, 2);
+  TextField(b, 10, 2, record.dayText);
+  record.dayNumber = Field(b, 10, 2);
+  record.timeHhmm = Field(b, 12, 4);
+  record.kind = Field(b, 18, 1);
+  record.startLatitude = Field(b, 23, 4);
+  record.startLongitude = Field(b, 27, 5);
+  record.endLatitude = Field(b, 32, 4);
+  record.endLongitude = Field(b, 36, 5);
+  record.fatalities = Field(b, 52, 3);
+  record.injuries = Field(b, 56, 3);
+  record.damageClass = Field(b, 59, 1);
+  for (std::size_t i = 0; i < record.countyNumbers.size(); ++i) record.countyNumbers[i] = Field(b, 63 + 3 * i, 3);
+  record.fScale = Field(b, 75, 1);
+  record.sizeOrSpeed = Field(b, 77, 3);
+}
+
+ReportRecord ParseReportRecord(std::string_view block) {
+  ReportRecord record;
+  ParseReportRecord(block, record);
+  return record;
+}
+
+float PackedToDegrees(float packed) noexcept {
+  constexpr float kMinutesPerHundredth = 0.6f;  // 60 minutes are 100 hundredths of a degree
+  const float v = packed / 100.0f;
+  const float whole = std::floor(v);
+  return whole + (v - whole) / kMinutesPerHundredth;
+}
+
+}  // namespace sm::reports

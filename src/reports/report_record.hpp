@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// One report of the yearly report files: an 80-byte record and its fields.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sm::reports {
+
+/// Size of one record of a yearly report file, terminator bytes included.
+constexpr std::size_t kReportRecordSize = 80;
+
+/// The fields of one record, by their 1-based columns. Numbers are the ParseNumber values of
+/// their columns (a field without digits is 0); positions stay packed (ddmm, dddmm) until the
+/// reader converts the records that pass the period rules.
+struct ReportRecord {
+  std::array<char, kReportRecordSize> bytes{};  ///< the record exactly as read
+
+  std::string yearText;   ///< columns 1-2, two digits ("90", "05")
+  float yearNumber = 0;
+  float stateNumber = 0;  ///< columns 6-7
+  std::string monthText;  ///< columns 8-9
+  float monthNumber = 0;
+  std::string dayText;    ///< columns 10-11
+  float dayNumber = 0;
+  float timeHhmm = 0;     ///< columns 12-15, Central Standard Time
+  float kind = 0;         ///< column 18: 1 tornado, 4 and 5 tornado-class, 6 hail, 7 wind
+  float startLatitude = 0;   ///< columns 23-26, ddmm north
+  float startLongitude = 0;  ///< columns 27-31, dddmm west
+  float endLatitude = 0;     ///< columns 32-35, ddmm; 0 when the track has no end point
+  float endLongitude = 0;    ///< columns 36-40, dddmm
+  float fatalities = 0;      ///< columns 52-54
+  float injuries = 0;        ///< columns 56-58
+  float damageClass = 0;     ///< column 59
+  std::array<float, 4> countyNumbers{};  ///< columns 63-65, 66-68, 69-71, 72-74; blank is 0
+  float fScale = 0;          ///< column 75
+  float sizeOrSpeed = 0;     ///< columns 77-79: hail in hundredths of an inch, wind in knots
+
+  /// The 80 bytes of the record.
+  [[nodiscard]] std::string_view Text() const noexcept { return {bytes.data(), bytes.size()}; }
+  /// True for the tornado-class kinds 1, 4 and 5.
+  [[nodiscard]] bool IsTornadoClass() const noexcept { return kind == 1 || kind == 4 || kind == 5; }
+  /// The magnitude that selection, plotting and values use: the F-scale of a tornado-class
+  /// report, the size or speed of hail and wind, 0 for any other kind.
+  [[nodiscard]] float Magnitude() const noexcept;
+};
+
+/// Reads the fields of one record from exactly kReportRecordSize bytes.
+[[nodiscard]] ReportRecord ParseReportRecord(std::string_view block);
+
+/// The same, into an existing record (its texts keep their storage: no allocation per record).
+void ParseReportRecord(std::string_view block, ReportRecord& record);
+
+/// Packed degrees and minutes (ddmm or dddmm) to decimal degrees: v = value / 100,
+/// whole degrees of v plus the rest of v / 0.6.
+[[nodiscard]] float PackedToDegrees(float packed) noexcept;
+
+}  // namespace sm::reports

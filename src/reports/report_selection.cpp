@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+// Which reports of the period are plotted: period rules, class limits, map frame, radius.
+#include "reports/report_selection.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numbers.hpp"
+#include "common/run_settings.hpp"
+#include "common/years.hpp"
+#include "map/carto2/projection.hpp"
+#include "platform/screen.hpp"
+
+namespace sm::reports {
+
+namespace {
+
+// Reports are plotted only one pixel inside the map area (1,1)-(639,465).
+constexpr float kFrameLeft = 1, kFrameTop = 1, kFrameRight = 638, kFrameBottom = 464;
+constexpr int kTornadoColour = 12, kHailColour = 2, kWindColour = 9;
+// Map-plane units per radius-limit unit in the ring, the inverse of RangeAndBearing's scale.
+constexpr float kRingUnitsFactor = 1.15f;
+
+/// The ranges of one report class; every range includes both ends.
+struct ClassLimits {
+  float lower, upper;
+  float fatalitiesLower, fatalitiesUpper;
+  float injuriesLower, injuriesUpper;
+  float damageLower, damageUpper;
+};
+
+bool InRange(float value, float lower, float upper) noexcept { return lower <= value && value <= upper; }
+
+/// The magnitude range, or any one of the fatality, injury and damage ranges.
+bool PassesClass(const ClassLimits& l, float magnitude, float fatalities, float injuries, float damage) noexcept {
+  bool pass = InRange(magnitude, l.lower, l.upper);
+  if (InRange(fatalities, l.fatalitiesLower, l.fatalitiesUpper)) pass = true;
+  if (InRange(injuries, l.injuriesLower, l.injuriesUpper)) pass = true;
+  if (InRange(damage, l.damageLower, l.damageUpper)) pass = true;
+  return pass;
+}
+
+bool OutsideFrame(const PlotPoint& p) noexcept {
+  return p.x < kFrameLeft || p.x > kFrameRight || p.y < kFrameTop || p.y > kFrameBottom;
+}
+
+}  // namespace
+
+ReportSelection::ReportSelection(const common::RunSettings& settings, const map::Projection& projection,
+                                 float radiusLimit)
+    : m_settings(settings),
+      m_projection(projection),
+      m_radiusLimit(radiusLimit),
+      m_beginYear(common::FullYear(common::ParseNumber(settings.beginYearText))),
+      m_endYear(common::FullYear(common::ParseNumber(settings.endYearText))),
+      m_beginMonth(common::ParseNumber(settings.beginMonthText)),
+      m_beginDay(common::ParseNumber(settings.beginDayText)),
+      m_endMonth(common::ParseNumber(settings.endMonthText)),
+      m_endDay(common::ParseNumber(settings.endDayText)) {}
+
+bool ReportSelection::PassesPeriodRules(const ReportRecord& r) const noexcept {
+  const common::RunSettings& s = m_settings;
+  if (s.stateFilter != -1 && r.stateNumber != s.stateFilter) return false;
+  if (s.countyFilter != -1 &&
+      std::none_of(r.countyNumbers.begin(), r.countyNumbers.end(), [&](float c) { return c == s.countyFilter; })) {
+    return false;
+  }
+  if (s.ignoreYear != 1) {
+    const int year = common::FullYear(r.yearNumber);
+    if (year > m_endYear || year < m_beginYear) return false;
+  }
+
+  const bool beginYear = r.yearText == s.beginYearText;
+  const bool endYear = r.yearText == s.endYearText;
+  if (s.ignoreMonth != 1) {
+    if (beginYear && r.monthNumber < m_beginMonth) return false;
+    if (endYear && r.monthNumber > m_endMonth) return false;
+  } else if (r.monthNumber < m_beginMonth || r.monthNumber > m_endMonth) {
+    return false;
+  }
+
+  const bool beginMonth = beginYear && r.monthText == s.beginMonthText;
+  const bool endMonth = endYear && r.monthText == s.endMonthText;
+  if (s.ignoreDay != 1) {
+    if (beginMonth && r.dayNumber < m_beginDay) return false;
+    if (endMonth && r.dayNumber > m_endDay) return false;
+  } else if (r.dayNumber < m_beginDay || r.dayNumber > m_endDay) {
+    return false;
+  }
+
+  if (s.ignoreTime != 1) {
+    if (beginMonth && r.dayText == s.beginDayText && r.timeHhmm < s.beginTime) return false;
+    if (endMonth && r.dayText == s.endDayText && r.timeHhmm > s.endTime) return false;
+  } else if (r.timeHhmm < s.beginTime || r.timeHhmm > s.endTime) {
+    return false;
+  }
+  return true;
+}
+
+bool ReportSelection::PassesLimits(const ReportRecord& record, const ReportPosition& position, float magnitude,
+                                   float fatalities, float injuries, float damageClass, PlotValues& values) const {
+  const common::RunSettings& s = m_settings;
+  const map::Projection& proj = m_projection;
+  const bool radiusGiven = s.radiusMiles != -1;
+
+  PlotValues v;
+  v.magnitude = magnitude;
+  proj.LatLonToMap(position.startLatitude, position.startLongitude, v.mapStart.x, v.mapStart.y);
+  proj.MapToScreen(v.mapStart.x, v.mapStart.y, v.start.x, v.start.y);
+  v.end = v.start;
+  float distance = 0;
+  float bearing = 0;
+  if (radiusGiven) {
+    proj.RangeAndBearing(proj.state.CentreX, proj.state.CentreY, v.mapStart.x, v.mapStart.y, bearing, distance);
+  }
+
+  bool pass = false;
+  if (record.IsTornadoClass()) {
+    v.colour = kTornadoColour;
+    v.plotKind = 1;
+    pass = PassesClass({s.tornadoLower, s.tornadoUpper, s.fatalitiesLowerTornado, s.fatalitiesUpperTornado,
+                        s.injuriesLowerTornado, s.injuriesUpperTornado, s.damageLowerTornado, s.damageUpperTornado},
+                       magnitude, fatalities, injuries, damageClass);
+    if (position.endLatitude != 0 && position.endLongitude != 0) {
+      PlotPoint mapEnd;
+      proj.LatLonToMap(position.endLatitude, position.endLongitude, mapEnd.x, mapEnd.y);
+      proj.MapToScreen(mapEnd.x, mapEnd.y, v.end.x, v.end.y);
+      if (radiusGiven) {
+        float endDistance = 0;
+        proj.RangeAndBearing(proj.state.CentreX, proj.state.CentreY, mapEnd.x, mapEnd.y, bearing, endDistance);
+        distance = std::min(distance, endDistance);
+      }
+    }
+    if (OutsideFrame(v.start) || OutsideFrame(v.end)) pass = false;
+  } else if (record.kind == 6) {
+    v.colour = kHailColour;
+    v.plotKind = 6;
+    pass = PassesClass({s.hailLower, s.hailUpper, s.fatalitiesLowerHail, s.fatalitiesUpperHail, s.injuriesLowerHail,
+                        s.injuriesUpperHail, s.damageLowerHail, s.damageUpperHail},
+                       magnitude, fatalities, injuries, damageClass);
+    if (OutsideFrame(v.start)) pass = false;
+  } else if (record.kind == 7) {
+    v.colour = kWindColour;
+    v.plotKind = 7;
+    pass = PassesClass({s.windLower, s.windUpper, s.fatalitiesLowerWind, s.fatalitiesUpperWind, s.injuriesLowerWind,
+                        s.injuriesUpperWind, s.damageLowerWind, s.damageUpperWind},
+                       magnitude, fatalities, injuries, damageClass);
+    if (OutsideFrame(v.start)) pass = false;
+  }
+  if (radiusGiven && distance > m_radiusLimit) pass = false;
+  if (pass) values = v;
+  return pass;
+}
+
+ReportPosition PositionOf(const ReportRecord& record) noexcept {
+  ReportPosition p;
+  p.startLatitude = PackedToDegrees(record.startLatitude);
+  p.startLongitude = PackedToDegrees(record.startLongitude);
+  if (record.IsTornadoClass()) {
+    p.endLatitude = PackedToDegrees(record.endLatitude);
+    p.endLongitude = PackedToDegrees(record.endLongitude);
+  }
+  return p;
+}
+
+bool ReportSelection::SelectReport(const ReportRecord& record, PlotValues& values) const {
+  if (!PassesPeriodRules(record)) return false;
+  return PassesLimits(record, PositionOf(record), record.Magnitude(), record.fatalities, record.injuries,
+                      record.damageClass, values);
+}
+
+void DrawRadiusRing(platform::Screen& screen, const map::Projection& projection, float cx, float cy,
+                    float radiusLimit, int colour) {
+  const float r = radiusLimit * kRingUnitsFactor / projection.state.MapUnitKm;
+  float ax = 0, ay = 0, bx = 0, by = 0;
+  projection.MapToScreen(cx, cy, ax, ay);
+  projection.MapToScreen(cx + r, cy + r, bx, by);
+  const float rx = std::fabs(ax - bx);
+  const float ry = std::fabs(ay - by);
+  screen.Circle(ax, ay, 2, colour);
+  screen.Ellipse(ax, ay, rx, ry, colour);
+}
+
+}  // namespace sm::reports

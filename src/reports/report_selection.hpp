@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// Which reports of the period are plotted: period rules, class limits, map frame, radius.
+#pragma once
+
+#include "reports/report_record.hpp"
+
+namespace sm::common {
+struct RunSettings;
+}
+namespace sm::map {
+class Projection;
+}
+namespace sm::platform {
+class Screen;
+}
+
+namespace sm::reports {
+
+/// A point in screen pixels or in the map plane.
+struct PlotPoint {
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const PlotPoint&, const PlotPoint&) = default;
+};
+
+/// What plotting needs of a report that passed the limits.
+struct PlotValues {
+  int colour = 0;        ///< 12 tornado-class, 2 hail, 9 wind
+  int plotKind = 0;      ///< 1 tornado-class, 6 hail, 7 wind
+  float magnitude = 0;   ///< F-scale, hail size (hundredths of an inch) or wind speed (knots)
+  PlotPoint start;       ///< S, screen
+  PlotPoint end;         ///< E, screen; equal to start for a report without a separate end point
+  PlotPoint mapStart;    ///< P, map plane
+};
+
+/// The positions of one report in degrees (north, west positive), as the reader converts them.
+struct ReportPosition {
+  float startLatitude = 0;
+  float startLongitude = 0;
+  float endLatitude = 0;  ///< 0 (or endLongitude 0) means no separate end point
+  float endLongitude = 0;
+};
+
+/// The selection of one run: the settings and the numbers derived from them once.
+class ReportSelection {
+ public:
+  /// radiusLimit is RAD= x 2.116 in RangeAndBearing's distance units (read only with RAD=).
+  ReportSelection(const common::RunSettings& settings, const map::Projection& projection, float radiusLimit);
+
+  /// The state, county, year, month, day and time rules with the IGN= windows. Years are
+  /// compared as full years of the century window; month, day and year texts as texts.
+  [[nodiscard]] bool PassesPeriodRules(const ReportRecord& record) const noexcept;
+
+  /// The magnitude, fatality, injury and damage ranges of the report's class, the map frame
+  /// and the radius. magnitude, fatalities, injuries and damageClass are the record's; the
+  /// end point is read for tornado-class kinds only. On success fills values.
+  [[nodiscard]] bool PassesLimits(const ReportRecord& record, const ReportPosition& position, float magnitude,
+                                  float fatalities, float injuries, float damageClass, PlotValues& values) const;
+
+  /// Both steps, with the positions converted from the record as the reader does.
+  [[nodiscard]] bool SelectReport(const ReportRecord& record, PlotValues& values) const;
+
+ private:
+  const common::RunSettings& m_settings;
+  const map::Projection& m_projection;
+  float m_radiusLimit;
+  int m_beginYear, m_endYear;  // full years
+  float m_beginMonth, m_beginDay, m_endMonth, m_endDay;
+};
+
+/// The positions of a record in degrees: the start always, the end for tornado-class kinds
+/// (1, 4 and 5 alike take theirs from their own record).
+[[nodiscard]] ReportPosition PositionOf(const ReportRecord& record) noexcept;
+
+/// The radius ring of RAD=: a circle of 2 pixels at the map centre (cx, cy, map plane) and the
+/// ellipse of the radius limit around it.
+void DrawRadiusRing(platform::Screen& screen, const map::Projection& projection, float cx, float cy,
+                    float radiusLimit, int colour);
+
+}  // namespace sm::reports

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// The title line of the map: the period on the left, what the map shows on the right.
+#include "reports/title_line.hpp"
+
+#include <algorithm>
+
+#include "common/numbers.hpp"
+#include "common/run_settings.hpp"
+#include "platform/screen.hpp"
+#include "reports/year_files.hpp"
+
+namespace sm::reports {
+
+namespace {
+
+constexpr int kTitleRow = 60;
+constexpr int kTitleColour = 15;
+constexpr int kLastColumn = 80;
+
+/// An hhmm time with zeros in front up to four characters (930 gives 0930).
+std::string TimeText(float hhmm) {
+  std::string text = common::NumberText(hhmm);
+  if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
+  return text;
+}
+
+std::string GroupText(float time, const std::string& month, const std::string& day, const std::string& year) {
+  return TimeText(time) + "CST " + month + "/" + day + "/" + year;
+}
+
+/// Writes a product title so that it ends in column `last`.
+void WriteEndingAt(platform::Screen& screen, std::string_view title, int last) {
+  const int column = std::max(1, last + 1 - static_cast<int>(title.size()));
+  screen.Text(kTitleRow, column, title, kTitleColour);
+}
+
+}  // namespace
+
+std::string PeriodText(const common::RunSettings& s) {
+  return GroupText(s.beginTime, s.beginMonthText, s.beginDayText, s.beginYearText) + "  -  " +
+         GroupText(s.endTime, s.endMonthText, s.endDayText, s.endYearText);
+}
+
+std::string DrawTitleLine(const common::RunSettings& s, const ReportFileState& reportFile, platform::Screen& screen) {
+  std::string period = PeriodText(s);
+  screen.Text(kTitleRow, 1, period, kTitleColour);
+
+  if (!s.AnyReportsWanted()) {
+    if (s.watchKinds != -1 && s.outlookTime != -1) {
+      WriteEndingAt(screen, "ZEPH PRODUCTS", kLastColumn);
+    } else if (s.watchKinds == 1) {
+      WriteEndingAt(screen, "TORNADO WATCHES", kLastColumn);
+    } else if (s.watchKinds == 2) {
+      WriteEndingAt(screen, "SEVERE TSTM WATCHES", kLastColumn);
+    } else if (s.watchKinds == 3) {
+      WriteEndingAt(screen, "ZEPH WATCHES", kLastColumn);
+    } else if (s.outlookTime != -1) {
+      // The outlook title alone ends one column short of the others.
+      WriteEndingAt(screen, common::NumberText(s.outlookTime) + "CST SVR TSTM OUTLOOK", kLastColumn - 1);
+    }
+  } else if (reportFile.reportFileKind == 1) {
+    WriteEndingAt(screen, "SEVERE WEATHER REPORTS", kLastColumn);
+  } else if (reportFile.reportFileKind == 0) {
+    WriteEndingAt(screen, "TORNADO REPORTS", kLastColumn);
+  } else {
+    WriteEndingAt(screen, "NO DATA FOUND", kLastColumn);
+  }
+  return period;
+}
+
+}  // namespace sm::reports
