@@ -189,7 +189,7 @@ TEST(SelectWatchRecord, MonthLimitsAndTheRepeatingWindows) {
        {.year = "91", .month = "07"}, false},
       {"a year outside the period has no limit of its own", "041090 1200", "041290 1800", {.year = "85", .month = "12"},
        true},
-      {"the year is compared as text: ' 90' is not '90'", "041090 1200", "041290 1800",
+      {"the year is compared as text: '9 ' is not '90'", "041090 1200", "041290 1800",
        {.year = "9 ", .month = "03"}, true},
       {"IGN=MO: the month window applies in every year", "041090 1200", "061290 1800", {.year = "85", .month = "07"},
        false, ignMo},
