@@ -120,20 +120,29 @@ float DdmmssToDegrees(float value) noexcept {
 bool DrawSectionLayer(const LayerTarget& target, platform::KeySource& keys, const std::string& sectionsDirectory,
                       std::string_view suffix, const LayerPen& pen) {
   const bool boundaries = suffix == kBoundarySuffix;
+  const std::string kind = boundaries ? "political-boundary" : "road";
   std::error_code ec;
   const std::string directory = sectionsDirectory.empty() ? std::string(".") : sectionsDirectory;
   if (!std::filesystem::is_directory(platform::ResolvePath(directory), ec)) {
     // One line for the whole layer rather than one for each of its fifteen files.
-    target.diag.Skip(directory, std::string("sections directory not found, ") +
-                                    (boundaries ? "political-boundary" : "road") + " sections not drawn");
+    target.diag.Skip(directory, "sections directory not found, " + kind + " sections not drawn");
+    return true;
+  }
+  auto sectionName = [&](int n) {
+    const std::string nn = TwoDigits(n);
+    return (std::filesystem::path(directory) / ("SECT" + nn) / ("S" + nn + std::string(suffix))).string();
+  };
+  // A layer none of whose files exists is one line too; otherwise each missing file is named.
+  int present = 0;
+  for (int n = 1; n <= kSectionCount; ++n) present += platform::CanOpenForReading(sectionName(n)) ? 1 : 0;
+  if (present == 0) {
+    target.diag.Skip(directory, "no section file SECTnn/Snn" + std::string(suffix) + " (nn 01 to 15) found, " + kind +
+                                    " sections not drawn");
     return true;
   }
   MapPen mapPen(target.screen, pen.colour, pen.style, pen.width);
   for (int n = 1; n <= kSectionCount; ++n) {
-    const std::string nn = TwoDigits(n);
-    const std::string name =
-        (std::filesystem::path(directory) / ("SECT" + nn) / ("S" + nn + std::string(suffix))).string();
-    if (DrawSectionFile(target, keys, name, boundaries, mapPen) == SectionEnd::Quit) return false;
+    if (DrawSectionFile(target, keys, sectionName(n), boundaries, mapPen) == SectionEnd::Quit) return false;
   }
   return true;
 }

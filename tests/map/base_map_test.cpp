@@ -622,14 +622,31 @@ TEST(DrawSectionLayer, ShortRecordsEndTheirFile) {
   EXPECT_THAT(errors, Not(HasSubstr("S03_RD.GRF")));
 }
 
-TEST(DrawSectionLayer, MissingDirectoryIsOneMessage) {
+TEST(DrawSectionLayer, LayerWithoutAnyFileIsOneMessage) {
   test::TempDir dir;
-  LayerFixture f;
-  platform::ScriptKeys keys({});
+  // The boundary files exist, the road files do not.
+  test::WriteFile(SectionPath(dir, 9, "_PB.GRF"), SectionHeader(9, 1) + SectionPoint(36, 6, 96, 12));
   const std::string missing = (dir.Path() / "nowhere").string();
-  EXPECT_TRUE(DrawSectionLayer(f.target, keys, missing, kBoundarySuffix, {8, platform::Screen::kSolid, 1}));
-  EXPECT_EQ(f.errors.str(),
-            "stormap: " + missing + ": sections directory not found, political-boundary sections not drawn\n");
+  struct Case {
+    std::string directory;
+    std::string_view suffix;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {missing, kBoundarySuffix,
+       "stormap: " + missing + ": sections directory not found, political-boundary sections not drawn\n"},
+      {dir.Path().string(), kRoadSuffix,
+       "stormap: " + dir.Path().string() +
+           ": no section file SECTnn/Snn_RD.GRF (nn 01 to 15) found, road sections not drawn\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.message);
+    LayerFixture f;
+    platform::ScriptKeys keys({});
+    EXPECT_TRUE(DrawSectionLayer(f.target, keys, c.directory, c.suffix, {8, platform::Screen::kSolid, 1}));
+    EXPECT_EQ(f.errors.str(), c.message);
+    EXPECT_EQ(CountColour(f.screen, 8), 0);
+  }
 }
 
 // Q abandons the rest of a section layer; the road layer still starts with section 1.
