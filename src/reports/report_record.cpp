@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 
 #include "common/numbers.hpp"
 
@@ -60,13 +59,6 @@ ReportRecord ParseReportRecord(std::string_view block) {
   ReportRecord record;
   ParseReportRecord(block, record);
   return record;
-}
-
-float PackedToDegrees(float packed) noexcept {
-  constexpr float kMinutesPerHundredth = 0.6f;  // 60 minutes are 100 hundredths of a degree
-  const float v = packed / 100.0f;
-  const float whole = std::floor(v);
-  return whole + (v - whole) / kMinutesPerHundredth;
 }
 
 }  // namespace sm::reports

@@ -53,8 +53,4 @@ struct ReportRecord {
 /// The same, into an existing record (its texts keep their storage: no allocation per record).
 void ParseReportRecord(std::string_view block, ReportRecord& record);
 
-/// Packed degrees and minutes (ddmm or dddmm) to decimal degrees: v = value / 100,
-/// whole degrees of v plus the rest of v / 0.6.
-[[nodiscard]] float PackedToDegrees(float packed) noexcept;
-
 }  // namespace sm::reports

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/degrees.hpp"
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
@@ -154,11 +155,12 @@ bool ReportSelection::PassesLimits(const ReportRecord& record, const ReportPosit
 
 ReportPosition PositionOf(const ReportRecord& record) noexcept {
   ReportPosition p;
-  p.startLatitude = PackedToDegrees(record.startLatitude);
-  p.startLongitude = PackedToDegrees(record.startLongitude);
+  const std::string_view text = record.Text();
+  common::DdmmToDegrees(common::Columns(text, 23, 4), common::Columns(text, 27, 5), p.startLatitude,
+                        p.startLongitude);
   if (record.IsTornadoClass()) {
-    p.endLatitude = PackedToDegrees(record.endLatitude);
-    p.endLongitude = PackedToDegrees(record.endLongitude);
+    common::DdmmToDegrees(common::Columns(text, 32, 4), common::Columns(text, 36, 5), p.endLatitude,
+                          p.endLongitude);
   }
   return p;
 }

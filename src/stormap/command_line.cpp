@@ -179,7 +179,7 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
 
   // The begin year's report file.
   reportFile.currentYear = common::FullYear(ParseNumber(s.beginYearText));
-  // WIRE(reports): ChooseYearFile for the begin year (reportFile), fileName = prefix + year text
+  reports::ChooseYearFile(s, reportFile.currentYear, reportFile);
   return ParseOutcome::Run;
 }
 

@@ -21,7 +21,8 @@
 #include "stormap/station_list.hpp"
 #include "stormap/usage.hpp"
 #include "map/base_map.hpp"
-// WIRE(reports): includes of the reports module
+#include "reports/report_selection.hpp"
+#include "reports/title_line.hpp"
 #include "watches/watch_pass.hpp"
 #include "common/plane_files.hpp"
 #include "map/grid.hpp"
@@ -124,7 +125,8 @@ int RunStormap(int argc, const char* const* argv) {
   (void)radiusLimit;
   (void)kRadiusUnitsPerMile;
   if (settings.radiusMiles != -1) {
-    // WIRE(reports): DrawRadiusRing around (CentreX, CentreY), limit radiusMiles * kRadiusUnitsPerMile, colour 15
+    reports::DrawRadiusRing(screen, projection, projection.state.CentreX, projection.state.CentreY,
+                            settings.radiusMiles * kRadiusUnitsPerMile, kDefaultTextColour);
   }
   if (settings.outlookTime != -1) {
     watches::RunOutlookPass(settings, projection, machine);
@@ -137,11 +139,11 @@ int RunStormap(int argc, const char* const* argv) {
     watches::CreateEmptyCurrentFile("curwatch.txt", machine.diag);
   }
   if (settings.radiusMiles != -1) radiusLimit = settings.radiusMiles * kRadiusUnitsPerMile;
-  // WIRE(reports): ReadReportPeriod(settings, reportFile, projection, radiusLimit, statistics, machine)
+  reports::ReadReportPeriod(settings, reportFile, projection, radiusLimit, statistics, machine);
   if (settings.countGrid == 1) {
     // WIRE(products): DrawGridValues(gridDirectory + gridName) then WriteMapAttributes(commandLine, same base)
   }
-  // WIRE(reports): periodText = DrawTitleLine(settings, reportFile, screen)
+  periodText = reports::DrawTitleLine(settings, reportFile, screen);
   if (settings.saveImage == 1) {
     const std::string base = settings.imageDirectory + settings.saveImageName;
     common::SaveImage(screen, base, machine.diag);
