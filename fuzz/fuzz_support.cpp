@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 
 void EnterWorkDirectory() {
   static const bool entered = [] {
-    char root[] = "/tmp/sm-fuzz-XXXXXX";
-    if (::mkdtemp(root) == nullptr) {
+    // Memory-backed when the system has it: every input is written as a file, and the
+    // programs sync what they replace.
+    std::string root = fs::is_directory("/dev/shm") ? "/dev/shm/sm-fuzz-XXXXXX" : "/tmp/sm-fuzz-XXXXXX";
+    if (::mkdtemp(root.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }

@@ -7,12 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=$(nproc)
-build=build-fuzz
+build="$PWD/build-fuzz"   # absolute: the targets change their working directory
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DSTORMAP_FUZZ=ON -DSTORMAP_TESTS=OFF -DSTORMAP_BENCH=OFF
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target sm_fuzz_all
 
 mapfile -t targets < "$build/fuzz_targets.txt"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -21,7 +21,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 run_one() {
   local target=$1
-  local corpus="fuzz/corpus/$target"
+  local corpus="$PWD/fuzz/corpus/$target"
   local work="$build/corpus/$target"      # what the run adds: kept out of the repository
   local findings="$build/findings/$target"
   mkdir -p "$work" "$findings"
