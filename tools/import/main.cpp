@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   WatchesCommand watches;
   CLI::App* watchesCmd = app.add_subcommand("watches", "SAW watch products into the yearly WW files");
   watchesCmd->add_option("--data", watches.dataDir, "data directory of the yearly files")->required();
-  watchesCmd->add_option("--stations", watches.stations, "station lists (or STANDARD.STN) for the axis end points")
+  watchesCmd->add_option("--stations", watches.stations, "a station list (or STANDARD.STN) for the axis end points; may be repeated")
+      ->allow_extra_args(false)
       ->check(CLI::ExistingFile);
   watchesCmd->add_option("--month", watches.month, "YYYY-MM in which the products were issued")->required();
   watchesCmd->add_option("inputs", watches.inputs, "SAW product files")->required()->check(CLI::ExistingFile);

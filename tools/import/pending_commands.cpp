@@ -5,7 +5,5 @@
 #include "import/commands.hpp"
 
 namespace sm::importer {
-int RunWatches(const WatchesCommand&, std::ostream&, std::ostream& err) { err << "not yet\n"; return 1; }
-int RunOutlooks(const OutlooksCommand&, std::ostream&, std::ostream& err) { err << "not yet\n"; return 1; }
 int RunDemo(const DemoCommand&, std::ostream&, std::ostream& err) { err << "not yet\n"; return 1; }
 }  // namespace sm::importer

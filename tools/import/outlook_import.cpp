@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: MIT
+// Convective outlook point products (PTS) into the areas of the yearly outlook files.
+#include "import/outlook_import.hpp"
+
+#include <map>
+#include <regex>
+#include <tuple>
+
+#include "common/numbers.hpp"
+#include "common/years.hpp"
+#include "import/report_records.hpp"
+
+namespace sm::importer {
+
+namespace {
+
+constexpr const char* kBreak = "99999999";
+constexpr int kPointsPerLine = 6;
+
+int MonthOf(const std::string& name) {
+  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  for (int i = 0; i < 12; ++i) {
+    if (name == kMonths[i]) return i + 1;
+  }
+  return 0;
+}
+
+int TimeZoneOffsetMinutes(const std::string& zone) {
+  if (zone == "CDT" || zone == "EST") return -5 * 60;
+  if (zone == "CST" || zone == "MDT") return -6 * 60;
+  if (zone == "EDT") return -4 * 60;
+  if (zone == "MST" || zone == "PDT") return -7 * 60;
+  if (zone == "PST") return -8 * 60;
+  return 0;  // UTC / GMT / Z
+}
+
+std::vector<std::string> Tokens(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t first = text.find_first_not_of(" \t", at);
+    if (first == std::string::npos) break;
+    const std::size_t last = text.find_first_of(" \t", first);
+    out.push_back(text.substr(first, last == std::string::npos ? std::string::npos : last - first));
+    if (last == std::string::npos) break;
+    at = last;
+  }
+  return out;
+}
+
+// The products of a file: a file may hold several, each starting at its WMO heading.
+std::vector<std::string> SplitProducts(const std::string& text) {
+  static const std::regex kHeading(R"(^\s*WUUS\d\d\s+KWNS\b)");
+  std::vector<std::string> products;
+  std::string current;
+  bool sawHeading = false;
+  for (const std::string& line : SplitLines(text)) {
+    if (std::regex_search(line, kHeading)) {
+      if (sawHeading) products.push_back(std::move(current));
+      current.clear();
+      sawHeading = true;
+    }
+    current += line + "\n";
+  }
+  products.push_back(std::move(current));
+  return products;
+}
+
+// The key of one outlook in a yearly file: month, day, outlook time, day number.
+using OutlookKey = std::tuple<int, int, int, int>;
+
+}  // namespace
+
+std::optional<int> RiskCodeOf(const std::string& category) {
+  if (category == "TSTM") return 0;
+  if (category == "MRGL" || category == "SEE TEXT") return 5;
+  if (category == "SLGT" || category == "ENH") return 6;
+  if (category == "MDT") return 7;
+  if (category == "HIGH") return 8;
+  return std::nullopt;
+}
+
+std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const std::string& file, Reporter& reporter) {
+  static const std::regex kDay(R"(^\s*DAY\s+(\d)(-\d)?\s+CONVECTIVE OUTLOOK)");
+  static const std::regex kIssued(R"(^\s*(\d{3,4})\s+(AM|PM)\s+([A-Z]{3})\s+[A-Z]{3}\s+([A-Z]{3})\s+(\d{1,2})\s+(\d{4}))");
+  static const std::regex kValid(R"(VALID TIME\s+(\d{2})(\d{2})(\d{2})Z\s*-\s*(\d{6})Z)");
+  static const std::regex kCategory(R"(^(TSTM|MRGL|SLGT|ENH|MDT|HIGH|SEE TEXT|[A-Z][A-Z ]*?)\s+(\d{8}.*)$)");
+  const std::vector<std::string> raw = SplitLines(text);
+  std::vector<std::string> lines;
+  for (const std::string& l : raw) lines.push_back(common::UpperCase(l));
+
+  OutlookProduct p;
+  bool haveDay = false;
+  bool haveIssue = false;
+  int validDay = -1;
+  int validHour = 0;
+  int validMinute = 0;
+  std::size_t categorical = lines.size();
+  std::smatch m;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!haveDay && std::regex_search(lines[i], m, kDay)) {
+      haveDay = true;
+      if (m[2].matched) {
+        reporter.Skip(file, static_cast<long>(i + 1), "a day 4-8 outlook has no categorical areas");
+        return std::nullopt;
+      }
+      p.dayNumber = std::stoi(m[1]);
+    }
+    if (!haveIssue && std::regex_search(lines[i], m, kIssued)) {
+      const int hhmm = std::stoi(m[1]);
+      int hour = hhmm / 100 % 12 + (m[2] == "PM" ? 12 : 0);
+      const int minute = hhmm % 100;
+      const int month = MonthOf(m[4]);
+      const int day = std::stoi(m[5]);
+      const int year = std::stoi(m[6]);
+      if (month == 0 || !ValidDate(year, month, day) || minute > 59 || hhmm / 100 > 12) {
+        reporter.Skip(file, static_cast<long>(i + 1), "issue time \"" + raw[i] + "\" is not a date");
+        return std::nullopt;
+      }
+      const DateTime local{year, month, day, hour, minute};
+      p.issuedCst = AddMinutes(local, -TimeZoneOffsetMinutes(m[3]) + kCstMinusUtcMinutes);
+      haveIssue = true;
+    }
+    if (validDay < 0 && std::regex_search(lines[i], m, kValid)) {
+      validDay = std::stoi(m[1]);
+      validHour = std::stoi(m[2]);
+      validMinute = std::stoi(m[3]);
+    }
+    if (categorical == lines.size() && lines[i].find("CATEGORICAL OUTLOOK POINTS") != std::string::npos) categorical = i;
+  }
+  if (!haveIssue || validDay < 0) {
+    reporter.Skip(file, 0, "no issue date line or no VALID TIME");
+    return std::nullopt;
+  }
+  // The valid start lies on or after the issue date (UTC), within the next days.
+  const DateTime issuedUtc = AddMinutes(p.issuedCst, -kCstMinusUtcMinutes);
+  DateTime valid{issuedUtc.year, issuedUtc.month, validDay, validHour, validMinute};
+  if (validDay < issuedUtc.day - 15) {
+    valid.month += 1;
+    if (valid.month > 12) {
+      valid.month = 1;
+      ++valid.year;
+    }
+  }
+  if (!ValidDate(valid.year, valid.month, valid.day) || validHour > 23 || validMinute > 59) {
+    reporter.Skip(file, 0, "VALID TIME is not a time of the month of issue");
+    return std::nullopt;
+  }
+  p.validStartUtc = valid;
+  if (categorical == lines.size()) {
+    reporter.Skip(file, 0, "no CATEGORICAL OUTLOOK POINTS");
+    return std::nullopt;
+  }
+
+  // Category lines up to "&&"; continuation lines start with blanks.
+  std::string category;
+  std::vector<std::pair<std::string, long>> tokens;  // token, line
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, long>>>> groups;
+  for (std::size_t i = categorical + 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind("&&", 0) == 0) break;
+    if (common::TrimBlanks(line).empty() || line.find("...") != std::string::npos) continue;
+    if (line[0] != ' ' && std::regex_search(line, m, kCategory)) {
+      groups.emplace_back(std::string(common::TrimBlanks(m[1].str())), std::vector<std::pair<std::string, long>>{});
+      for (const std::string& t : Tokens(m[2])) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
+    } else if (line[0] == ' ' && !groups.empty()) {
+      for (const std::string& t : Tokens(line)) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
+    } else {
+      break;  // the section ended without its "&&": the product's text follows
+    }
+  }
+  for (const auto& [word, list] : groups) {
+    const std::optional<int> code = RiskCodeOf(word);
+    if (!code) {
+      reporter.Skip(file, list.empty() ? 0 : list.front().second, "category \"" + word + "\" has no risk code");
+      continue;
+    }
+    OutlookArea area;
+    area.category = word;
+    area.riskCode = *code;
+    bool damaged = false;
+    long areaLine = list.empty() ? 0 : list.front().second;
+    auto finish = [&]() {
+      if (damaged) {
+        // already reported
+      } else if (area.points.size() < 2) {
+        reporter.Skip(file, areaLine, word + " area of fewer than two points");
+      } else {
+        area.closed = area.points.front() == area.points.back();
+        if (area.closed) area.points.pop_back();
+        p.areas.push_back(area);
+      }
+      area.points.clear();
+      damaged = false;
+    };
+    for (const auto& [token, line] : list) {
+      if (token == kBreak) {
+        finish();
+        areaLine = line;
+        continue;
+      }
+      if (token.size() != 8 || token.find_first_not_of("0123456789") != std::string::npos) {
+        if (!damaged) reporter.Skip(file, line, word + " area: point \"" + token + "\" is not eight digits; area left out");
+        damaged = true;
+        continue;
+      }
+      const double lat = std::stoi(token.substr(0, 4)) / 100.0;
+      double lon = std::stoi(token.substr(4, 4)) / 100.0;
+      if (lon < 50) lon += 100;  // 100 degrees and more are written without their hundreds
+      if (lat <= 0 || lat >= 90) {
+        if (!damaged) reporter.Skip(file, line, word + " area: point \"" + token + "\" has no latitude; area left out");
+        damaged = true;
+        continue;
+      }
+      area.points.emplace_back(lat, lon);
+    }
+    finish();
+  }
+  if (p.areas.empty()) {
+    reporter.Skip(file, 0, "no usable categorical area");
+    return std::nullopt;
+  }
+  return p;
+}
+
+std::vector<std::string> OutlookLines(const OutlookProduct& p) {
+  const DateTime start = AddMinutes(p.validStartUtc, kCstMinusUtcMinutes);
+  std::vector<std::string> out;
+  for (const OutlookArea& a : p.areas) {
+    std::string header(30, ' ');
+    auto put = [&](std::size_t column, const std::string& s) { header.replace(column - 1, s.size(), s); };
+    put(1, RightAligned(a.riskCode, 2));
+    put(5, RightAligned(p.dayNumber, 2));
+    put(8, TwoDigitYear(start.year));
+    put(11, Padded(start.month, 2));
+    put(14, Padded(start.day, 2));
+    put(17, Padded(p.issuedCst.hour * 100 + p.issuedCst.minute, 4));
+    put(22, Padded(start.hour * 100 + start.minute, 4));
+    put(27, Fitted(a.category, 4));
+    out.push_back(header);
+    std::vector<std::string> fields;
+    for (const auto& [lat, lon] : a.points) fields.push_back(Fitted(std::to_string(DegreesToDdmm(lat)), 5) + " " + Padded(DegreesToDdmm(lon), 5));
+    if (a.closed) fields.push_back("9999  00000");
+    for (std::size_t i = 0; i < fields.size(); i += kPointsPerLine) {
+      std::string line;
+      for (std::size_t j = i; j < fields.size() && j < i + kPointsPerLine; ++j) line += fields[j];
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+OutlookImportSummary ImportOutlooks(const std::string& dataDir, const std::vector<std::string>& inputs, bool allDays,
+                                    Reporter& reporter) {
+  OutlookImportSummary summary;
+  // year -> outlook key -> its lines
+  std::map<int, std::map<OutlookKey, std::vector<std::string>>> years;
+  std::map<int, bool> loaded;
+  auto load = [&](int year) {
+    if (loaded[year]) return;
+    loaded[year] = true;
+    std::string bytes;
+    if (!ReadFileIfPresent(JoinPath(dataDir, YearFileName("ACS", year)), bytes)) return;
+    OutlookKey key{};
+    bool have = false;
+    for (const std::string& line : SplitLines(bytes)) {
+      if (line.empty()) continue;
+      if (line[0] == ' ') {
+        auto num = [&](std::size_t c, std::size_t w) { return common::RoundToWhole(common::ParseNumber(common::Columns(line, c, w))); };
+        key = {num(11, 2), num(14, 2), num(22, 4), num(5, 2)};
+        have = true;
+      }
+      if (have) years[year][key].push_back(line);
+    }
+  };
+  std::map<int, std::map<OutlookKey, std::vector<std::string>>> fresh;
+  for (const std::string& input : inputs) {
+    ++summary.products;
+    const std::string file = BaseName(input);
+    for (const std::string& text : SplitProducts(ReadWholeFile(input))) {
+    const std::optional<OutlookProduct> p = ParseOutlookProduct(text, file, reporter);
+    if (!p) {
+      ++summary.skipped;
+      continue;
+    }
+    if (p->dayNumber != 1 && !allDays) {
+      reporter.Skip(file, 0, "a day " + std::to_string(p->dayNumber) + " outlook (import day 2 and 3 outlooks with --all-days)");
+      ++summary.skipped;
+      continue;
+    }
+    const DateTime start = AddMinutes(p->validStartUtc, kCstMinusUtcMinutes);
+    if (start.year < 1950 || start.year > 2049) {
+      reporter.Skip(file, 0, "year outside 1950-2049");
+      ++summary.skipped;
+      continue;
+    }
+    const OutlookKey key{start.month, start.day, start.hour * 100 + start.minute, p->dayNumber};
+    fresh[start.year][key] = OutlookLines(*p);
+    ++summary.outlooks;
+    summary.areas += static_cast<long>(p->areas.size());
+    }
+  }
+  for (auto& [year, outlooks] : fresh) {
+    load(year);
+    for (auto& [key, lines] : outlooks) years[year][key] = std::move(lines);
+    std::string text;
+    for (const auto& [key, lines] : years[year]) {
+      for (const std::string& line : lines) text += line + "\r\n";
+    }
+    WriteWholeFile(JoinPath(dataDir, YearFileName("ACS", year)), text);
+  }
+  return summary;
+}
+
+}  // namespace sm::importer

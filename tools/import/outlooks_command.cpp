@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The outlooks subcommand: outlook point products into the yearly outlook files.
+#include <ostream>
+
+#include "import/commands.hpp"
+#include "import/outlook_import.hpp"
+
+namespace sm::importer {
+
+int RunOutlooks(const OutlooksCommand& command, std::ostream& out, std::ostream& err) {
+  try {
+    Reporter reporter(&err);
+    const OutlookImportSummary s = ImportOutlooks(command.dataDir, command.inputs, command.allDays, reporter);
+    out << s.products << " products: " << s.outlooks << " outlooks with " << s.areas << " areas, " << s.skipped << " not used\n";
+    return 0;
+  } catch (const std::exception& e) {
+    err << "stormap-import: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace sm::importer

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: MIT
+// Watch approximation products (SAW) into the records of the yearly watch files.
+#include "import/watch_import.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <regex>
+#include <set>
+#include <tuple>
+
+#include "common/numbers.hpp"
+#include "common/years.hpp"
+#include "import/offset16.hpp"
+#include "import/report_records.hpp"
+
+namespace sm::importer {
+
+namespace {
+
+constexpr long kMaxCancelLagMinutes = 3 * 24 * 60;  // a cancellation follows its watch within days
+
+void Put(std::string& line, std::size_t column, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) line[column - 1 + i] = text[i];
+}
+
+int Hhmm(const DateTime& t) { return t.hour * 100 + t.minute; }
+
+// A ddhhmm group in the month of the issue: a day well before the issue day lies in the
+// next month, one well after it in the month before.
+std::optional<DateTime> DayTime(const std::string& ddhhmm, int year, int month, int issueDay) {
+  if (ddhhmm.size() != 6) return std::nullopt;
+  const int day = std::stoi(ddhhmm.substr(0, 2));
+  DateTime t{year, month, day, std::stoi(ddhhmm.substr(2, 2)), std::stoi(ddhhmm.substr(4, 2))};
+  if (t.hour > 23 || t.minute > 59 || day < 1 || day > 31) return std::nullopt;
+  if (issueDay > 0 && day < issueDay - 15) {
+    ++t.month;
+    if (t.month > 12) {
+      t.month = 1;
+      ++t.year;
+    }
+  } else if (issueDay > 0 && day > issueDay + 15) {
+    --t.month;
+    if (t.month < 1) {
+      t.month = 12;
+      --t.year;
+    }
+  }
+  if (!ValidDate(t.year, t.month, t.day)) return std::nullopt;
+  return t;
+}
+
+// "36990273": latitude 36.99, longitude 102.73 (a longitude below 50 means 100 more).
+bool CornerOf(const std::string& token, double& lat, double& lonWest) {
+  if (token.size() != 8 || token.find_first_not_of("0123456789") != std::string::npos) return false;
+  lat = std::stoi(token.substr(0, 4)) / 100.0;
+  lonWest = std::stoi(token.substr(4, 4)) / 100.0;
+  if (lonWest < 50) lonWest += 100;
+  return lat > 0;
+}
+
+using WatchKey = std::tuple<int, int, int, int, int>;  // year, month, day, record time, number
+
+WatchKey KeyOf(const WatchFields& f) { return {f.year, f.month, f.day, f.recordTime, f.number}; }
+
+DateTime RecordMoment(const WatchFields& f) { return {f.year, f.month, f.day, f.recordTime / 100, f.recordTime % 100}; }
+
+std::string WatchFileOf(const std::string& dataDir, int year) { return JoinPath(dataDir, YearFileName("WW", year)); }
+
+void LoadYear(const std::string& dataDir, int year, std::map<WatchKey, WatchFields>& all, std::set<int>& loaded) {
+  if (!loaded.insert(year).second) return;
+  std::string bytes;
+  if (!ReadFileIfPresent(WatchFileOf(dataDir, year), bytes)) return;
+  for (const std::string& line : SplitLines(bytes)) {
+    if (common::TrimBlanks(line).empty()) continue;
+    WatchFields f = ParseWatchRecord(line);
+    f.year = year;  // the file's year: the record holds only its last two digits
+    all.emplace(KeyOf(f), f);
+  }
+}
+
+void WriteYear(const std::string& dataDir, int year, const std::map<WatchKey, WatchFields>& all) {
+  std::string text;
+  for (const auto& [key, f] : all) {
+    if (std::get<0>(key) == year) text += FormatWatchRecord(f) + "\r\n";
+  }
+  WriteWholeFile(WatchFileOf(dataDir, year), text);
+}
+
+}  // namespace
+
+std::optional<SawProduct> ParseSawProduct(const std::string& text, const std::string& file, int year, int month,
+                                          Reporter& reporter) {
+  const std::vector<std::string> lines = SplitLines(text);
+  static const std::regex kWmo(R"(^\s*WWUS\d\d\s+KWNS\s+(\d{6}))");
+  static const std::regex kAww(R"(SPC AWW\s+(\d{6}))");
+  static const std::regex kWatch(R"(^\s*WW\s+(\d+)\s+(TORNADO|SEVERE TSTM)\b(.*)$)");
+  static const std::regex kValid(R"((\d{6})Z\s*-\s*(\d{6})Z)");
+  static const std::regex kAxis(R"(AXIS\.\.\s*(\d+)\s+STATUTE MILES\s+(.*?)\s+OF LINE)");
+  static const std::regex kEnd(R"(^\s*(?:(\d+)\s*(NNE|ENE|ESE|SSE|SSW|WSW|WNW|NNW|NE|SE|SW|NW|N|E|S|W)\s+)?([A-Z0-9]{3})\b)");
+  static const std::regex kReplaces(R"(REPLACES\s+WW\s+(\d+))");
+
+  SawProduct p;
+  std::string issue;
+  std::size_t watchLine = lines.size();
+  std::smatch m;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = common::UpperCase(lines[i]);
+    if (issue.empty() && std::regex_search(line, m, kAww)) issue = m[1];
+    if (issue.empty() && std::regex_search(line, m, kWmo)) issue = m[1];
+    if (watchLine == lines.size() && std::regex_search(line, m, kWatch)) watchLine = i;
+  }
+  bool isSaw = false;
+  for (const std::string& line : lines) {
+    if (common::UpperCase(line).rfind("SAW", 0) == 0) isSaw = true;
+  }
+  if (!isSaw) {
+    reporter.Skip(file, 0, "not a watch approximation (SAW) product");
+    return std::nullopt;
+  }
+  if (watchLine == lines.size()) {
+    reporter.Skip(file, 0, "no \"WW number TORNADO|SEVERE TSTM\" line");
+    return std::nullopt;
+  }
+  const long lineNo = static_cast<long>(watchLine + 1);
+  const std::optional<DateTime> issued = DayTime(issue, year, month, 0);
+  if (!issued) {
+    reporter.Skip(file, 0, "no issue time (SPC AWW ddhhmm) in the month given");
+    return std::nullopt;
+  }
+  p.issued = *issued;
+  const std::string watch = common::UpperCase(lines[watchLine]);
+  std::regex_search(watch, m, kWatch);
+  p.number = std::stoi(m[1].str().substr(0, 6));
+  p.type = m[2] == "TORNADO" ? 1 : 2;
+  const std::string rest = m[3];
+  if (rest.find("CANCELLED") != std::string::npos) {
+    p.cancellation = true;
+    return p;
+  }
+  if (!std::regex_search(rest, m, kValid)) {
+    reporter.Skip(file, lineNo, "no valid times ddhhmmZ - ddhhmmZ");
+    return std::nullopt;
+  }
+  const std::optional<DateTime> start = DayTime(m[1], p.issued.year, p.issued.month, p.issued.day);
+  const std::optional<DateTime> end = DayTime(m[2], p.issued.year, p.issued.month, p.issued.day);
+  if (!start || !end || MinutesOf(*end) < MinutesOf(*start)) {
+    reporter.Skip(file, lineNo, "valid times are no dates of the month given, or end before they start");
+    return std::nullopt;
+  }
+  p.start = *start;
+  p.end = *end;
+  for (std::size_t i = watchLine + 1; i < lines.size(); ++i) {
+    const std::string line = common::UpperCase(lines[i]);
+    if (!p.hasAxis && std::regex_search(line, m, kAxis)) {
+      p.halfWidthMiles = std::stoi(m[1].str().substr(0, 6));
+      const std::string sides = m[2];
+      if (sides.find("NORTH AND SOUTH") != std::string::npos) {
+        p.orientation = 1;
+      } else if (sides.find("EAST AND WEST") != std::string::npos) {
+        p.orientation = 2;
+      } else if (sides.find("EITHER SIDE") != std::string::npos) {
+        p.orientation = 0;
+      } else {
+        reporter.Skip(file, static_cast<long>(i + 1), "side words \"" + sides + "\" are none of NORTH AND SOUTH, EAST AND WEST, EITHER SIDE");
+        return std::nullopt;
+      }
+      // The axis end points follow on the next line: "75W MHN/MULLEN NE/ - 35NNE ONL/O'NEILL NE/".
+      if (i + 1 < lines.size()) {
+        const std::string axis = common::UpperCase(lines[i + 1]);
+        const std::size_t dash = axis.find(" - ");
+        if (dash != std::string::npos) {
+          const std::string parts[2] = {axis.substr(0, dash), axis.substr(dash + 3)};
+          bool ok = true;
+          for (int k = 0; k < 2; ++k) {
+            std::smatch e;
+            if (!std::regex_search(parts[k], e, kEnd)) {
+              ok = false;
+              break;
+            }
+            p.ends[k].miles = e[1].matched ? std::stod(e[1].str().substr(0, 6)) : 0.0;
+            p.ends[k].direction = e[2].matched ? e[2].str() : std::string();
+            p.ends[k].station = e[3];
+          }
+          p.hasAxis = ok;
+        }
+      }
+      if (!p.hasAxis) reporter.Adjust(file, static_cast<long>(i + 2), "axis end points are not \"distance direction station - ...\"");
+    }
+    if (line.rfind("LAT...LON", 0) == 0) {
+      std::string tokens = line.substr(9);
+      // The corners may run on over the next lines, which start with blanks.
+      for (std::size_t j = i + 1; j < lines.size() && !lines[j].empty() && lines[j][0] == ' '; ++j) tokens += " " + lines[j];
+      std::size_t at = 0;
+      while (at < tokens.size()) {
+        const std::size_t first = tokens.find_first_not_of(' ', at);
+        if (first == std::string::npos) break;
+        const std::size_t last = tokens.find(' ', first);
+        const std::string token = tokens.substr(first, last == std::string::npos ? std::string::npos : last - first);
+        double lat = 0;
+        double lon = 0;
+        if (CornerOf(token, lat, lon)) p.corners.emplace_back(lat, lon);
+        at = last == std::string::npos ? tokens.size() : last;
+      }
+    }
+    if (std::regex_search(line, m, kReplaces)) p.replaces = std::stoi(m[1].str().substr(0, 6));
+  }
+  if (!p.hasAxis && p.corners.size() < 4) {
+    reporter.Skip(file, lineNo, "neither axis end points nor four LAT...LON corners");
+    return std::nullopt;
+  }
+  return p;
+}
+
+std::string FormatWatchRecord(const WatchFields& f) {
+  std::string line(67, ' ');
+  Put(line, 1, RightAligned(f.type, 2));
+  Put(line, 3, RightAligned(f.number % 10000, 4));
+  Put(line, 8, TwoDigitYear(f.year));
+  Put(line, 11, Padded(f.month, 2));
+  Put(line, 14, Padded(f.day, 2));
+  Put(line, 17, Padded(f.recordTime, 4));
+  Put(line, 22, Padded(f.startTime, 4));
+  Put(line, 27, Padded(f.endTime, 4));
+  Put(line, 36, Padded(f.lat1Ddmm, 4));
+  Put(line, 41, Padded(f.lon1Ddmm, 5));
+  Put(line, 47, Padded(f.lat2Ddmm, 4));
+  Put(line, 52, Padded(f.lon2Ddmm, 5));
+  Put(line, 57, std::to_string(f.orientation));
+  Put(line, 58, Padded(std::min(f.halfWidth, 999), 3));
+  if (f.earlyEnd >= 0) Put(line, 62, Padded(f.earlyEnd, 4));
+  return line;
+}
+
+WatchFields ParseWatchRecord(const std::string& line) {
+  auto number = [&](std::size_t first, std::size_t width) {
+    return common::RoundToWhole(common::ParseNumber(common::Columns(line, first, width)));
+  };
+  WatchFields f;
+  f.type = number(1, 2);
+  f.number = number(3, 4);
+  f.year = common::FullYear(common::ParseNumber(common::Columns(line, 8, 2)));
+  f.month = number(11, 2);
+  f.day = number(14, 2);
+  f.recordTime = number(17, 4);
+  f.startTime = number(22, 4);
+  f.endTime = number(27, 4);
+  f.lat1Ddmm = number(36, 4);
+  f.lon1Ddmm = number(41, 5);
+  f.lat2Ddmm = number(47, 4);
+  f.lon2Ddmm = number(52, 5);
+  f.orientation = number(57, 1);
+  f.halfWidth = number(58, 3);
+  const int early = number(62, 4);
+  f.earlyEnd = early == 0 ? -1 : early;
+  return f;
+}
+
+std::optional<WatchFields> WatchRecordOf(const SawProduct& p, const StationIndex& stations, const std::string& file,
+                                         Reporter& reporter) {
+  const DateTime issued = AddMinutes(p.issued, kCstMinusUtcMinutes);
+  DateTime start = AddMinutes(p.start, kCstMinusUtcMinutes);
+  const DateTime end = AddMinutes(p.end, kCstMinusUtcMinutes);
+  if (MinutesOf(start) < MinutesOf(issued)) {
+    // The reader puts a start time earlier in the day than the issue on the next day.
+    reporter.Adjust(file, 0, "WW " + std::to_string(p.number) + " starts before its issue; start taken as the issue time");
+    start = issued;
+  }
+  if (MinutesOf(end) - MinutesOf(issued) >= 24 * 60) {
+    reporter.Skip(file, 0, "WW " + std::to_string(p.number) + " ends a day or more after its issue, which a record cannot hold");
+    return std::nullopt;
+  }
+  WatchFields f;
+  f.type = p.type;
+  f.number = p.number;
+  f.year = issued.year;
+  f.month = issued.month;
+  f.day = issued.day;
+  f.recordTime = Hhmm(issued);
+  f.startTime = Hhmm(start);
+  f.endTime = Hhmm(end);
+  f.orientation = p.orientation;
+  f.halfWidth = p.halfWidthMiles;
+  double lat[2] = {0, 0};
+  double lon[2] = {0, 0};
+  bool fromStations = p.hasAxis;
+  for (int k = 0; k < 2 && fromStations; ++k) {
+    const Station* s = stations.Find(p.ends[k].station);
+    if (s == nullptr) {
+      fromStations = false;
+      reporter.Adjust(file, 0, "WW " + std::to_string(p.number) + ": station " + p.ends[k].station +
+                                   " is in no station list; axis taken from the LAT...LON corners");
+      break;
+    }
+    lat[k] = s->lat;
+    lon[k] = s->lonWest;
+    if (!p.ends[k].direction.empty()) OffsetPoint16(p.ends[k].miles, p.ends[k].direction, s->lat, s->lonWest, lat[k], lon[k]);
+  }
+  if (!fromStations) {
+    if (p.corners.size() < 4) {
+      reporter.Skip(file, 0, "WW " + std::to_string(p.number) + ": no axis end points");
+      return std::nullopt;
+    }
+    // The corners run along one side of the axis and back along the other: the axis ends
+    // are the midpoints of the first and last corners and of the second and third.
+    const auto& c = p.corners;
+    lat[0] = (c[0].first + c[3].first) / 2;
+    lon[0] = (c[0].second + c[3].second) / 2;
+    lat[1] = (c[1].first + c[2].first) / 2;
+    lon[1] = (c[1].second + c[2].second) / 2;
+  }
+  f.lat1Ddmm = DegreesToDdmm(lat[0]);
+  f.lon1Ddmm = DegreesToDdmm(lon[0]);
+  f.lat2Ddmm = DegreesToDdmm(lat[1]);
+  f.lon2Ddmm = DegreesToDdmm(lon[1]);
+  return f;
+}
+
+void MergeWatchRecords(const std::string& dataDir, const std::vector<WatchFields>& records) {
+  std::map<WatchKey, WatchFields> all;
+  std::set<int> loaded;
+  std::set<int> years;
+  for (const WatchFields& f : records) {
+    LoadYear(dataDir, f.year, all, loaded);
+    years.insert(f.year);
+  }
+  for (const WatchFields& f : records) all[KeyOf(f)] = f;
+  for (const int y : years) WriteYear(dataDir, y, all);
+}
+
+WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<std::string>& inputs, const StationIndex& stations,
+                                 int year, int month, Reporter& reporter) {
+  WatchImportSummary summary;
+  std::map<WatchKey, WatchFields> all;
+  std::set<int> loaded;
+  std::set<int> dirty;
+  struct Ending {
+    int number;
+    DateTime when;  // CST
+    std::string file;
+    bool cancellation;
+  };
+  std::vector<Ending> endings;
+  for (const std::string& input : inputs) {
+    const std::string file = BaseName(input);
+    ++summary.products;
+    const std::optional<SawProduct> p = ParseSawProduct(ReadWholeFile(input), file, year, month, reporter);
+    if (!p) {
+      ++summary.skipped;
+      continue;
+    }
+    if (p->cancellation) {
+      endings.push_back({p->number, AddMinutes(p->issued, kCstMinusUtcMinutes), file, true});
+      continue;
+    }
+    const std::optional<WatchFields> f = WatchRecordOf(*p, stations, file, reporter);
+    if (!f) {
+      ++summary.skipped;
+      continue;
+    }
+    LoadYear(dataDir, f->year, all, loaded);
+    WatchFields record = *f;
+    // Importing a product again keeps an early end that a cancellation set meanwhile.
+    if (const auto it = all.find(KeyOf(record)); it != all.end()) record.earlyEnd = it->second.earlyEnd;
+    all[KeyOf(record)] = record;
+    dirty.insert(f->year);
+    ++summary.watches;
+    if (p->replaces) endings.push_back({*p->replaces, AddMinutes(p->start, kCstMinusUtcMinutes), file, false});
+  }
+  for (const Ending& e : endings) {
+    LoadYear(dataDir, e.when.year, all, loaded);
+    LoadYear(dataDir, e.when.year - 1, all, loaded);
+    // The latest watch of that number issued before the ending and not long before it.
+    WatchFields* target = nullptr;
+    for (auto& [key, f] : all) {
+      if (f.number != e.number) continue;
+      const long long lag = MinutesOf(e.when) - MinutesOf(RecordMoment(f));
+      if (lag < 0 || lag > kMaxCancelLagMinutes) continue;
+      if (target == nullptr || MinutesOf(RecordMoment(f)) > MinutesOf(RecordMoment(*target))) target = &f;
+    }
+    const std::string what = e.cancellation ? "cancellation" : "replacement";
+    if (target == nullptr) {
+      reporter.Skip(e.file, 0, what + " of WW " + std::to_string(e.number) + ": that watch is neither imported nor in the watch files");
+      ++summary.skipped;
+      continue;
+    }
+    int hhmm = Hhmm(e.when);
+    if (hhmm == 0) {
+      reporter.Adjust(e.file, 0, what + " of WW " + std::to_string(e.number) + " at 0000 CST stored as 0001 (0000 means no early end)");
+      hhmm = 1;
+    }
+    target->earlyEnd = hhmm;
+    dirty.insert(target->year);
+    if (e.cancellation) ++summary.cancellations;
+  }
+  for (const int y : dirty) WriteYear(dataDir, y, all);
+  return summary;
+}
+
+}  // namespace sm::importer
