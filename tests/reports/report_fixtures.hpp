@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// Fixtures of the report tests: report records built field by field, periods, projection.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/run_settings.hpp"
+#include "map/carto2/projection.hpp"
+#include "platform/machine.hpp"
+#include "platform/options.hpp"
+
+namespace sm::reports::test {
+
+/// The fields of a report record as the texts of their columns. Defaults: a tornado (kind 1)
+/// in state 40 on 05/20/90 at 1300, from 35 30 N 97 30 W to 35 45 N 97 00 W, F3, no
+/// casualties, damage class 4, county 109 in the first slot.
+struct RecordFields {
+  std::string_view year = "90";
+  std::string_view state = "40";
+  std::string_view month = "05";
+  std::string_view day = "20";
+  std::string_view time = "1300";
+  std::string_view kind = "1";
+  std::string_view startLat = "3530";
+  std::string_view startLon = "09730";
+  std::string_view endLat = "3545";
+  std::string_view endLon = "09700";
+  std::string_view fatalities = "  0";
+  std::string_view injuries = "  0";
+  std::string_view damage = "4";
+  std::string_view counties = "109         ";  // four slots of three columns
+  std::string_view fScale = "3";
+  std::string_view magnitude = "   ";          // columns 77-79 of hail and wind
+  std::string_view tag = "";                   // columns 42-51, free: tells records apart
+};
+
+/// The 80 bytes of a record; columns that carry no field hold blanks, column 80 a line feed.
+inline std::string RecordText(const RecordFields& f) {
+  std::string r(80, ' ');
+  auto put = [&r](std::size_t column, std::string_view text) { r.replace(column - 1, text.size(), text); };
+  put(1, f.year);
+  put(6, f.state);
+  put(8, f.month);
+  put(10, f.day);
+  put(12, f.time);
+  put(18, f.kind);
+  put(23, f.startLat);
+  put(27, f.startLon);
+  put(32, f.endLat);
+  put(36, f.endLon);
+  put(42, f.tag.substr(0, 10));
+  put(52, f.fatalities);
+  put(56, f.injuries);
+  put(59, f.damage);
+  put(63, f.counties);
+  put(75, f.fScale);
+  put(77, f.magnitude);
+  r.replace(79, 1, "\n");
+  return r;
+}
+
+/// A hail report (kind 6) of the given size at 35 00 N 98 00 W.
+inline RecordFields Hail(std::string_view size) {
+  RecordFields f;
+  f.kind = "6";
+  f.startLat = "3500";
+  f.startLon = "09800";
+  f.endLat = "    ";
+  f.endLon = "     ";
+  f.fScale = " ";
+  f.magnitude = size;
+  return f;
+}
+
+/// A wind report (kind 7) of the given speed at 36 00 N 97 00 W.
+inline RecordFields Wind(std::string_view speed) {
+  RecordFields f = Hail(speed);
+  f.kind = "7";
+  f.startLat = "3600";
+  f.startLon = "09700";
+  return f;
+}
+
+/// Settings of a period from the begin group to the end group, both written mmddyy hhmm,
+/// with every threshold at its default.
+inline common::RunSettings Period(std::string_view begin, std::string_view end) {
+  common::RunSettings s;
+  s.beginMonthText = std::string(begin.substr(0, 2));
+  s.beginDayText = std::string(begin.substr(2, 2));
+  s.beginYearText = std::string(begin.substr(4, 2));
+  s.beginTime = std::stof(std::string(begin.substr(7, 4)));
+  s.endMonthText = std::string(end.substr(0, 2));
+  s.endDayText = std::string(end.substr(2, 2));
+  s.endYearText = std::string(end.substr(4, 2));
+  s.endTime = std::stof(std::string(end.substr(7, 4)));
+  s.endYear = std::stof(s.endYearText);
+  s.endMonth = std::stof(s.endMonthText);
+  s.endDay = std::stof(s.endDayText);
+  s.currentYearText = s.beginYearText;
+  return s;
+}
+
+/// All twelve lower limits at 999: no reports wanted.
+inline void WantNoReports(common::RunSettings& s) {
+  s.tornadoLower = s.hailLower = s.windLower = 999;
+  s.fatalitiesLowerTornado = s.fatalitiesLowerHail = s.fatalitiesLowerWind = 999;
+  s.injuriesLowerTornado = s.injuriesLowerHail = s.injuriesLowerWind = 999;
+  s.damageLowerTornado = s.damageLowerHail = s.damageLowerWind = 999;
+}
+
+/// The projection of the test installation, "35,97.5 / 100 / 0,0 / 0,0", re-based on
+/// 35 N 97.5 W, at scale 1: that point lands on the screen at (319.5, 232.5).
+inline map::Projection TestProjection() {
+  map::Projection p;
+  std::string error;
+  EXPECT_TRUE(p.InitProjectionFromText("35,97.5\n100\n0,0\n0,0\n", 35.0f, 97.5f, 0.0f, error)) << error;
+  p.SetMapScale(1.0f);
+  return p;
+}
+
+/// Options of a machine without a window whose printer is the raw stream in printerPath.
+inline platform::PlatformOptions Headless(const std::string& printerPath) {
+  platform::PlatformOptions options;
+  options.window = platform::WindowMode::Never;
+  options.printer = printerPath;
+  return options;
+}
+
+}  // namespace sm::reports::test

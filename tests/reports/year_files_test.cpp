@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: MIT
+// Choosing the yearly report files and reading the period year by year.
+#include "reports/year_files.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/numbers.hpp"
+#include "common/run_settings.hpp"
+#include "common/years.hpp"
+#include "platform/machine.hpp"
+#include "platform/screen.hpp"
+#include "reports/report_fixtures.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::reports {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using test::Period;
+using test::RecordFields;
+using test::RecordText;
+
+/// A record of the given date and time that tells itself apart by its tag.
+std::string Dated(std::string_view yy, std::string_view mm, std::string_view dd, std::string_view hhmm,
+                  std::string_view tag) {
+  RecordFields f;
+  f.year = yy;
+  f.month = mm;
+  f.day = dd;
+  f.time = hhmm;
+  f.tag = tag;
+  return RecordText(f);
+}
+
+/// The tags of the records in a raw print-out of SAM lines, in order.
+std::vector<std::string> Tags(const std::string& raw) {
+  std::vector<std::string> tags;
+  for (std::size_t at = 0; at + 82 <= raw.size(); at += 82) {
+    EXPECT_EQ(raw.substr(at + 80, 2), "\r\n");
+    tags.emplace_back(common::TrimBlanks(std::string_view(raw).substr(at + 41, 10)));
+  }
+  EXPECT_EQ(raw.size() % 82, 0u) << raw;
+  return tags;
+}
+
+// A data directory, a machine whose printer and diagnostics are kept, and the SAM keyword on,
+// so that every plotted record shows up, in order, on the printer.
+class ReportReading : public ::testing::Test {
+ protected:
+  void WriteData(const std::string& name, const std::string& bytes) { sm::test::WriteFile(m_dir / "data" / name, bytes); }
+  [[nodiscard]] std::string DataDirectory() const { return (m_dir / "data").string() + "/"; }
+
+  void Read(common::RunSettings settings) {
+    settings.dataDirectory = DataDirectory();
+    settings.printSelectedRecords = 1;
+    ChooseYearFile(settings, common::FullYear(common::ParseNumber(settings.beginYearText)), m_state);
+    ReadReportPeriod(settings, m_state, m_projection, 0, m_statistics, m_machine);
+  }
+
+  /// The tags of the records sent to the printer, in order.
+  std::vector<std::string> Printed() {
+    m_machine.Finish();
+    return Tags(sm::test::ReadFile(m_dir / "print.raw"));
+  }
+
+  /// The status row as it stands, and as it would show a text written at column 1.
+  [[nodiscard]] std::string StatusRow() const { return sm::test::ScreenPatch(m_machine.screen, 0, 472, 160, 8); }
+  [[nodiscard]] static std::string StatusRowShowing(std::string_view text) {
+    platform::Screen screen;
+    screen.Text(60, 1, text, 15);
+    return sm::test::ScreenPatch(screen, 0, 472, 160, 8);
+  }
+
+  sm::test::TempDir m_dir;
+  std::ostringstream m_errors;
+  platform::Machine m_machine{"stormap", test::Headless((m_dir / "print.raw").string()), &m_errors};
+  map::Projection m_projection = test::TestProjection();
+  StatisticsTable m_statistics{};
+  ReportFileState m_state;
+};
+
+TEST_F(ReportReading, ChoosesTheFileOfEachYearThroughTheCenturyWindow) {
+  struct Case {
+    int year;
+    bool severe, tornado;  // which files exist
+    float kind;
+    const char* name;
+  };
+  const Case cases[] = {
+      {1990, true, true, 1, "SVR1990"},   {1999, true, false, 1, "SVR1999"}, {2000, true, false, 1, "SVR2000"},
+      {2005, false, true, 0, "TORN2005"}, {2049, true, true, 1, "SVR2049"}, {2010, false, false, -1, "///2010"},
+  };
+  common::RunSettings s = Period("010190 0000", "123190 2359");
+  s.dataDirectory = DataDirectory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    if (c.severe) WriteData("SVR" + std::to_string(c.year), "");
+    if (c.tornado) WriteData("TORN" + std::to_string(c.year), "");
+    ChooseYearFile(s, c.year, m_state);
+    EXPECT_EQ(m_state.reportFileKind, c.kind);
+    EXPECT_EQ(m_state.currentYear, c.year);
+    EXPECT_EQ(m_state.fileName, c.kind == -1 ? std::string(c.name) : DataDirectory() + c.name);
+  }
+}
+
+TEST_F(ReportReading, TakesTheTornadoFileWhenNoHailOrWindMayBeWanted) {
+  WriteData("SVR1990", "");
+  WriteData("TORN1990", "");
+  common::RunSettings s = Period("010190 0000", "123190 2359");
+  s.dataDirectory = DataDirectory();
+  s.hailLower = 999;
+  s.windLower = 999;
+  ChooseYearFile(s, 1990, m_state);
+  EXPECT_EQ(m_state.reportFileKind, 0);
+  EXPECT_EQ(m_state.fileName, DataDirectory() + "TORN1990");
+  // Any one hail or wind fatality, injury or damage limit brings the severe-report file back.
+  for (float common::RunSettings::*limit :
+       {&common::RunSettings::fatalitiesLowerHail, &common::RunSettings::injuriesLowerWind,
+        &common::RunSettings::damageLowerHail}) {
+    common::RunSettings t = s;
+    t.*limit = 1;
+    ChooseYearFile(t, 1990, m_state);
+    EXPECT_EQ(m_state.reportFileKind, 1);
+  }
+}
+
+TEST_F(ReportReading, PeriodInsideOneYearReadsOneFile) {
+  WriteData("SVR1990", Dated("90", "05", "19", "1300", "before") + Dated("90", "05", "20", "1200", "first") +
+                           Dated("90", "05", "21", "1200", "last") + Dated("90", "05", "21", "1201", "after"));
+  WriteData("SVR1991", Dated("91", "05", "20", "1300", "next-year"));
+  Read(Period("052090 1200", "052190 1200"));
+  // Both ends of the period are included.
+  EXPECT_THAT(Printed(), ElementsAre("first", "last"));
+  EXPECT_EQ(m_state.currentYear, 1990);
+  EXPECT_EQ(m_statistics[1], 2);
+}
+
+TEST_F(ReportReading, ThreeYearsInOrderWithTheTornadoFileForAMissingSevereFile) {
+  WriteData("SVR1989", Dated("89", "11", "19", "1200", "89-early") + Dated("89", "12", "01", "1200", "89"));
+  WriteData("TORN1990", Dated("90", "06", "01", "1200", "90-torn"));
+  WriteData("SVR1991", Dated("91", "01", "15", "1200", "91") + Dated("91", "02", "11", "1200", "91-late"));
+  Read(Period("112089 0000", "021091 2359"));
+  EXPECT_THAT(Printed(), ElementsAre("89", "90-torn", "91"));
+  EXPECT_THAT(m_errors.str(), HasSubstr("SVR1990"));
+  EXPECT_THAT(m_errors.str(), HasSubstr("tornado file " + DataDirectory() + "TORN1990 read instead"));
+  EXPECT_EQ(m_state.reportFileKind, 1);
+}
+
+TEST_F(ReportReading, AYearWithoutAnyFileIsSkippedAndTheLastYearDecidesTheKind) {
+  WriteData("SVR1989", Dated("89", "12", "01", "1200", "89"));
+  WriteData("SVR1990", Dated("90", "06", "01", "1200", "90"));
+  Read(Period("112089 0000", "021091 2359"));
+  EXPECT_THAT(Printed(), ElementsAre("89", "90"));
+  EXPECT_THAT(m_errors.str(), HasSubstr("reports of 1991: no report file can be opened"));
+  EXPECT_EQ(m_state.reportFileKind, -1);
+  EXPECT_EQ(m_state.currentYear, 1991);
+}
+
+TEST_F(ReportReading, FirstRecordAfterTheEndDayEndsTheEndYearsSevereFile) {
+  WriteData("SVR1990", Dated("90", "05", "20", "1300", "in") + Dated("90", "05", "22", "0100", "stopper") +
+                           Dated("90", "05", "21", "0100", "unread"));
+  Read(Period("052090 1200", "052190 1200"));
+  EXPECT_THAT(Printed(), ElementsAre("in"));
+  // The record that ended the reading was read: the progress line shows its date.
+  EXPECT_EQ(StatusRow(), StatusRowShowing("Reading:  05/22/90"));
+}
+
+TEST_F(ReportReading, TheRecordThatEndsTheReadingIsStillSelected) {
+  // Its month is the end month as a number but not as a text, so the day and time rules
+  // (which compare texts) let it through, while the early stop (which compares numbers) ends
+  // the file after it.
+  WriteData("SVR1990", Dated("90", "5 ", "22", "0100", "stopper") + Dated("90", "05", "21", "0100", "unread"));
+  Read(Period("052090 1200", "052190 1200"));
+  EXPECT_THAT(Printed(), ElementsAre("stopper"));
+}
+
+TEST_F(ReportReading, MonthAfterTheEndMonthAlsoEndsTheReadingButATornadoFileIsReadToItsEnd) {
+  const std::string records = Dated("90", "05", "20", "1300", "in") + Dated("90", "06", "01", "0100", "stopper") +
+                              Dated("90", "05", "21", "0100", "late-in");
+  WriteData("SVR1990", records);
+  WriteData("TORN1991", records);
+  Read(Period("052090 1200", "052190 1200"));
+  EXPECT_THAT(Printed(), ElementsAre("in"));
+
+  common::RunSettings s = Period("052090 1200", "052190 1200");
+  s.hailLower = 999;
+  s.windLower = 999;
+  sm::test::TempDir other;
+  std::ostringstream errors;
+  platform::Machine machine("stormap", test::Headless((other / "print.raw").string()), &errors);
+  sm::test::WriteFile(other / "TORN1990", records);
+  s.dataDirectory = other.Path().string() + "/";
+  s.printSelectedRecords = 1;
+  ReportFileState state;
+  ChooseYearFile(s, 1990, state);
+  ASSERT_EQ(state.reportFileKind, 0);
+  ReadReportPeriod(s, state, m_projection, 0, m_statistics, machine);
+  machine.Finish();
+  EXPECT_THAT(Tags(sm::test::ReadFile(other / "print.raw")), ElementsAre("in", "late-in"));
+}
+
+TEST_F(ReportReading, NoReportsWantedOpensNoFileButChoosesEveryYear) {
+  WriteData("SVR1990", Dated("90", "06", "01", "1200", "90"));
+  WriteData("TORN1990", Dated("90", "06", "01", "1200", "90"));
+  WriteData("TORN1991", Dated("91", "01", "01", "1200", "91"));
+  common::RunSettings s = Period("052090 0000", "052192 0000");
+  test::WantNoReports(s);
+  Read(s);
+  EXPECT_THAT(Printed(), IsEmpty());
+  EXPECT_EQ(m_statistics[1], 0);
+  // No progress line: no record was read.
+  EXPECT_EQ(StatusRow(), StatusRowShowing(""));
+  // The choice ran for 1991 and 1992 too: the last year, without files, left -1.
+  EXPECT_EQ(m_state.currentYear, 1992);
+  EXPECT_EQ(m_state.reportFileKind, -1);
+  EXPECT_THAT(m_errors.str(), Not(HasSubstr("no report file")));
+}
+
+TEST_F(ReportReading, PeriodsAcrossTheTurnOfTheCentury) {
+  struct Case {
+    const char* begin;
+    const char* end;
+    std::vector<std::string> printed;
+  };
+  WriteData("SVR1999", Dated("99", "12", "31", "1200", "1999"));
+  WriteData("SVR2000", Dated("00", "01", "01", "1200", "2000"));
+  WriteData("SVR2009", Dated("09", "11", "25", "1200", "2009"));
+  WriteData("SVR2010", Dated("10", "07", "04", "1200", "2010"));
+  WriteData("SVR2011", Dated("11", "02", "10", "1200", "2011") + Dated("11", "02", "11", "1200", "2011-late"));
+  const Case cases[] = {
+      {"123199 0000", "010100 2359", {"1999", "2000"}},
+      {"112009 0000", "021011 2359", {"2009", "2010", "2011"}},
+      // The end lies before the begin in full years: only the begin year's file is read, and
+      // its records are all after the end year.
+      {"010100 0000", "123199 2359", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.begin);
+    sm::test::TempDir out;
+    std::ostringstream errors;
+    platform::Machine machine("stormap", test::Headless((out / "print.raw").string()), &errors);
+    common::RunSettings s = Period(c.begin, c.end);
+    s.dataDirectory = DataDirectory();
+    s.printSelectedRecords = 1;
+    ReportFileState state;
+    ChooseYearFile(s, common::FullYear(common::ParseNumber(s.beginYearText)), state);
+    ReadReportPeriod(s, state, m_projection, 0, m_statistics, machine);
+    machine.Finish();
+    EXPECT_EQ(Tags(sm::test::ReadFile(out / "print.raw")), c.printed);
+  }
+}
+
+TEST_F(ReportReading, EndBeforeBeginReadsTheBeginYearOnly) {
+  WriteData("SVR2000", Dated("00", "03", "01", "1200", "2000"));
+  WriteData("SVR1999", Dated("99", "03", "01", "1200", "1999"));
+  Read(Period("123100 0000", "010199 2359"));
+  EXPECT_THAT(Printed(), IsEmpty());
+  EXPECT_EQ(StatusRow(), StatusRowShowing("Reading:  03/01/00"));
+  EXPECT_EQ(m_state.currentYear, 2000);
+}
+
+TEST_F(ReportReading, AFragmentAtTheEndIsReportedAndNeverTakenForARecord) {
+  const std::string two = Dated("90", "05", "20", "1300", "one") + Dated("90", "05", "20", "1400", "two");
+  WriteData("SVR1990", two + two.substr(0, 30));
+  WriteData("SVR1991", "");
+  Read(Period("052090 1200", "052191 1200"));
+  EXPECT_THAT(Printed(), ElementsAre("one", "two"));
+  EXPECT_THAT(m_errors.str(), HasSubstr(DataDirectory() + "SVR1990: ends in a fragment of 30 bytes after record 2"));
+  // The empty file of 1991 is opened and closed without a word.
+  EXPECT_THAT(m_errors.str(), Not(HasSubstr("SVR1991")));
+}
+
+TEST_F(ReportReading, ManyRecordsAcrossBlockBoundaries) {
+  // More records than one block read holds, in date order; every one is plotted exactly once.
+  std::string records;
+  constexpr int kCount = 20000;
+  for (int i = 0; i < kCount; ++i) records += Dated("90", "05", "20", "1300", std::to_string(i));
+  WriteData("SVR1990", records + "x");
+  Read(Period("052090 1200", "052190 1200"));
+  const std::vector<std::string> tags = Printed();
+  ASSERT_EQ(tags.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; i += 997) EXPECT_EQ(tags[static_cast<std::size_t>(i)], std::to_string(i));
+  EXPECT_EQ(tags.back(), std::to_string(kCount - 1));
+  EXPECT_THAT(m_errors.str(), HasSubstr("ends in a fragment of 1 bytes after record 20000"));
+}
+
+TEST_F(ReportReading, ProgressLineShowsTheLastRecordRead) {
+  WriteData("SVR1990", Dated("90", "05", "20", "1300", "a") + Dated("90", "05", "21", "1300", "b") +
+                           Dated("90", "05", "21", "1400", "c"));
+  Read(Period("052090 1200", "053190 1200"));
+  EXPECT_EQ(StatusRow(), StatusRowShowing("Reading:  05/21/90"));
+}
+
+}  // namespace
+}  // namespace sm::reports
