@@ -118,7 +118,7 @@ class SdlWindow final : public Window {
     m_videoStarted = true;
     const int factor = ScaleFactor();
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Screen::kWidth * factor,
-                                Screen::kHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                Screen::kHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (m_window == nullptr) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
@@ -141,6 +141,8 @@ class SdlWindow final : public Window {
       return false;
     }
     m_rgb.assign(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3, 0);
+    // Shown only now: making the renderer may have replaced the window underneath.
+    SDL_ShowWindow(m_window);
     SDL_StartTextInput();
     SDL_RaiseWindow(m_window);
     return true;

@@ -191,12 +191,12 @@ inline RunResult RunXTool(const XvfbDisplay& display, const std::string& tool, c
   return RunProgram(FindOnPath("timeout"), all, std::filesystem::temp_directory_path(), {display.EnvironmentEntry()});
 }
 
-/// The id of the first window whose name matches the pattern (xdotool search --name),
+/// The id of the first visible window whose name matches the pattern (xdotool search),
 /// waiting up to the given seconds for it to appear; empty when none does.
 inline std::string FindWindow(const XvfbDisplay& display, const std::string& pattern, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    const RunResult found = RunXTool(display, "xdotool", {"search", "--name", pattern});
+    const RunResult found = RunXTool(display, "xdotool", {"search", "--onlyvisible", "--name", pattern});
     if (found.exitCode == 0 && !found.out.empty()) return found.out.substr(0, found.out.find('\n'));
     if (std::chrono::steady_clock::now() >= end) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
