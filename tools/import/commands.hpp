@@ -58,7 +58,6 @@ int RunConfigure(const InstallationCommand& command, std::ostream& out, std::ost
 
 struct DemoCommand {
   std::string dataDir;
-  std::string stationFile;          ///< STANDARD.STN to place the demonstration near its stations
   unsigned seed = 1;
 };
 int RunDemo(const DemoCommand& command, std::ostream& out, std::ostream& err);

@@ -237,6 +237,7 @@ std::vector<std::string> OutlookLines(const OutlookProduct& p) {
     put(17, Padded(p.issuedCst.hour * 100 + p.issuedCst.minute, 4));
     put(22, Padded(start.hour * 100 + start.minute, 4));
     put(27, Fitted(a.category, 4));
+    if (!p.note.empty()) header += " " + p.note;
     out.push_back(header);
     std::vector<std::string> fields;
     for (const auto& [lat, lon] : a.points) fields.push_back(Fitted(std::to_string(DegreesToDdmm(lat)), 5) + " " + Padded(DegreesToDdmm(lon), 5));
@@ -250,65 +251,71 @@ std::vector<std::string> OutlookLines(const OutlookProduct& p) {
   return out;
 }
 
+void MergeOutlooks(const std::string& dataDir, const std::vector<OutlookProduct>& products) {
+  // year -> outlook key -> its lines
+  std::map<int, std::map<OutlookKey, std::vector<std::string>>> fresh;
+  for (const OutlookProduct& p : products) {
+    const DateTime start = AddMinutes(p.validStartUtc, kCstMinusUtcMinutes);
+    fresh[start.year][{start.month, start.day, start.hour * 100 + start.minute, p.dayNumber}] = OutlookLines(p);
+  }
+  for (auto& [year, outlooks] : fresh) {
+    const std::string path = JoinPath(dataDir, YearFileName("ACS", year));
+    std::map<OutlookKey, std::vector<std::string>> all;
+    std::string bytes;
+    if (ReadFileIfPresent(path, bytes)) {
+      OutlookKey key{};
+      bool have = false;
+      for (const std::string& line : SplitLines(bytes)) {
+        if (line.empty()) continue;
+        if (line[0] == ' ') {
+          auto num = [&](std::size_t c, std::size_t w) {
+            return common::RoundToWhole(common::ParseNumber(common::Columns(line, c, w)));
+          };
+          key = {num(11, 2), num(14, 2), num(22, 4), num(5, 2)};
+          have = true;
+        }
+        if (have) all[key].push_back(line);
+      }
+    }
+    for (auto& [key, lines] : outlooks) all[key] = std::move(lines);
+    std::string text;
+    for (const auto& [key, lines] : all) {
+      for (const std::string& line : lines) text += line + "\r\n";
+    }
+    WriteWholeFile(path, text);
+  }
+}
+
 OutlookImportSummary ImportOutlooks(const std::string& dataDir, const std::vector<std::string>& inputs, bool allDays,
                                     Reporter& reporter) {
   OutlookImportSummary summary;
-  // year -> outlook key -> its lines
-  std::map<int, std::map<OutlookKey, std::vector<std::string>>> years;
-  std::map<int, bool> loaded;
-  auto load = [&](int year) {
-    if (loaded[year]) return;
-    loaded[year] = true;
-    std::string bytes;
-    if (!ReadFileIfPresent(JoinPath(dataDir, YearFileName("ACS", year)), bytes)) return;
-    OutlookKey key{};
-    bool have = false;
-    for (const std::string& line : SplitLines(bytes)) {
-      if (line.empty()) continue;
-      if (line[0] == ' ') {
-        auto num = [&](std::size_t c, std::size_t w) { return common::RoundToWhole(common::ParseNumber(common::Columns(line, c, w))); };
-        key = {num(11, 2), num(14, 2), num(22, 4), num(5, 2)};
-        have = true;
-      }
-      if (have) years[year][key].push_back(line);
-    }
-  };
-  std::map<int, std::map<OutlookKey, std::vector<std::string>>> fresh;
+  std::vector<OutlookProduct> products;
   for (const std::string& input : inputs) {
-    ++summary.products;
     const std::string file = BaseName(input);
     for (const std::string& text : SplitProducts(ReadWholeFile(input))) {
-    const std::optional<OutlookProduct> p = ParseOutlookProduct(text, file, reporter);
-    if (!p) {
-      ++summary.skipped;
-      continue;
-    }
-    if (p->dayNumber != 1 && !allDays) {
-      reporter.Skip(file, 0, "a day " + std::to_string(p->dayNumber) + " outlook (import day 2 and 3 outlooks with --all-days)");
-      ++summary.skipped;
-      continue;
-    }
-    const DateTime start = AddMinutes(p->validStartUtc, kCstMinusUtcMinutes);
-    if (start.year < 1950 || start.year > 2049) {
-      reporter.Skip(file, 0, "year outside 1950-2049");
-      ++summary.skipped;
-      continue;
-    }
-    const OutlookKey key{start.month, start.day, start.hour * 100 + start.minute, p->dayNumber};
-    fresh[start.year][key] = OutlookLines(*p);
-    ++summary.outlooks;
-    summary.areas += static_cast<long>(p->areas.size());
+      ++summary.products;
+      std::optional<OutlookProduct> p = ParseOutlookProduct(text, file, reporter);
+      if (!p) {
+        ++summary.skipped;
+        continue;
+      }
+      if (p->dayNumber != 1 && !allDays) {
+        reporter.Skip(file, 0, "a day " + std::to_string(p->dayNumber) + " outlook (import day 2 and 3 outlooks with --all-days)");
+        ++summary.skipped;
+        continue;
+      }
+      const DateTime start = AddMinutes(p->validStartUtc, kCstMinusUtcMinutes);
+      if (start.year < 1950 || start.year > 2049) {
+        reporter.Skip(file, 0, "year outside 1950-2049");
+        ++summary.skipped;
+        continue;
+      }
+      ++summary.outlooks;
+      summary.areas += static_cast<long>(p->areas.size());
+      products.push_back(std::move(*p));
     }
   }
-  for (auto& [year, outlooks] : fresh) {
-    load(year);
-    for (auto& [key, lines] : outlooks) years[year][key] = std::move(lines);
-    std::string text;
-    for (const auto& [key, lines] : years[year]) {
-      for (const std::string& line : lines) text += line + "\r\n";
-    }
-    WriteWholeFile(JoinPath(dataDir, YearFileName("ACS", year)), text);
-  }
+  MergeOutlooks(dataDir, products);
   return summary;
 }
 

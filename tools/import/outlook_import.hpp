@@ -29,6 +29,7 @@ struct OutlookProduct {
   DateTime validStartUtc;
   DateTime issuedCst;
   std::vector<OutlookArea> areas;
+  std::string note;         ///< text from column 32 of each header (not read), or empty
 };
 
 /// Reads the categorical section of a PTS product. Damaged parts (a point that is not
@@ -44,9 +45,14 @@ struct OutlookProduct {
 /// a closed area ending in the 9999 mark.
 [[nodiscard]] std::vector<std::string> OutlookLines(const OutlookProduct& product);
 
+/// Writes products into the yearly outlook files of dataDir: an outlook of the same date,
+/// outlook time and day number replaces the one the file held; outlooks are ordered by
+/// date and time.
+void MergeOutlooks(const std::string& dataDir, const std::vector<OutlookProduct>& products);
+
 /// What an import of outlook products did.
 struct OutlookImportSummary {
-  long products = 0;
+  long products = 0;         ///< products read (a file may hold several)
   long outlooks = 0;
   long areas = 0;
   long skipped = 0;

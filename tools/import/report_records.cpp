@@ -63,6 +63,7 @@ std::string FormatReportRecord(const ReportFields& f) {
   Put(record, 10, Padded(f.day, 2));
   Put(record, 12, Padded(f.timeHhmm, 4));
   Put(record, 18, std::to_string(f.kind));
+  Put(record, 19, f.note.substr(0, 4));
   Put(record, 23, Padded(f.startLatDdmm, 4));
   Put(record, 27, Padded(f.startLonDdmm, 5));
   Put(record, 32, Padded(f.endLatDdmm, 4));

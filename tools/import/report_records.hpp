@@ -45,11 +45,12 @@ struct ReportFields {
   std::array<int, 4> counties{};  ///< county FIPS numbers, 0 none
   int fScale = 0;        ///< tornadoes: 0-5, or kUnknownFScale
   int magnitude = 0;     ///< hail: hundredths of an inch; wind: knots (0 not measured)
+  std::string note;      ///< up to 4 characters at columns 19-22 (not read): "DEMO" marks made-up data
 };
 
 /// Lays the fields out in the record's columns (79 characters and a line feed):
 ///  1-2 year, 3-4 state abbreviation, 6-7 state number, 8-9 month, 10-11 day, 12-15 time,
-///  18 kind, 23-26/27-31 start ddmm/dddmm, 32-35/36-40 end, 42-47 database number,
+///  18 kind, 19-22 note, 23-26/27-31 start ddmm/dddmm, 32-35/36-40 end, 42-47 database number,
 ///  52-54 fatalities, 56-58 injuries, 59 damage class, 63-74 four counties, 75 F-scale
 ///  (tornadoes), 77-79 magnitude (hail and wind). Values must already be in range.
 [[nodiscard]] std::string FormatReportRecord(const ReportFields& fields);

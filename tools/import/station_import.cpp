@@ -47,9 +47,22 @@ bool PositionFits(double lat, double lonWest) {
   return lat > -90 && lat < 90 && lonWest >= 0 && lonWest < 327 && std::isfinite(lat) && std::isfinite(lonWest);
 }
 
+// Stations a forecaster names most: the first-order weather stations of the larger cities
+// and the upper-air sites. An airport list has no importance of its own, so these come first.
+constexpr const char* kKeyStations[] = {
+    "ABQ", "ABI", "ALB", "AMA", "ATL", "AUS", "BHM", "BIS", "BNA", "BOI", "BOS", "BRO", "BUF", "BWI", "CHS", "CLE",
+    "CLT", "CMH", "CRP", "CVG", "CYS", "DAL", "DCA", "DDC", "DEN", "DFW", "DLH", "DRT", "DSM", "DTW", "ELP", "EVV",
+    "FAR", "FSD", "FSM", "FWA", "GGW", "GRB", "GRI", "GSO", "HOU", "IAD", "IAH", "ICT", "ILM", "IND", "INL", "JAN",
+    "JAX", "JFK", "LAS", "LAX", "LBB", "LBF", "LCH", "LEX", "LIT", "LNK", "MAF", "MCI", "MCO", "MEM", "MIA", "MKE",
+    "MOB", "MSN", "MSP", "MSY", "OKC", "OMA", "ORD", "PHL", "PHX", "PIT", "PWM", "RAP", "RDU", "RIC", "RNO", "ROA",
+    "SAT", "SDF", "SEA", "SFO", "SGF", "SHV", "SJT", "SLC", "STL", "TLH", "TOP", "TPA", "TUL", "TUS", "TYS", "UNV"};
+
 int AirportPriority(const std::string& id, const std::string& name) {
-  // Without a list of their own importance, larger airports are told by their names; the
-  // identifiers that start with a digit are small private or local fields.
+  for (const char* key : kKeyStations) {
+    if (id == key) return 0;
+  }
+  // Otherwise larger airports are told by their names; the identifiers that start with a
+  // digit are small private or local fields.
   const std::string upper = common::UpperCase(name);
   int p = 6;
   if (upper.find("INTERNATIONAL") != std::string::npos || upper.find("INTL") != std::string::npos) {

@@ -229,6 +229,7 @@ std::string FormatWatchRecord(const WatchFields& f) {
   Put(line, 57, std::to_string(f.orientation));
   Put(line, 58, Padded(std::min(f.halfWidth, 999), 3));
   if (f.earlyEnd >= 0) Put(line, 62, Padded(f.earlyEnd, 4));
+  if (!f.note.empty()) line += " " + f.note;
   return line;
 }
 
@@ -253,6 +254,7 @@ WatchFields ParseWatchRecord(const std::string& line) {
   f.halfWidth = number(58, 3);
   const int early = number(62, 4);
   f.earlyEnd = early == 0 ? -1 : early;
+  if (line.size() > 68) f.note = std::string(common::TrimBlanks(std::string_view(line).substr(68)));
   return f;
 }
 

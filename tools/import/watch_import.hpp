@@ -55,12 +55,14 @@ struct WatchFields {
   int orientation = 0;
   int halfWidth = 0;
   int earlyEnd = -1;         ///< hhmm CST of a cancellation, -1 none
+  std::string note;          ///< text after column 68 (not read): "DEMONSTRATION" marks made-up data
 };
 
 /// Lays a watch record out: 1-2 type, 3-6 watch number, 8-9 year, 11-12 month, 14-15 day,
 /// 17-20 record time, 22-25 start, 27-30 end, 32-33 forecaster (blank: the products do
 /// not name one), 36-39/41-45 end point 1, 47-50/52-56 end point 2, 57 orientation, 58-60
-/// half-width, 62-65 early end time (blank when none), 67 columns in all.
+/// half-width, 62-65 early end time (blank when none), 67 columns in all, then a blank and
+/// the note when there is one.
 [[nodiscard]] std::string FormatWatchRecord(const WatchFields& fields);
 
 /// Parses the fields back from a record line (for merging into an existing file).

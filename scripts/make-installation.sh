@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the default installation: outlines and stations from registry packages (npm
+# us-atlas and vega-datasets, installed into the build directory, never into the
+# repository) and a small DEMONSTRATION database of made-up reports, watches and an outlook.
+#
+#   bash scripts/make-installation.sh [BUILD_DIR [INSTALL_DIR]]
+#
+# BUILD_DIR holds the built stormap-import (default: build); INSTALL_DIR is the installation
+# to create (default: BUILD_DIR/installation). Prints the installation directory last.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+install_dir=${2:-$build_dir/installation}
+import="$build_dir/tools/import/stormap-import"
+if [ ! -x "$import" ]; then
+  echo "make-installation: $import is not built (cmake --build $build_dir --target stormap-import)" >&2
+  exit 1
+fi
+
+# Registry packages, pinned, in the build directory.
+npm_dir="$build_dir/npm"
+mkdir -p "$npm_dir"
+if [ ! -f "$npm_dir/node_modules/us-atlas/states-10m.json" ] || [ ! -f "$npm_dir/node_modules/vega-datasets/data/airports.csv" ]; then
+  echo "make-installation: installing npm us-atlas and vega-datasets into $npm_dir" >&2
+  (cd "$npm_dir" && { [ -f package.json ] || echo '{"name":"stormap-installation-data","private":true}' > package.json; } &&
+    npm install --no-audit --no-fund --silent us-atlas@3.0.1 vega-datasets@3.3.1 >&2)
+fi
+atlas="$npm_dir/node_modules/us-atlas"
+airports="$npm_dir/node_modules/vega-datasets/data/airports.csv"
+
+mkdir -p "$install_dir"
+log="$install_dir/import.log"
+: > "$log"
+"$import" configure --dir "$install_dir" >> "$log"
+"$import" outlines --output "$install_dir" --states "$atlas/states-10m.json" --counties "$atlas/counties-10m.json" \
+  >> "$log" 2>> "$log"
+# Not every airport fits the station file's letter start table: those left out are listed in the log.
+"$import" stations --output "$install_dir/STANDARD.STN" "$airports" >> "$log" 2>> "$log"
+"$import" demo --data "$install_dir/data" >> "$log" 2>> "$log"
+grep -v '^stormap-import: ' "$log" >&2 || true
+echo "make-installation: messages about unusable input rows are in $log" >&2
+echo "$install_dir"
