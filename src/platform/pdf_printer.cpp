@@ -22,6 +22,12 @@
 
 extern char** environ;
 
+// Fontconfig, which cairo uses to find the fixed-width font, keeps a little memory from
+// loading its configuration that it never gives back; the leak checker of a sanitizer build
+// is told so, and still sees every leak of our own.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace sm::platform {
 
 namespace {
@@ -51,6 +57,14 @@ void AppendCharacter(std::string& out, unsigned char c) {
   }
 }
 
+// Print-outs being made: cairo's font caches are given back when the last one is done, so
+// that nothing of the fonts stays allocated after printing.
+int g_openPrintouts = 0;
+
+void ReleaseFontCaches() {
+  if (g_openPrintouts == 0) cairo_debug_reset_static_data();
+}
+
 }  // namespace
 
 struct PdfPrintout::Cairo {
@@ -62,18 +76,25 @@ struct PdfPrintout::Cairo {
   ~Cairo() {
     if (cr != nullptr) cairo_destroy(cr);
     if (surface != nullptr) cairo_surface_destroy(surface);
+    --g_openPrintouts;
   }
 };
 
 PdfPrintout::PdfPrintout(std::string title) : m_title(std::move(title)) {}
 
-PdfPrintout::~PdfPrintout() = default;
+PdfPrintout::~PdfPrintout() {
+  if (m_cairo) {
+    m_cairo.reset();
+    ReleaseFontCaches();
+  }
+}
 
 void PdfPrintout::Begin() {
   m_used = true;
   if (m_cairo) return;
   m_cairo = std::make_unique<Cairo>();
   Cairo& c = *m_cairo;
+  ++g_openPrintouts;
   c.surface = cairo_pdf_surface_create_for_stream(AppendToString, &m_bytes, kPageWidth, kPageHeight);
   cairo_pdf_surface_set_metadata(c.surface, CAIRO_PDF_METADATA_TITLE, m_title.c_str());
   c.cr = cairo_create(c.surface);
@@ -221,6 +242,7 @@ bool PdfPrintout::Finish(std::string& error) {
   cairo_surface_finish(m_cairo->surface);
   const cairo_status_t status = cairo_surface_status(m_cairo->surface);
   m_cairo.reset();
+  ReleaseFontCaches();
   if (status != CAIRO_STATUS_SUCCESS) {
     error = cairo_status_to_string(status);
     return false;
