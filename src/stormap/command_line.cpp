@@ -171,7 +171,7 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
   if (k.Has("GRID=")) {
     s.countGrid = 1;
     s.gridName = k.Name("GRID=");
-    // WIRE(products): CreateGrid(gridDirectory + gridName) with all counts 0
+    map::CreateGrid(s.gridDirectory + s.gridName, diag);
   } else {
     s.countGrid = -1;
     s.gridName.clear();

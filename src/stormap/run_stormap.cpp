@@ -141,7 +141,9 @@ int RunStormap(int argc, const char* const* argv) {
   if (settings.radiusMiles != -1) radiusLimit = settings.radiusMiles * kRadiusUnitsPerMile;
   reports::ReadReportPeriod(settings, reportFile, projection, radiusLimit, statistics, machine);
   if (settings.countGrid == 1) {
-    // WIRE(products): DrawGridValues(gridDirectory + gridName) then WriteMapAttributes(commandLine, same base)
+    const std::string base = settings.gridDirectory + settings.gridName;
+    map::DrawGridValues(base, projection, screen, machine.diag);
+    map::WriteMapAttributes(settings.commandLine, base, machine.diag);
   }
   periodText = reports::DrawTitleLine(settings, reportFile, screen);
   if (settings.saveImage == 1) {
