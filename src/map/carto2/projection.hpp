@@ -36,7 +36,10 @@ class Projection {
   /// Reads "PCCARTO.DAT" from the working directory and places the map centre. With keep
   /// set to 1 the file's RefLat and RefLon stay and the centre is projected into them;
   /// otherwise the projection is re-based on the centre (CentreX becomes 0). Returns false
-  /// and sets error when the file is missing, short, or holds a scale that is not positive.
+  /// and sets error (a one-line text naming the file) when the file is missing or unreadable,
+  /// holds fewer than three numbers (RefLat, RefLon, MapUnitKm; the two pairs after them are
+  /// optional and default to 0), or its MapUnitKm is not greater than 0. The state is then
+  /// left as it was.
   bool InitProjection(float centreLat, float centreLon, float keep, std::string& error);
   /// The same from the text of a parameter file (for tests and tools).
   bool InitProjectionFromText(std::string_view fileText, float centreLat, float centreLon, float keep,
