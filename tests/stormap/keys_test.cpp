@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -166,6 +167,7 @@ class SavedImageRun : public ::testing::Test {
     test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
     std::filesystem::create_directories(m_dir / "images");
     std::filesystem::create_directories(m_dir / "data");
+    std::filesystem::create_directories(m_dir / "grids");
     platform::Screen picture;
     picture.Box(100, 100, 539, 379, 8);
     for (int i = 0; i < 20; ++i) picture.Circle(150.0f + 15 * i, 200, 3, 2);
@@ -254,6 +256,74 @@ TEST_F(SavedImageRun, PrintKeywordLeavesTheWholePrintOutAsPdf) {
   const std::size_t frame = (100u * 640u + 300u) * 3u;
   EXPECT_EQ(std::vector<unsigned char>(screen.begin() + frame, screen.begin() + frame + 3),
             (std::vector<unsigned char>{85, 85, 85}));
+}
+
+/// The colour-14 pixels (grid counts) of a PNG picture, as a set of positions.
+std::vector<int> CountPixels(const std::filesystem::path& png) {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  EXPECT_TRUE(test::ReadPngRgb(png, width, height, rgb)) << png;
+  std::vector<int> positions;
+  for (int i = 0; i < width * 466; ++i) {  // the map area only, not the title line
+    const unsigned char* p = &rgb[static_cast<std::size_t>(i) * 3];
+    if (p[0] == 255 && p[1] == 255 && p[2] == 85) positions.push_back(i);
+  }
+  return positions;
+}
+
+TEST_F(SavedImageRun, MapLoadTakesStationAndScaleFromTheAttributeFile) {
+  auto run = [&](const std::string& line, const std::string& png) {
+    const auto result = test::RunProgram(SM_STORMAP_EXE, {"--no-window", "--png", png, line}, m_dir.Path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return CountPixels(m_dir / png);
+  };
+  // PIC was saved around ABC at scale 10; the grid cells show where the run put the map.
+  const std::vector<int> loaded = run("052090 1200 052190 1200 OKC 1   MAPLOAD=PIC GRID=G", "loaded.png");
+  const std::vector<int> direct = run("052090 1200 052190 1200 ABC 10  GRID=G", "direct.png");
+  const std::vector<int> asTyped = run("052090 1200 052190 1200 OKC 1   GRID=G", "typed.png");
+  const std::vector<int> stationOnly = run("052090 1200 052190 1200 ABC 1   GRID=G", "abc1.png");
+  EXPECT_FALSE(loaded.empty());
+  EXPECT_EQ(loaded, direct);
+  EXPECT_NE(loaded, asTyped);
+  EXPECT_NE(loaded, stationOnly);
+}
+
+/// An 80-byte hail report of 05/20/90 18:00 at ddmm latitude and dddmm longitude.
+std::string HailRecord(const char* lat, const char* lon) {
+  std::string r(80, ' ');
+  r.replace(0, 2, "90");
+  r.replace(5, 10, "4005201800");
+  r[17] = '6';
+  r.replace(22, 4, lat);
+  r.replace(26, 5, lon);
+  r.replace(51, 3, "  0");
+  r.replace(55, 3, "  0");
+  r.replace(76, 3, "175");
+  return r;
+}
+
+TEST_F(SavedImageRun, EveryGridRunStartsFromZero) {
+  test::WriteFile(m_dir / "data" / "SVR1990",
+                  HailRecord("3530", "09730") + HailRecord("3531", "09731") + HailRecord("3600", "09900"));
+  for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+    SCOPED_TRACE(runNumber);
+    const auto result = test::RunProgram(
+        SM_STORMAP_EXE, {"--no-window", "--png", "g.png", "052090 1200 052190 1200 OKC 2   GRID=COUNTS"}, m_dir.Path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string bytes = ReadFile(m_dir / "grids" / "COUNTS.GRD");
+    ASSERT_EQ(bytes.size(), 53u * 38u * 4u);
+    float total = 0, largest = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += 4) {
+      float value = 0;
+      std::memcpy(&value, bytes.data() + at, 4);
+      total += value;
+      largest = std::max(largest, value);
+    }
+    EXPECT_EQ(total, 3);
+    EXPECT_EQ(largest, 2);  // the first two reports share a cell
+    EXPECT_EQ(ReadFile(m_dir / "grids" / "COUNTS.ATT"),
+              "052090 1200 052190 1200 OKC 2   GRID=COUNTS\r\nOKC\r\n 2 \r\n");
+  }
 }
 
 }  // namespace
