@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: MIT
+// Report records: the column layout, the CSV mappings and the yearly files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "common/numbers.hpp"
+#include "import/report_import.hpp"
+#include "import/report_records.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::importer {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Reads a field the way the program does: ParseNumber of 1-based columns.
+float Field(const std::string& record, std::size_t first, std::size_t width) {
+  return common::ParseNumber(common::Columns(record, first, width));
+}
+
+TEST(FormatReportRecord, LaysFieldsIntoTheirColumns) {
+  ReportFields f;
+  f.year = 1974;
+  f.month = 4;
+  f.day = 3;
+  f.timeHhmm = 1330;
+  f.stateCode = "OH";
+  f.stateNumber = 39;
+  f.kind = kKindTornado;
+  f.startLatDdmm = 3938;
+  f.startLonDdmm = 8403;
+  f.endLatDdmm = 3955;
+  f.endLonDdmm = 8336;
+  f.sourceNumber = 116;
+  f.fatalities = 36;
+  f.injuries = 999;
+  f.damageClass = 8;
+  f.counties = {57, 0, 0, 0};
+  f.fScale = 5;
+  const std::string r = FormatReportRecord(f);
+  // Expected bytes put together column group by column group from the layout table.
+  EXPECT_EQ(r, std::string("74") + "OH" + " " + "39" + "04" + "03" + "1330" + "  " + "1" + "    " + "3938" + "08403" +
+                   "3955" + "08336" + " " + "   116" + "    " + "036" + " " + "999" + "8" + "   " + "057" + "000" +
+                   "000" + "000" + "5" + "    " + "\n");
+  ASSERT_EQ(r.size(), kReportRecordBytes);
+  EXPECT_EQ(Field(r, 1, 2), 74);
+  EXPECT_EQ(Field(r, 6, 2), 39);
+  EXPECT_EQ(Field(r, 12, 4), 1330);
+  EXPECT_EQ(Field(r, 18, 1), 1);
+  EXPECT_EQ(Field(r, 52, 3), 36);
+  EXPECT_EQ(Field(r, 56, 3), 999);
+  EXPECT_EQ(Field(r, 59, 1), 8);
+  EXPECT_EQ(Field(r, 63, 3), 57);
+  EXPECT_EQ(Field(r, 75, 1), 5);
+
+  ReportFields hail;
+  hail.year = 2005;
+  hail.month = 6;
+  hail.day = 15;
+  hail.timeHhmm = 905;
+  hail.kind = kKindHail;
+  hail.startLatDdmm = 4447;
+  hail.startLonDdmm = 8941;
+  hail.magnitude = 175;
+  const std::string h = FormatReportRecord(hail);
+  EXPECT_EQ(Field(h, 1, 2), 5);
+  EXPECT_EQ(common::Columns(h, 1, 2), "05");
+  EXPECT_EQ(Field(h, 12, 4), 905);
+  EXPECT_EQ(Field(h, 77, 3), 175);
+  EXPECT_EQ(common::Columns(h, 75, 1), " ");
+}
+
+TEST(DamageClassOfDollars, FollowsTheOldLossClasses) {
+  struct Case {
+    double dollars;
+    int cls;
+  };
+  // Class k starts at 5 x 10^(k-1) dollars: 1 below $50, 2 from $50, ... 9 from $500M.
+  const Case cases[] = {{0, 0},       {1, 1},         {49, 1},         {50, 2},          {499, 2},
+                        {500, 3},     {5000, 4},      {49999, 4},      {50000, 5},       {500000, 6},
+                        {5.0e6, 7},   {4.99e7, 7},    {5.0e7, 8},      {5.0e8, 9},       {2.8e9, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dollars);
+    EXPECT_EQ(DamageClassOfDollars(c.dollars), c.cls);
+  }
+}
+
+TEST(DegreesToDdmm, RoundsToTheNearestMinute) {
+  struct Case {
+    double degrees;
+    int ddmm;
+  };
+  const Case cases[] = {{38.77, 3846}, {90.22, 9013}, {35.5, 3530}, {35.999, 3600}, {101.9999, 10200}, {0.0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    EXPECT_EQ(DegreesToDdmm(c.degrees), c.ddmm);
+  }
+}
+
+TEST(AddMinutes, CrossesDaysMonthsAndYears) {
+  const DateTime newYear{1990, 1, 1, 3, 0};
+  const DateTime back = AddMinutes(newYear, kCstMinusUtcMinutes);
+  EXPECT_EQ(back.year, 1989);
+  EXPECT_EQ(back.month, 12);
+  EXPECT_EQ(back.day, 31);
+  EXPECT_EQ(back.hour, 21);
+  const DateTime leap = AddMinutes({2000, 2, 28, 23, 30}, 60);
+  EXPECT_EQ(leap.month, 2);
+  EXPECT_EQ(leap.day, 29);
+  EXPECT_EQ(leap.hour, 0);
+  EXPECT_EQ(leap.minute, 30);
+}
+
+class ReportCsv : public ::testing::Test {
+ protected:
+  std::vector<std::string> Read(const std::string& name, const std::string& text, ReportCsvOptions options = {}) {
+    const auto path = dir / name;
+    test::WriteFile(path, text);
+    std::vector<std::string> records;
+    summary = ReadReportCsv(path.string(), options, records, reporter);
+    return records;
+  }
+  test::TempDir dir;
+  std::ostringstream messages;
+  Reporter reporter{&messages};
+  ReportCsvSummary summary;
+};
+
+constexpr const char* kHeader = "om,yr,mo,dy,date,time,tz,st,stf,stn,mag,inj,fat,loss,closs,slat,slon,elat,elon,len,wid,ns,sn,sg,f1,f2,f3,f4,fc\n";
+
+TEST_F(ReportCsv, KeepsStateSegmentsAndLeavesWholeTracksOut) {
+  // A two-state tornado: its whole-track row (sn 0, sg 1) and its two state segments.
+  const auto records = Read("1950_torn.csv", std::string(kHeader) +
+                                                 "1,1950,01,03,1950-01-03,11:00:00,3,MO,29,1,3,3,0,6.0,0.0,38.77,-90.22,38.83,-90.03,9.5,150,2,0,1,0,0,0,0,0\n"
+                                                 "1,1950,01,03,1950-01-03,11:00:00,3,MO,29,1,3,3,0,6.0,0.0,38.77,-90.22,38.82,-90.12,6.2,150,2,1,2,189,0,0,0,0\n"
+                                                 "1,1950,01,03,1950-01-03,11:10:00,3,IL,17,1,3,0,0,5.0,0.0,38.82,-90.12,38.83,-90.03,3.3,100,2,1,2,119,0,0,0,0\n"
+                                                 "22,1950,02,12,1950-02-12,14:20:00,3,LA,22,3,2,0,0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0,1,0,-9,27,0,0,0,0\n");
+  ASSERT_EQ(records.size(), 2U);
+  EXPECT_EQ(summary.wholeTrackRows, 1);
+  EXPECT_EQ(summary.skipped, 1);
+  EXPECT_THAT(messages.str(), HasSubstr("1950_torn.csv:5: not a state segment"));
+  EXPECT_EQ(common::Columns(records[0], 1, 40), std::string("50") + "MO" + " " + "29" + "01" + "03" + "1100" + "  " + "1" + "    " + "3846" + "09013" + "3849" + "09007");
+  EXPECT_EQ(Field(records[0], 59, 1), 6);   // loss class of 1950 kept as it is
+  EXPECT_EQ(Field(records[0], 63, 3), 189);
+  EXPECT_EQ(Field(records[1], 12, 4), 1110);
+}
+
+TEST_F(ReportCsv, ConvertsTimesZonesRatingsAndLosses) {
+  const auto records = Read("torn.csv", std::string(kHeader) +
+                                            // GMT early on New Year's day: the previous year in CST.
+                                            "5,1991,01,01,1991-01-01,03:15:00,9,TX,48,1,1,0,0,3,0,30.1,-95.2,0,0,1,10,1,1,1,201,0,0,0,0\n"
+                                            // Unknown rating, loss in dollars (2016 on): $50,000 is class 5.
+                                            "6,2019,05,20,2019-05-20,16:00:00,3,OK,40,1,-9,0,0,50000,0,35.0,-97.0,35.1,-96.9,2,50,1,1,1,27,0,0,0,0\n"
+                                            // 1996-2015: millions of dollars; 1150 injuries do not fit 3 columns.
+                                            "7,2011,05,22,2011-05-22,16:34:00,3,MO,29,1,5,1150,158,2800.1,0,37.05,-94.59,37.06,-94.3,21,1600,1,1,1,97,145,0,0,0\n"
+                                            "8,1999,05,03,1999-05-03,18:00:00,6,OK,40,1,5,583,36,8,0,35.0,-97.9,35.4,-97.3,38,1760,1,1,1,51,0,0,0,0\n");
+  ASSERT_EQ(records.size(), 4U);
+  EXPECT_EQ(common::Columns(records[0], 1, 15), "90TX 4812312115");
+  EXPECT_EQ(common::Columns(records[1], 75, 1), "9");
+  EXPECT_EQ(Field(records[1], 59, 1), 5);
+  EXPECT_EQ(Field(records[2], 56, 3), 999);
+  EXPECT_EQ(Field(records[2], 59, 1), 9);
+  EXPECT_EQ(Field(records[2], 66, 3), 145);
+  EXPECT_THAT(messages.str(), HasSubstr("torn.csv:4: injuries 1150 do not fit 3 columns; stored as 999"));
+  EXPECT_THAT(messages.str(), HasSubstr("torn.csv:5: time zone 6 is neither 3 (CST) nor 9 (GMT)"));
+}
+
+TEST_F(ReportCsv, ReportsEveryRowItCannotUse) {
+  const auto records = Read("hail.csv", "1,1955,02,30,1955-02-30,10:30:00,3,MO,29,1,0.75,0,0,0,0,38.58,-92.58,0,0,0,0,0,0,0,135,0,0,0\n"
+                                        "2,1955,02,01,1955-02-01,25:30:00,3,MO,29,1,0.75,0,0,0,0,38.58,-92.58,0,0,0,0,0,0,0,135,0,0,0\n"
+                                        "3,1955,02,01,1955-02-01,10:30:00,3,MO,29,1,abc,0,0,0,0,38.58,-92.58,0,0,0,0,0,0,0,135,0,0,0\n"
+                                        "4,1955,02,01,1955-02-01,10:30:00,3,MO,29,1,1.5,0,0,0,0,38.58,92.58,0,0,0,0,0,0,0,135,0,0,0\n"
+                                        "5,1955\n"
+                                        "6,1955,02,01,1955-02-01,10:30:00,3,MO,29,1,1.75,0,0,0,0,38.58,-92.58,0,0,0,0,0,0,0,135,0,0,0\n");
+  ASSERT_EQ(records.size(), 1U);  // no header: the database's column order
+  EXPECT_EQ(Field(records[0], 18, 1), 6);
+  EXPECT_EQ(Field(records[0], 77, 3), 175);
+  EXPECT_EQ(summary.skipped, 5);
+  for (const char* expected : {"hail.csv:1: no valid date", "hail.csv:2: time", "hail.csv:3: magnitude",
+                               "hail.csv:4: longitude", "hail.csv:5: no valid date"}) {
+    EXPECT_THAT(messages.str(), HasSubstr(expected));
+  }
+}
+
+TEST_F(ReportCsv, ReadsDailyReportsOfTheConvectiveDay) {
+  const auto records = Read("180615_rpts_filtered_wind.csv", "Time,Speed,Location,County,State,Lat,Lon,Comments\n"
+                                                             "1215,78,13 SSE LITTLE MARAIS,LSZ162,MN,47.25,-90.96,REPORTED, BY A SHIP\n"
+                                                             "0230,UNK,IRONWOOD,GOGEBIC,MI,46.49,-90.14,TREES DOWN\n"
+                                                             "1300,60,X,Y,ZZ,abc,-90.14,BAD\n");
+  ASSERT_EQ(records.size(), 2U);
+  EXPECT_TRUE(summary.daily);
+  // 12:15 UTC on the 15th is 06:15 CST; 02:30 UTC belongs to the 16th: 20:30 CST on the 15th.
+  EXPECT_EQ(common::Columns(records[0], 1, 15), "18MN 2706150615");
+  EXPECT_EQ(Field(records[0], 77, 3), 68);  // 78 mph
+  EXPECT_EQ(common::Columns(records[1], 1, 15), "18MI 2606152030");
+  EXPECT_EQ(Field(records[1], 77, 3), 0);  // UNK: no measured speed
+  EXPECT_THAT(messages.str(), HasSubstr("180615_rpts_filtered_wind.csv:4: no position"));
+}
+
+TEST_F(ReportCsv, RefusesAFileWhoseKindOrDateCannotBeTold) {
+  test::WriteFile(dir / "reports.csv", "1,1955,02,01\n");
+  test::WriteFile(dir / "today.csv", "Time,Size,Location,County,State,Lat,Lon,Comments\n");
+  std::vector<std::string> records;
+  EXPECT_THROW((void)ReadReportCsv((dir / "reports.csv").string(), {}, records, reporter), ImportError);
+  EXPECT_THROW((void)ReadReportCsv((dir / "today.csv").string(), {}, records, reporter), ImportError);
+  ReportCsvOptions dated;
+  dated.dailyDate = "180615";
+  EXPECT_NO_THROW((void)ReadReportCsv((dir / "today.csv").string(), dated, records, reporter));
+}
+
+TEST(MergeIntoYearFiles, SortsDropsDuplicatesAndIsRepeatable) {
+  test::TempDir dir;
+  auto record = [](int day, int hhmm, int kind) {
+    ReportFields f;
+    f.year = 1990;
+    f.month = 5;
+    f.day = day;
+    f.timeHhmm = hhmm;
+    f.kind = kind;
+    f.startLatDdmm = 3500;
+    f.startLonDdmm = 9700;
+    f.magnitude = kind == kKindTornado ? 0 : 100;
+    return FormatReportRecord(f);
+  };
+  const std::string a = record(21, 1200, kKindTornado);
+  const std::string b = record(20, 1845, kKindHail);
+  const std::string c = record(20, 945, kKindWind);
+  const auto first = MergeIntoYearFiles(dir.Path().string(), {a, b});
+  ASSERT_EQ(first.size(), 1U);
+  EXPECT_EQ(first[0].added, 2);
+  const auto second = MergeIntoYearFiles(dir.Path().string(), {c, a, b, c});
+  EXPECT_EQ(second[0].added, 1);
+  EXPECT_EQ(second[0].duplicates, 3);
+  const std::string svr = test::ReadFile(dir / "SVR1990");
+  EXPECT_EQ(svr, c + b + a);
+  EXPECT_EQ(test::ReadFile(dir / "TORN1990"), a);
+  MergeIntoYearFiles(dir.Path().string(), {b, a, c});
+  EXPECT_EQ(test::ReadFile(dir / "SVR1990"), svr);
+}
+
+TEST(MergeIntoYearFiles, LeavesAFileOfBrokenRecordsUnchanged) {
+  test::TempDir dir;
+  test::WriteFile(dir / "SVR1990", "not eighty bytes");
+  ReportFields f;
+  f.year = 1990;
+  f.month = 1;
+  f.day = 1;
+  f.kind = kKindHail;
+  EXPECT_THROW(MergeIntoYearFiles(dir.Path().string(), {FormatReportRecord(f)}), ImportError);
+  EXPECT_EQ(test::ReadFile(dir / "SVR1990"), "not eighty bytes");
+}
+
+}  // namespace
+}  // namespace sm::importer
