@@ -62,6 +62,13 @@ std::string& LastCountFailure() {
   return base;
 }
 
+// The grid whose reset failed: its file still holds an earlier run's counts, which must
+// not be added to.
+std::string& FailedReset() {
+  static std::string base;
+  return base;
+}
+
 // The grid file being counted into and where it resolved to: resolving a name without
 // regard to letter case looks at every directory of the path, so it is done once per grid.
 struct ResolvedGrid {
@@ -95,7 +102,12 @@ void CreateGrid(std::string_view base, platform::Diagnostics& diag) {
   for (int r = 1; r <= kCells; ++r) PutRecord(bytes + (r - 1) * kRecordBytes, 0.0f);
 
   std::string error;
-  if (!platform::ReplaceFileContents(name, contents, error)) diag.Skip(name, "grid not created: " + error);
+  if (platform::ReplaceFileContents(name, contents, error)) {
+    FailedReset().clear();
+  } else {
+    diag.Skip(name, "grid not created: " + error);
+    FailedReset() = name;
+  }
 }
 
 void CountReport(std::string_view base, float x, float y, platform::Diagnostics& diag) {
@@ -111,6 +123,7 @@ void CountReport(std::string_view base, float x, float y, platform::Diagnostics&
     if (LastCountFailure() != name) diag.Skip(name, "reports not counted: " + reason);
     LastCountFailure() = name;
   };
+  if (name == FailedReset()) return fail("the grid could not be reset, so the earlier counts in it are kept");
   // The file is opened, updated and closed for every report, so what is on disk is the
   // count so far at every moment. A missing file is not created here: CreateGrid failed.
   ResolvedGrid& grid = CountingGrid();
