@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// Running a program under a fault: a disk that fills up, a kill at a chosen moment.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace sm::test {
+
+/// The fault a program runs under.
+struct Fault {
+  /// Largest size in bytes any file may grow to (RLIMIT_FSIZE), or -1 for no limit. The
+  /// program sees a write past it fail with EFBIG, as on a disk that is full.
+  long fileSizeLimit = -1;
+  /// Seconds after the start at which the program is killed with SIGKILL, or -1.
+  double killAfterSeconds = -1;
+};
+
+/// Runs exe with args headless in cwd under the fault. Standard output and error go to files
+/// in outputDir (outside the limit's reach only in that they stay small).
+inline RunResult RunUnderFault(const std::string& exe, const std::vector<std::string>& args,
+                               const std::filesystem::path& cwd, const std::filesystem::path& outputDir,
+                               const Fault& fault) {
+  RunResult result;
+  const std::filesystem::path outPath = outputDir / "run.out";
+  const std::filesystem::path errPath = outputDir / "run.err";
+  const int outFd = ::open(outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int errFd = ::open(errPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int nullFd = ::open("/dev/null", O_RDONLY);
+    ::dup2(nullFd, 0);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (fault.fileSizeLimit >= 0) {
+      // A full disk fails the write; it does not kill the writer.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(fault.fileSizeLimit), static_cast<rlim_t>(fault.fileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(outFd);
+  ::close(errFd);
+  if (fault.killAfterSeconds >= 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(fault.killAfterSeconds));
+    ::kill(pid, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  return result;
+}
+
+/// Makes a file or directory unwritable for the program, in a way that also holds for root
+/// (which ignores permission bits): the immutable attribute when running as root, else the
+/// write bits removed. Undone when the object goes, so the temporary directory can be removed.
+class WriteProtection {
+ public:
+  explicit WriteProtection(std::filesystem::path path) : m_path(std::move(path)) {
+    if (::geteuid() == 0) {
+      const std::string command = "chattr +i '" + m_path.string() + "' 2>/dev/null";
+      m_immutable = std::system(command.c_str()) == 0;
+      m_active = m_immutable;
+    } else {
+      struct stat info {};
+      if (::stat(m_path.c_str(), &info) == 0) {
+        m_mode = info.st_mode & 07777;
+        m_active = ::chmod(m_path.c_str(), m_mode & ~static_cast<mode_t>(0222)) == 0;
+      }
+    }
+  }
+  ~WriteProtection() {
+    if (!m_active) return;
+    if (m_immutable) {
+      const std::string command = "chattr -i '" + m_path.string() + "' 2>/dev/null";
+      (void)std::system(command.c_str());
+    } else {
+      ::chmod(m_path.c_str(), m_mode);
+    }
+  }
+  WriteProtection(const WriteProtection&) = delete;
+  WriteProtection& operator=(const WriteProtection&) = delete;
+
+  /// False when the protection could not be set (root without the immutable attribute).
+  [[nodiscard]] bool Active() const noexcept { return m_active; }
+
+ private:
+  std::filesystem::path m_path;
+  mode_t m_mode = 0;
+  bool m_immutable = false;
+  bool m_active = false;
+};
+
+}  // namespace sm::test

@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: MIT
+// Whole runs of stormap under faults: places it may not write, missing and damaged data files,
+// a disk that fills up, a kill while an image is saved. The run goes on, standard error says
+// what failed, and no file that was complete before is left damaged.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "faults/fault_run.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::stormap {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kPlaneFileBytes = 7 + 38400;
+constexpr std::size_t kGridFileBytes = 53 * 38 * 4;
+
+// A station record: identifier, number, latitude and longitude in hundredths, little-endian.
+std::string StationRecord(const std::string& id, int number, int lat, int lon) {
+  std::string r = id;
+  r.resize(6, ' ');
+  for (int i = 0; i < 4; ++i) r += static_cast<char>((number >> (8 * i)) & 0xFF);
+  r += "  ";
+  r += static_cast<char>(lat & 0xFF);
+  r += static_cast<char>((lat >> 8) & 0xFF);
+  r += static_cast<char>(lon & 0xFF);
+  r += static_cast<char>((lon >> 8) & 0xFF);
+  return r;
+}
+
+// Puts text into line at a 1-based column, padding with blanks.
+void PutColumns(std::string& line, std::size_t column, const std::string& text) {
+  if (line.size() < column - 1 + text.size()) line.resize(column - 1 + text.size(), ' ');
+  line.replace(column - 1, text.size(), text);
+}
+
+// An 80-byte report record of 1990 in Oklahoma (state 40), ending in a line feed.
+std::string ReportRecord(const std::string& monthDay, const std::string& time, char kind, const std::string& lat,
+                         const std::string& lon) {
+  std::string r;
+  PutColumns(r, 1, "90");
+  PutColumns(r, 6, "40");
+  PutColumns(r, 8, monthDay);
+  PutColumns(r, 12, time);
+  PutColumns(r, 18, std::string(1, kind));
+  PutColumns(r, 23, lat);
+  PutColumns(r, 27, lon);
+  PutColumns(r, 52, "  0");
+  PutColumns(r, 56, "  1");
+  PutColumns(r, 59, "3");
+  PutColumns(r, 63, "109");
+  PutColumns(r, 75, "2");
+  PutColumns(r, 77, kind == '6' ? "175" : " 60");
+  r.resize(79, ' ');
+  r += '\n';
+  return r;
+}
+
+// A tornado watch line of 20 May 1990, 1500 to 2100, around central Oklahoma.
+std::string WatchLine(int number) {
+  std::string w;
+  PutColumns(w, 1, " 1");
+  PutColumns(w, 4, std::to_string(100 + number % 900));
+  PutColumns(w, 8, "90");
+  PutColumns(w, 11, "05");
+  PutColumns(w, 14, "20");
+  PutColumns(w, 17, "1500");
+  PutColumns(w, 22, "1500");
+  PutColumns(w, 27, "2100");
+  PutColumns(w, 32, "12");
+  PutColumns(w, 36, "3530");
+  PutColumns(w, 41, "09730");
+  PutColumns(w, 47, "3630");
+  PutColumns(w, 52, "09630");
+  PutColumns(w, 57, "0");
+  PutColumns(w, 58, " 60");
+  PutColumns(w, 62, "0000");
+  return w;
+}
+
+// A complete plane file whose bit plane is filled with one byte.
+std::string PlaneFile(unsigned char fill) {
+  std::string file = {'\xFD', '\x00', '\xA0', '\x00', '\x00', '\x00', '\x96'};
+  file.append(38400, static_cast<char>(fill));
+  return file;
+}
+
+bool IsCompletePlaneFile(const std::string& bytes) {
+  return bytes.size() == kPlaneFileBytes && bytes.compare(0, 7, PlaneFile(0).substr(0, 7)) == 0;
+}
+
+// Leftovers of a replacement that never finished: the temporary files written beside.
+std::vector<std::string> PartFiles(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".part-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+class StormapFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // OKC sits right after the table entry of the letter O (record 1117).
+    std::string stations(1117 * 16, ' ');
+    stations += StationRecord("OKC", 72353, 3539, 9760);
+    test::WriteFile(m_dir / "STANDARD.STN", stations);
+    test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
+    test::WriteFile(m_dir / "PCMAP.DAT", "OKLAHOMA\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
+    test::WriteFile(m_dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
+    fs::create_directories(m_dir / "data");
+    fs::create_directories(m_dir / "grids");
+    fs::create_directories(m_dir / "images");
+  }
+
+  // Reports of the period near the map centre, counted into the grid or drawn.
+  void WriteReports() {
+    test::WriteFile(m_dir / "data" / "SVR1990", ReportRecord("0520", "1530", '1', "3530", "09730") +
+                                                     ReportRecord("0520", "1600", '6', "3540", "09750") +
+                                                     ReportRecord("0520", "1700", '7', "3600", "09700"));
+  }
+
+  // An earlier saved image OLD: four plane files and the attribute file.
+  void WriteOldImage() {
+    for (int plane = 0; plane < 4; ++plane) {
+      test::WriteFile(m_dir / "images" / ("OLD.BP" + std::to_string(plane)),
+                      PlaneFile(static_cast<unsigned char>(0x11 * (plane + 1))));
+    }
+    test::WriteFile(m_dir / "images" / "OLD.ATT", "OLD COMMAND LINE\r\nABC\r\n 2 \r\n");
+  }
+  void ExpectOldImage() {
+    for (int plane = 0; plane < 4; ++plane) {
+      SCOPED_TRACE("plane " + std::to_string(plane));
+      // Compared as a whole: a failure would print 38 kB of bytes otherwise.
+      EXPECT_TRUE(test::ReadFile(m_dir / "images" / ("OLD.BP" + std::to_string(plane))) ==
+                  PlaneFile(static_cast<unsigned char>(0x11 * (plane + 1))));
+    }
+  }
+
+  static std::string OldGrid() {
+    std::string grid;
+    for (std::size_t i = 0; i < kGridFileBytes; ++i) grid += static_cast<char>(i * 7 % 251);
+    return grid;
+  }
+
+  test::RunResult Run(std::vector<std::string> args, const test::Fault& fault = {}) {
+    args.insert(args.begin(), {"--no-window", "--png", (m_out / "map.png").string()});
+    return test::RunUnderFault(SM_STORMAP_EXE, args, m_dir.Path(), m_out.Path(), fault);
+  }
+
+  test::TempDir m_dir;  // the installation
+  test::TempDir m_out;  // standard output and error, the picture, the print-out
+};
+
+constexpr const char* kPeriod = "052090 1200 052190 1200 OKC 1";
+
+TEST_F(StormapFaults, ImageThatCannotBeReplacedStaysAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> protectedNames;  // below images/
+  };
+  const Case kCases[] = {
+      {"image directory", {""}},
+      {"image files", {"OLD.BP0", "OLD.BP1", "OLD.BP2", "OLD.BP3", "OLD.ATT"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteOldImage();
+    std::vector<std::unique_ptr<test::WriteProtection>> guards;
+    for (const std::string& name : c.protectedNames) {
+      guards.push_back(std::make_unique<test::WriteProtection>(m_dir / "images" / name));
+      if (!guards.back()->Active()) GTEST_SKIP() << "cannot write-protect a file here (root without chattr)";
+    }
+    const auto result = Run({std::string(kPeriod) + " MAPSAVE=OLD"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("OLD.BP0"));
+    EXPECT_THAT(result.err, HasSubstr("not saved"));
+    EXPECT_THAT(result.err, HasSubstr("OLD.ATT"));
+    ExpectOldImage();
+    EXPECT_EQ(test::ReadFile(m_dir / "images" / "OLD.ATT"), "OLD COMMAND LINE\r\nABC\r\n 2 \r\n");
+    // The run went on to its end: the picture was still written.
+    EXPECT_TRUE(fs::exists(m_out / "map.png")) << result.err;
+    fs::remove(m_out / "map.png");
+  }
+}
+
+TEST_F(StormapFaults, GridThatCannotBeReplacedStaysAsItWas) {
+  WriteReports();
+  for (const char* protectedName : {"", "G.GRD"}) {
+    SCOPED_TRACE(*protectedName == '\0' ? "grid directory" : "grid file");
+    test::WriteFile(m_dir / "grids" / "G.GRD", OldGrid());
+    test::WriteProtection guard(m_dir / "grids" / protectedName);
+    if (!guard.Active()) GTEST_SKIP() << "cannot write-protect a file here (root without chattr)";
+    const auto result = Run({std::string(kPeriod) + " GRID=G"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("G.GRD"));
+    // The reports of this run are not added to the counts of the earlier one.
+    EXPECT_THAT(result.err, HasSubstr("earlier counts in it are kept"));
+    EXPECT_TRUE(test::ReadFile(m_dir / "grids" / "G.GRD") == OldGrid());
+    EXPECT_TRUE(fs::exists(m_out / "map.png")) << result.err;
+    fs::remove(m_out / "map.png");
+  }
+}
+
+TEST_F(StormapFaults, WorkingDirectoryThatCannotBeWrittenKeepsTheCurrentFiles) {
+  test::WriteFile(m_dir / "CUROTLK.TXT", "earlier outlook\r\n");
+  test::WriteFile(m_dir / "curwatch.txt", "earlier watch\r\n");
+  test::WriteProtection guard(m_dir.Path());
+  if (!guard.Active()) GTEST_SKIP() << "cannot write-protect a directory here (root without chattr)";
+  const auto result = Run({kPeriod});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("CUROTLK.TXT"));
+  EXPECT_THAT(result.err, HasSubstr("curwatch.txt"));
+  EXPECT_EQ(test::ReadFile(m_dir / "CUROTLK.TXT"), "earlier outlook\r\n");
+  EXPECT_EQ(test::ReadFile(m_dir / "curwatch.txt"), "earlier watch\r\n");
+  EXPECT_TRUE(fs::exists(m_out / "map.png")) << result.err;
+}
+
+TEST_F(StormapFaults, MissingDataDirectoryReadsNoReportsAndGoesOn) {
+  test::WriteFile(m_dir / "stormap.cfg", "nodata/\ngrids/\nimages/\n");
+  const auto result = Run({std::string(kPeriod) + " WT WS OTLK=0700 X"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("SVR1990"));
+  EXPECT_THAT(result.err, HasSubstr("WW1990"));
+  EXPECT_THAT(result.err, HasSubstr("ACS1990"));
+  // Both passes still leave their (empty) current files, and the map is drawn.
+  EXPECT_TRUE(fs::exists(m_dir / "CURWATCH.TXT"));
+  EXPECT_TRUE(fs::exists(m_dir / "CUROTLK.TXT"));
+  EXPECT_TRUE(fs::exists(m_out / "map.png")) << result.err;
+}
+
+TEST_F(StormapFaults, YearFileThatIsADirectoryFallsBackToTheTornadoFile) {
+  fs::create_directories(m_dir / "data" / "SVR1990");
+  const std::string tornado = ReportRecord("0520", "1530", '1', "3530", "09730");
+  test::WriteFile(m_dir / "data" / "TORN1990", tornado);
+  const auto result = Run({"--printer", (m_out / "print.txt").string(), std::string(kPeriod) + " SAM"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("SVR1990"));
+  EXPECT_THAT(result.err, HasSubstr("is a directory"));
+  EXPECT_THAT(test::ReadFile(m_out / "print.txt"), HasSubstr(tornado.substr(0, 79)));
+}
+
+TEST_F(StormapFaults, YearFileEndingMidRecordReadsTheWholeRecordsOnly) {
+  const std::string first = ReportRecord("0520", "1530", '1', "3530", "09730");
+  const std::string second = ReportRecord("0520", "1600", '6', "3540", "09750");
+  const std::string third = ReportRecord("0520", "1700", '7', "3600", "09700");
+  test::WriteFile(m_dir / "data" / "SVR1990", first + second + third.substr(0, 50));
+  const auto result = Run({"--printer", (m_out / "print.txt").string(), std::string(kPeriod) + " SAM"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("SVR1990"));
+  EXPECT_THAT(result.err, HasSubstr("fragment of 50 bytes"));
+  const std::string printed = test::ReadFile(m_out / "print.txt");
+  EXPECT_THAT(printed, HasSubstr(first.substr(0, 79)));
+  EXPECT_THAT(printed, HasSubstr(second.substr(0, 79)));
+  EXPECT_THAT(printed, Not(HasSubstr(third.substr(0, 20))));
+}
+
+TEST_F(StormapFaults, DiskFullWhileSavingAnImageKeepsTheOldImage) {
+  WriteOldImage();
+  // Room for the small files, not for a 38407-byte plane file.
+  const auto result = Run({std::string(kPeriod) + " MAPSAVE=OLD"}, {.fileSizeLimit = 20000});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("OLD.BP0"));
+  EXPECT_THAT(result.err, HasSubstr("not saved"));
+  ExpectOldImage();
+  EXPECT_THAT(PartFiles(m_dir / "images"), ::testing::IsEmpty());
+}
+
+TEST_F(StormapFaults, DiskFullWhileCreatingAGridKeepsTheOldGrid) {
+  WriteReports();
+  test::WriteFile(m_dir / "grids" / "G.GRD", OldGrid());
+  const auto result = Run({std::string(kPeriod) + " GRID=G"}, {.fileSizeLimit = 4000});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("G.GRD"));
+  EXPECT_THAT(result.err, HasSubstr("earlier counts in it are kept"));
+  EXPECT_TRUE(test::ReadFile(m_dir / "grids" / "G.GRD") == OldGrid());
+  EXPECT_THAT(PartFiles(m_dir / "grids"), ::testing::IsEmpty());
+}
+
+TEST_F(StormapFaults, DiskFullWhileWritingTheCurrentWatchFileKeepsTheOldOne) {
+  std::string watches;
+  for (int i = 0; i < 150; ++i) watches += WatchLine(i) + "\r\n";
+  test::WriteFile(m_dir / "data" / "WW1990", watches);
+  test::WriteFile(m_dir / "CURWATCH.TXT", "earlier watch\r\n");
+  // The watch file itself is only read; the current file would be about 10 kB.
+  const auto result = Run({std::string(kPeriod) + " WT WS X"}, {.fileSizeLimit = 4096});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("CURWATCH.TXT"));
+  EXPECT_THAT(result.err, HasSubstr("not written"));
+  EXPECT_EQ(test::ReadFile(m_dir / "CURWATCH.TXT"), "earlier watch\r\n");
+  EXPECT_THAT(PartFiles(m_dir.Path()), ::testing::IsEmpty());
+}
+
+TEST_F(StormapFaults, KilledWhileSavingAnImageLeavesEveryFileWhole) {
+  WriteOldImage();
+  WriteReports();
+  const std::vector<std::string> args = {std::string(kPeriod) + " MAPSAVE=OLD"};
+  // How long a whole run takes here; the kills are spread over that time.
+  const auto start = std::chrono::steady_clock::now();
+  const auto whole = Run(args);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  WriteOldImage();
+
+  std::mt19937 random(20260520);
+  std::uniform_real_distribution<double> moment(0.0, seconds);
+  constexpr int kRuns = 40;
+  for (int run = 0; run < kRuns; ++run) {
+    const double killAt = moment(random);
+    SCOPED_TRACE("killed after " + std::to_string(killAt) + " s of " + std::to_string(seconds));
+    (void)Run(args, {.killAfterSeconds = killAt});
+    for (int plane = 0; plane < 4; ++plane) {
+      const fs::path file = m_dir / "images" / ("OLD.BP" + std::to_string(plane));
+      EXPECT_TRUE(IsCompletePlaneFile(test::ReadFile(file))) << file;
+    }
+    const std::string attributes = test::ReadFile(m_dir / "images" / "OLD.ATT");
+    EXPECT_TRUE(attributes == "OLD COMMAND LINE\r\nABC\r\n 2 \r\n" ||
+                attributes == std::string(kPeriod) + " MAPSAVE=OLD\r\nOKC\r\n 1 \r\n")
+        << attributes;
+    for (const char* current : {"CUROTLK.TXT", "curwatch.txt"}) {
+      if (fs::exists(m_dir / current)) {
+        EXPECT_EQ(fs::file_size(m_dir / current), 0u) << current;
+      }
+    }
+  }
+  // Whatever the kills left beside the files does not stop the next run from saving.
+  const auto after = Run(args);
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_THAT(after.err, Not(HasSubstr("not saved")));
+  EXPECT_TRUE(IsCompletePlaneFile(test::ReadFile(m_dir / "images" / "OLD.BP3")));
+}
+
+}  // namespace
+}  // namespace sm::stormap
