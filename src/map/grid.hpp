@@ -13,12 +13,15 @@ namespace sm::map {
 
 class Projection;
 
-/// Creates (or resets) base + ".GRD" with every count 0.
+/// Creates (or resets) base + ".GRD" with every count 0, replacing the file only once
+/// complete; records past the last cell of an existing longer file are kept.
 void CreateGrid(std::string_view base, platform::Diagnostics& diag);
-/// Adds 1 to the cell nearest the map-plane position (x, y); a position outside the grid
-/// changes nothing.
+/// Adds 1 to the cell nearest the map-plane position (x, y), halves going up; a position
+/// outside the grid changes nothing. After a failed reset the older file is left as it was.
+/// A failure is reported once per grid, not once per report.
 void CountReport(std::string_view base, float x, float y, platform::Diagnostics& diag);
-/// Draws every cell's count at its map-plane position, in colour 14.
+/// Draws every cell's count at its map-plane position, in colour 14. A grid file that
+/// cannot be read, or holds fewer records than cells, draws nothing and is reported.
 void DrawGridValues(std::string_view base, const Projection& projection, platform::Screen& screen,
                     platform::Diagnostics& diag);
 
