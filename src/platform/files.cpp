@@ -106,6 +106,15 @@ bool ReplacementFile::Open(std::string_view name, std::string& error) {
     error = "is a directory";
     return false;
   }
+  // Renaming over a file needs no write permission on it, only on its directory: a file the
+  // user has made read-only is refused here as writing it in place would be, and a file that
+  // is replaced keeps its permissions.
+  struct stat existing {};
+  const bool exists = ::stat(m_target.c_str(), &existing) == 0;
+  if (exists && ::access(m_target.c_str(), W_OK) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
   static std::atomic<unsigned> counter{0};
   const fs::path dir = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
   m_temporary = dir / ("." + m_target.filename().string() + ".part-" + std::to_string(::getpid()) + "-" +
@@ -115,6 +124,7 @@ bool ReplacementFile::Open(std::string_view name, std::string& error) {
     error = std::strerror(errno);
     return false;
   }
+  if (exists) (void)::fchmod(fd, existing.st_mode & 07777);
   m_file = ::fdopen(fd, "wb");
   if (m_file == nullptr) {
     error = std::strerror(errno);
