@@ -9,6 +9,7 @@ packages=(
   libproj-dev proj-bin
   clang libclang-rt-dev
   poppler-utils cups-client
+  unzip
   xvfb xdotool imagemagick
   nodejs npm
 )

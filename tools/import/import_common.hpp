@@ -98,6 +98,9 @@ bool ReadFileIfPresent(const std::string& path, std::string& bytes);
 /// The file name part of a path (for messages and name-based dates).
 [[nodiscard]] std::string BaseName(std::string_view path);
 
+/// Creates a data directory (and its parents) when it does not exist; throws ImportError.
+void CreateDataDirectory(const std::string& dir);
+
 /// Joins a directory and a file name with one '/' (no separator added to an empty dir).
 [[nodiscard]] std::string JoinPath(std::string_view dir, std::string_view name);
 

@@ -10,6 +10,7 @@ namespace sm::importer {
 
 int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& err) {
   try {
+    CreateDataDirectory(command.dataDir);
     Reporter reporter(&err);
     std::vector<std::string> records;
     ReportCsvOptions options;

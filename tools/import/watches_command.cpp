@@ -10,6 +10,7 @@ namespace sm::importer {
 
 int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& err) {
   try {
+    CreateDataDirectory(command.dataDir);
     static const std::regex kMonth(R"(^(\d{4})-(\d{2})$)");
     std::smatch m;
     if (!std::regex_match(command.month, m, kMonth) || !ValidDate(std::stoi(m[1]), std::stoi(m[2]), 1)) {
