@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+// Station lists into STANDARD.STN, laid out for the letter start table, and found by the
+// program's own station lookup.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+
+#include "import/station_import.hpp"
+#include "stormap/station_list.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::importer {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct FileStation {
+  std::string identifier;
+  std::int32_t number;
+  float lat;
+  float lon;
+};
+
+// Reads the records of a station file as the format table lays them out.
+std::vector<FileStation> ReadStationFile(const fs::path& path) {
+  const std::string bytes = test::ReadFile(path);
+  std::vector<FileStation> out;
+  for (std::size_t at = 0; at + 16 <= bytes.size(); at += 16) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    FileStation s;
+    s.identifier = std::string(bytes.data() + at, 6);
+    s.identifier.erase(s.identifier.find_last_not_of(' ') + 1);
+    s.number = static_cast<std::int32_t>(b[6] | (b[7] << 8) | (b[8] << 16) | (static_cast<std::uint32_t>(b[9]) << 24));
+    s.lat = static_cast<float>(static_cast<std::int16_t>(b[12] | (b[13] << 8))) / 100.0f;
+    s.lon = static_cast<float>(static_cast<std::int16_t>(b[14] | (b[15] << 8))) / 100.0f;
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Every station of the file is found by the program's lookup at its own position.
+void ExpectEveryStationFound(const fs::path& path) {
+  const stormap::LetterStartTable table = stormap::LoadLetterStartTable();
+  long stations = 0;
+  for (const FileStation& s : ReadStationFile(path)) {
+    if (s.identifier.empty()) continue;
+    ++stations;
+    float lat = 0;
+    float lon = 0;
+    stormap::FindStation(s.identifier, table, lat, lon, nullptr, path.string());
+    EXPECT_EQ(lat, s.lat) << s.identifier;
+    EXPECT_EQ(lon, s.lon) << s.identifier;
+  }
+  EXPECT_GT(stations, 0);
+}
+
+Station Make(const std::string& id, double lat, double lon, int priority = 5, std::int32_t number = kNoStationNumber) {
+  Station s;
+  s.identifier = id;
+  s.lat = lat;
+  s.lonWest = lon;
+  s.priority = priority;
+  s.number = number;
+  s.source = "list:" + id;
+  return s;
+}
+
+TEST(LayOutStations, PutsEachLetterAfterItsTableEntry) {
+  std::ostringstream messages;
+  Reporter reporter(&messages);
+  std::vector<Station> list = {Make("OKC", 35.39, 97.6, 0, 353), Make("00M", 31.95, 89.23), Make("ABQ", 35.04, 106.61),
+                               Make("ZZV", 39.94, 81.89),        Make("1V6", 38.0, 105.0),  Make("BNA", 36.12, 86.68),
+                               Make("ABQ", 1.0, 1.0)};
+  // Letter K has six places (records 828 to 833): the two of lowest priority find none.
+  for (int i = 0; i < 8; ++i) list.push_back(Make(std::string("KA") + static_cast<char>('A' + i), 40.0 + i, 90.0, i));
+  const StationLayout layout = LayOutStations(list, reporter);
+  EXPECT_EQ(layout.unplaced, 2);
+  EXPECT_THAT(messages.str(), HasSubstr("KAG: no room left among the letter K (6 places"));
+  EXPECT_THAT(messages.str(), HasSubstr("KAH: no room left"));
+  EXPECT_THAT(messages.str(), HasSubstr("ABQ: identifier already taken by list:ABQ"));
+
+  test::TempDir dir;
+  const fs::path path = dir / "STANDARD.STN";
+  test::WriteFile(path, layout.bytes);
+  const std::vector<FileStation> records = ReadStationFile(path);
+  const stormap::LetterStartTable table = stormap::LoadLetterStartTable();
+  auto recordNumber = [&](const std::string& id) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (records[i].identifier == id) return static_cast<long>(i + 1);
+    }
+    return -1L;
+  };
+  // Digits first from record 1, in character-code order; every letter right after its entry.
+  EXPECT_EQ(recordNumber("00M"), 1);
+  EXPECT_EQ(recordNumber("1V6"), 2);
+  EXPECT_EQ(recordNumber("ABQ"), static_cast<long>(table[1]) + 1);
+  EXPECT_EQ(recordNumber("BNA"), static_cast<long>(table[2]) + 1);
+  EXPECT_EQ(recordNumber("KAA"), static_cast<long>(table[11]) + 1);
+  EXPECT_EQ(recordNumber("KAF"), static_cast<long>(table[12]));  // the last place before L
+  EXPECT_EQ(recordNumber("OKC"), static_cast<long>(table[15]) + 1);
+  EXPECT_EQ(recordNumber("ZZV"), static_cast<long>(table[26]) + 1);
+  EXPECT_EQ(records.size(), static_cast<std::size_t>(table[26]) + 1);
+  EXPECT_TRUE(records[2].identifier.empty());  // a filler
+  EXPECT_EQ(records[2].number, kNoStationNumber);
+  ExpectEveryStationFound(path);
+
+  // A station number of up to three digits finds its station wherever it lies.
+  float lat = 0;
+  float lon = 0;
+  stormap::FindStation("353", table, lat, lon, nullptr, path.string());
+  EXPECT_FLOAT_EQ(lat, 35.39f);
+  EXPECT_FLOAT_EQ(lon, 97.6f);
+  // No filler answers a number or an empty-looking text.
+  stormap::FindStation("0", table, lat, lon, nullptr, path.string());
+  EXPECT_EQ(lat, -999);
+}
+
+TEST(StationNumberOfWmo, GivesBlock72StationsTheirIndex) {
+  EXPECT_EQ(StationNumberOfWmo(72353), 353);
+  EXPECT_EQ(StationNumberOfWmo(72201), 201);
+  EXPECT_EQ(StationNumberOfWmo(70273), 70273);
+  EXPECT_EQ(StationNumberOfWmo(0), kNoStationNumber);
+}
+
+TEST(ReadStationList, ReadsTheThreeListLayouts) {
+  test::TempDir dir;
+  std::ostringstream messages;
+  Reporter reporter(&messages);
+  test::WriteFile(dir / "stations.txt",
+                  "!   CD = 2 letter state\n"
+                  "OKLAHOMA           19-DEC-18\n"
+                  "CD  STATION         ICAO  IATA  SYNOP   LAT     LONG   ELEV   M  N  V  U  A  C\n"
+                  "OK OKLAHOMA CITY    KOKC  OKC   72353  35 23N  097 36W  390   X     U     A    2 US\n"
+                  "NE MULLEN           KMHN  MHN          42 03N  101 04W  994   Z                8 US\n"
+                  "   CERES            SANW        87257  29 52S  061 57W   88   X                7 AR\n");
+  test::WriteFile(dir / "sfstns.tbl", "KOKC     723530 OKLAHOMA CITY                    OK US  3539  -9760   390  0\n"
+                                      "CYYZ     716240 TORONTO                          ON CA  4368  -7963   173  0\n");
+  test::WriteFile(dir / "airports.csv", "iata,name,city,state,country,latitude,longitude\n"
+                                        "00M,Thigpen,Bay Springs,MS,USA,31.95376472,-89.23450472\n"
+                                        "11IS,Too Long,Somewhere,IL,USA,40.0,-88.0\n");
+  const auto txt = ReadStationList((dir / "stations.txt").string(), reporter);
+  ASSERT_EQ(txt.size(), 2U);
+  EXPECT_EQ(txt[0].identifier, "OKC");
+  EXPECT_EQ(txt[0].number, 353);
+  EXPECT_NEAR(txt[0].lat, 35 + 23 / 60.0, 1e-9);
+  EXPECT_NEAR(txt[0].lonWest, 97.6, 1e-9);
+  EXPECT_EQ(txt[0].priority, 2);
+  EXPECT_EQ(txt[1].number, kNoStationNumber);
+  const auto tbl = ReadStationList((dir / "sfstns.tbl").string(), reporter);
+  ASSERT_EQ(tbl.size(), 2U);
+  EXPECT_EQ(tbl[0].identifier, "OKC");
+  EXPECT_EQ(tbl[0].number, 353);
+  EXPECT_EQ(tbl[1].identifier, "YYZ");
+  EXPECT_NEAR(tbl[1].lonWest, 79.63, 1e-9);
+  const auto csv = ReadStationList((dir / "airports.csv").string(), reporter);
+  ASSERT_EQ(csv.size(), 1U);
+  EXPECT_EQ(csv[0].identifier, "00M");
+  EXPECT_THAT(messages.str(), HasSubstr("airports.csv:3: no three-character identifier (\"11IS\""));
+  EXPECT_THAT(messages.str(), HasSubstr("stations.txt: 1 stations outside the United States and Canada left out"));
+}
+
+TEST(StationFile, EveryStationOfTheRealListsIsFound) {
+  const fs::path shared = test::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+  test::TempDir dir;
+  const fs::path out = dir / "STANDARD.STN";
+  const test::RunResult run = test::RunProgram(
+      SM_IMPORT_EXE,
+      {"stations", "--output", out.string(), (shared / "stations/stations.txt").string(), (shared / "stations/sfstns.tbl").string()},
+      dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("no room left"));  // more stations than the table has places
+  ExpectEveryStationFound(out);
+  float lat = 0;
+  float lon = 0;
+  stormap::FindStation("OKC", stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
+  EXPECT_NEAR(lat, 35.38f, 0.02f);
+  EXPECT_NEAR(lon, 97.6f, 0.02f);
+}
+
+TEST(StationFile, EveryStationOfTheDefaultInstallationIsFound) {
+  // The default installation's list comes from the npm package that make-installation.sh
+  // installs into the build directory.
+  const fs::path airports = fs::path(SM_BUILD_DIR) / "npm/node_modules/vega-datasets/data/airports.csv";
+  if (!fs::exists(airports)) GTEST_SKIP() << airports << " is absent: run scripts/make-installation.sh first";
+  test::TempDir dir;
+  const fs::path out = dir / "STANDARD.STN";
+  const test::RunResult run = test::RunProgram(SM_IMPORT_EXE, {"stations", "--output", out.string(), airports.string()}, dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectEveryStationFound(out);
+  // The stations a forecaster names most have their place.
+  for (const char* id : {"OKC", "ICT", "MCI", "DFW", "BNA", "ORD", "DEN", "ATL"}) {
+    float lat = 0;
+    float lon = 0;
+    stormap::FindStation(id, stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
+    EXPECT_NE(lat, -999) << id;
+  }
+}
+
+}  // namespace
+}  // namespace sm::importer
