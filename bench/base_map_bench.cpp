@@ -2,9 +2,11 @@
 // Drawing the base-map layers from large synthetic map files: time per point, and the
 // memory the process holds while it reads them (the readers stream, so it must not grow).
 //
-// Usage: base_map_bench [SECTION_RECORDS]   (default 200000 records in each of the 30
-// section files). Prints the time and points per second of each layer and the peak resident
-// memory before and after the drawing.
+// Usage: base_map_bench [SECTION_RECORDS] [--window]   (default 200000 records in each of
+// the 30 section files). Prints the time and points per second of each layer and the peak
+// resident memory before and after the drawing. With --window the screen is shown in a
+// window (a display is needed, e.g. xvfb-run), so the key poll before every section record
+// goes through the window's event queue.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -106,7 +108,15 @@ void WriteSection(const fs::path& path, long records, PointSource& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long sectionRecords = argc > 1 ? std::atol(argv[1]) : 200000;
+  long sectionRecords = 200000;
+  bool window = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--window") {
+      window = true;
+    } else {
+      sectionRecords = std::atol(argv[i]);
+    }
+  }
   const fs::path dir = fs::temp_directory_path() / ("base-map-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   PointSource source;
@@ -130,9 +140,10 @@ int main(int argc, char** argv) {
   }
   projection.SetMapScale(10.0f);
   sm::platform::PlatformOptions options;
-  options.window = sm::platform::WindowMode::Never;
+  options.window = window ? sm::platform::WindowMode::Always : sm::platform::WindowMode::Never;
   options.sections = dir.string();
   sm::platform::Machine machine("stormap", options);
+  if (window) machine.EnterGraphics();
   machine.screen.SetClip(1, 1, 639, 465);
   const sm::map::LayerTarget target{projection, machine.screen, machine.diag};
 
