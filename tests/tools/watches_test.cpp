@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+// Watch products into watch records: the 16-point offset, the products of the SPC, the
+// record columns, cancellations and replacements.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "common/numbers.hpp"
+#include "import/offset16.hpp"
+#include "import/watch_import.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::importer {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+TEST(OffsetPoint16, MovesAlongTheSixteenPoints) {
+  // 60 statute miles are 96.56 km, 0.86843 degrees of a great circle of radius 6371 km.
+  const double arc = 60 * 1.609344 / 6371.0 * 180.0 / 3.14159265358979323846;
+  struct Case {
+    const char* word;
+    double bearing;
+  };
+  const Case cases[] = {{"N", 0},      {"nne", 22.5}, {" NE ", 45}, {"ENE", 67.5}, {"E", 90},    {"ESE", 112.5},
+                        {"SE", 135},   {"SSE", 157.5}, {"S", 180},  {"SSW", 202.5}, {"SW", 225}, {"WSW", 247.5},
+                        {"W", 270},    {"WNW", 292.5}, {"NW", 315}, {"NNW", 337.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    ASSERT_EQ(CompassBearing(c.word), c.bearing);
+    double lat = 0;
+    double lon = 0;
+    ASSERT_TRUE(OffsetPoint16(60, c.word, 0.0, 90.0, lat, lon));
+    // On the equator the move is arc degrees split by the bearing (to well under a minute).
+    const double b = c.bearing * 3.14159265358979323846 / 180;
+    EXPECT_NEAR(lat, arc * std::cos(b), 0.002);
+    EXPECT_NEAR(lon, 90.0 - arc * std::sin(b), 0.002);
+  }
+  double lat = 0;
+  double lon = 0;
+  EXPECT_TRUE(OffsetPoint16(60, "N", 35.0, 97.5, lat, lon));
+  EXPECT_NEAR(lat, 35.0 + arc, 1e-9);
+  EXPECT_NEAR(lon, 97.5, 1e-9);
+  EXPECT_FALSE(OffsetPoint16(60, "NORTH", 35.0, 97.5, lat, lon));
+}
+
+class SawProducts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared = test::SharedDataDir();
+    if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+    products = shared / "spc/products/watches";
+    stations.Add(ReadStationList((shared / "stations/stations.txt").string(), quiet));
+  }
+  fs::path shared;
+  fs::path products;
+  Reporter quiet;
+  StationIndex stations;
+  std::ostringstream messages;
+  Reporter reporter{&messages};
+};
+
+TEST_F(SawProducts, GiveTypeTimesSidesAndAxisOfEachWatch) {
+  struct Case {
+    const char* file;
+    int number;
+    int type;
+    int day;
+    int recordTime;  // CST of the issue
+    int start;
+    int end;
+    int orientation;
+    int halfWidth;
+  };
+  // From the products: "WW 503 SEVERE TSTM NE SD 100335Z - 100900Z", issued 100329Z, and so on.
+  const Case cases[] = {{"SAW3.txt", 503, 2, 9, 2129, 2135, 300, 1, 65},
+                        {"SAW3_jabber.txt", 53, 2, 21, 1258, 1300, 2000, 2, 75},
+                        {"SAW-replaces.txt", 153, 2, 21, 317, 317, 1100, 0, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto product = ParseSawProduct(test::ReadFile(products / c.file), c.file, 2019, 5, reporter);
+    ASSERT_TRUE(product.has_value()) << messages.str();
+    const auto record = WatchRecordOf(*product, stations, c.file, reporter);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->number, c.number);
+    EXPECT_EQ(record->type, c.type);
+    EXPECT_EQ(record->month, 5);
+    EXPECT_EQ(record->day, c.day);
+    EXPECT_EQ(record->recordTime, c.recordTime);
+    EXPECT_EQ(record->startTime, c.start);
+    EXPECT_EQ(record->endTime, c.end);
+    EXPECT_EQ(record->orientation, c.orientation);
+    EXPECT_EQ(record->halfWidth, c.halfWidth);
+    // The axis from the stations lies where the LAT...LON corners put it: its ends are the
+    // midpoints of the box's short sides (within the products' rounding of distances).
+    ASSERT_EQ(product->corners.size(), 4U);
+    const auto& k = product->corners;
+    auto degrees = [](int ddmm) { return ddmm / 100 + (ddmm % 100) / 60.0; };
+    EXPECT_NEAR(degrees(record->lat1Ddmm), (k[0].first + k[3].first) / 2, 0.15);
+    EXPECT_NEAR(degrees(record->lon1Ddmm), (k[0].second + k[3].second) / 2, 0.15);
+    EXPECT_NEAR(degrees(record->lat2Ddmm), (k[1].first + k[2].first) / 2, 0.15);
+    EXPECT_NEAR(degrees(record->lon2Ddmm), (k[1].second + k[2].second) / 2, 0.15);
+  }
+  EXPECT_THAT(messages.str(), HasSubstr("SAW-replaces.txt: WW 153 starts before its issue"));
+}
+
+TEST_F(SawProducts, FileTheirRecordsAndApplyCancellations) {
+  test::TempDir dir;
+  // A cancellation of WW 503 at 0600Z on the 10th, made up in the products' own form.
+  test::WriteFile(dir / "SAW-cancel-503.txt", "123 \nWWUS30 KWNS 100600\nSAW3  \nSPC AWW 100600\nWW 503 SEVERE TSTM CANCELLED\n");
+  const WatchImportSummary s = ImportWatches(
+      dir.Path().string(),
+      {(products / "SAW3.txt").string(), (products / "SEL9.txt").string(), (dir / "SAW-cancel-503.txt").string(),
+       (products / "SAW-cancelled.txt").string()},
+      stations, 2019, 5, reporter);
+  EXPECT_EQ(s.watches, 1);
+  EXPECT_EQ(s.cancellations, 1);
+  EXPECT_THAT(messages.str(), HasSubstr("SEL9.txt: not a watch approximation (SAW) product"));
+  EXPECT_THAT(messages.str(), HasSubstr("SAW-cancelled.txt: cancellation of WW 575: that watch is neither imported"));
+  const std::string file = test::ReadFile(dir / "WW2019");
+  // MULLEN NE (42 03N 101 04W) 75 miles W, O'NEILL NE (42 28N 098 41W) 35 miles NNE; ends at
+  // 0000 CST, the cancellation at 0600Z (0000 CST would read as no early end: 0001).
+  EXPECT_EQ(file, std::string(" 2") + " 503" + " " + "19" + " " + "05" + " " + "09" + " " + "2129" + " " + "2135" + " " +
+                      "0300" + " " + "  " + " " + " " + "4202" + " " + "10232" + " " + "4256" + " " + "09824" + "1" + "065" +
+                      " " + "0001" + "  " + "\r\n");
+  auto column = [&](std::size_t first, std::size_t width) { return common::ParseNumber(common::Columns(file, first, width)); };
+  EXPECT_EQ(column(1, 2), 2);
+  EXPECT_EQ(column(62, 4), 1);
+  // Importing again changes nothing.
+  ImportWatches(dir.Path().string(), {(products / "SAW3.txt").string(), (dir / "SAW-cancel-503.txt").string()}, stations, 2019, 5,
+                reporter);
+  EXPECT_EQ(test::ReadFile(dir / "WW2019"), file);
+}
+
+TEST(SawProduct, DamagedProductsAreReportedNotImported) {
+  std::ostringstream messages;
+  Reporter reporter(&messages);
+  StationIndex none;
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "not a watch approximation"},
+      {"SAW3\nSPC AWW 100329\n", "no \"WW number"},
+      {"SAW3\nSPC AWW 100329\nWW 503 SEVERE TSTM NE SD\n", "no valid times"},
+      {"SAW3\nSPC AWW 100329\nWW 503 SEVERE TSTM NE SD 100335Z - 100900Z\n", "neither axis end points nor four"},
+      {"SAW3\nSPC AWW 330329\nWW 503 TORNADO NE 330335Z - 330900Z\n", "no issue time"},
+      {"SAW3\nSPC AWW 100329\nWW 503 TORNADO NE 100335Z - 100900Z\nAXIS..65 STATUTE MILES AROUND OF LINE..\n", "side words"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_FALSE(ParseSawProduct(c.text, "bad.txt", 2019, 5, reporter).has_value());
+    EXPECT_THAT(messages.str(), HasSubstr(c.message));
+  }
+  // A station that no list knows: the axis comes from the corners, and the message says so.
+  const auto p = ParseSawProduct(
+      "SAW3\nSPC AWW 100329\nWW 503 TORNADO NE 100335Z - 100900Z\nAXIS..65 STATUTE MILES EITHER SIDE OF LINE..\n"
+      "75W XXX/NOWHERE/ - 35NNE YYY/NOWHERE/\nLAT...LON 42970252 43889841 42009841 41090252\n",
+      "unknown.txt", 2019, 5, reporter);
+  ASSERT_TRUE(p.has_value());
+  const auto record = WatchRecordOf(*p, none, "unknown.txt", reporter);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->lat1Ddmm, 4202);   // (42.97 + 41.09) / 2 = 42.03
+  EXPECT_EQ(record->lon1Ddmm, 10231);  // 102.52
+  EXPECT_EQ(record->type, 1);
+  EXPECT_THAT(messages.str(), HasSubstr("station XXX is in no station list; axis taken from the LAT...LON corners"));
+}
+
+}  // namespace
+}  // namespace sm::importer
