@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The county outlines of "CNTYMAP.DAT".
+#include "map/outline_layers.hpp"
+
 #include <cmath>
 #include <string>
 
 #include "common/numbers.hpp"
 #include "map/map_file_reader.hpp"
 #include "map/map_pen.hpp"
-#include "map/outline_layers.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
 
@@ -48,7 +49,8 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
     const std::string_view text = group;
     const float latField = common::ParseNumber(common::Columns(text, 1, kLatitudeWidth));
     if (latField == 0.0f) return false;
-    const float lonField = common::ParseNumber(common::Columns(text, kLatitudeWidth + 1, kGroupWidth - kLatitudeWidth));
+    const float lonField =
+        common::ParseNumber(common::Columns(text, kLatitudeWidth + 1, kGroupWidth - kLatitudeWidth));
     PenToLatLon(target.projection, mapPen, DdmmToDecimal(latField), DdmmToDecimal(lonField));
     return true;
   };
@@ -73,7 +75,9 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
     if (!lineDone) drawGroup();
     if (c != EOF) reader.EndLine(c);
   }
-  if (reader.Failed()) target.diag.Skip(kCountyMapFile, "line " + std::to_string(reader.Line()) + ": read error, rest of layer skipped");
+  if (reader.Failed()) {
+    target.diag.Skip(kCountyMapFile, "line " + std::to_string(reader.Line()) + ": read error, rest of layer skipped");
+  }
 }
 
 }  // namespace sm::map

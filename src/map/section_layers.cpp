@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The high-resolution boundary and road sections: fifteen files of 20-byte records each.
+#include "map/outline_layers.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "common/numbers.hpp"
 #include "map/map_file_reader.hpp"
 #include "map/map_pen.hpp"
-#include "map/outline_layers.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
 #include "platform/keyboard.hpp"
