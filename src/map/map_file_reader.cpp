@@ -6,6 +6,8 @@ namespace sm::map {
 
 namespace {
 
+constexpr int kDosEndOfFile = 0x1a;
+
 bool IsBlank(int c) noexcept { return c == ' ' || c == '\t'; }
 bool IsLineEnd(int c) noexcept { return c == '\n' || c == '\r'; }
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -22,9 +24,14 @@ int ItemReader::Get() {
     m_pushed = -2;
     return c;
   }
-  if (m_file == nullptr) return EOF;
+  if (m_file == nullptr || m_ended) return EOF;
   const int c = std::getc(m_file.get());
   if (c == EOF && std::ferror(m_file.get())) m_failed = true;
+  // The end-of-file mark of DOS text files: nothing after it belongs to the file.
+  if (c == kDosEndOfFile) {
+    m_ended = true;
+    return EOF;
+  }
   return c;
 }
 

@@ -13,7 +13,8 @@ namespace sm::map {
 
 /// Reads a text file sequentially as items, the way the outline files are written: numbers
 /// separated by blanks, commas or line ends, and text items that run to a comma or a line
-/// end. Lines end in LF, CR LF or a lone CR. Only a short piece of each item is kept
+/// end. Lines end in LF, CR LF or a lone CR; a DOS end-of-file mark (character 26) ends the
+/// file. Only a short piece of each item is kept
 /// (kItemLimit characters), so an endless item costs no memory.
 class ItemReader {
  public:
@@ -58,6 +59,7 @@ class ItemReader {
   long m_line = 1;
   long m_itemLine = 1;
   bool m_failed = false;
+  bool m_ended = false;  // an end-of-file mark was read
 };
 
 /// True when a text begins with a number: blanks, a sign, then a digit or a point and a

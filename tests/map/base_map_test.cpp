@@ -443,6 +443,8 @@ TEST(DrawPcMap, ReportsWhatItSkipped) {
       {"A\n1\n36.1,96.2\nB\n1E30\n35.9,95.9\n",
        "stormap: PCMAP.DAT: line 5: file ends inside a block of 1E+30 points (1 read)\n", true},
       {"A\n1\n36.1,96.2\n\n\n   \n", "", false},
+      // A DOS end-of-file mark ends the file; what follows it is not read.
+      {"A\n1\n36.1,96.2\nEND\r\n\x1a\n3\nxyz", "", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
