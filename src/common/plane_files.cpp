@@ -83,14 +83,29 @@ std::string LoadPlane(Pixels& pixels, const std::string& file, int plane) {
 }  // namespace
 
 bool SaveImage(const platform::Screen& screen, std::string_view name, platform::Diagnostics& diag) {
-  bool ok = true;
+  // All four planes are written beside their files first and put in place only when every
+  // one is complete, so a full disk or a protected file keeps the earlier image whole instead
+  // of mixing its planes with the new one's.
+  std::array<platform::ReplacementFile, kPlanes> files;
   for (int plane = 0; plane < kPlanes; ++plane) {
     std::string contents(reinterpret_cast<const char*>(kHeader.data()), kHeader.size());
     contents += PlaneBytes(screen.Pixels(), plane);
     const std::string file = PlaneFileName(name, plane);
     std::string error;
-    if (!platform::ReplaceFileContents(file, contents, error)) {
-      diag.Skip(file, "image plane not saved: " + error);
+    if (!files[plane].Open(file, error)) {
+      diag.Skip(file, "image plane not saved: " + error + "; the image is not saved");
+      return false;
+    }
+    if (!files[plane].Write(contents)) {
+      diag.Skip(file, "image plane not saved: " + platform::ErrnoText() + "; the image is not saved");
+      return false;
+    }
+  }
+  bool ok = true;
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    std::string error;
+    if (!files[plane].Commit(error)) {
+      diag.Skip(PlaneFileName(name, plane), "image plane not saved: " + error);
       ok = false;
     }
   }

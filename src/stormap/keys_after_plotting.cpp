@@ -53,8 +53,12 @@ void WaitForKeys(const common::RunSettings& settings, reports::StatisticsTable& 
       reports::PrintStatistics(periodText, statistics, settings.commandLine, machine.GetPrinter());
     } else if (IsAction(key, "M", kCodeSave)) {
       const std::string base = settings.imageDirectory + "TEMP";
-      common::SaveImage(machine.screen, base, machine.diag);
-      map::WriteMapAttributes(settings.commandLine, base, machine.diag);
+      // The attributes describe the image beside them: an image that was not saved keeps its own.
+      if (common::SaveImage(machine.screen, base, machine.diag)) {
+        map::WriteMapAttributes(settings.commandLine, base, machine.diag);
+      } else {
+        machine.diag.Skip(base + ".ATT", "map attributes not written: the image was not saved");
+      }
     } else {
       return;
     }

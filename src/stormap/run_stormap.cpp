@@ -148,8 +148,12 @@ int RunStormap(int argc, const char* const* argv) {
   periodText = reports::DrawTitleLine(settings, reportFile, screen);
   if (settings.saveImage == 1) {
     const std::string base = settings.imageDirectory + settings.saveImageName;
-    common::SaveImage(screen, base, machine.diag);
-    map::WriteMapAttributes(settings.commandLine, base, machine.diag);
+    // The attributes describe the image beside them: an image that was not saved keeps its own.
+    if (common::SaveImage(screen, base, machine.diag)) {
+      map::WriteMapAttributes(settings.commandLine, base, machine.diag);
+    } else {
+      machine.diag.Skip(base + ".ATT", "map attributes not written: the image was not saved");
+    }
   }
 
   // The end: print everything, or wait for keys.
