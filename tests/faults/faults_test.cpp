@@ -171,10 +171,13 @@ TEST_F(StormapFaults, ImageThatCannotBeReplacedStaysAsItWas) {
   struct Case {
     const char* what;
     std::vector<std::string> protectedNames;  // below images/
+    const char* named;                        // the plane file the message names
   };
   const Case kCases[] = {
-      {"image directory", {""}},
-      {"image files", {"OLD.BP0", "OLD.BP1", "OLD.BP2", "OLD.BP3", "OLD.ATT"}},
+      {"image directory", {""}, "OLD.BP0"},
+      {"image files", {"OLD.BP0", "OLD.BP1", "OLD.BP2", "OLD.BP3", "OLD.ATT"}, "OLD.BP0"},
+      // The other three planes could be replaced: the image must not become a mixture.
+      {"one plane file", {"OLD.BP2"}, "OLD.BP2"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -186,7 +189,7 @@ TEST_F(StormapFaults, ImageThatCannotBeReplacedStaysAsItWas) {
     }
     const auto result = Run({std::string(kPeriod) + " MAPSAVE=OLD"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("OLD.BP0"));
+    EXPECT_THAT(result.err, HasSubstr(c.named));
     EXPECT_THAT(result.err, HasSubstr("not saved"));
     EXPECT_THAT(result.err, HasSubstr("OLD.ATT"));
     ExpectOldImage();
@@ -276,6 +279,9 @@ TEST_F(StormapFaults, DiskFullWhileSavingAnImageKeepsTheOldImage) {
   EXPECT_THAT(result.err, HasSubstr("OLD.BP0"));
   EXPECT_THAT(result.err, HasSubstr("not saved"));
   ExpectOldImage();
+  // The attributes still describe the old image.
+  EXPECT_THAT(result.err, HasSubstr("map attributes not written"));
+  EXPECT_EQ(test::ReadFile(m_dir / "images" / "OLD.ATT"), "OLD COMMAND LINE\r\nABC\r\n 2 \r\n");
   EXPECT_THAT(PartFiles(m_dir / "images"), ::testing::IsEmpty());
 }
 
