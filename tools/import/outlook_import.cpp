@@ -49,20 +49,26 @@ std::vector<std::string> Tokens(const std::string& text) {
 }
 
 // The products of a file: a file may hold several, each starting at its WMO heading.
-std::vector<std::string> SplitProducts(const std::string& text) {
+std::vector<std::pair<std::string, long>> SplitProducts(const std::string& text) {
   static const std::regex kHeading(R"(^\s*WUUS\d\d\s+KWNS\b)");
-  std::vector<std::string> products;
+  std::vector<std::pair<std::string, long>> products;  // text, lines before it in the file
   std::string current;
+  long first = 0;
+  long lineNo = 0;
   bool sawHeading = false;
   for (const std::string& line : SplitLines(text)) {
     if (std::regex_search(line, kHeading)) {
-      if (sawHeading) products.push_back(std::move(current));
-      current.clear();
+      if (sawHeading) {
+        products.emplace_back(std::move(current), first);
+        current.clear();
+        first = lineNo;
+      }
       sawHeading = true;
     }
     current += line + "\n";
+    ++lineNo;
   }
-  products.push_back(std::move(current));
+  products.emplace_back(std::move(current), first);
   return products;
 }
 
@@ -80,11 +86,21 @@ std::optional<int> RiskCodeOf(const std::string& category) {
   return std::nullopt;
 }
 
-std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const std::string& file, Reporter& reporter) {
+std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const std::string& file, Reporter& outer,
+                                                  long linesBefore) {
+  // Messages name lines of the whole file, which may hold several products.
+  class Shifted {
+   public:
+    Shifted(Reporter& r, long by) : m_r(r), m_by(by) {}
+    void Skip(const std::string& f, long line, const std::string& why) { m_r.Skip(f, line > 0 ? line + m_by : 0, why); }
+   private:
+    Reporter& m_r;
+    long m_by;
+  } reporter(outer, linesBefore);
   static const std::regex kDay(R"(^\s*DAY\s+(\d)(-\d)?\s+CONVECTIVE OUTLOOK)");
   static const std::regex kIssued(R"(^\s*(\d{3,4})\s+(AM|PM)\s+([A-Z]{3})\s+[A-Z]{3}\s+([A-Z]{3})\s+(\d{1,2})\s+(\d{4}))");
   static const std::regex kValid(R"(VALID TIME\s+(\d{2})(\d{2})(\d{2})Z\s*-\s*(\d{6})Z)");
-  static const std::regex kCategory(R"(^(TSTM|MRGL|SLGT|ENH|MDT|HIGH|SEE TEXT|[A-Z][A-Z ]*?)\s+(\d{8}.*)$)");
+  static const std::regex kCategory(R"(^([A-Z][A-Z ]*?)\s+([0-9].*)$)");
   const std::vector<std::string> raw = SplitLines(text);
   std::vector<std::string> lines;
   for (const std::string& l : raw) lines.push_back(common::UpperCase(l));
@@ -292,9 +308,9 @@ OutlookImportSummary ImportOutlooks(const std::string& dataDir, const std::vecto
   std::vector<OutlookProduct> products;
   for (const std::string& input : inputs) {
     const std::string file = BaseName(input);
-    for (const std::string& text : SplitProducts(ReadWholeFile(input))) {
+    for (const auto& [text, linesBefore] : SplitProducts(ReadWholeFile(input))) {
       ++summary.products;
-      std::optional<OutlookProduct> p = ParseOutlookProduct(text, file, reporter);
+      std::optional<OutlookProduct> p = ParseOutlookProduct(text, file, reporter, linesBefore);
       if (!p) {
         ++summary.skipped;
         continue;

@@ -35,8 +35,9 @@ struct OutlookProduct {
 /// Reads the categorical section of a PTS product. Damaged parts (a point that is not
 /// eight digits, an area of fewer than two points, an unknown category) are reported and
 /// left out; a product without a date, a valid time or categorical points gives nullopt.
+/// linesBefore is the number of lines of the file ahead of this product (for messages).
 [[nodiscard]] std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const std::string& file,
-                                                                Reporter& reporter);
+                                                                Reporter& reporter, long linesBefore = 0);
 
 /// The lines of one product in the yearly file: per area a header line (risk code at
 /// columns 1-2, day number 5-6, year 8-9, month 11-12, day 14-15 of the valid start in
