@@ -37,9 +37,9 @@ struct Place {
   double lonWest;
 };
 
-// The storms of the day move along a band from north-central Texas to western Missouri.
-constexpr Place kBandStart{33.6, 99.6};
-constexpr Place kBandEnd{39.4, 94.6};
+// The storms of the day move along a band from west Texas to northern Illinois.
+constexpr Place kBandStart{32.0, 100.5};
+constexpr Place kBandEnd{41.5, 87.0};
 
 Place AlongBand(double t, double across) {
   // across: degrees to the north-west (positive) or south-east of the band's centre line.
@@ -66,10 +66,15 @@ Moment TimeAlong(double t, Generator& g) {
   return {day, (minutes / 60) * 100 + minutes % 60};
 }
 
+// Roughly the state of a place of the band (the records are made up; this only keeps the
+// state fields plausible).
 const char* StateAt(const Place& p) {
-  if (p.lat < 34.0) return "TX";
-  if (p.lat < 37.0) return p.lonWest > 94.6 ? "OK" : "AR";
-  return p.lonWest > 94.6 ? "KS" : "MO";
+  if (p.lonWest > 94.6) {
+    if (p.lat < 34.0) return "TX";
+    return p.lat < 37.0 ? "OK" : "KS";
+  }
+  if (p.lonWest > 89.5) return p.lat < 36.5 ? "AR" : (p.lat < 40.6 ? "MO" : "IA");
+  return p.lat < 37.0 ? "TN" : "IL";
 }
 
 ReportFields BaseReport(const Place& p, const Moment& when, int kind) {
@@ -94,7 +99,7 @@ DemoDatabase MakeDemoDatabase(unsigned seed) {
   DemoDatabase demo;
   // Tornadoes: tracks of 3 to 40 miles towards the north-east, stronger ones longer.
   static const int kFScales[] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5};
-  for (int i = 0; i < 26; ++i) {
+  for (int i = 0; i < 34; ++i) {
     const double t = g.Between(0.0, 1.0);
     const Place start = AlongBand(t, g.Between(-0.7, 0.7));
     ReportFields f = BaseReport(start, TimeAlong(t, g), kKindTornado);
@@ -112,7 +117,7 @@ DemoDatabase MakeDemoDatabase(unsigned seed) {
   }
   // Hail: hundredths of an inch.
   static const int kHail[] = {75, 75, 88, 100, 100, 100, 125, 150, 175, 175, 200, 250, 275, 300, 400};
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 80; ++i) {
     const double t = g.Between(0.0, 1.0);
     ReportFields f = BaseReport(AlongBand(t, g.Between(-1.6, 1.6)), TimeAlong(t, g), kKindHail);
     f.magnitude = kHail[g.Pick(static_cast<int>(std::size(kHail)))];
@@ -120,7 +125,7 @@ DemoDatabase MakeDemoDatabase(unsigned seed) {
   }
   // Wind: knots, 0 for damage without a measured speed.
   static const int kWind[] = {0, 0, 0, 0, 50, 52, 56, 61, 65, 70, 78, 85, 91};
-  for (int i = 0; i < 45; ++i) {
+  for (int i = 0; i < 70; ++i) {
     const double t = g.Between(0.2, 1.0);
     ReportFields f = BaseReport(AlongBand(t, g.Between(-1.2, 1.8)), TimeAlong(t, g), kKindWind);
     f.magnitude = kWind[g.Pick(static_cast<int>(std::size(kWind)))];
@@ -148,9 +153,10 @@ DemoDatabase MakeDemoDatabase(unsigned seed) {
     w.note = kNote;
     demo.watches.push_back(w);
   };
-  watch(1, 101, 1330, 1400, 2200, {33.9, 99.9}, {36.6, 96.6}, 0, 60, -1);
-  watch(1, 102, 1700, 1730, 100, {36.4, 97.6}, {39.2, 94.2}, 1, 55, -1);
-  watch(2, 103, 1900, 1930, 300, {32.3, 98.6}, {33.9, 94.8}, 2, 50, 100);
+  watch(1, 101, 1330, 1400, 2200, {32.6, 100.3}, {35.9, 96.2}, 0, 60, -1);
+  watch(1, 102, 1700, 1730, 100, {35.6, 96.6}, {38.9, 92.2}, 1, 55, -1);
+  watch(2, 103, 2000, 2030, 400, {38.4, 92.6}, {41.8, 87.6}, 0, 50, -1);
+  watch(2, 104, 1900, 1930, 300, {30.8, 98.2}, {32.8, 93.6}, 2, 45, 100);
 
   // The outlook of 1300Z (0700 CST): general thunderstorms, a slight and a moderate risk.
   OutlookProduct& o = demo.outlook;
@@ -166,9 +172,9 @@ DemoDatabase MakeDemoDatabase(unsigned seed) {
     a.closed = true;
     o.areas.push_back(std::move(a));
   };
-  area("TSTM", 0, {{30.0, 103.0}, {35.5, 104.0}, {41.5, 101.5}, {43.0, 95.0}, {41.0, 89.0}, {36.0, 88.5}, {31.0, 92.0}});
-  area("SLGT", 6, {{31.5, 101.0}, {36.0, 101.5}, {40.5, 98.5}, {41.0, 93.0}, {37.5, 91.5}, {32.5, 95.5}});
-  area("MDT", 7, {{33.5, 99.0}, {36.5, 98.8}, {38.6, 95.8}, {37.0, 94.6}, {34.2, 96.5}});
+  area("TSTM", 0, {{28.5, 104.0}, {36.0, 106.0}, {44.0, 100.0}, {45.0, 88.0}, {42.0, 82.0}, {35.0, 84.0}, {29.0, 92.0}});
+  area("SLGT", 6, {{30.5, 102.5}, {36.0, 103.0}, {42.0, 92.0}, {42.5, 85.5}, {39.0, 84.5}, {33.0, 92.0}, {30.0, 97.0}});
+  area("MDT", 7, {{32.5, 100.0}, {36.5, 99.0}, {40.5, 91.0}, {40.5, 87.0}, {38.5, 87.5}, {33.5, 95.5}});
   return demo;
 }
 
