@@ -103,7 +103,11 @@ class SdlWindow final : public Window {
 
   ~SdlWindow() override {
     Destroy();
-    if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (m_videoStarted) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      // The last user of the library lets it go completely (its D-Bus connection included).
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
   }
 
   bool Open(const std::string& title, std::string& error) {
