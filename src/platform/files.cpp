@@ -28,6 +28,11 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A NUL ends a name for the system, so a name that holds one (from a damaged list or
+// configuration file) would open or replace another file than the one it names.
+constexpr std::string_view kNulInName = "the name holds a NUL character";
+bool HoldsNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
 }  // namespace
 
 fs::path ResolvePath(std::string_view name) {
@@ -71,6 +76,10 @@ fs::path ResolvePath(std::string_view name) {
 }
 
 FilePtr OpenForReading(std::string_view name, std::string& error) {
+  if (HoldsNul(name)) {
+    error = kNulInName;
+    return nullptr;
+  }
   const fs::path path = ResolvePath(name);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -100,6 +109,10 @@ ReplacementFile::~ReplacementFile() {
 }
 
 bool ReplacementFile::Open(std::string_view name, std::string& error) {
+  if (HoldsNul(name)) {
+    error = kNulInName;
+    return false;
+  }
   m_target = ResolvePath(name);
   std::error_code ec;
   if (fs::is_directory(m_target, ec)) {
