@@ -27,6 +27,23 @@ constexpr const char* kConfigurationFile = "stormap.cfg";
 constexpr int kConfigurationLines = 3;
 // After each full pass the slide show pauses this long, or until a key is pressed.
 constexpr double kPassPauseSeconds = 2.0;
+// A name or reason as it can be shown on the terminal: control characters (a NUL would cut
+// the message short, an escape would command the terminal) written as \xNN.
+std::string Printable(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const unsigned char c : text) {
+    if (c < 32 || c == 127) {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 // The longest sleep of the key loop between two polls that found no key (a key wakes it).
 constexpr double kKeyWaitSeconds = 0.25;
 
@@ -134,7 +151,7 @@ void ReadImageList(ViewerState& state, platform::Diagnostics& diag) {
 
 void ShowImage(platform::Screen& screen, std::string_view name) {
   const common::LoadResult result = common::LoadPlanes(screen, name);
-  if (!result.complete) throw ViewerError(result.failedFile + ": " + result.reason);
+  if (!result.complete) throw ViewerError(Printable(result.failedFile) + ": " + result.reason);
 }
 
 int RunViewer(ViewerState& state, platform::Machine& machine) {
@@ -246,7 +263,7 @@ int RunMapshow(int argc, const char* const* argv) {
     if (state.singleImage != 1) ReadImageList(state, machine.diag);
     return RunViewer(state, machine);
   } catch (const std::exception& e) {
-    std::cerr << "mapshow: " << e.what() << '\n';
+    std::cerr << "mapshow: " << Printable(e.what()) << '\n';
     return kExitFailure;
   }
 }
