@@ -351,3 +351,52 @@ TEST_F(StormapFaults, KilledWhileSavingAnImageLeavesEveryFileWhole) {
 
 }  // namespace
 }  // namespace sm::stormap
+
+namespace sm::mapshow {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+// The viewer ends on a damaged input with one line naming the file, never with a crash.
+TEST(ViewerFaults, DamagedInputsEndWithAMessageNamingTheFile) {
+  test::TempDir dir;
+  test::TempDir out;
+  test::WriteFile(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
+  fs::create_directories(dir / "images");
+  std::string plane = {'\xFD', '\x00', '\xA0', '\x00', '\x00', '\x00', '\x96'};
+  plane.append(38400, '\x0F');
+  for (const char* name : {"GOOD", "SHORT", "EMPTY"}) {
+    for (int p = 0; p < 4; ++p) test::WriteFile(dir / "images" / (std::string(name) + ".BP" + std::to_string(p)), plane);
+  }
+  test::WriteFile(dir / "images" / "SHORT.BP2", plane.substr(0, 20000));
+  test::WriteFile(dir / "images" / "EMPTY.BP1", "");
+  fs::create_directories(dir / "FOLDER.ITI");
+  test::WriteFile(dir / "SHORT.ITI", "GOOD\nSHORT\n");
+  test::WriteFile(dir / "EMPTY.ITI", "EMPTY");
+  test::WriteFile(dir / "BINARY.ITI", std::string("\0\xFF\"GOOD\r\r\n,,\x1A", 12) + "GOOD");
+  struct Case {
+    const char* keys;
+    const char* commandLine;
+    int exitCode;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"", "FOLDER", 1, "FOLDER.ITI: is a directory"},
+      {"{UP}", "SHORT", 1, "SHORT.BP2: plane file holds fewer than the 38400 bytes"},
+      {"", "EMPTY", 1, "EMPTY.BP1: not a plane file"},
+      // The first name holds a NUL and an 0xFF byte: shown escaped, not cut short.
+      {"", "BINARY", 1, "mapshow: IMAGES/\\x00\xFF\"GOOD.BP0: the name holds a NUL character\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.commandLine);
+    const test::RunResult result = test::RunUnderFault(
+        SM_MAPSHOW_EXE, {"--no-window", "--png", (out / "show.png").string(), "--keys", c.keys, c.commandLine},
+        dir.Path(), out.Path(), {});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+  }
+}
+
+}  // namespace
+}  // namespace sm::mapshow
