@@ -6,13 +6,14 @@
 #include <cassert>
 
 #include "common/numbers.hpp"
+#include "reports/detail/column_fields.hpp"
 
 namespace sm::reports {
 
 namespace {
 
 float Field(std::string_view block, std::size_t first, std::size_t width) noexcept {
-  return common::ParseNumber(common::Columns(block, first, width));
+  return detail::FieldNumber(block, first, width);
 }
 
 void TextField(std::string_view block, std::size_t first, std::size_t width, std::string& text) {

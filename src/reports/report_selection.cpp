@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/degrees.hpp"
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
 #include "map/carto2/projection.hpp"
 #include "platform/screen.hpp"
+#include "reports/detail/column_fields.hpp"
 
 namespace sm::reports {
 
@@ -155,12 +155,13 @@ bool ReportSelection::PassesLimits(const ReportRecord& record, const ReportPosit
 
 ReportPosition PositionOf(const ReportRecord& record) noexcept {
   ReportPosition p;
-  const std::string_view text = record.Text();
-  common::DdmmToDegrees(common::Columns(text, 23, 4), common::Columns(text, 27, 5), p.startLatitude,
-                        p.startLongitude);
+  // The record holds the ParseNumber values of the packed columns; the conversion is that of
+  // common::DdmmToDegrees from there on.
+  p.startLatitude = detail::PackedToDegrees(record.startLatitude);
+  p.startLongitude = detail::PackedToDegrees(record.startLongitude);
   if (record.IsTornadoClass()) {
-    common::DdmmToDegrees(common::Columns(text, 32, 4), common::Columns(text, 36, 5), p.endLatitude,
-                          p.endLongitude);
+    p.endLatitude = detail::PackedToDegrees(record.endLatitude);
+    p.endLongitude = detail::PackedToDegrees(record.endLongitude);
   }
   return p;
 }
