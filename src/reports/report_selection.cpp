@@ -41,8 +41,10 @@ bool PassesClass(const ClassLimits& l, float magnitude, float fatalities, float 
   return pass;
 }
 
+/// Written as "not inside" so that a position the projection cannot place (not a number)
+/// counts as outside and is never drawn.
 bool OutsideFrame(const PlotPoint& p) noexcept {
-  return p.x < kFrameLeft || p.x > kFrameRight || p.y < kFrameTop || p.y > kFrameBottom;
+  return !(p.x >= kFrameLeft && p.x <= kFrameRight && p.y >= kFrameTop && p.y <= kFrameBottom);
 }
 
 }  // namespace

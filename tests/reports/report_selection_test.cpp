@@ -243,6 +243,18 @@ TEST(PassesLimits, MapFrameForPointsAndBothEndsOfTracks) {
   }
 }
 
+TEST(PassesLimits, PositionThatCannotBePlacedIsOutsideTheFrame) {
+  const map::Projection projection = test::TestProjection();
+  const common::RunSettings s = Period("052090 1200", "052190 1200");
+  const ReportSelection selection(s, projection, 0);
+  ReportPosition pos;
+  pos.startLatitude = std::nanf("");
+  pos.startLongitude = 97.5f;
+  PlotValues values;
+  RecordFields f = test::Hail("100");
+  EXPECT_FALSE(selection.PassesLimits(Record(f), pos, 100, 0, 0, 0, values));
+}
+
 TEST(PassesLimits, TrackWithoutEndPointIsASinglePoint) {
   const map::Projection projection = test::TestProjection();
   const common::RunSettings s = Period("052090 1200", "052190 1200");

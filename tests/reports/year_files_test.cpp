@@ -292,6 +292,16 @@ TEST_F(ReportReading, ManyRecordsAcrossBlockBoundaries) {
   EXPECT_THAT(m_errors.str(), HasSubstr("ends in a fragment of 1 bytes after record 20000"));
 }
 
+TEST_F(ReportReading, MalformedYearTextsLookForTheBeginYearOnly) {
+  // "-5" is no two-digit year: a loop from it to 1990 would look for two thousand files.
+  WriteData("SVR1990", Dated("90", "05", "20", "1300", "90"));
+  common::RunSettings s = Period("0101-5 0000", "123190 2359");
+  Read(s);
+  EXPECT_THAT(Printed(), IsEmpty());
+  EXPECT_EQ(m_state.currentYear, -5);
+  EXPECT_THAT(m_errors.str(), HasSubstr("are not both two-digit years"));
+}
+
 TEST_F(ReportReading, ProgressLineShowsTheLastRecordRead) {
   WriteData("SVR1990", Dated("90", "05", "20", "1300", "a") + Dated("90", "05", "21", "1300", "b") +
                            Dated("90", "05", "21", "1400", "c"));
