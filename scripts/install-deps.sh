@@ -15,6 +15,8 @@ packages=(
 )
 missing=()
 for p in "${packages[@]}"; do
+  # A Node.js that brings its own npm (as NodeSource's does) conflicts with Debian's npm.
+  if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
