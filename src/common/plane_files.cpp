@@ -101,6 +101,14 @@ bool SaveImage(const platform::Screen& screen, std::string_view name, platform::
       return false;
     }
   }
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    std::string error;
+    if (!files[plane].Finish(error)) {
+      diag.Skip(PlaneFileName(name, plane), "image plane not saved: " + error + "; the image is not saved");
+      return false;
+    }
+  }
+  // Only renames are left: the four files change one right after the other.
   bool ok = true;
   for (int plane = 0; plane < kPlanes; ++plane) {
     std::string error;

@@ -101,8 +101,9 @@ bool CanOpenForReading(std::string_view name) {
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (m_file != nullptr) {
-    std::fclose(m_file);
+  // A file that was never put in place goes, finished or not.
+  if (m_file != nullptr) std::fclose(m_file);
+  if (!m_temporary.empty()) {
     std::error_code ec;
     fs::remove(m_temporary, ec);
   }
@@ -135,6 +136,7 @@ bool ReplacementFile::Open(std::string_view name, std::string& error) {
   const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = std::strerror(errno);
+    m_temporary.clear();
     return false;
   }
   if (exists) (void)::fchmod(fd, existing.st_mode & 07777);
@@ -143,9 +145,12 @@ bool ReplacementFile::Open(std::string_view name, std::string& error) {
     error = std::strerror(errno);
     ::close(fd);
     fs::remove(m_temporary, ec);
+    m_temporary.clear();
     return false;
   }
   m_failed = false;
+  m_finished = false;
+  m_errno = 0;
   return true;
 }
 
@@ -158,9 +163,9 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
   return !m_failed;
 }
 
-bool ReplacementFile::Commit(std::string& error) {
+bool ReplacementFile::Finish(std::string& error) {
   if (m_file == nullptr) {
-    error = "not open";
+    error = m_finished ? std::strerror(m_errno != 0 ? m_errno : EIO) : "not open";
     return false;
   }
   bool ok = !m_failed;
@@ -177,16 +182,32 @@ bool ReplacementFile::Commit(std::string& error) {
     m_errno = errno;
   }
   m_file = nullptr;
-  std::error_code ec;
-  if (ok && std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-    ok = false;
-    m_errno = errno;
-  }
+  m_finished = true;
+  m_failed = !ok;
   if (!ok) {
     error = std::strerror(m_errno != 0 ? m_errno : EIO);
+    std::error_code ec;
     fs::remove(m_temporary, ec);
   }
   return ok;
+}
+
+bool ReplacementFile::Commit(std::string& error) {
+  if (!m_finished && !Finish(error)) return false;
+  if (m_failed || m_temporary.empty()) {
+    error = m_finished ? std::strerror(m_errno != 0 ? m_errno : EIO) : "not open";
+    return false;
+  }
+  std::error_code ec;
+  if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    m_errno = errno;
+    error = std::strerror(m_errno);
+    fs::remove(m_temporary, ec);
+    m_failed = true;
+    return false;
+  }
+  m_temporary.clear();
+  return true;
 }
 
 bool ReplaceFileContents(std::string_view name, std::string_view bytes, std::string& error) {

@@ -46,8 +46,12 @@ class ReplacementFile {
   /// Appends bytes. Returns false (and keeps failing) once a write has failed.
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
-  /// Flushes, syncs and renames over the target. Returns false and sets error on failure;
-  /// the target is then unchanged.
+  /// Flushes, syncs and closes the temporary file without putting it in place yet, so that
+  /// several files can be made complete first and then renamed one right after the other.
+  /// Returns false and sets error on failure; Commit then fails too.
+  bool Finish(std::string& error);
+  /// Finishes (unless Finish was called) and renames over the target. Returns false and sets
+  /// error on failure; the target is then unchanged.
   bool Commit(std::string& error);
   /// The path the file will have once committed.
   [[nodiscard]] const std::filesystem::path& Target() const noexcept { return m_target; }
@@ -57,6 +61,7 @@ class ReplacementFile {
   std::filesystem::path m_temporary;
   std::FILE* m_file = nullptr;
   bool m_failed = false;
+  bool m_finished = false;
   int m_errno = 0;
 };
 
