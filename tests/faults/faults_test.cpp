@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "faults/fault_run.hpp"
+#include "platform/files.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::stormap {
@@ -400,3 +401,33 @@ TEST(ViewerFaults, DamagedInputsEndWithAMessageNamingTheFile) {
 
 }  // namespace
 }  // namespace sm::mapshow
+
+namespace sm::platform {
+namespace {
+
+TEST(ReplacementFileFaults, AFinishedFileTakesEffectOnlyWhenCommitted) {
+  test::TempDir dir;
+  test::WriteFile(dir / "PLANE", "old");
+  {
+    ReplacementFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open((dir / "PLANE").string(), error)) << error;
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Finish(error)) << error;
+    // Dropped before its rename: the old file stays, the temporary goes.
+  }
+  EXPECT_EQ(test::ReadFile(dir / "PLANE"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+
+  ReplacementFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open((dir / "PLANE").string(), error)) << error;
+  ASSERT_TRUE(file.Write("new"));
+  ASSERT_TRUE(file.Finish(error)) << error;
+  ASSERT_TRUE(file.Commit(error)) << error;
+  EXPECT_EQ(test::ReadFile(dir / "PLANE"), "new");
+  EXPECT_FALSE(file.Commit(error));  // once only
+}
+
+}  // namespace
+}  // namespace sm::platform
