@@ -199,6 +199,12 @@ TEST(StationFile, EveryStationOfTheDefaultInstallationIsFound) {
     stormap::FindStation(id, stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
     EXPECT_NE(lat, -999) << id;
   }
+  // And the file that make-installation.sh built, when it is there, is the same.
+  const fs::path built = fs::path(SM_BUILD_DIR) / "installation/STANDARD.STN";
+  if (fs::exists(built)) {
+    EXPECT_EQ(test::ReadFile(built), test::ReadFile(out));
+    ExpectEveryStationFound(built);
+  }
 }
 
 }  // namespace
