@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -300,6 +301,37 @@ TEST_F(ReportReading, MalformedYearTextsLookForTheBeginYearOnly) {
   EXPECT_THAT(Printed(), IsEmpty());
   EXPECT_EQ(m_state.currentYear, -5);
   EXPECT_THAT(m_errors.str(), HasSubstr("are not both two-digit years"));
+}
+
+TEST_F(ReportReading, ArbitraryBytesAreReadWithoutHarm) {
+  // Records of random bytes, and records of digits in every column (every kind, every
+  // position, huge magnitudes), with values and the SAM lines on: each is read, tested and,
+  // if it passes, drawn, and nothing else happens.
+  std::mt19937 rng(80);
+  std::uniform_int_distribution<int> byte(0, 255), digit('0', '9');
+  std::string records;
+  for (int i = 0; i < 2000; ++i) {
+    std::string r(80, ' ');
+    for (char& c : r) c = static_cast<char>(i % 2 == 0 ? byte(rng) : digit(rng));
+    r.replace(0, 2, "90");
+    if (i % 2 == 1) {
+      // Near the map centre on a day of the period, so that many of these are drawn.
+      r.replace(7, 4, "0520");
+      r.replace(22, 2, "35");
+      r.replace(26, 3, "097");
+      r.replace(31, 2, "35");
+      r.replace(35, 3, "097");
+    }
+    records += r;
+  }
+  WriteData("SVR1990", records);
+  common::RunSettings s = Period("010190 0000", "123190 2359");
+  s.ignoreMonth = s.ignoreDay = s.ignoreTime = 1;
+  s.plotFScale = s.plotHailSize = s.plotWindSpeed = 1;
+  Read(s);
+  const std::vector<std::string> printed = Printed();
+  EXPECT_EQ(static_cast<float>(printed.size()), m_statistics[1]);
+  EXPECT_GT(printed.size(), 0u);
 }
 
 TEST_F(ReportReading, ProgressLineShowsTheLastRecordRead) {
