@@ -90,3 +90,49 @@ TEST(StormapImport, AnInstallationFromOwnOutlinesDrawsAMap) {
 
 }  // namespace
 }  // namespace sm::importer
+
+namespace sm::importer {
+namespace {
+
+TEST(StormapImport, RealWatchesAndOutlooksAreSelectedByStormap) {
+  const fs::path shared = test::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+  test::TempDir dir;
+  const fs::path inst = dir / "inst";
+  ASSERT_EQ(Import({"configure", "--dir", inst.string()}, dir.Path()).exitCode, 0);
+  const std::string stations = (shared / "stations/stations.txt").string();
+  ASSERT_EQ(Import({"stations", "--output", (inst / "STANDARD.STN").string(), stations}, dir.Path()).exitCode, 0);
+  const fs::path data = inst / "data";
+  const test::RunResult watches = Import({"watches", "--data", data.string(), "--month", "2019-05", "--stations", stations,
+                                          (shared / "spc/products/watches/SAW3.txt").string()},
+                                         dir.Path());
+  ASSERT_EQ(watches.exitCode, 0) << watches.err;
+  const test::RunResult outlooks =
+      Import({"outlooks", "--data", data.string(), (shared / "spc/products/outlooks/PTSDY1.txt").string()}, dir.Path());
+  ASSERT_EQ(outlooks.exitCode, 0) << outlooks.err;
+
+  // WW 503 (severe thunderstorm, 2135 to 0300 CST from the evening of 9 May 2019) in a
+  // period of that evening, with severe thunderstorm watches.
+  const test::RunResult night = test::RunProgram(
+      SM_STORMAP_EXE, {"--no-window", "--dir", inst.string(), "--png", (dir / "w.png").string(), "--", "050919 1800 051019 0600 LBF 3.0 WS TL=999"},
+      dir.Path());
+  ASSERT_EQ(night.exitCode, 0) << night.err;
+  EXPECT_EQ(test::ReadFile(inst / "CURWATCH.TXT"), test::ReadFile(data / "WW2019"));
+  EXPECT_THAT(test::ReadFile(inst / "CURWATCH.TXT"), HasSubstr(" 2 503 19 05 09 2129 2135 0300"));
+
+  // The 13Z outlook of 6 May 2014 is OTLK=0700: its four thunderstorm areas.
+  const test::RunResult day = test::RunProgram(
+      SM_STORMAP_EXE, {"--no-window", "--dir", inst.string(), "--png", (dir / "o.png").string(), "--", "050614 0700 050614 2359 OKC 10 OTLK=0700 TL=999"},
+      dir.Path());
+  ASSERT_EQ(day.exitCode, 0) << day.err;
+  const std::string current = test::ReadFile(inst / "CUROTLK.TXT");
+  std::size_t areas = 0;
+  for (std::size_t at = current.find(" 0   1 14 05 06 0650 0700 TSTM"); at != std::string::npos;
+       at = current.find(" 0   1 14 05 06 0650 0700 TSTM", at + 1)) {
+    ++areas;
+  }
+  EXPECT_EQ(areas, 4U) << current;
+}
+
+}  // namespace
+}  // namespace sm::importer
