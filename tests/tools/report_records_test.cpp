@@ -254,3 +254,34 @@ TEST(MergeIntoYearFiles, LeavesAFileOfBrokenRecordsUnchanged) {
 
 }  // namespace
 }  // namespace sm::importer
+
+namespace sm::importer {
+namespace {
+
+TEST(ReadCountyIndex, GivesDailyReportsTheirCountyNumbers) {
+  test::TempDir dir;
+  test::WriteFile(dir / "counties.json",
+                  R"({"type":"FeatureCollection","features":[)"
+                  R"({"type":"Feature","id":"55073","properties":{"name":"Marathon"},"geometry":{"type":"Polygon","coordinates":[[[-90,44],[-89,44],[-89,45],[-90,44]]]}},)"
+                  R"({"type":"Feature","id":"17037","properties":{"name":"DeKalb"},"geometry":{"type":"Polygon","coordinates":[[[-89,41],[-88,41],[-88,42],[-89,41]]]}}]})");
+  const CountyIndex index = ReadCountyIndex((dir / "counties.json").string());
+  ASSERT_EQ(index.size(), 2U);
+  test::WriteFile(dir / "180615_rpts_hail.csv", "Time,Size,Location,County,State,Lat,Lon,Comments\n"
+                                                "1335,100,MOSINEE,MARATHON,WI,44.78,-89.69,(GRB)\n"
+                                                "1400,175,SYCAMORE,DE KALB,IL,41.98,-88.69,(LOT)\n"
+                                                "1500,100,NOWHERE,NOSUCH,IL,41.98,-88.69,(LOT)\n");
+  std::ostringstream messages;
+  Reporter reporter(&messages);
+  ReportCsvOptions options;
+  options.counties = &index;
+  std::vector<std::string> records;
+  (void)ReadReportCsv((dir / "180615_rpts_hail.csv").string(), options, records, reporter);
+  ASSERT_EQ(records.size(), 3U);
+  EXPECT_EQ(Field(records[0], 63, 3), 73);
+  EXPECT_EQ(Field(records[1], 63, 3), 37);
+  EXPECT_EQ(Field(records[2], 63, 3), 0);
+  EXPECT_THAT(messages.str(), HasSubstr("180615_rpts_hail.csv:4: county \"NOSUCH\" of IL is in no county outline"));
+}
+
+}  // namespace
+}  // namespace sm::importer

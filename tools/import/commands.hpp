@@ -14,6 +14,7 @@ struct ReportsCommand {
   std::vector<std::string> inputs;  ///< CSV files
   std::string kind;                 ///< torn, hail, wind or empty (from the file name)
   std::string dailyDate;            ///< YYMMDD for daily report files, or empty
+  std::string counties;             ///< county outlines naming the counties of daily reports, or empty
 };
 int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& err);
 

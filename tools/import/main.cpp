@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   reportsCmd->add_option("--kind", reports.kind, "torn, hail or wind for database files whose name does not say")
       ->check(CLI::IsMember({"torn", "hail", "wind"}));
   reportsCmd->add_option("--date", reports.dailyDate, "YYMMDD of daily report files whose name does not start with it");
+  reportsCmd->add_option("--counties", reports.counties, "counties-10m.json: county numbers for the county names of daily reports")
+      ->check(CLI::ExistingFile);
   reportsCmd->add_option("inputs", reports.inputs, "CSV files")->required()->check(CLI::ExistingFile);
 
   StationsCommand stations;

@@ -10,6 +10,7 @@
 #include "common/numbers.hpp"
 #include "common/years.hpp"
 #include "import/csv.hpp"
+#include "import/outlines.hpp"
 #include "import/report_records.hpp"
 
 namespace sm::importer {
@@ -249,8 +250,8 @@ class DatabaseReader {
 // Daily report files: UTC times of a convective day from 12Z of its date to 12Z of the next.
 class DailyReader {
  public:
-  DailyReader(const std::string& file, int year, int month, int day, Reporter& reporter)
-      : m_file(file), m_year(year), m_month(month), m_day(day), m_reporter(reporter) {}
+  DailyReader(const std::string& file, int year, int month, int day, const CountyIndex* counties, Reporter& reporter)
+      : m_file(file), m_year(year), m_month(month), m_day(day), m_counties(counties), m_reporter(reporter) {}
 
   void Header(int kind) { m_kind = kind; }
 
@@ -283,6 +284,14 @@ class DailyReader {
     double lon = 0;
     if (!ParseCsvNumber(fields[5], lat) || !ParseCsvNumber(fields[6], lon)) return skip("no position");
     if (auto reason = PackPosition(lat, lon, f.startLatDdmm, f.startLonDdmm)) return skip(*reason);
+    if (m_counties != nullptr) {
+      const auto it = m_counties->find({f.stateNumber, CountyKey(fields[3])});
+      if (it != m_counties->end()) {
+        f.counties[0] = it->second;
+      } else {
+        m_reporter.Adjust(m_file, line, "county \"" + fields[3] + "\" of " + f.stateCode + " is in no county outline; county number 0");
+      }
+    }
 
     const std::string value = Cleaned(fields[1]);
     double number = 0;
@@ -311,6 +320,7 @@ class DailyReader {
   int m_year;
   int m_month;
   int m_day;
+  const CountyIndex* m_counties;
   Reporter& m_reporter;
   int m_kind = 0;
 };
@@ -345,6 +355,23 @@ bool ParseDailyDate(std::string_view text, int& year, int& month, int& day) {
 
 }  // namespace
 
+std::string CountyKey(std::string_view name) {
+  std::string key;
+  for (const char c : common::UpperCase(name)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) key.push_back(c);
+  }
+  return key;
+}
+
+CountyIndex ReadCountyIndex(const std::string& path) {
+  CountyIndex index;
+  for (const OutlineLine& ring : ReadOutlines(path, "counties", "").rings) {
+    if (ring.id.size() != 5 || ring.names.empty() || ring.id.find_first_not_of("0123456789") != std::string::npos) continue;
+    index.emplace(std::make_pair(std::stoi(ring.id.substr(0, 2)), CountyKey(ring.names.front())), std::stoi(ring.id.substr(2)));
+  }
+  return index;
+}
+
 int KnotsOfMph(double mph) noexcept { return static_cast<int>(std::lround(mph * kKnotsPerMph)); }
 
 ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& options, std::vector<std::string>& records,
@@ -369,7 +396,7 @@ ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& 
     if (!ParseDailyDate(dateText, year, month, day)) {
       throw ImportError(path + ": cannot tell the date of this daily report file (name it YYMMDD_... or give --date)");
     }
-    DailyReader reader(name, year, month, day, reporter);
+    DailyReader reader(name, year, month, day, options.counties, reporter);
     for (std::size_t i = firstLine; i < lines.size(); ++i) {
       if (common::TrimBlanks(lines[i]).empty()) continue;
       const std::vector<std::string> fields = SplitCsvLine(lines[i]);

@@ -2,12 +2,26 @@
 // Storm report CSV files (the severe-weather database and the daily reports) into records.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/import_common.hpp"
 
 namespace sm::importer {
+
+/// County numbers by state number and county name (upper case, letters and digits only:
+/// "DE KALB" and "DeKalb" are both "DEKALB"), for the daily reports, which name counties.
+using CountyIndex = std::map<std::pair<int, std::string>, int>;
+
+/// The key of a county name in a CountyIndex.
+[[nodiscard]] std::string CountyKey(std::string_view name);
+
+/// A CountyIndex of county outlines whose identifiers are five-digit FIPS numbers (state
+/// and county, as counties-10m.json of us-atlas has them). Throws ImportError like
+/// ReadOutlines.
+[[nodiscard]] CountyIndex ReadCountyIndex(const std::string& path);
 
 /// How one CSV file is to be read.
 struct ReportCsvOptions {
@@ -17,6 +31,8 @@ struct ReportCsvOptions {
   /// Date of a daily report file as YYMMDD or YYYYMMDD (the convective day that starts at
   /// 12Z of that date); empty: taken from a name that starts with YYMMDD.
   std::string dailyDate;
+  /// County numbers of daily reports, which give county names; null: county numbers 0.
+  const CountyIndex* counties = nullptr;
 };
 
 /// What reading one file gave.

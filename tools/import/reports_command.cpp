@@ -16,6 +16,11 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
     ReportCsvOptions options;
     options.kind = command.kind;
     options.dailyDate = command.dailyDate;
+    CountyIndex counties;
+    if (!command.counties.empty()) {
+      counties = ReadCountyIndex(command.counties);
+      options.counties = &counties;
+    }
     long wholeTracks = 0;
     for (const std::string& input : command.inputs) {
       const ReportCsvSummary s = ReadReportCsv(input, options, records, reporter);
