@@ -76,6 +76,22 @@ TEST_F(Outline, CountyLinesAndSectionRecordsHaveTheirColumns) {
   }
 }
 
+TEST(SectionFiles, RoadLinesBecomeSegmentsOfTheirSections) {
+  test::TempDir dir;
+  // An interstate-like line across two sections and a one-point line.
+  test::WriteFile(dir / "roads.geojson",
+                  R"({"type":"FeatureCollection","features":[)"
+                  R"({"type":"Feature","properties":{"name":"I-35"},"geometry":{"type":"LineString","coordinates":[[-97.5,35.25],[-97.5,36.5],[-97.4,38.0]]}},)"
+                  R"({"type":"Feature","properties":{},"geometry":{"type":"MultiLineString","coordinates":[[[-80.0,42.5]]]}}]})");
+  const Outlines roads = ReadOutlines((dir / "roads.geojson").string(), "roads", "");
+  ASSERT_EQ(roads.borders.size(), 2U);
+  const std::vector<std::string> files = SectionFiles(roads.borders, kSegmentRoad, kSegmentRoad);
+  EXPECT_EQ(SectionOf(36.5, 97.5), 8);
+  EXPECT_EQ(files[7], std::string("        1     3   \r\n") + " 351500  973000   \r\n" + " 363000  973000   \r\n" +
+                          " 380000  972400   \r\n");
+  EXPECT_EQ(files[3], std::string("        1     1   \r\n") + " 423000  800000   \r\n");
+}
+
 TEST(Simplify, KeepsEndsAndPointsBeyondTheTolerance) {
   const std::vector<OutlinePoint> line = {{30, 100}, {30.001, 99.5}, {30, 99}, {30.5, 98.5}, {30, 98}};
   const std::vector<OutlinePoint> simple = Simplify(line, 0.01);
