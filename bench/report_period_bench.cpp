@@ -5,7 +5,7 @@
 // Makes a synthetic database (default 50 years from 1960, 30000 records a year, in date order)
 // in a temporary installation, times the real stormap binary over the whole period (best of
 // the repeats, after one warm-up read of the files), times cat of the same files to /dev/null,
-// and prints both and their ratio.
+// and prints both and their ratio; then times a two-day period at the start of the last year.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,7 +168,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> stormapArgs = {SM_STORMAP_EXE, "--no-window", "--png",        "map.png",
                                                 "--printer",    "print.raw",   "--keys",       "x",
                                                 period + " OKC 5"};
-  // cat to /dev/null through a shell-free redirect: cat's output is discarded by TimeRun.
 
   int status = 0;
   TimeRun(catArgs, dir, status);  // warm the page cache
@@ -181,12 +180,21 @@ int main(int argc, char** argv) {
     }
     catBest = std::min(catBest, TimeRun(catArgs, dir, status));
   }
+  // Two days at the start of the last year: the reading of that year's file stops at the
+  // first record after the end day, so this costs little more than the start-up.
+  const std::string shortPeriod = "0101" + Digits(lastYear % 100, 2) + " 0000 0102" + Digits(lastYear % 100, 2) + " 2359";
+  std::vector<std::string> shortArgs = stormapArgs;
+  shortArgs.back() = shortPeriod + " OKC 5";
+  double shortBest = 1e30;
+  for (int i = 0; i < repeats; ++i) shortBest = std::min(shortBest, TimeRun(shortArgs, dir, status));
+
   const double records = static_cast<double>(years) * perYear;
   std::printf("database: %d years %d-%d, %d records a year, %.1f MB\n", years, kFirstYear, lastYear, perYear,
               static_cast<double>(bytes) / 1e6);
   std::printf("stormap \"%s OKC 5\": %.3f s (%.0f records/s)\n", period.c_str(), stormapBest, records / stormapBest);
   std::printf("cat of the same files to /dev/null: %.3f s\n", catBest);
   std::printf("ratio stormap / cat: %.1f\n", stormapBest / catBest);
+  std::printf("stormap \"%s OKC 5\" (two days, early stop): %.3f s\n", shortPeriod.c_str(), shortBest);
   if (std::getenv("REPORT_PERIOD_BENCH_KEEP") == nullptr) {
     fs::remove_all(dir);
   } else {
