@@ -8,9 +8,11 @@
 
 namespace sm::common {
 
-float DdmmToDegrees(std::string_view packed) noexcept {
+float DdmmToDegrees(std::string_view packed) noexcept { return DdmmToDegrees(ParseNumber(packed)); }
+
+float DdmmToDegrees(float packedValue) noexcept {
   constexpr float kMinutesPerDegreeHundredths = 0.6f;
-  const float v = ParseNumber(packed) / 100.0f;
+  const float v = packedValue / 100.0f;
   const float d = std::floor(v);
   return d + (v - d) / kMinutesPerDegreeHundredths;
 }

@@ -12,6 +12,9 @@ namespace sm::common {
 /// mirrored (-1 gives 0.65).
 [[nodiscard]] float DdmmToDegrees(std::string_view packed) noexcept;
 
+/// The same conversion of a packed value that has already been read as a number.
+[[nodiscard]] float DdmmToDegrees(float packedValue) noexcept;
+
 /// Both values of a pair, converted independently.
 void DdmmToDegrees(std::string_view packedLat, std::string_view packedLon, float& lat, float& lon) noexcept;
 

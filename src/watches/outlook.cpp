@@ -9,7 +9,7 @@
 #include "map/carto2/projection.hpp"
 #include "platform/machine.hpp"
 #include "watches/current_file.hpp"
-#include "watches/detail/packed_degrees.hpp"
+#include "common/degrees.hpp"
 #include "watches/watch_pass.hpp"
 
 namespace sm::watches {
@@ -45,7 +45,7 @@ class AreaOutline {
       if (common::TrimBlanks(latField).empty()) return;
       const std::string_view lonField = Columns(line, column + kLatitudeWidth, kLongitudeWidth);
       float x = 0, y = 0, sx = 0, sy = 0;
-      m_projection.LatLonToMap(detail::PackedToDegrees(latField), detail::PackedToDegrees(lonField), x, y);
+      m_projection.LatLonToMap(common::DdmmToDegrees(latField), common::DdmmToDegrees(lonField), x, y);
       m_projection.MapToScreen(x, y, sx, sy);
       if (!m_hasPoint) {
         m_hasPoint = true;

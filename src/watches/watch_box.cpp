@@ -4,7 +4,7 @@
 
 #include "map/carto2/projection.hpp"
 #include "platform/screen.hpp"
-#include "watches/detail/packed_degrees.hpp"
+#include "common/degrees.hpp"
 #include "watches/watch_record.hpp"
 
 namespace sm::watches {
@@ -26,10 +26,10 @@ bool IsKnownOrientation(float orientationCode) noexcept {
 }
 
 WatchBox ComputeWatchBox(const WatchRecord& record, const map::Projection& projection) {
-  const float lat1 = detail::PackedToDegrees(record.lat1Text);
-  const float lon1 = detail::PackedToDegrees(record.lon1Text);
-  const float lat2 = detail::PackedToDegrees(record.lat2Text);
-  const float lon2 = detail::PackedToDegrees(record.lon2Text);
+  const float lat1 = common::DdmmToDegrees(record.lat1Text);
+  const float lon1 = common::DdmmToDegrees(record.lon1Text);
+  const float lat2 = common::DdmmToDegrees(record.lat2Text);
+  const float lon2 = common::DdmmToDegrees(record.lon2Text);
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   projection.LatLonToMap(lat1, lon1, x1, y1);
   projection.LatLonToMap(lat2, lon2, x2, y2);
