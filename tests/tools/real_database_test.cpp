@@ -46,6 +46,7 @@ struct Row {
   double elat = 0;
   double elon = 0;
   int sn = 0;
+  int sg = 0;
 };
 
 std::vector<Row> ReadRows(const fs::path& csv) {
@@ -78,13 +79,15 @@ std::vector<Row> ReadRows(const fs::path& csv) {
     r.elat = std::stod(f[17]);
     r.elon = std::stod(f[18]);
     r.sn = std::stoi(f[22]);
+    r.sg = std::stoi(f[23]);
     rows.push_back(r);
   }
   return rows;
 }
 
-// The rows that are tornado segments with a position: state segments (sn 1).
-bool IsSegment(const Row& r) { return r.sn == 1 && r.slat != 0 && r.slon != 0; }
+// The rows that are tornado segments with a position: every row but the whole track of a
+// multi-state tornado (sn 0, sg 1), whose state segments are rows of their own.
+bool IsSegment(const Row& r) { return !(r.sn == 0 && r.sg == 1) && r.slat != 0 && r.slon != 0; }
 
 double Unpack(float ddmm) {
   const double v = ddmm / 100.0;
@@ -308,7 +311,7 @@ TEST_F(RealSamples, HailAndWindSamplesKeepEveryRowWithItsMagnitude) {
     std::getline(in, line);
     while (std::getline(in, line)) {
       const std::vector<std::string> f = Split(line);
-      if (tornado && f[22] != "1") continue;
+      if (tornado && ((f[22] == "0" && f[23] == "1") || std::stod(f[15]) == 0)) continue;
       ASSERT_EQ(f[6], "3");  // all CST: the time is the record's time
       const int magnitude = hail ? static_cast<int>(std::lround(std::stod(f[10]) * 100)) : std::stoi(f[10]);
       const std::string hhmm = f[5].substr(0, 2) + f[5].substr(3, 2);

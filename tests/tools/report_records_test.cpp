@@ -140,7 +140,7 @@ TEST_F(ReportCsv, KeepsStateSegmentsAndLeavesWholeTracksOut) {
   ASSERT_EQ(records.size(), 2U);
   EXPECT_EQ(summary.wholeTrackRows, 1);
   EXPECT_EQ(summary.skipped, 1);
-  EXPECT_THAT(messages.str(), HasSubstr("1950_torn.csv:5: not a state segment"));
+  EXPECT_THAT(messages.str(), HasSubstr("1950_torn.csv:5: no position (slat 0.0, slon 0.0): a segment row (sg -9) without a track"));
   EXPECT_EQ(common::Columns(records[0], 1, 40), std::string("50") + "MO" + " " + "29" + "01" + "03" + "1100" + "  " + "1" + "    " + "3846" + "09013" + "3849" + "09007");
   EXPECT_EQ(Field(records[0], 59, 1), 6);   // loss class of 1950 kept as it is
   EXPECT_EQ(Field(records[0], 63, 3), 189);

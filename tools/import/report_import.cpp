@@ -138,14 +138,13 @@ class DatabaseReader {
       m_reporter.Skip(m_file, line, reason);
     };
     if (m_kind == kKindTornado && row.Has("sn")) {
+      // The whole track of a multi-state tornado (sn 0, sg 1) repeats what its state
+      // segments (sn 1, sg 2, and sg -9 for further crossings) hold as rows of their own.
       const auto sn = row.Number("sn");
       const auto sg = row.Number("sg");
-      if (sn && *sn == 0) {
-        if (sg && *sg == 1) {
-          ++sum.wholeTrackRows;  // the tornado's state segments follow as rows of their own
-          return;
-        }
-        return skip("not a state segment (sn 0, sg " + row.Text("sg") + "): a row without its own track");
+      if (sn && *sn == 0 && sg && *sg == 1) {
+        ++sum.wholeTrackRows;
+        return;
       }
     }
     const auto yr = row.Number("yr");
@@ -179,7 +178,10 @@ class DatabaseReader {
 
     const auto slat = row.Number("slat");
     const auto slon = row.Number("slon");
-    if (!slat || !slon || *slat == 0 || *slon == 0) return skip("no position (slat " + row.Text("slat") + ", slon " + row.Text("slon") + ")");
+    if (!slat || !slon || *slat == 0 || *slon == 0) {
+      return skip("no position (slat " + row.Text("slat") + ", slon " + row.Text("slon") + ")" +
+                  (row.Text("sg") == "-9" ? ": a segment row (sg -9) without a track" : ""));
+    }
     if (auto reason = PackPosition(*slat, *slon, f.startLatDdmm, f.startLonDdmm)) return skip(*reason);
     if (m_kind == kKindTornado) {
       const auto elat = row.Number("elat");
