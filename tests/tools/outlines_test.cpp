@@ -104,6 +104,13 @@ TEST(ReadOutlines, RefusesWhatIsNoOutlineFile) {
   test::TempDir dir;
   test::WriteFile(dir / "a.json", "{not json");
   test::WriteFile(dir / "b.json", R"({"type":"Topology","objects":{},"arcs":[]})");
+  // A topology of another object (as nation-10m.json is) is read through its first object.
+  test::WriteFile(dir / "nation.json", R"({"type":"Topology","objects":{"nation":{"type":"MultiPolygon","arcs":[[[0]]]}},)"
+                                       R"("arcs":[[[-100,30],[-99,30],[-99,31],[-100,30]]]})");
+  const Outlines nation = ReadOutlines((dir / "nation.json").string(), "states", "");
+  ASSERT_EQ(nation.borders.size(), 1U);
+  EXPECT_EQ(nation.borders[0].points.size(), 4U);
+  EXPECT_EQ(nation.borders[0].points[1].lonWest, 99.0);
   test::WriteFile(dir / "c.json", R"({"type":"Topology","objects":{"states":{"type":"GeometryCollection","geometries":[
       {"type":"Polygon","arcs":[[7]]}]}},"arcs":[[[0,0],[1,1]]]})");
   for (const char* name : {"a.json", "b.json", "c.json"}) {

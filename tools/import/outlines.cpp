@@ -242,11 +242,15 @@ Outlines ReadOutlines(const std::string& path, const std::string& objectName, co
     const std::string type = doc["type"].get<std::string>();
     if (type == "Topology") {
       const TopologyReader topology(doc, path);
-      Require(doc.contains("objects") && doc["objects"].contains(objectName), path, "no object \"" + objectName + "\"");
+      Require(doc.contains("objects") && doc["objects"].is_object() && !doc["objects"].empty(), path, "a topology without objects");
+      // A topology without the object asked for (nation-10m.json has only "nation") gives its first.
+      const std::string object = doc["objects"].contains(objectName) ? objectName : doc["objects"].begin().key();
       std::vector<std::set<std::string>> arcNames(topology.ArcCount());
       std::vector<bool> used(topology.ArcCount(), false);
       std::vector<bool> state(topology.ArcCount(), false);
-      for (const json& g : doc["objects"][objectName].value("geometries", json::array())) {
+      const json& areas = doc["objects"][object];
+      const json collection = areas.value("type", "") == "GeometryCollection" ? areas.value("geometries", json::array()) : json::array({areas});
+      for (const json& g : collection) {
         const std::string name = NameOf(g.value("properties", json::object()));
         const std::string id = IdOf(g);
         topology.ForEachRing(g, [&](const json& ring) {

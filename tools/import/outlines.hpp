@@ -33,7 +33,7 @@ struct Outlines {
 
 /// Reads a TopoJSON topology (decoding its quantised, delta-coded arcs) or a GeoJSON
 /// feature collection. objectName picks the TopoJSON object whose geometries are the areas
-/// ("states", "counties"); stateObject (when present) marks the arcs of state outlines.
+/// ("states", "counties"; a topology without it gives its first object); stateObject (when present) marks the arcs of state outlines.
 /// GeoJSON gives every ring or line both as a border and as a ring. Throws ImportError with
 /// the file name for anything that is not such a file.
 [[nodiscard]] Outlines ReadOutlines(const std::string& path, const std::string& objectName, const std::string& stateObject);
