@@ -60,7 +60,9 @@ std::string YearFile(int fullYear, int records, std::mt19937& rng) {
     int month = 0;
     while (dayOfYear >= kMonthDays[static_cast<std::size_t>(month)]) dayOfYear -= kMonthDays[static_cast<std::size_t>(month++)];
     std::string r(80, ' ');
-    auto put = [&r](std::size_t column, const std::string& text) { r.replace(column - 1, text.size(), text); };
+    auto put = [&r](std::size_t column, const std::string& text) {
+      std::copy(text.begin(), text.end(), r.begin() + static_cast<std::ptrdiff_t>(column - 1));
+    };
     const int k = kindPick(rng);
     const int kind = k < 10 ? 1 : k < 55 ? 6 : 7;
     const double la = lat(rng), lo = lon(rng);

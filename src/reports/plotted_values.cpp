@@ -101,7 +101,9 @@ void DrawValue(platform::Screen& screen, float x, float y, std::string_view text
 
   int anchorX = common::RoundToWhole(x);
   const int anchorY = common::RoundToWhole(y);
-  const std::string colourCommand = "c" + std::to_string(colour) + " ";
+  std::string colourCommand(1, 'c');
+  colourCommand += std::to_string(colour);
+  colourCommand += ' ';
   auto drawGlyph = [&](std::size_t glyph) {
     anchorX -= kGlyphPitch;
     screen.SetPixel(anchorX, anchorY, kBackground);

@@ -79,15 +79,26 @@ class ProgressLine {
 };
 
 /// Everything the reading of one file needs.
-struct YearReader {
+class YearReader {
+ public:
+  YearReader(const common::RunSettings& s, const ReportSelection& sel, StatisticsTable& table,
+             platform::Machine& m)
+      : settings(s),
+        selection(sel),
+        statistics(table),
+        machine(m),
+        progress(m.screen),
+        endYear(common::FullYear(s.endYear)),
+        buffer(kRecordsPerBlock * kReportRecordSize) {}
+
   const common::RunSettings& settings;
   const ReportSelection& selection;
   StatisticsTable& statistics;
   platform::Machine& machine;
-  ProgressLine& progress;
+  ProgressLine progress;
   int endYear;  // full year
   ReportRecord record;
-  std::vector<char> buffer = std::vector<char>(kRecordsPerBlock * kReportRecordSize);
+  std::vector<char> buffer;
 
   /// One record: progress line, early stop in the end year's severe-report file, selection
   /// and plotting. Returns false when the reading of the file ends after this record.
@@ -171,10 +182,9 @@ void ChooseYearFile(const common::RunSettings& settings, int fullYear, ReportFil
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                       float radiusLimit, StatisticsTable& statistics, platform::Machine& machine) {
   const ReportSelection selection(settings, projection, radiusLimit);
-  ProgressLine progress(machine.screen);
   const int beginYear = common::FullYear(common::ParseNumber(settings.beginYearText));
   const int endYear = common::FullYear(common::ParseNumber(settings.endYearText));
-  YearReader reader{settings, selection, statistics, machine, progress, common::FullYear(settings.endYear), {}};
+  YearReader reader(settings, selection, statistics, machine);
   const bool wanted = settings.AnyReportsWanted();
   const bool yearsInWindow = beginYear >= kFirstWindowYear && beginYear <= kLastWindowYear &&
                              endYear >= kFirstWindowYear && endYear <= kLastWindowYear;

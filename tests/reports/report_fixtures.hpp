@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,10 @@ struct RecordFields {
 /// The 80 bytes of a record; columns that carry no field hold blanks, column 80 a line feed.
 inline std::string RecordText(const RecordFields& f) {
   std::string r(80, ' ');
-  auto put = [&r](std::size_t column, std::string_view text) { r.replace(column - 1, text.size(), text); };
+  auto put = [&r](std::size_t column, std::string_view text) {
+    text = text.substr(0, r.size() - (column - 1));
+    std::copy(text.begin(), text.end(), r.begin() + static_cast<std::ptrdiff_t>(column - 1));
+  };
   put(1, f.year);
   put(6, f.state);
   put(8, f.month);
@@ -58,7 +62,7 @@ inline std::string RecordText(const RecordFields& f) {
   put(63, f.counties);
   put(75, f.fScale);
   put(77, f.magnitude);
-  r.replace(79, 1, "\n");
+  r[79] = '\n';
   return r;
 }
 
