@@ -3,6 +3,7 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,26 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 // configuration file) would open or replace another file than the one it names.
 constexpr std::string_view kNulInName = "the name holds a NUL character";
 bool HoldsNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
+// Removes what replacements of target left behind when their run was killed before it could
+// clean up: temporaries of the same target whose process is gone. A live process's are kept.
+void RemoveStaleTemporaries(const fs::path& dir, const std::string& targetName) {
+  const std::string prefix = "." + targetName + ".part-";
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos) continue;
+    if (rest.find_first_not_of("0123456789") != dash) continue;
+    if (dash > 9) continue;  // no process number of this system is that long
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removeError;
+    fs::remove(it->path(), removeError);
+  }
+}
 
 }  // namespace
 
@@ -131,6 +152,7 @@ bool ReplacementFile::Open(std::string_view name, std::string& error) {
   }
   static std::atomic<unsigned> counter{0};
   const fs::path dir = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+  RemoveStaleTemporaries(dir, m_target.filename().string());
   m_temporary = dir / ("." + m_target.filename().string() + ".part-" + std::to_string(::getpid()) + "-" +
                        std::to_string(counter++));
   const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
