@@ -343,11 +343,14 @@ TEST_F(StormapFaults, KilledWhileSavingAnImageLeavesEveryFileWhole) {
       }
     }
   }
-  // Whatever the kills left beside the files does not stop the next run from saving.
+  // Whatever the kills left beside the files does not stop the next run from saving, and
+  // that run clears it away.
   const auto after = Run(args);
   EXPECT_EQ(after.exitCode, 0) << after.err;
   EXPECT_THAT(after.err, Not(HasSubstr("not saved")));
   EXPECT_TRUE(IsCompletePlaneFile(test::ReadFile(m_dir / "images" / "OLD.BP3")));
+  EXPECT_THAT(PartFiles(m_dir / "images"), ::testing::IsEmpty());
+  EXPECT_THAT(PartFiles(m_dir.Path()), ::testing::IsEmpty());
 }
 
 }  // namespace
