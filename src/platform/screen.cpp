@@ -192,18 +192,24 @@ void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
   Touched();
 }
 
-// Scanline fill with an explicit stack and a visited map: never recursive, and it ends
-// whatever the colours inside the region are.
+// Scanline fill with an explicit stack and a visited mark per pixel: never recursive, and it
+// ends whatever the colours inside the region are. The marks carry the number of the fill
+// that set them, so no fill has to clear the marks of the one before.
 void Screen::FloodFill(float xf, float yf, int colour, int border) {
   const long long sx = Whole(xf), sy = Whole(yf);
   if (sx < m_clipX1 || sx > m_clipX2 || sy < m_clipY1 || sy > m_clipY2) return;
   border &= 15;
   auto index = [](long long x, long long y) { return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x); };
   if (m_pixels[index(sx, sy)] == border) return;
-  std::vector<bool> visited(static_cast<std::size_t>(kWidth) * kHeight, false);
-  std::vector<std::pair<int, int>> stack;
+  if (m_fillMarks.empty() || m_fillGeneration == UINT32_MAX) {
+    m_fillMarks.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    m_fillGeneration = 0;
+  }
+  const std::uint32_t mark = ++m_fillGeneration;
+  std::vector<std::pair<int, int>>& stack = m_fillStack;
+  stack.clear();
   stack.emplace_back(static_cast<int>(sx), static_cast<int>(sy));
-  auto fillable = [&](int x, int y) { return !visited[index(x, y)] && m_pixels[index(x, y)] != border; };
+  auto fillable = [&](int x, int y) { return m_fillMarks[index(x, y)] != mark && m_pixels[index(x, y)] != border; };
   while (!stack.empty()) {
     auto [x, y] = stack.back();
     stack.pop_back();
@@ -212,7 +218,7 @@ void Screen::FloodFill(float xf, float yf, int colour, int border) {
     while (left - 1 >= m_clipX1 && fillable(left - 1, y)) --left;
     while (right + 1 <= m_clipX2 && fillable(right + 1, y)) ++right;
     for (int i = left; i <= right; ++i) {
-      visited[index(i, y)] = true;
+      m_fillMarks[index(i, y)] = mark;
       m_pixels[index(i, y)] = static_cast<std::uint8_t>(colour & 15);
     }
     for (int ny : {y - 1, y + 1}) {

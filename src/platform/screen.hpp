@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sm::platform {
 
@@ -96,6 +98,10 @@ class Screen {
   Palette m_palette;
   int m_clipX1 = 0, m_clipY1 = 0, m_clipX2 = kWidth - 1, m_clipY2 = kHeight - 1;
   std::function<void()> m_observer;
+  // Working storage of FloodFill, kept between fills so that a fill costs only its region.
+  std::vector<std::uint32_t> m_fillMarks;
+  std::uint32_t m_fillGeneration = 0;
+  std::vector<std::pair<int, int>> m_fillStack;
 };
 
 }  // namespace sm::platform
