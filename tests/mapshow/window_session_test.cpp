@@ -209,8 +209,27 @@ TEST_F(WindowSession, MapshowStepsThroughAList) {
   EXPECT_TRUE(Shows(window, pictures[0], Same, "list-wrapped.png"));
   Key(window, "Down");
   EXPECT_TRUE(Shows(window, pictures[1], Same, "list-down.png"));
+  // Waiting for the next key sleeps: a second of it costs little processor time.
+  const double before = mapshow->CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(mapshow->CpuSeconds() - before, 0.3) << "the key loop keeps the processor busy";
   Key(window, "q", true);
   EXPECT_EQ(mapshow->WaitForExit(kExitSeconds), 0) << Log("mapshow.log");
+
+  // The same list as a slide show: the window shows its images, the pause after each pass
+  // sleeps, and Esc ends the show.
+  auto show = Start(SM_MAPSHOW_EXE, {"two", "loop"}, "show.log");
+  const std::string showWindow = test::FindWindow(*m_x, "^mapshow$", kAppearSeconds);
+  ASSERT_FALSE(showWindow.empty()) << "no slide show window; " << Status(*show, "show.log");
+  test::Picture shot;
+  EXPECT_TRUE(test::WaitForPicture(*m_x, showWindow, m_dir / "show.png", shot, kShowSeconds, [&](const test::Picture& p) {
+    return ShowsScaled(p, pictures[0], Same) || ShowsScaled(p, pictures[1], Same);
+  })) << "the slide show window shows neither image";
+  const double showBefore = show->CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_LT(show->CpuSeconds() - showBefore, 0.6) << "the slide show does not pause between passes";
+  Key(showWindow, "Escape", true);
+  EXPECT_EQ(show->WaitForExit(kExitSeconds), 0) << Log("show.log");
 }
 
 }  // namespace

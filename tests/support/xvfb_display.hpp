@@ -89,6 +89,25 @@ class BackgroundProcess {
 
   [[nodiscard]] bool Started() const noexcept { return m_pid > 0; }
 
+  /// Processor seconds (user and system) the running process has used so far, from
+  /// /proc/PID/stat; -1 when it cannot be read.
+  [[nodiscard]] double CpuSeconds() const {
+    const std::string stat = ReadFile("/proc/" + std::to_string(m_pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    // After the name: state, then fields 4 to 13; utime and stime are fields 14 and 15.
+    std::size_t at = close + 2;
+    for (int field = 3; field < 14 && at != std::string::npos; ++field) {
+      at = stat.find(' ', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return -1;
+    char* end = nullptr;
+    const double user = std::strtod(stat.c_str() + at, &end);
+    const double system = std::strtod(end, nullptr);
+    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+
   /// Waits up to the given seconds for the process to end. Its exit status (128 + signal
   /// when killed), or nullopt while it still runs.
   std::optional<int> WaitForExit(double seconds) {
