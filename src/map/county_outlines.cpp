@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/degrees.hpp"
 #include "common/numbers.hpp"
 #include "map/map_file_reader.hpp"
 #include "map/map_pen.hpp"
@@ -23,12 +24,6 @@ constexpr std::size_t kLatitudeWidth = 4;
 bool IsLineEnd(int c) noexcept { return c == '\n' || c == '\r'; }
 
 }  // namespace
-
-float DdmmToDecimal(float value) noexcept {
-  const float v = value / 100.0f;
-  const float whole = std::floor(v);
-  return whole + (v - whole) / 0.6f;
-}
 
 void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
   std::string error;
@@ -51,7 +46,7 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
     if (latField == 0.0f) return false;
     const float lonField =
         common::ParseNumber(common::Columns(text, kLatitudeWidth + 1, kGroupWidth - kLatitudeWidth));
-    PenToLatLon(target.projection, mapPen, DdmmToDecimal(latField), DdmmToDecimal(lonField));
+    PenToLatLon(target.projection, mapPen, common::DdmmToDegrees(latField), common::DdmmToDegrees(lonField));
     return true;
   };
 

@@ -72,7 +72,5 @@ bool DrawSectionLayer(const LayerTarget& target, platform::KeySource& keys, cons
 
 /// A DDMMSS (or DDDMMSS) value as decimal degrees, every step single precision.
 [[nodiscard]] float DdmmssToDegrees(float value) noexcept;
-/// A DDMM (or DDDMM) value as decimal degrees: D + (value/100 - D) / 0.6.
-[[nodiscard]] float DdmmToDecimal(float value) noexcept;
 
 }  // namespace sm::map

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/degrees.hpp"
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
@@ -159,11 +160,11 @@ ReportPosition PositionOf(const ReportRecord& record) noexcept {
   ReportPosition p;
   // The record holds the ParseNumber values of the packed columns; the conversion is that of
   // common::DdmmToDegrees from there on.
-  p.startLatitude = detail::PackedToDegrees(record.startLatitude);
-  p.startLongitude = detail::PackedToDegrees(record.startLongitude);
+  p.startLatitude = common::DdmmToDegrees(record.startLatitude);
+  p.startLongitude = common::DdmmToDegrees(record.startLongitude);
   if (record.IsTornadoClass()) {
-    p.endLatitude = detail::PackedToDegrees(record.endLatitude);
-    p.endLongitude = detail::PackedToDegrees(record.endLongitude);
+    p.endLatitude = common::DdmmToDegrees(record.endLatitude);
+    p.endLongitude = common::DdmmToDegrees(record.endLongitude);
   }
   return p;
 }

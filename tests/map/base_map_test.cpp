@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/degrees.hpp"
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "map/carto2/projection.hpp"
@@ -473,7 +474,7 @@ TEST(DrawPcMap, MissingFileSkipsTheLayer) {
 // ---------------------------------------------------------------------------------------
 // CNTYMAP.DAT
 
-TEST(DdmmToDecimal, DegreesAndMinutes) {
+TEST(CountyFieldDegrees, DegreesAndMinutes) {
   struct Case {
     const char* field;
     float degrees;
@@ -482,7 +483,7 @@ TEST(DdmmToDecimal, DegreesAndMinutes) {
                          {" 3 6", 0.36f / 0.6f}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.field);
-    EXPECT_NEAR(DdmmToDecimal(common::ParseNumber(c.field)), c.degrees, 1e-5);
+    EXPECT_NEAR(common::DdmmToDegrees(common::ParseNumber(c.field)), c.degrees, 1e-5);
   }
 }
 

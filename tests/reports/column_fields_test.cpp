@@ -40,15 +40,5 @@ TEST(FieldNumber, EveryFiveDigitFieldWithBlanks) {
   }
 }
 
-TEST(PackedToDegrees, SameAsDdmmToDegreesForEveryPackedValue) {
-  for (int v = 0; v <= 18000; ++v) {
-    const std::string text = std::to_string(v);
-    ASSERT_EQ(PackedToDegrees(common::ParseNumber(text)), common::DdmmToDegrees(text)) << text;
-  }
-  for (const char* text : {"-1", "3530.5", "abc", "1E3"}) {
-    EXPECT_EQ(PackedToDegrees(common::ParseNumber(text)), common::DdmmToDegrees(text)) << text;
-  }
-}
-
 }  // namespace
 }  // namespace sm::reports::detail

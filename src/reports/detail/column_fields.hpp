@@ -32,14 +32,4 @@ namespace sm::reports::detail {
   return static_cast<float>(value);
 }
 
-/// Packed degrees and minutes (ddmm, dddmm) already converted by ParseNumber, to decimal
-/// degrees in exactly the steps of common::DdmmToDegrees: v = value / 100, whole degrees of v
-/// plus the rest of v / 0.6, in single precision.
-[[nodiscard]] inline float PackedToDegrees(float packed) noexcept {
-  constexpr float kMinutesPerDegreeHundredths = 0.6f;
-  const float v = packed / 100.0f;
-  const float d = std::floor(v);
-  return d + (v - d) / kMinutesPerDegreeHundredths;
-}
-
 }  // namespace sm::reports::detail
