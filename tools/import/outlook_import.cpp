@@ -185,7 +185,9 @@ std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const
       break;  // the section ended without its "&&": the product's text follows
     }
   }
-  for (const auto& [word, list] : groups) {
+  for (const auto& group : groups) {
+    const std::string& word = group.first;  // named, not bound: lambdas below capture it
+    const auto& list = group.second;
     const std::optional<int> code = RiskCodeOf(word);
     if (!code) {
       reporter.Skip(file, list.empty() ? 0 : list.front().second, "category \"" + word + "\" has no risk code");
