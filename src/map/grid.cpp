@@ -150,19 +150,23 @@ void CountReport(std::string_view base, float x, float y, platform::Diagnostics&
   if (::close(fd) != 0) return fail(std::strerror(errno));
 }
 
-void DrawGridValues(std::string_view base, const Projection& projection, platform::Screen& screen,
+bool DrawGridValues(std::string_view base, const Projection& projection, platform::Screen& screen,
                     platform::Diagnostics& diag) {
   const std::string name = GridFileName(base);
+  if (name == FailedReset()) {
+    diag.Skip(name, "grid counts not drawn: the grid could not be reset, so it holds an earlier run's counts");
+    return false;
+  }
   std::string error;
   platform::FilePtr file = platform::OpenForReading(name, error);
   if (file == nullptr) {
     diag.Skip(name, "grid counts not drawn: " + error);
-    return;
+    return false;
   }
   std::vector<unsigned char> bytes(kCells * kRecordBytes);
   if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     diag.Skip(name, "grid counts not drawn: the file holds fewer than " + std::to_string(kCells) + " cells");
-    return;
+    return false;
   }
   for (int x = kFirstX; x <= kLastX; ++x) {
     for (int y = kFirstY; y <= kLastY; ++y) {
@@ -172,6 +176,7 @@ void DrawGridValues(std::string_view base, const Projection& projection, platfor
       reports::DrawValue(screen, sx, sy, common::NumberText(value), kCountColour);
     }
   }
+  return true;
 }
 
 }  // namespace sm::map

@@ -21,8 +21,9 @@ void CreateGrid(std::string_view base, platform::Diagnostics& diag);
 /// A failure is reported once per grid, not once per report.
 void CountReport(std::string_view base, float x, float y, platform::Diagnostics& diag);
 /// Draws every cell's count at its map-plane position, in colour 14. A grid file that
-/// cannot be read, or holds fewer records than cells, draws nothing and is reported.
-void DrawGridValues(std::string_view base, const Projection& projection, platform::Screen& screen,
+/// cannot be read, or holds fewer records than cells, or that CreateGrid could not reset
+/// (it holds an earlier run's counts), draws nothing and is reported. True when drawn.
+bool DrawGridValues(std::string_view base, const Projection& projection, platform::Screen& screen,
                     platform::Diagnostics& diag);
 
 }  // namespace sm::map

@@ -142,8 +142,13 @@ int RunStormap(int argc, const char* const* argv) {
   reports::ReadReportPeriod(settings, reportFile, projection, radiusLimit, statistics, machine);
   if (settings.countGrid == 1) {
     const std::string base = settings.gridDirectory + settings.gridName;
-    map::DrawGridValues(base, projection, screen, machine.diag);
-    map::WriteMapAttributes(settings.commandLine, base, machine.diag);
+    // As for an image: the attributes describe the grid beside them, so they are written only
+    // for a grid this run made.
+    if (map::DrawGridValues(base, projection, screen, machine.diag)) {
+      map::WriteMapAttributes(settings.commandLine, base, machine.diag);
+    } else {
+      machine.diag.Skip(base + ".ATT", "map attributes not written: the grid was not made");
+    }
   }
   periodText = reports::DrawTitleLine(settings, reportFile, screen);
   if (settings.saveImage == 1) {
