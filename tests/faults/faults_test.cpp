@@ -206,6 +206,7 @@ TEST_F(StormapFaults, GridThatCannotBeReplacedStaysAsItWas) {
   for (const char* protectedName : {"", "G.GRD"}) {
     SCOPED_TRACE(*protectedName == '\0' ? "grid directory" : "grid file");
     test::WriteFile(m_dir / "grids" / "G.GRD", OldGrid());
+    test::WriteFile(m_dir / "grids" / "G.ATT", "OLD COMMAND LINE\r\nABC\r\n 2 \r\n");
     test::WriteProtection guard(m_dir / "grids" / protectedName);
     if (!guard.Active()) GTEST_SKIP() << "cannot write-protect a file here (root without chattr)";
     const auto result = Run({std::string(kPeriod) + " GRID=G"});
@@ -214,6 +215,9 @@ TEST_F(StormapFaults, GridThatCannotBeReplacedStaysAsItWas) {
     // The reports of this run are not added to the counts of the earlier one.
     EXPECT_THAT(result.err, HasSubstr("earlier counts in it are kept"));
     EXPECT_TRUE(test::ReadFile(m_dir / "grids" / "G.GRD") == OldGrid());
+    // Neither drawn as if they were this run's counts nor labelled with this run's line.
+    EXPECT_THAT(result.err, HasSubstr("grid counts not drawn"));
+    EXPECT_EQ(test::ReadFile(m_dir / "grids" / "G.ATT"), "OLD COMMAND LINE\r\nABC\r\n 2 \r\n");
     EXPECT_TRUE(fs::exists(m_out / "map.png")) << result.err;
     fs::remove(m_out / "map.png");
   }
@@ -289,11 +293,14 @@ TEST_F(StormapFaults, DiskFullWhileSavingAnImageKeepsTheOldImage) {
 TEST_F(StormapFaults, DiskFullWhileCreatingAGridKeepsTheOldGrid) {
   WriteReports();
   test::WriteFile(m_dir / "grids" / "G.GRD", OldGrid());
+  test::WriteFile(m_dir / "grids" / "G.ATT", "OLD COMMAND LINE\r\nABC\r\n 2 \r\n");
   const auto result = Run({std::string(kPeriod) + " GRID=G"}, {.fileSizeLimit = 4000});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_THAT(result.err, HasSubstr("G.GRD"));
   EXPECT_THAT(result.err, HasSubstr("earlier counts in it are kept"));
   EXPECT_TRUE(test::ReadFile(m_dir / "grids" / "G.GRD") == OldGrid());
+  EXPECT_THAT(result.err, HasSubstr("map attributes not written: the grid was not made"));
+  EXPECT_EQ(test::ReadFile(m_dir / "grids" / "G.ATT"), "OLD COMMAND LINE\r\nABC\r\n 2 \r\n");
   EXPECT_THAT(PartFiles(m_dir / "grids"), ::testing::IsEmpty());
 }
 
