@@ -11,6 +11,7 @@
 #include "common/numbers.hpp"
 #include "import/offset16.hpp"
 #include "import/watch_import.hpp"
+#include "map/carto2/projection.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::importer {
@@ -169,6 +170,69 @@ TEST(SawProduct, DamagedProductsAreReportedNotImported) {
   EXPECT_EQ(record->lon1Ddmm, 10231);  // 102.52
   EXPECT_EQ(record->type, 1);
   EXPECT_THAT(messages.str(), HasSubstr("station XXX is in no station list; axis taken from the LAT...LON corners"));
+}
+
+}  // namespace
+}  // namespace sm::importer
+
+namespace sm::importer {
+namespace {
+
+// The watch box that the program draws from a record (map-plane corners from the axis, the
+// orientation code and the half-width), turned back into degrees: it lies on the corners
+// that the product itself gives in LAT...LON.
+TEST_F(SawProducts, DrawnBoxesLieOnTheProductsCorners) {
+  for (const char* name : {"SAW3.txt", "SAW3_jabber.txt", "SAW-replaces.txt"}) {
+    SCOPED_TRACE(name);
+    const auto product = ParseSawProduct(test::ReadFile(products / name), name, 2019, 5, reporter);
+    ASSERT_TRUE(product.has_value());
+    const auto w = WatchRecordOf(*product, stations, name, reporter);
+    ASSERT_TRUE(w.has_value());
+    auto degrees = [](int ddmm) {
+      const float v = static_cast<float>(ddmm) / 100.0f;
+      const float d = std::floor(v);
+      return d + (v - d) / 0.6f;
+    };
+    const float lat1 = degrees(w->lat1Ddmm);
+    const float lon1 = degrees(w->lon1Ddmm);
+    const float lat2 = degrees(w->lat2Ddmm);
+    const float lon2 = degrees(w->lon2Ddmm);
+    map::Projection p;
+    std::string error;
+    ASSERT_TRUE(p.InitProjectionFromText("45,97.5\n100\n-26,38\n26,75\n", (lat1 + lat2) / 2, (lon1 + lon2) / 2, 0, error));
+    float x1 = 0;
+    float y1 = 0;
+    float x2 = 0;
+    float y2 = 0;
+    p.LatLonToMap(lat1, lon1, x1, y1);
+    p.LatLonToMap(lat2, lon2, x2, y2);
+    float t1 = 0;
+    float t2 = 0;
+    if (w->orientation == 0) {
+      t1 = t2 = p.GridBearing(x2 - x1, y2 - y1) + 90;
+    } else {
+      const float b = w->orientation == 1 ? 90.0f : 180.0f;
+      t1 = p.GridToTrueBearing(b, lon1) + 90;
+      t2 = p.GridToTrueBearing(b, lon2) + 90;
+    }
+    if (t1 > 360) t1 -= 360;
+    if (t2 > 360) t2 -= 360;
+    const float d = static_cast<float>(w->halfWidth) * 1.84f / p.state.MapUnitKm;
+    const float a1 = p.EastComponent(t1, d);
+    const float b1 = p.NorthComponent(t1, d);
+    const float a2 = p.EastComponent(t2, d);
+    const float b2 = p.NorthComponent(t2, d);
+    const float corners[4][2] = {{x1 - a1, y1 - b1}, {x1 + a1, y1 + b1}, {x2 + a2, y2 + b2}, {x2 - a2, y2 - b2}};
+    for (const auto& c : corners) {
+      float lat = 0;
+      float lon = 0;
+      p.MapToLatLon(c[0], c[1], lat, lon);
+      double nearest = 1e9;
+      for (const auto& [clat, clon] : product->corners) nearest = std::min(nearest, std::hypot(clat - lat, (clon - lon) * 0.75));
+      // Within about 15 km: the products round their distances and corners.
+      EXPECT_LT(nearest, 0.15) << lat << " " << lon;
+    }
+  }
 }
 
 }  // namespace
