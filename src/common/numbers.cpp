@@ -23,6 +23,27 @@ constexpr long kExponentCap = 100000;
 }  // namespace
 
 float ParseNumber(std::string_view text) noexcept {
+  // Nearly every field of the data files is a few digits with blanks: such a field is the
+  // whole number its digits spell, exact in single precision up to seven digits.
+  {
+    constexpr int kExactDigits = 7;
+    long value = 0;
+    int digits = 0;
+    bool plain = true;
+    for (const char c : text) {
+      if (IsDigit(c)) {
+        value = value * 10 + (c - '0');
+        if (value != 0 && ++digits > kExactDigits) {
+          plain = false;
+          break;
+        }
+      } else if (!IsIgnored(c)) {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) return static_cast<float>(value);
+  }
   std::string mantissa;
   std::size_t i = 0;
   auto skip = [&] {
