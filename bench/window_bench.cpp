@@ -7,6 +7,7 @@
 // as  xvfb-run -s "-screen 0 1280x1024x24" window_bench
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "common/plane_files.hpp"
 #include "platform/diagnostics.hpp"
@@ -55,18 +57,36 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Each drawing runs three times; the best time counts (the others met a busy machine).
+  constexpr int kRuns = 3;
   sm::platform::Screen plain;
-  const double plainSeconds = DrawLines(plain, lines);
+  double plainSeconds = 1e30;
+  for (int run = 0; run < kRuns; ++run) plainSeconds = std::min(plainSeconds, DrawLines(plain, lines));
 
   sm::platform::Screen shown;
   shown.SetDrawObserver([&] { window->Present(shown); });
-  const double shownSeconds = DrawLines(shown, lines);
+  double shownSeconds = 1e30;
+  for (int run = 0; run < kRuns; ++run) shownSeconds = std::min(shownSeconds, DrawLines(shown, lines));
   shown.SetDrawObserver(nullptr);
 
+  // A full frame: one pixel changes between frames, so each is converted, uploaded and shown.
   constexpr int kFrames = 200;
   auto start = Clock::now();
-  for (int i = 0; i < kFrames; ++i) window->Present(shown, true);
+  for (int i = 0; i < kFrames; ++i) {
+    shown.SetPixel(0, 0, i % 16);
+    window->Present(shown, true);
+  }
   const double frameSeconds = Seconds(start) / kFrames;
+  // A key poll that finds the screen unchanged shows nothing new.
+  constexpr int kPolls = 30;
+  double pollSeconds = 0;
+  for (int i = 0; i < kPolls; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // past the frame interval
+    const auto poll = Clock::now();
+    window->Present(shown);
+    (void)window->PollKey();
+    pollSeconds += Seconds(poll);
+  }
 
   // The slide show: every image loaded from its plane files and shown at once.
   const fs::path dir = fs::temp_directory_path() / ("window_bench_" + std::to_string(::getpid()));
@@ -89,6 +109,7 @@ int main(int argc, char** argv) {
   std::printf("drawing shown in the window:  %.3f s (%.0f ns a line, %.1f %% more)\n", shownSeconds,
               shownSeconds / lines * 1e9, (shownSeconds / plainSeconds - 1) * 100);
   std::printf("one full frame:               %.2f ms\n", frameSeconds * 1e3);
+  std::printf("idle key poll:                %.3f ms\n", pollSeconds / kPolls * 1e3);
   std::printf("slide show:                   %.1f images a second (%.2f ms each)\n", 1 / imageSeconds,
               imageSeconds * 1e3);
   return 0;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -21,6 +22,9 @@ namespace {
 // Drawing calls Present after every primitive; the window is refreshed at most this often
 // so that drawing stays fast (about 30 frames a second).
 constexpr std::uint64_t kFrameIntervalMs = 33;
+// Reading the clock costs about as much as drawing a short line, so a draw call looks at it
+// only this often.
+constexpr int kCallsPerClockRead = 8;
 
 // Scan codes of the extended keys as the keyboard service reports them after a character 0.
 struct ExtendedKey {
@@ -155,11 +159,14 @@ class SdlWindow final : public Window {
   void Present(const Screen& screen, bool force) override {
     m_screen = &screen;
     if (m_closed) return;
-    if (!force && SDL_GetTicks64() - m_lastFrame < kFrameIntervalMs) {
+    if (!force) {
+      // Most calls come from drawing, one per primitive: the clock is read only every few.
       m_dirty = true;
-      return;
+      if (++m_callsSinceClock < kCallsPerClockRead) return;
+      m_callsSinceClock = 0;
+      if (SDL_GetTicks64() - m_lastFrame < kFrameIntervalMs) return;
     }
-    Draw();
+    Draw(force);
     // Keeps the window responsive (and notices a close) while a long drawing runs.
     HandlePendingEvents();
   }
@@ -198,14 +205,24 @@ class SdlWindow final : public Window {
     return std::max(1, std::min(usable.w / Screen::kWidth, usable.h / Screen::kHeight));
   }
 
-  void Draw() {
+  // Shows the screen. A frame whose colour numbers and palette are those of the last one
+  // is skipped unless forced or the window needs repainting, so idle polls cost no frames.
+  void Draw(bool force = false) {
     m_lastFrame = SDL_GetTicks64();
     m_dirty = false;
+    const bool repaint = force || m_redrawNeeded;
     m_redrawNeeded = false;
     if (m_closed || m_renderer == nullptr) return;
     if (m_screen != nullptr) {
-      m_screen->DisplayedRgb(m_rgb.data());
-      SDL_UpdateTexture(m_texture, nullptr, m_rgb.data(), Screen::kWidth * 3);
+      const bool changed = !m_shownValid || m_screen->GetPalette() != m_shownPalette || m_screen->Pixels() != m_shown;
+      if (!changed && !repaint) return;
+      if (changed) {
+        m_shown = m_screen->Pixels();
+        m_shownPalette = m_screen->GetPalette();
+        m_shownValid = true;
+        m_screen->DisplayedRgb(m_rgb.data());
+        SDL_UpdateTexture(m_texture, nullptr, m_rgb.data(), Screen::kWidth * 3);
+      }
     }
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
@@ -273,8 +290,13 @@ class SdlWindow final : public Window {
   bool m_dirty = false;
   bool m_redrawNeeded = false;
   std::uint64_t m_lastFrame = 0;
+  int m_callsSinceClock = 0;
   const Screen* m_screen = nullptr;
   std::vector<std::uint8_t> m_rgb;
+  // What the window shows now, to tell whether a frame would change anything.
+  std::array<std::uint8_t, Screen::kWidth * Screen::kHeight> m_shown{};
+  Palette m_shownPalette{};
+  bool m_shownValid = false;
   std::deque<std::string> m_keys;
 };
 
