@@ -181,6 +181,11 @@ TEST_F(RealTornadoDatabase, ImportingTwiceGivesTheSameBytes) {
   EXPECT_THAT(again.out, HasSubstr("SVR1974: "));
   EXPECT_THAT(again.out, HasSubstr("(0 new, "));
   EXPECT_EQ(test::ReadFile(data / "SVR1974") + test::ReadFile(data / "TORN1999"), first);
+  // The archive as distributed gives the same files as its unpacked CSV.
+  const fs::path fromZip = dir / "zip";
+  const test::RunResult zipped = test::RunProgram(SM_IMPORT_EXE, {"reports", "--data", fromZip.string(), zip.string()}, dir.Path());
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+  EXPECT_EQ(test::ReadFile(fromZip / "SVR1974") + test::ReadFile(fromZip / "TORN1999"), first);
 }
 
 // The projection of the map, written out again here in double precision from its formulas,

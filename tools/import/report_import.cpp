@@ -378,7 +378,11 @@ int KnotsOfMph(double mph) noexcept { return static_cast<int>(std::lround(mph * 
 
 ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& options, std::vector<std::string>& records,
                                Reporter& reporter) {
-  const std::string bytes = ReadWholeFile(path);
+  return ReadReportCsvText(path, ReadWholeFile(path), options, records, reporter);
+}
+
+ReportCsvSummary ReadReportCsvText(const std::string& path, const std::string& bytes, const ReportCsvOptions& options,
+                                   std::vector<std::string>& records, Reporter& reporter) {
   const std::vector<std::string> lines = SplitLines(bytes);
   const std::string name = BaseName(path);
   ReportCsvSummary summary;

@@ -53,6 +53,10 @@ struct ReportCsvSummary {
 ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& options,
                                std::vector<std::string>& records, Reporter& reporter);
 
+/// The same for the text of a file (name is used for messages, the kind and the date).
+ReportCsvSummary ReadReportCsvText(const std::string& name, const std::string& bytes, const ReportCsvOptions& options,
+                                   std::vector<std::string>& records, Reporter& reporter);
+
 /// Knots of a speed in miles per hour, to the nearest knot.
 [[nodiscard]] int KnotsOfMph(double mph) noexcept;
 

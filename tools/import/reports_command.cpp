@@ -5,6 +5,7 @@
 #include "import/commands.hpp"
 #include "import/report_import.hpp"
 #include "import/report_records.hpp"
+#include "import/zip_archive.hpp"
 
 namespace sm::importer {
 
@@ -22,10 +23,26 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
       options.counties = &counties;
     }
     long wholeTracks = 0;
-    for (const std::string& input : command.inputs) {
-      const ReportCsvSummary s = ReadReportCsv(input, options, records, reporter);
+    auto take = [&](const std::string& name, const std::string& bytes) {
+      const ReportCsvSummary s = ReadReportCsvText(name, bytes, options, records, reporter);
       wholeTracks += s.wholeTrackRows;
-      out << input << ": " << s.rows << " rows, " << s.records << " records, " << s.skipped << " rows not used\n";
+      out << name << ": " << s.rows << " rows, " << s.records << " records, " << s.skipped << " rows not used\n";
+    };
+    for (const std::string& input : command.inputs) {
+      const bool zip = input.size() > 4 && (input.compare(input.size() - 4, 4, ".zip") == 0 || input.compare(input.size() - 4, 4, ".ZIP") == 0);
+      if (!zip) {
+        take(input, ReadWholeFile(input));
+        continue;
+      }
+      // An archive as the database is distributed: each CSV file in it.
+      for (const ZipEntry& entry : ReadZipArchive(input)) {
+        const std::string lower = entry.name.size() > 4 ? entry.name.substr(entry.name.size() - 4) : std::string();
+        if (lower == ".csv" || lower == ".CSV") {
+          take(entry.name, entry.bytes);
+        } else {
+          reporter.Note(input + ": " + entry.name + " is no CSV file; left out");
+        }
+      }
     }
     if (wholeTracks > 0) {
       out << wholeTracks << " whole-track rows of multi-state tornadoes left out: their state segments are imported\n";

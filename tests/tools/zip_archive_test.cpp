@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// Zip archives of the database read directly.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "import/import_common.hpp"
+#include "import/zip_archive.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::importer {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+void Put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// A one-file archive with the file stored, laid out by the zip format's own tables.
+std::string StoredArchive(const std::string& name, const std::string& body, std::uint32_t crc) {
+  std::string zip;
+  Put32(zip, 0x04034b50);
+  Put16(zip, 10);
+  Put16(zip, 0);
+  Put16(zip, 0);  // stored
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put32(zip, crc);
+  Put32(zip, static_cast<std::uint32_t>(body.size()));
+  Put32(zip, static_cast<std::uint32_t>(body.size()));
+  Put16(zip, static_cast<std::uint32_t>(name.size()));
+  Put16(zip, 0);
+  zip += name + body;
+  const std::size_t directory = zip.size();
+  Put32(zip, 0x02014b50);
+  Put16(zip, 20);
+  Put16(zip, 10);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put32(zip, crc);
+  Put32(zip, static_cast<std::uint32_t>(body.size()));
+  Put32(zip, static_cast<std::uint32_t>(body.size()));
+  Put16(zip, static_cast<std::uint32_t>(name.size()));
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put32(zip, 0);
+  Put32(zip, 0);  // local header at 0
+  zip += name;
+  const std::size_t directorySize = zip.size() - directory;
+  Put32(zip, 0x06054b50);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, 1);
+  Put16(zip, 1);
+  Put32(zip, static_cast<std::uint32_t>(directorySize));
+  Put32(zip, static_cast<std::uint32_t>(directory));
+  Put16(zip, 0);
+  return zip;
+}
+
+TEST(ReadZipArchive, ReadsStoredFilesAndRefusesDamagedArchives) {
+  test::TempDir dir;
+  const std::string body = "om,yr,mo,dy\n1,1950,01,03\n";
+  const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  test::WriteFile(dir / "good.zip", StoredArchive("1950_torn.csv", body, crc));
+  const std::vector<ZipEntry> entries = ReadZipArchive((dir / "good.zip").string());
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].name, "1950_torn.csv");
+  EXPECT_EQ(entries[0].bytes, body);
+
+  const std::string good = StoredArchive("1950_torn.csv", body, crc);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {{"crc.zip", StoredArchive("1950_torn.csv", body, crc ^ 1u), "fails its CRC check"},
+                        {"short.zip", good.substr(0, 40), "not a zip archive"},
+                        {"text.zip", std::string(100, 'x'), "no end of central directory"},
+                        {"cut.zip", good.substr(0, 30) + good.substr(good.size() - 22), "damaged zip archive"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(dir / c.name, c.bytes);
+    try {
+      (void)ReadZipArchive((dir / c.name).string());
+      ADD_FAILURE() << "no error";
+    } catch (const ImportError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+      EXPECT_THAT(e.what(), HasSubstr(c.name));
+    }
+  }
+}
+
+TEST(ReadZipArchive, TheDatabaseArchiveReadsAsUnzipUnpacksIt) {
+  const fs::path shared = test::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+  if (!fs::exists("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed (scripts/install-deps.sh installs it)";
+  test::TempDir dir;
+  const fs::path zip = shared / "spc/database/1950-2022_torn.csv.zip";
+  ASSERT_EQ(test::RunProgram("/usr/bin/unzip", {"-q", zip.string(), "-d", dir.Path().string()}, dir.Path()).exitCode, 0);
+  const std::vector<ZipEntry> entries = ReadZipArchive(zip.string());
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].name, "1950-2022_torn.csv");
+  EXPECT_EQ(entries[0].bytes, test::ReadFile(dir / "1950-2022_torn.csv"));
+}
+
+}  // namespace
+}  // namespace sm::importer
