@@ -229,7 +229,8 @@ TEST_F(SawProducts, DrawnBoxesLieOnTheProductsCorners) {
       p.MapToLatLon(c[0], c[1], lat, lon);
       double nearest = 1e9;
       for (const auto& [clat, clon] : product->corners) nearest = std::min(nearest, std::hypot(clat - lat, (clon - lon) * 0.75));
-      // Within about 15 km: the products round their distances and corners.
+      // Within about 15 km: the products round their distances and corners, and the box's
+      // half-width constant (1.84 per MapUnitKm) is true near 41 N, some 12 % narrow at 33 N.
       EXPECT_LT(nearest, 0.15) << lat << " " << lon;
     }
   }
