@@ -39,6 +39,11 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {SDLK_F11, 133},   {SDLK_F12, 134},
 };
 
+constexpr ExtendedKey kKeypadCursorKeys[] = {
+    {SDLK_KP_7, 71}, {SDLK_KP_8, 72}, {SDLK_KP_9, 73}, {SDLK_KP_4, 75},      {SDLK_KP_6, 77},
+    {SDLK_KP_1, 79}, {SDLK_KP_2, 80}, {SDLK_KP_3, 81}, {SDLK_KP_0, 82}, {SDLK_KP_PERIOD, 83},
+};
+
 std::string ExtendedKeyText(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
 
 // The key text of a key press that gives no text input event (printable characters come
@@ -59,6 +64,13 @@ std::string KeyDownText(const SDL_Keysym& keysym) {
   }
   for (const ExtendedKey& extended : kExtendedKeys) {
     if (extended.key == keysym.sym) return ExtendedKeyText(extended.scanCode);
+  }
+  // Without Num Lock the keypad is the cursor block, as on the old keyboard (with it, the
+  // digits come as text input).
+  if ((keysym.mod & KMOD_NUM) == 0) {
+    for (const ExtendedKey& extended : kKeypadCursorKeys) {
+      if (extended.key == keysym.sym) return ExtendedKeyText(extended.scanCode);
+    }
   }
   // Ctrl with a letter gives its control character, as the old keyboard did.
   const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;

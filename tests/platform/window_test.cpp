@@ -200,6 +200,7 @@ TEST_F(WindowOnXvfb, ReadsKeysAsKeyTexts) {
       {"space", " "},      {"p", "p"},          {"P", "P"},         {"Escape", kKeyEsc}, {"Return", kKeyEnter},
       {"F1", kKeyF1},      {"F2", kKeyF2},      {"F3", kKeyF3},     {"F4", kKeyF4},      {"Up", kKeyUp},
       {"Down", kKeyDown},  {"BackSpace", "\b"}, {"ctrl+c", "\x03"}, {"KP_Enter", kKeyEnter},
+      {"KP_Up", kKeyUp},   {"KP_Down", kKeyDown},  // the keypad without Num Lock
   };
   std::vector<std::string> args = {"key", "--window", m_id, "--delay", "5"};
   for (const Case& c : kCases) args.emplace_back(c.keysym);
