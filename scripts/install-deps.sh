@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libproj-dev proj-bin
   clang libclang-rt-dev
-  poppler-utils cups-client
+  fonts-dejavu-core poppler-utils cups-client
   unzip
   xvfb xdotool imagemagick
   nodejs npm
