@@ -89,7 +89,7 @@ void Machine::EnterGraphics() {
     std::string title = m_program;
     m_window = OpenWindow(title, error);
     if (!m_window) {
-      if (m_options.window == WindowMode::Always) diag.Skip("window", error + "; running without a window");
+      diag.Skip("window", error + "; running without a window");
     } else {
       m_windowShown = true;
       screen.SetDrawObserver([this] { Refresh(); });

@@ -185,9 +185,16 @@ class SdlWindow final : public Window {
 
   std::string PollKey() override {
     if (m_closed) return kKeyEsc;
-    HandlePendingEvents();
+    // Fetching the window system's events costs microseconds, and a drawing loop that polls
+    // for Q before every record of a file polls far more often than keys can arrive: the
+    // events are fetched at most once a millisecond while no key is waiting.
+    const std::uint64_t now = SDL_GetTicks64();
+    if (m_keys.empty() && now != m_lastEventPump) {
+      m_lastEventPump = now;
+      HandlePendingEvents();
+    }
     if (m_closed) return kKeyEsc;
-    if (m_redrawNeeded || (m_dirty && SDL_GetTicks64() - m_lastFrame >= kFrameIntervalMs)) Draw();
+    if (m_redrawNeeded || (m_dirty && now - m_lastFrame >= kFrameIntervalMs)) Draw();
     if (m_keys.empty()) return {};
     std::string key = std::move(m_keys.front());
     m_keys.pop_front();
@@ -302,6 +309,7 @@ class SdlWindow final : public Window {
   bool m_dirty = false;
   bool m_redrawNeeded = false;
   std::uint64_t m_lastFrame = 0;
+  std::uint64_t m_lastEventPump = 0;
   int m_callsSinceClock = 0;
   const Screen* m_screen = nullptr;
   std::vector<std::uint8_t> m_rgb;
