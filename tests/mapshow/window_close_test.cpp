@@ -96,6 +96,7 @@ class WindowClose : public ::testing::Test {
     }
     const std::optional<int> status = process.WaitForExit(10);
     if (!status) ADD_FAILURE() << title << " did not end when its window was closed";
+    if (status && *status != 0) ADD_FAILURE() << title << " ended with " << *status << "; " << test::ReadFile(m_dir / "run.log");
     return status.value_or(-1);
   }
 
