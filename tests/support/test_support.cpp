@@ -83,6 +83,27 @@ std::string Drain(int fd) {
 
 }  // namespace
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra, bool keepDisplay) {
+  // An extra entry replaces the inherited one of the same name: of two equal names, the
+  // first is the one a program sees.
+  auto replaced = [&extra](const std::string& entry) {
+    for (const std::string& e : extra) {
+      const std::size_t equals = e.find('=');
+      if (equals != std::string::npos && entry.compare(0, equals + 1, e, 0, equals + 1) == 0) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (!keepDisplay && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
+    if (replaced(entry)) continue;
+    environment.push_back(entry);
+  }
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
+}
+
 RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const fs::path& cwd,
                      const std::vector<std::string>& extraEnvironment, bool keepDisplay) {
   RunResult result;
@@ -91,13 +112,7 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   char errName[] = "/tmp/sm-run-err-XXXXXX";
   int outFd = ::mkstemp(outName);
   int errFd = ::mkstemp(errName);
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (!keepDisplay && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
-    environment.push_back(entry);
-  }
-  for (const auto& entry : extraEnvironment) environment.push_back(entry);
+  std::vector<std::string> environment = EnvironmentWith(extraEnvironment, keepDisplay);
   pid_t pid = ::fork();
   if (pid == 0) {
     int nullFd = ::open("/dev/null", O_RDONLY);

@@ -52,6 +52,10 @@ struct RunResult {
   std::string err;    ///< standard error
 };
 
+/// This process's environment without DISPLAY and WAYLAND_DISPLAY (unless keepDisplay), with
+/// the "NAME=value" entries of extra added, each replacing an inherited entry of its name.
+[[nodiscard]] std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra, bool keepDisplay = false);
+
 /// Runs exe with args in the working directory cwd, standard input from /dev/null, with
 /// DISPLAY and WAYLAND_DISPLAY removed (headless) unless keepDisplay is set, and extra
 /// environment entries "NAME=value" added.

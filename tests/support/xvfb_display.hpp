@@ -19,7 +19,6 @@
 
 #include "support/test_support.hpp"
 
-extern char** environ;
 
 namespace sm::test {
 
@@ -38,17 +37,6 @@ inline std::string FindOnPath(const std::string& name) {
   return {};
 }
 
-/// The environment of this process without DISPLAY and WAYLAND_DISPLAY, plus extra entries.
-inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-    environment.push_back(entry);
-  }
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  return environment;
-}
 
 /// A program running in the background. It is ended (SIGTERM, then SIGKILL) and reaped
 /// when the object goes, so no test leaves a process behind.
