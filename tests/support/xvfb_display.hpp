@@ -19,7 +19,6 @@
 
 #include "support/test_support.hpp"
 
-
 namespace sm::test {
 
 /// Full path of a program on PATH, or empty when there is none.
