@@ -27,19 +27,6 @@ constexpr double kShowSeconds = 15;    // the window shows what is expected
 constexpr double kExitSeconds = 10;    // a program ends after its last key
 constexpr int kScale = 2;              // 640 x 480 fits a 1280 x 1024 desktop twice
 
-// A station record of STANDARD.STN: identifier, number, latitude and longitude in hundredths.
-std::string StationRecord(const std::string& id, int number, int lat, int lon) {
-  std::string r = id;
-  r.resize(6, ' ');
-  for (int i = 0; i < 4; ++i) r += static_cast<char>((number >> (8 * i)) & 0xFF);
-  r += "  ";
-  r += static_cast<char>(lat & 0xFF);
-  r += static_cast<char>((lat >> 8) & 0xFF);
-  r += static_cast<char>(lon & 0xFF);
-  r += static_cast<char>((lon >> 8) & 0xFF);
-  return r;
-}
-
 // The colour a displayed colour takes under the print palette: black stays, the dark grey
 // of colour 8 turns green, every other colour white.
 long UnderPrintPalette(long rgb) {
@@ -70,9 +57,7 @@ class WindowSession : public ::testing::Test {
     m_x = std::make_unique<test::XvfbDisplay>();
     if (!m_x->Ok()) GTEST_SKIP() << "no X server for the window session: " << m_x->Reason();
     // A small installation: OKC, a projection, a base map of one box around Oklahoma.
-    std::string stations(1117 * 16, ' ');
-    stations += StationRecord("OKC", 72353, 3539, 9760);
-    test::WriteFile(m_dir / "STANDARD.STN", stations);
+    test::WriteFile(m_dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
     test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
     test::WriteFile(m_dir / "PCMAP.DAT", "OKLAHOMA\n5\n37,103\n37,94.6\n33.6,94.6\n33.6,103\n37,103\nEND\n");
     test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");

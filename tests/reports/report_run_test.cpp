@@ -22,19 +22,6 @@ using ::testing::HasSubstr;
 using test::RecordFields;
 using test::RecordText;
 
-// A station record: identifier, number, latitude and longitude in hundredths.
-std::string StationRecord(const std::string& id, int number, int lat, int lon) {
-  std::string r = id;
-  r.resize(6, ' ');
-  for (int i = 0; i < 4; ++i) r += static_cast<char>((number >> (8 * i)) & 0xFF);
-  r += "  ";
-  r += static_cast<char>(lat & 0xFF);
-  r += static_cast<char>((lat >> 8) & 0xFF);
-  r += static_cast<char>(lon & 0xFF);
-  r += static_cast<char>((lon >> 8) & 0xFF);
-  return r;
-}
-
 RecordFields Report(std::string_view kind, std::string_view lat, std::string_view lon, std::string_view day,
                     std::string_view time) {
   RecordFields f;
@@ -53,9 +40,7 @@ RecordFields Report(std::string_view kind, std::string_view lat, std::string_vie
 class ReportRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string stations(1117 * 16, ' ');
-    stations += StationRecord("OKC", 72353, 3539, 9760);
-    sm::test::WriteFile(m_dir / "STANDARD.STN", stations);
+    sm::test::WriteFile(m_dir / "STANDARD.STN", sm::test::StationFileWith("OKC", 72353, 3539, 9760));
     sm::test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
     sm::test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
     // A box around the centre, in colour 8.

@@ -145,23 +145,14 @@ TEST(WaitForKeys, SavingTwiceLeavesOneTempImage) {
   EXPECT_EQ(loaded.Pixel(5, 5), 12);
 }
 
-/// A station record: identifier, number, latitude and longitude in hundredths.
-std::string StationRecord(const std::string& id, int lat, int lon) {
-  std::string r = id;
-  r.resize(16, ' ');
-  r[12] = static_cast<char>(lat & 0xFF), r[13] = static_cast<char>((lat >> 8) & 0xFF);
-  r[14] = static_cast<char>(lon & 0xFF), r[15] = static_cast<char>((lon >> 8) & 0xFF);
-  return r;
-}
-
 /// An installation with the stations ABC (40.12 N 104.55 W) and OKC, and a saved image PIC
 /// made around ABC at scale 10: a colour-8 frame, colour-2 dots and a colour-12 line.
 class SavedImageRun : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string stations(2100 * 16, ' ');
-    stations.replace(220 * 16, 16, StationRecord("ABC", 4012, 10455));  // after the table entry for A
-    stations.replace(1117 * 16, 16, StationRecord("OKC", 3539, 9760));  // after the table entry for O
+    stations.replace(220 * 16, 16, test::StationRecord("ABC", 0, 4012, 10455));  // after the table entry for A
+    stations.replace(1117 * 16, 16, test::StationRecord("OKC", 0, 3539, 9760));  // after the table entry for O
     test::WriteFile(m_dir / "STANDARD.STN", stations);
     test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
     test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");

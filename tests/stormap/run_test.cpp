@@ -13,26 +13,11 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-// A station record: identifier, number, latitude and longitude in hundredths.
-std::string StationRecord(const std::string& id, int number, int lat, int lon) {
-  std::string r = id;
-  r.resize(6, ' ');
-  for (int i = 0; i < 4; ++i) r += static_cast<char>((number >> (8 * i)) & 0xFF);
-  r += "  ";
-  r += static_cast<char>(lat & 0xFF);
-  r += static_cast<char>((lat >> 8) & 0xFF);
-  r += static_cast<char>(lon & 0xFF);
-  r += static_cast<char>((lon >> 8) & 0xFF);
-  return r;
-}
-
 class StormapRun : public ::testing::Test {
  protected:
   void SetUp() override {
     // OKC sits right after the table entry of the letter O (record 1117).
-    std::string stations(1117 * 16, ' ');
-    stations += StationRecord("OKC", 72353, 3539, 9760);
-    test::WriteFile(m_dir / "STANDARD.STN", stations);
+    test::WriteFile(m_dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
     test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
     test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
   }

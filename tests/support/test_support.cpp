@@ -71,6 +71,30 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+std::string StationRecord(std::string_view id, int number, int latHundredths, int lonHundredths) {
+  std::string r(id.substr(0, 6));
+  r.resize(6, ' ');
+  const auto n = static_cast<unsigned>(number);
+  for (int i = 0; i < 4; ++i) r += static_cast<char>((n >> (8 * i)) & 0xFFu);
+  r += "  ";
+  const auto lat = static_cast<unsigned>(latHundredths), lon = static_cast<unsigned>(lonHundredths);
+  r += static_cast<char>(lat & 0xFFu);
+  r += static_cast<char>((lat >> 8) & 0xFFu);
+  r += static_cast<char>(lon & 0xFFu);
+  r += static_cast<char>((lon >> 8) & 0xFFu);
+  return r;
+}
+
+std::string StationFileWith(std::string_view id, int number, int latHundredths, int lonHundredths) {
+  // The record numbers after which each letter's stations start (A to Z).
+  static const int kLetterStart[26] = {220,  303,  391,  487,  536,  588,  646,  705,  766,
+                                       806,  827,  833,  924,  1052, 1117, 1173, 1294, 1296,
+                                       1341, 1461, 1518, 1547, 1571, 1760, 1777, 2012};
+  const char first = id.empty() ? ' ' : id[0];
+  const int before = (first >= 'A' && first <= 'Z') ? kLetterStart[first - 'A'] : 0;
+  return std::string(static_cast<std::size_t>(before) * 16, ' ') + StationRecord(id, number, latHundredths, lonHundredths);
+}
+
 namespace {
 
 std::string Drain(int fd) {

@@ -45,6 +45,15 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 /// Reads a whole file; empty when it cannot be read.
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
 
+/// One 16-byte record of a station file: the identifier padded to 6 characters, the station
+/// number (32-bit, least significant byte first), 2 unused bytes, then latitude and longitude
+/// in hundredths of a degree (16-bit, least significant byte first; west positive).
+[[nodiscard]] std::string StationRecord(std::string_view id, int number, int latHundredths, int lonHundredths);
+
+/// A station file whose only station sits right after the letter start table's entry of
+/// its first letter (OKC at record 1118), the records before it blank.
+[[nodiscard]] std::string StationFileWith(std::string_view id, int number, int latHundredths, int lonHundredths);
+
 /// The outcome of running a program.
 struct RunResult {
   int exitCode = -1;  ///< exit status, or 128 + signal number when killed by a signal

@@ -21,20 +21,6 @@ using ::testing::Not;
 using test::WatchFields;
 namespace fs = std::filesystem;
 
-// The station file: one 16-byte record, found by its number 723 (a number is looked for
-// from record 1), at 35.00 N 97.50 W in hundredths.
-std::string StationFile() {
-  std::string r = "OKC   ";
-  const int number = 723, lat = 3500, lon = 9750;
-  for (int i = 0; i < 4; ++i) r += static_cast<char>((number >> (8 * i)) & 0xFF);
-  r += "  ";
-  r += static_cast<char>(lat & 0xFF);
-  r += static_cast<char>((lat >> 8) & 0xFF);
-  r += static_cast<char>(lon & 0xFF);
-  r += static_cast<char>((lon >> 8) & 0xFF);
-  return r;
-}
-
 // An 80-byte report record of 05/20/90 1500: kind in column 18, position in 23-31.
 std::string ReportRecord(char kind, std::string_view lat, std::string_view lon, std::string_view magnitude) {
   std::string r(80, ' ');
@@ -85,7 +71,8 @@ class Picture {
 TEST(StormapRunWithWatchesAndOutlook, DrawsOutlooksWatchesAndReportsInTheirLayersAndColours) {
   sm::test::TempDir dir;
   sm::test::WriteFile(dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
-  sm::test::WriteFile(dir / "STANDARD.STN", StationFile());
+  // Station number 723 at 35.00 N 97.50 W in the first record: found by its number.
+  sm::test::WriteFile(dir / "STANDARD.STN", sm::test::StationRecord("OKC", 723, 3500, 9750));
   sm::test::WriteFile(dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
 
   // A moderate-risk area of 05/20/90 1300 around the map centre, and a slight-risk area
