@@ -14,7 +14,14 @@ Diagnostics::Diagnostics(std::string program, std::ostream* out)
 namespace {
 
 // Control characters of a file name or a record would garble the terminal: show them escaped.
+// A text longer than a few lines of the terminal (a name cut from a damaged file) is shortened
+// in the middle.
 std::string Printable(std::string_view text) {
+  constexpr std::size_t kLongest = 400;
+  if (text.size() > kLongest) {
+    return Printable(text.substr(0, kLongest / 2)) + "...(" + std::to_string(text.size() - kLongest) +
+           " more characters)..." + Printable(text.substr(text.size() - kLongest / 2));
+  }
   std::string shown;
   for (unsigned char c : text) {
     if (c < 32 || c == 127) {

@@ -56,6 +56,9 @@ void RemoveStaleTemporaries(const fs::path& dir, const std::string& targetName) 
 
 }  // namespace
 
+// Longest name of one path component on the file systems of this system.
+constexpr std::size_t kLongestFileName = 255;
+
 fs::path ResolvePath(std::string_view name) {
   std::string text(name);
   for (char& c : text) {
@@ -67,6 +70,8 @@ fs::path ResolvePath(std::string_view name) {
   for (const fs::path& part : given.relative_path()) {
     const std::string component = part.string();
     if (component.empty()) continue;
+    // A component longer than any file name can be names nothing: no need to look.
+    if (component.size() > kLongestFileName) matching = false;
     if (!matching || component == "." || component == "..") {
       resolved /= part;
       continue;

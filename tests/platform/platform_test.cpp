@@ -131,3 +131,22 @@ TEST(ParseOptions, JoinsTheRestIntoTheCommandLine) {
 
 }  // namespace
 }  // namespace sm::platform
+
+namespace sm::platform {
+namespace {
+
+TEST(Diagnostics, EscapesControlCharactersAndShortensHugeTexts) {
+  std::ostringstream out;
+  Diagnostics diag("stormap", &out);
+  diag.Skip(std::string("A\x1b[2JB", 6), "bad\nline");
+  EXPECT_EQ(out.str(), "stormap: A\\x1B[2JB: bad\\x0Aline\n");
+  out.str("");
+  diag.Skip(std::string(10'000'000, 'x'), "cannot open");
+  EXPECT_LT(out.str().size(), 600u);
+  EXPECT_THAT(out.str(), HasSubstr("more characters"));
+  EXPECT_THAT(out.str(), HasSubstr(": cannot open\n"));
+  EXPECT_EQ(diag.SkipCount(), 2);
+}
+
+}  // namespace
+}  // namespace sm::platform
