@@ -2,6 +2,8 @@
 // A private working directory per fuzz process, input files and the standard projection.
 #include "fuzz_support.hpp"
 
+#include "common/numbers.hpp"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +48,35 @@ void WriteInput(const std::string& name, std::string_view bytes) {
 void RemoveFile(const std::string& name) {
   std::error_code ec;
   fs::remove(name, ec);
+}
+
+platform::Machine& QuietMachine() {
+  static std::ostringstream errors;
+  static platform::Machine machine("stormap", [] {
+    platform::PlatformOptions options;
+    options.window = platform::WindowMode::Never;
+    return options;
+  }(), &errors);
+  errors.str(std::string());
+  return machine;
+}
+
+common::RunSettings PeriodSettings(std::string_view begin, std::string_view end) {
+  common::RunSettings s;
+  s.dataDirectory = "DATA/";
+  s.beginMonthText = std::string(begin.substr(0, 2));
+  s.beginDayText = std::string(begin.substr(2, 2));
+  s.beginYearText = std::string(begin.substr(4, 2));
+  s.beginTime = common::ParseNumber(begin.substr(7, 4));
+  s.endMonthText = std::string(end.substr(0, 2));
+  s.endDayText = std::string(end.substr(2, 2));
+  s.endYearText = std::string(end.substr(4, 2));
+  s.endTime = common::ParseNumber(end.substr(7, 4));
+  s.endMonth = common::ParseNumber(s.endMonthText);
+  s.endDay = common::ParseNumber(s.endDayText);
+  s.endYear = common::ParseNumber(s.endYearText);
+  s.currentYearText = s.beginYearText;
+  return s;
 }
 
 const map::Projection& OklahomaProjection() {

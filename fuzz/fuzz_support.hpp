@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/run_settings.hpp"
 #include "map/carto2/projection.hpp"
 #include "platform/diagnostics.hpp"
+#include "platform/machine.hpp"
 
 namespace sm::fuzz {
 
@@ -42,6 +44,14 @@ class QuietDiagnostics {
  private:
   std::ostringstream m_sink;
 };
+
+/// A headless machine shared by every input of a target; what it reports is kept in memory
+/// and dropped at each call.
+[[nodiscard]] platform::Machine& QuietMachine();
+
+/// Run settings of the period from begin to end, each written "mmddyy hhmm", with the data
+/// directory "DATA/" and every other setting at its default.
+[[nodiscard]] common::RunSettings PeriodSettings(std::string_view begin, std::string_view end);
 
 /// The projection of the test installations: reference 35 N 97.5 W, 100 km per unit, centred
 /// on Oklahoma City at scale 1.

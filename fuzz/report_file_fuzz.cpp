@@ -13,31 +13,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   sm::fuzz::EnterWorkDirectory();
-  static std::ostringstream errors;
-  static sm::platform::Machine machine("stormap", [] {
-    sm::platform::PlatformOptions options;
-    options.window = sm::platform::WindowMode::Never;
-    return options;
-  }(), &errors);
-  errors.str(std::string());
+  sm::platform::Machine& machine = sm::fuzz::QuietMachine();
   const unsigned options = data[0];
   const std::string_view file = sm::fuzz::InputText(data + 1, size - 1);
 
-  sm::common::RunSettings settings;
-  settings.dataDirectory = "DATA/";
+  sm::common::RunSettings settings = sm::fuzz::PeriodSettings("010190 0000", "123190 2400");
   settings.gridDirectory = "GRIDS/";
-  settings.beginYearText = "90";
-  settings.beginMonthText = "01";
-  settings.beginDayText = "01";
-  settings.beginTime = 0;
-  settings.endYearText = "90";
-  settings.endMonthText = "12";
-  settings.endDayText = "31";
-  settings.endTime = 2400;
-  settings.endYear = 90;
-  settings.endMonth = 12;
-  settings.endDay = 31;
-  settings.currentYearText = "90";
   settings.stationText = "OKC";
   settings.scale = 1;
   if (options & 1u) settings.plotFScale = 1;
