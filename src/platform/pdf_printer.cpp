@@ -254,25 +254,52 @@ namespace {
 
 std::string PageCount(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
 
-/// A ".pdf" destination: the print-out is written there when the run ends.
-class PdfPrinter final : public Printer {
+/// What both PDF destinations share: the print-out is collected during the run and handed
+/// on once, when the run ends.
+class PrintoutPrinter : public Printer {
  public:
-  PdfPrinter(std::string path, Diagnostics& diag)
-      : m_path(std::move(path)), m_diag(diag), m_printout(diag.Program() + " print-out") {}
-  ~PdfPrinter() override { Finish(); }
+  explicit PrintoutPrinter(Diagnostics& diag) : m_diag(diag), m_printout(diag.Program() + " print-out") {}
 
-  void Write(std::string_view bytes) override { m_printout.Write(bytes); }
-  void PrintScreen(const Screen& screen) override { m_printout.PrintScreen(screen); }
+  void Write(std::string_view bytes) final { m_printout.Write(bytes); }
+  void PrintScreen(const Screen& screen) final { m_printout.PrintScreen(screen); }
 
-  void Finish() override {
+  void Finish() final {
     if (m_done) return;
     m_done = true;
-    if (!m_printout.Used()) return;
+    if (!m_printout.Used() || !ReadyToDeliver()) return;
     std::string error;
     if (!m_printout.Finish(error)) {
-      m_diag.Skip(m_path, "print-out not made: " + error);
+      m_diag.Skip(Subject(), "print-out not made: " + error);
       return;
     }
+    Deliver();
+  }
+
+ protected:
+  /// False (after saying why) when the print-out cannot go where it was sent.
+  virtual bool ReadyToDeliver() { return true; }
+  /// What a message about this destination names.
+  [[nodiscard]] virtual std::string Subject() const = 0;
+  /// Hands the finished print-out on.
+  virtual void Deliver() = 0;
+
+  Diagnostics& m_diag;
+  PdfPrintout m_printout;
+
+ private:
+  bool m_done = false;
+};
+
+/// A ".pdf" destination: the print-out is written there when the run ends.
+class PdfPrinter final : public PrintoutPrinter {
+ public:
+  PdfPrinter(std::string path, Diagnostics& diag) : PrintoutPrinter(diag), m_path(std::move(path)) {}
+  ~PdfPrinter() override { Finish(); }
+
+ private:
+  [[nodiscard]] std::string Subject() const override { return m_path; }
+  void Deliver() override {
+    std::string error;
     if (!ReplaceFileContents(m_path, m_printout.Bytes(), error)) {
       m_diag.Skip(m_path, "printer cannot be written, nothing is printed: " + error);
       return;
@@ -280,11 +307,7 @@ class PdfPrinter final : public Printer {
     m_diag.Note("print-out written to " + ResolvePath(m_path).string() + " (" + PageCount(m_printout.Pages()) + ")");
   }
 
- private:
   std::string m_path;
-  Diagnostics& m_diag;
-  PdfPrintout m_printout;
-  bool m_done = false;
 };
 
 /// Runs lp with an argument vector, its standard output sent to standard error. Returns
@@ -318,29 +341,24 @@ std::string RunSpooler(const std::string& queue, const std::string& file) {
 }
 
 /// "lp" and "lp:QUEUE": the PDF print-out handed to the system's spooler.
-class SpoolerPrinter final : public Printer {
+class SpoolerPrinter final : public PrintoutPrinter {
  public:
-  SpoolerPrinter(std::string queue, Diagnostics& diag)
-      : m_queue(std::move(queue)), m_diag(diag), m_printout(diag.Program() + " print-out") {}
+  SpoolerPrinter(std::string queue, Diagnostics& diag) : PrintoutPrinter(diag), m_queue(std::move(queue)) {}
   ~SpoolerPrinter() override { Finish(); }
 
-  void Write(std::string_view bytes) override { m_printout.Write(bytes); }
-  void PrintScreen(const Screen& screen) override { m_printout.PrintScreen(screen); }
+ private:
+  [[nodiscard]] std::string Subject() const override { return "lp"; }
 
-  void Finish() override {
-    if (m_done) return;
-    m_done = true;
-    if (!m_printout.Used()) return;
-    const std::string where = m_queue.empty() ? "the default printer" : "printer queue " + m_queue;
+  bool ReadyToDeliver() override {
     if (!m_queue.empty() && !ValidQueueName(m_queue)) {
       m_diag.Skip("lp:" + m_queue, "not a printer queue name, nothing is printed");
-      return;
+      return false;
     }
-    std::string error;
-    if (!m_printout.Finish(error)) {
-      m_diag.Skip("lp", "print-out not made: " + error);
-      return;
-    }
+    return true;
+  }
+
+  void Deliver() override {
+    const std::string where = m_queue.empty() ? "the default printer" : "printer queue " + m_queue;
     // The spooler reads the file before lp returns; it is removed once lp has taken it.
     const char* tmp = std::getenv("TMPDIR");
     std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + m_diag.Program() +
@@ -376,9 +394,6 @@ class SpoolerPrinter final : public Printer {
 
  private:
   std::string m_queue;
-  Diagnostics& m_diag;
-  PdfPrintout m_printout;
-  bool m_done = false;
 };
 
 }  // namespace

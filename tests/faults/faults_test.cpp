@@ -27,19 +27,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPlaneFileBytes = 7 + 38400;
 constexpr std::size_t kGridFileBytes = 53 * 38 * 4;
 
-// A station record: identifier, number, latitude and longitude in hundredths, little-endian.
-std::string StationRecord(const std::string& id, int number, int lat, int lon) {
-  std::string r = id;
-  r.resize(6, ' ');
-  for (int i = 0; i < 4; ++i) r += static_cast<char>((number >> (8 * i)) & 0xFF);
-  r += "  ";
-  r += static_cast<char>(lat & 0xFF);
-  r += static_cast<char>((lat >> 8) & 0xFF);
-  r += static_cast<char>(lon & 0xFF);
-  r += static_cast<char>((lon >> 8) & 0xFF);
-  return r;
-}
-
 // Puts text into line at a 1-based column, padding with blanks.
 void PutColumns(std::string& line, std::size_t column, const std::string& text) {
   if (line.size() < column - 1 + text.size()) line.resize(column - 1 + text.size(), ' ');
@@ -115,10 +102,7 @@ std::vector<std::string> PartFiles(const fs::path& dir) {
 class StormapFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    // OKC sits right after the table entry of the letter O (record 1117).
-    std::string stations(1117 * 16, ' ');
-    stations += StationRecord("OKC", 72353, 3539, 9760);
-    test::WriteFile(m_dir / "STANDARD.STN", stations);
+    test::WriteFile(m_dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
     test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
     test::WriteFile(m_dir / "PCMAP.DAT", "OKLAHOMA\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
     test::WriteFile(m_dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
