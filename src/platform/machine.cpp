@@ -10,6 +10,20 @@
 
 namespace sm::platform {
 
+namespace {
+
+// The file a program writes when no option names one: its name in capitals and a suffix
+// (STORMAP.PNG, STORMAP.PDF), in the working directory.
+std::string DefaultFileName(const std::string& program, const char* suffix) {
+  std::string name = program;
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name + suffix;
+}
+
+}  // namespace
+
 /// The keyboard of a run: the key script first, then the window; once neither can give a
 /// key any more (script used up and no window, or the window closed), every poll is Esc.
 class MachineKeys final : public KeySource {
@@ -68,11 +82,7 @@ Printer& Machine::GetPrinter() {
     } else if (const char* env = std::getenv("STORMAP_PRINTER"); env != nullptr && *env != '\0') {
       destination = env;
     } else {
-      std::string upper = m_program;
-      for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      }
-      destination = upper + ".PDF";
+      destination = DefaultFileName(m_program, ".PDF");
     }
     m_printer = MakePrinter(destination, diag);
   }
@@ -119,11 +129,7 @@ void Machine::Finish() {
     if (m_options.png) {
       name = *m_options.png;
     } else if (!shownInWindow) {
-      std::string upper = m_program;
-      for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      }
-      name = upper + ".PNG";
+      name = DefaultFileName(m_program, ".PNG");
     }
     if (!name.empty()) {
       std::string error;
