@@ -16,9 +16,7 @@ namespace sm::platform {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -28,6 +26,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+namespace {
 
 // A NUL ends a name for the system, so a name that holds one (from a damaged list or
 // configuration file) would open or replace another file than the one it names.

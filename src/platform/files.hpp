@@ -10,6 +10,9 @@
 
 namespace sm::platform {
 
+/// True when two names are equal but for the letter case of a-z, as file names compare.
+[[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b) noexcept;
+
 /// Turns a name as the programs write it (backslashes allowed) into a path of this system
 /// whose every component is matched against what exists without regard to letter case.
 /// Components that match nothing are kept as given, so the result also names a new file:
