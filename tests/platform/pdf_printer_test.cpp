@@ -27,19 +27,8 @@ using test::TempDir;
 using test::WriteFile;
 using testing::HasSubstr;
 
-bool HavePoppler() { return std::system("pdftotext -v >/dev/null 2>&1") == 0; }
-
-/// Standard output of a command line made of our own fixed words and temporary paths.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
+using test::CommandOutput;
+using test::HavePoppler;
 
 int PdfPages(const fs::path& pdf) {
   const std::string info = CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null");

@@ -170,18 +170,8 @@ class SavedImageRun : public ::testing::Test {
   test::TempDir m_dir;
 };
 
-bool HavePoppler() { return std::system("pdftotext -v >/dev/null 2>&1") == 0; }
-
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
+using test::CommandOutput;
+using test::HavePoppler;
 
 /// The text with every run of blanks made one blank: pdftotext only estimates the spacing.
 std::string OneBlank(const std::string& text) {

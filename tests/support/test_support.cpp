@@ -179,6 +179,19 @@ std::string ScreenPatch(const platform::Screen& screen, int x, int y, int width,
   return text;
 }
 
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+bool HavePoppler() { return std::system("pdftotext -v >/dev/null 2>&1") == 0; }
+
 bool ReadPngRgb(const fs::path& path, int& width, int& height, std::vector<unsigned char>& rgb) {
   png_image image;
   std::memset(&image, 0, sizeof image);

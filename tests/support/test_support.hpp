@@ -76,6 +76,13 @@ struct RunResult {
 /// colour number as a hexadecimal digit ('0'-'9', 'A'-'F'). Rows end in '\n'.
 [[nodiscard]] std::string ScreenPatch(const platform::Screen& screen, int x, int y, int width, int height);
 
+/// Standard output of a shell command line made of the tests' own fixed words and
+/// temporary paths (never outside input).
+[[nodiscard]] std::string CommandOutput(const std::string& command);
+
+/// True when the PDF tools of poppler-utils (pdftotext, pdfinfo, pdftoppm) are installed.
+[[nodiscard]] bool HavePoppler();
+
 /// Reads a PNG file into 8-bit RGB; false when it cannot be read.
 bool ReadPngRgb(const std::filesystem::path& path, int& width, int& height, std::vector<unsigned char>& rgb);
 
