@@ -19,6 +19,7 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#include "stormap/station_list.hpp"
 
 namespace {
 
@@ -62,19 +63,6 @@ std::string PutColumns(std::string line, std::size_t column, const std::string& 
   return line;
 }
 
-std::string StationFile() {
-  std::string stations(1117 * 16, ' ');
-  std::string okc = "OKC   ";
-  const int number = 72353, lat = 3539, lon = 9760;
-  for (int i = 0; i < 4; ++i) okc += static_cast<char>((number >> (8 * i)) & 0xFF);
-  okc += "  ";
-  okc += static_cast<char>(lat & 0xFF);
-  okc += static_cast<char>((lat >> 8) & 0xFF);
-  okc += static_cast<char>(lon & 0xFF);
-  okc += static_cast<char>((lon >> 8) & 0xFF);
-  return stations + okc;
-}
-
 std::string WatchLine() {
   std::string w;
   for (auto [column, text] : std::vector<std::pair<std::size_t, std::string>>{
@@ -103,7 +91,7 @@ void WriteInstallation(const fs::path& dir) {
   fs::create_directories(dir / "data");
   fs::create_directories(dir / "images");
   Writer(dir / "stormap.cfg").Put("data/\ngrids/\nimages/\n");
-  Writer(dir / "STANDARD.STN").Put(StationFile());
+  Writer(dir / "STANDARD.STN").Put(sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
   Writer(dir / "PCCARTO.DAT").Put("35,97.5\n100\n0,0\n0,0\n");
   Writer(dir / "PCMAP.DAT").Put("OK\n3\n35,97\n36,97\n36,96\nEND\n");
 }

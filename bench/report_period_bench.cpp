@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "stormap/station_list.hpp"
 
 namespace {
 
@@ -96,18 +97,6 @@ std::string YearFile(int fullYear, int records, std::mt19937& rng) {
   return out;
 }
 
-std::string StationRecord(const std::string& id, int number, int lat, int lon) {
-  std::string r = id;
-  r.resize(6, ' ');
-  for (int i = 0; i < 4; ++i) r += static_cast<char>((number >> (8 * i)) & 0xFF);
-  r += "  ";
-  r += static_cast<char>(lat & 0xFF);
-  r += static_cast<char>((lat >> 8) & 0xFF);
-  r += static_cast<char>(lon & 0xFF);
-  r += static_cast<char>((lon >> 8) & 0xFF);
-  return r;
-}
-
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -149,9 +138,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path dir = pattern;
   fs::create_directories(dir / "data");
-  std::string stations(1117 * 16, ' ');
-  stations += StationRecord("OKC", 72353, 3539, 9760);
-  Write(dir / "STANDARD.STN", stations);
+  Write(dir / "STANDARD.STN", sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
   Write(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
   Write(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
   Write(dir / "PCMAP.DAT", "BOX\n5\n36.5,99.0\n36.5,96.0\n34.5,96.0\n34.5,99.0\n36.5,99.0\n");

@@ -11,6 +11,7 @@
 
 #include "fuzz_support.hpp"
 #include "stormap/run_stormap.hpp"
+#include "stormap/station_list.hpp"
 
 namespace {
 
@@ -20,23 +21,10 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return traits_type::not_eof(c); }
 };
 
-std::string StationFile() {
-  std::string stations(1117 * 16, ' ');
-  std::string okc = "OKC   ";
-  const int number = 72353, lat = 3539, lon = 9760;
-  for (int i = 0; i < 4; ++i) okc += static_cast<char>((number >> (8 * i)) & 0xFF);
-  okc += "  ";
-  okc += static_cast<char>(lat & 0xFF);
-  okc += static_cast<char>((lat >> 8) & 0xFF);
-  okc += static_cast<char>(lon & 0xFF);
-  okc += static_cast<char>((lon >> 8) & 0xFF);
-  return stations + okc;
-}
-
 void WriteInstallation() {
   using sm::fuzz::WriteInput;
   WriteInput("stormap.cfg", "data/\ngrids/\nimages/\n");
-  WriteInput("STANDARD.STN", StationFile());
+  WriteInput("STANDARD.STN", sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
   WriteInput("PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
   WriteInput("PCMAP.DAT", "OK\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
   WriteInput("STANDARD.MAP", "0,0\n3700,10300\n3700,9460\n0,0\n3360,9460\n3360,10300\n");

@@ -31,6 +31,27 @@ std::int16_t Int16At(const unsigned char* b) {
 
 }  // namespace
 
+std::string EncodeStationRecord(std::string_view identifier, int number, int latHundredths, int lonHundredths) {
+  std::string r(identifier.substr(0, 6));
+  r.resize(6, ' ');
+  auto put = [&r](unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) r += static_cast<char>((value >> (8 * i)) & 0xFFu);
+  };
+  put(static_cast<unsigned>(number), 4);
+  r += "  ";
+  put(static_cast<unsigned>(latHundredths), 2);
+  put(static_cast<unsigned>(lonHundredths), 2);
+  return r;
+}
+
+std::string StationFileWithOne(std::string_view identifier, int number, int latHundredths, int lonHundredths) {
+  const LetterStartTable table = LoadLetterStartTable();
+  const char first = identifier.empty() ? ' ' : identifier[0];
+  const float before = (first >= 'A' && first <= 'Z') ? table[static_cast<std::size_t>(first - 'A' + 1)] : 0.0f;
+  return std::string(static_cast<std::size_t>(before) * kStationRecordBytes, ' ') +
+         EncodeStationRecord(identifier, number, latHundredths, lonHundredths);
+}
+
 void FindStation(std::string_view wanted, const LetterStartTable& letterStart, float& lat, float& lon,
                  platform::Diagnostics* diag, std::string_view fileName) {
   lat = -999;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace sm::platform {
@@ -20,6 +21,16 @@ using LetterStartTable = std::array<float, 27>;
 
 /// Size of one station record.
 constexpr int kStationRecordBytes = 16;
+
+/// The 16 bytes of one station record: identifier (padded to 6), station number, 2 unused
+/// bytes, latitude and longitude in hundredths of a degree (west positive), little-endian.
+[[nodiscard]] std::string EncodeStationRecord(std::string_view identifier, int number, int latHundredths,
+                                              int lonHundredths);
+
+/// A station file holding one station, placed right after the start table's entry of its
+/// first letter (the records before it blank), so FindStation finds it by identifier.
+[[nodiscard]] std::string StationFileWithOne(std::string_view identifier, int number, int latHundredths,
+                                             int lonHundredths);
 
 /// Looks wanted (already upper case and trimmed) up in STANDARD.STN of the working
 /// directory: by identifier from the record after the letter's table entry, stopping once

@@ -106,3 +106,23 @@ TEST_F(FindStationTest, OverLongIdentifierDoesNotOpenTheFile) {
 
 }  // namespace
 }  // namespace sm::stormap
+
+namespace sm::stormap {
+namespace {
+
+TEST(StationFileWithOne, IsFoundByIdentifierAndNumber) {
+  test::TempDir dir;
+  test::WriteFile(dir / "STANDARD.STN", StationFileWithOne("OKC", 353, 3539, 9760));
+  EXPECT_EQ(EncodeStationRecord("OKC", 72353, 3539, 9760), test::StationRecord("OKC", 72353, 3539, 9760));
+  test::ScopedWorkingDirectory cwd(dir.Path());
+  for (const char* wanted : {"OKC", "353"}) {
+    SCOPED_TRACE(wanted);
+    float lat = 0, lon = 0;
+    FindStation(wanted, LoadLetterStartTable(), lat, lon);
+    EXPECT_NEAR(lat, 35.39f, 1e-4f);
+    EXPECT_NEAR(lon, 97.6f, 1e-4f);
+  }
+}
+
+}  // namespace
+}  // namespace sm::stormap
