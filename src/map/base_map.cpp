@@ -18,7 +18,7 @@ constexpr float kResolutionVeryHigh = 3;
 }  // namespace
 
 void DrawBaseMap(const common::RunSettings& settings, const Projection& projection, platform::Machine& machine) {
-  const LayerTarget target{projection, machine.screen, machine.diag};
+  const LayerTarget target{projection, machine.screen, machine.diag, machine.Scene()};
   const int outlineWidth = OutlineWidth(settings);
   const int detailWidth = DetailWidth(outlineWidth);
   const bool veryHigh = settings.baseMapResolution == kResolutionVeryHigh;

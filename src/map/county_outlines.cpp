@@ -33,7 +33,7 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
     return;
   }
   ItemReader reader(std::move(file));
-  MapPen mapPen(target.screen, pen.colour, pen.style, pen.width);
+  MapPen mapPen(target.screen, pen.colour, pen.style, pen.width, target.listener, scene::OutlineLayer::Counties);
 
   // A line is read character by character, so a line of any length costs one group of
   // memory. A group that the line end cuts short keeps what is there; a group past the

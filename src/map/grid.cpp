@@ -20,6 +20,7 @@
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
 #include "reports/plotted_values.hpp"
+#include "scene/scene.hpp"
 
 namespace sm::map {
 
@@ -151,7 +152,7 @@ void CountReport(std::string_view base, float x, float y, platform::Diagnostics&
 }
 
 bool DrawGridValues(std::string_view base, const Projection& projection, platform::Screen& screen,
-                    platform::Diagnostics& diag) {
+                    platform::Diagnostics& diag, scene::Listener* listener) {
   const std::string name = GridFileName(base);
   if (name == FailedReset()) {
     diag.Skip(name, "grid counts not drawn: the grid could not be reset, so it holds an earlier run's counts");
@@ -175,6 +176,11 @@ bool DrawGridValues(std::string_view base, const Projection& projection, platfor
       projection.MapToScreen(static_cast<float>(x), static_cast<float>(y), sx, sy);
       reports::DrawValue(screen, sx, sy, common::NumberText(value), kCountColour);
     }
+  }
+  if (listener != nullptr) {
+    std::vector<float> counts(kCells);
+    for (int k = 0; k < kCells; ++k) counts[static_cast<std::size_t>(k)] = GetRecord(bytes.data() + k * kRecordBytes);
+    listener->GridCounts({counts, kColumns, kRows, kFirstX, kFirstY, kCountColour});
   }
   return true;
 }

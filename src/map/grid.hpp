@@ -8,6 +8,9 @@ namespace sm::platform {
 class Screen;
 class Diagnostics;
 }  // namespace sm::platform
+namespace sm::scene {
+class Listener;
+}
 
 namespace sm::map {
 
@@ -22,8 +25,9 @@ void CreateGrid(std::string_view base, platform::Diagnostics& diag);
 void CountReport(std::string_view base, float x, float y, platform::Diagnostics& diag);
 /// Draws every cell's count at its map-plane position, in colour 14. A grid file that
 /// cannot be read, or holds fewer records than cells, or that CreateGrid could not reset
-/// (it holds an earlier run's counts), draws nothing and is reported. True when drawn.
+/// (it holds an earlier run's counts), draws nothing and is reported. True when drawn; the
+/// counts drawn are then told to the listener, if any.
 bool DrawGridValues(std::string_view base, const Projection& projection, platform::Screen& screen,
-                    platform::Diagnostics& diag);
+                    platform::Diagnostics& diag, scene::Listener* listener = nullptr);
 
 }  // namespace sm::map

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "scene/scene.hpp"
 
 namespace sm::platform {
 class Screen;
@@ -16,11 +19,16 @@ class Projection;
 constexpr float kPenLifted = -999.0f;
 
 /// Draws polylines point by point in screen pixels (MapToScreen's results, fractions kept).
-/// Colour, line style and width are fixed for a layer; the pen starts lifted.
+/// Colour, line style and width are fixed for a layer; the pen starts lifted. With a
+/// listener, each polyline (the points between two lifts) is also told to it, as the layer's.
 class MapPen {
  public:
   /// colour 0-15; style a 16-bit line pattern; width in whole pixels (0 draws nothing).
-  MapPen(platform::Screen& screen, int colour, std::uint16_t style, int width);
+  MapPen(platform::Screen& screen, int colour, std::uint16_t style, int width, scene::Listener* listener = nullptr,
+         scene::OutlineLayer layer = scene::OutlineLayer::States);
+  ~MapPen();
+  MapPen(const MapPen&) = delete;
+  MapPen& operator=(const MapPen&) = delete;
 
   /// Lifts the pen: the next point starts a new polyline.
   void PenUp();
@@ -40,6 +48,11 @@ class MapPen {
   float m_currentY = 0;
   float m_previousX = kPenLifted;
   float m_previousY = 0;
+  scene::Listener* m_listener;
+  scene::OutlineLayer m_layer;
+  std::vector<scene::Point> m_polyline;  // the points since the last lift, for the listener
+
+  void TellPolyline();
 };
 
 /// Projects a geographic point (degrees N, degrees W) to the screen and gives it to the pen.

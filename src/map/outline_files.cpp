@@ -51,7 +51,7 @@ void DrawStandardMap(const LayerTarget& target, const LayerPen& pen) {
   platform::FilePtr file = OpenMapFile(kStandardMapFile, target.diag);
   if (file == nullptr) return;
   ItemReader reader(std::move(file));
-  MapPen mapPen(target.screen, pen.colour, pen.style, pen.width);
+  MapPen mapPen(target.screen, pen.colour, pen.style, pen.width, target.listener, scene::OutlineLayer::States);
   mapPen.PenUp();
 
   // Reads one number of a pair; false ends the layer (end of file or a bad item, reported).
@@ -92,7 +92,7 @@ void DrawPcMap(const LayerTarget& target, const LayerPen& pen) {
   platform::FilePtr file = OpenMapFile(kPcMapFile, target.diag);
   if (file == nullptr) return;
   ItemReader reader(std::move(file));
-  MapPen mapPen(target.screen, pen.colour, pen.style, pen.width);
+  MapPen mapPen(target.screen, pen.colour, pen.style, pen.width, target.listener, scene::OutlineLayer::States);
   mapPen.PenUp();
 
   std::string name;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "scene/scene.hpp"
+
 namespace sm::common {
 struct RunSettings;
 }
@@ -36,6 +38,8 @@ struct LayerTarget {
   const Projection& projection;
   platform::Screen& screen;
   platform::Diagnostics& diag;
+  /// Hears each polyline drawn (nullptr: nobody).
+  scene::Listener* listener = nullptr;
 };
 
 /// How a layer draws: colour 0-15, 16-bit line style, width in whole pixels.

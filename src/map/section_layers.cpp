@@ -141,7 +141,8 @@ bool DrawSectionLayer(const LayerTarget& target, platform::KeySource& keys, cons
                                     " sections not drawn");
     return true;
   }
-  MapPen mapPen(target.screen, pen.colour, pen.style, pen.width);
+  MapPen mapPen(target.screen, pen.colour, pen.style, pen.width, target.listener,
+                boundaries ? scene::OutlineLayer::Sections : scene::OutlineLayer::Roads);
   for (int n = 1; n <= kSectionCount; ++n) {
     if (DrawSectionFile(target, keys, sectionName(n), boundaries, mapPen) == SectionEnd::Quit) return false;
   }

@@ -9,6 +9,7 @@
 #include "map/grid.hpp"
 #include "platform/machine.hpp"
 #include "reports/plotted_values.hpp"
+#include "scene/scene.hpp"
 
 namespace sm::reports {
 
@@ -22,17 +23,39 @@ void DrawCentredValue(platform::Screen& screen, const PlotValues& v) {
   DrawValue(screen, v.start.x + kHalfGlyphPitch * static_cast<float>(text.size()), v.start.y, text, v.colour);
 }
 
+
+void TellReport(scene::Listener& listener, const ReportRecord& record, const PlotValues& values, bool counted) {
+  const ReportPosition position = PositionOf(record);
+  scene::ReportMark mark;
+  mark.recordText = record.Text();
+  mark.plotKind = values.plotKind;
+  mark.colour = values.colour;
+  mark.magnitude = values.magnitude;
+  mark.start = {values.start.x, values.start.y};
+  mark.end = {values.end.x, values.end.y};
+  mark.mapStart = {values.mapStart.x, values.mapStart.y};
+  mark.geoStart = {position.startLatitude, position.startLongitude};
+  // As the selection reads it: a track has an end point only when both of its fields are set.
+  if (record.IsTornadoClass() && position.endLatitude != 0 && position.endLongitude != 0) {
+    mark.geoEnd = {position.endLatitude, position.endLongitude};
+  }
+  mark.countedInGrid = counted;
+  listener.Report(mark);
+}
+
 }  // namespace
 
 void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
                 StatisticsTable& statistics, platform::Machine& machine) {
   AccumulateStatistics(statistics, record.Text());
   if (settings.printSelectedRecords == 1) machine.GetPrinter().WriteLine(record.Text());
-  if (settings.countGrid == 1) {
+  const bool counted = settings.countGrid == 1;
+  if (counted) {
     map::CountReport(settings.gridDirectory + settings.gridName, values.mapStart.x, values.mapStart.y, machine.diag);
-    return;
+  } else {
+    DrawReportSymbol(machine.screen, values, settings);
   }
-  DrawReportSymbol(machine.screen, values, settings);
+  if (scene::Listener* listener = machine.Scene()) TellReport(*listener, record, values, counted);
 }
 
 void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const common::RunSettings& settings) {

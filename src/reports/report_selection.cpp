@@ -11,6 +11,7 @@
 #include "common/years.hpp"
 #include "map/carto2/projection.hpp"
 #include "platform/screen.hpp"
+#include "scene/scene.hpp"
 #include "reports/detail/column_fields.hpp"
 
 namespace sm::reports {
@@ -176,15 +177,17 @@ bool ReportSelection::SelectReport(const ReportRecord& record, PlotValues& value
 }
 
 void DrawRadiusRing(platform::Screen& screen, const map::Projection& projection, float cx, float cy,
-                    float radiusLimit, int colour) {
+                    float radiusLimit, int colour, scene::Listener* listener) {
   const float r = radiusLimit * kRingUnitsFactor / projection.state.MapUnitKm;
   float ax = 0, ay = 0, bx = 0, by = 0;
   projection.MapToScreen(cx, cy, ax, ay);
   projection.MapToScreen(cx + r, cy + r, bx, by);
   const float rx = std::fabs(ax - bx);
   const float ry = std::fabs(ay - by);
-  screen.Circle(ax, ay, 2, colour);
+  constexpr float kCentreDot = 2;
+  screen.Circle(ax, ay, kCentreDot, colour);
   screen.Ellipse(ax, ay, rx, ry, colour);
+  if (listener != nullptr) listener->RadiusRing({ax, ay}, kCentreDot, rx, ry, colour);
 }
 
 }  // namespace sm::reports

@@ -13,6 +13,9 @@ class Projection;
 namespace sm::platform {
 class Screen;
 }
+namespace sm::scene {
+class Listener;
+}
 
 namespace sm::reports {
 
@@ -73,8 +76,8 @@ class ReportSelection {
 [[nodiscard]] ReportPosition PositionOf(const ReportRecord& record) noexcept;
 
 /// The radius ring of RAD=: a circle of 2 pixels at the map centre (cx, cy, map plane) and the
-/// ellipse of the radius limit around it.
+/// ellipse of the radius limit around it; told to the listener, if any.
 void DrawRadiusRing(platform::Screen& screen, const map::Projection& projection, float cx, float cy,
-                    float radiusLimit, int colour);
+                    float radiusLimit, int colour, scene::Listener* listener = nullptr);
 
 }  // namespace sm::reports

@@ -8,6 +8,7 @@
 #include "common/run_settings.hpp"
 #include "platform/screen.hpp"
 #include "reports/year_files.hpp"
+#include "scene/scene.hpp"
 
 namespace sm::reports {
 
@@ -28,10 +29,16 @@ std::string GroupText(float time, const std::string& month, const std::string& d
   return TimeText(time) + "CST " + month + "/" + day + "/" + year;
 }
 
+/// Writes one piece of the title line at a column of the status row.
+void WriteTitle(platform::Screen& screen, scene::Listener* listener, int column, std::string_view text) {
+  screen.Text(kTitleRow, column, text, kTitleColour);
+  if (listener != nullptr) listener->Text(scene::TextRole::Title, kTitleRow, column, text, kTitleColour);
+}
+
 /// Writes a product title so that it ends in column `last`.
-void WriteEndingAt(platform::Screen& screen, std::string_view title, int last) {
+void WriteEndingAt(platform::Screen& screen, scene::Listener* listener, std::string_view title, int last) {
   const int column = std::max(1, last + 1 - static_cast<int>(title.size()));
-  screen.Text(kTitleRow, column, title, kTitleColour);
+  WriteTitle(screen, listener, column, title);
 }
 
 }  // namespace
@@ -41,29 +48,30 @@ std::string PeriodText(const common::RunSettings& s) {
          GroupText(s.endTime, s.endMonthText, s.endDayText, s.endYearText);
 }
 
-std::string DrawTitleLine(const common::RunSettings& s, const ReportFileState& reportFile, platform::Screen& screen) {
+std::string DrawTitleLine(const common::RunSettings& s, const ReportFileState& reportFile, platform::Screen& screen,
+                          scene::Listener* listener) {
   std::string period = PeriodText(s);
-  screen.Text(kTitleRow, 1, period, kTitleColour);
+  WriteTitle(screen, listener, 1, period);
 
   if (!s.AnyReportsWanted()) {
     if (s.watchKinds != -1 && s.outlookTime != -1) {
-      WriteEndingAt(screen, "ZEPH PRODUCTS", kLastColumn);
+      WriteEndingAt(screen, listener, "ZEPH PRODUCTS", kLastColumn);
     } else if (s.watchKinds == 1) {
-      WriteEndingAt(screen, "TORNADO WATCHES", kLastColumn);
+      WriteEndingAt(screen, listener, "TORNADO WATCHES", kLastColumn);
     } else if (s.watchKinds == 2) {
-      WriteEndingAt(screen, "SEVERE TSTM WATCHES", kLastColumn);
+      WriteEndingAt(screen, listener, "SEVERE TSTM WATCHES", kLastColumn);
     } else if (s.watchKinds == 3) {
-      WriteEndingAt(screen, "ZEPH WATCHES", kLastColumn);
+      WriteEndingAt(screen, listener, "ZEPH WATCHES", kLastColumn);
     } else if (s.outlookTime != -1) {
       // The outlook title alone ends one column short of the others.
-      WriteEndingAt(screen, common::NumberText(s.outlookTime) + "CST SVR TSTM OUTLOOK", kLastColumn - 1);
+      WriteEndingAt(screen, listener, common::NumberText(s.outlookTime) + "CST SVR TSTM OUTLOOK", kLastColumn - 1);
     }
   } else if (reportFile.reportFileKind == 1) {
-    WriteEndingAt(screen, "SEVERE WEATHER REPORTS", kLastColumn);
+    WriteEndingAt(screen, listener, "SEVERE WEATHER REPORTS", kLastColumn);
   } else if (reportFile.reportFileKind == 0) {
-    WriteEndingAt(screen, "TORNADO REPORTS", kLastColumn);
+    WriteEndingAt(screen, listener, "TORNADO REPORTS", kLastColumn);
   } else {
-    WriteEndingAt(screen, "NO DATA FOUND", kLastColumn);
+    WriteEndingAt(screen, listener, "NO DATA FOUND", kLastColumn);
   }
   return period;
 }

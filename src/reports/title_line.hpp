@@ -10,6 +10,9 @@ struct RunSettings;
 namespace sm::platform {
 class Screen;
 }
+namespace sm::scene {
+class Listener;
+}
 
 namespace sm::reports {
 
@@ -21,7 +24,8 @@ struct ReportFileState;
 /// Writes the title line on text row 60 in colour 15: the period at column 1 and, ending in
 /// column 80, the products (watches, outlook) when no reports were wanted, else the kind of
 /// report file of the last year read. Returns the period text for the statistics report.
+/// Each piece written is told to the listener, if any.
 std::string DrawTitleLine(const common::RunSettings& settings, const ReportFileState& reportFile,
-                          platform::Screen& screen);
+                          platform::Screen& screen, scene::Listener* listener = nullptr);
 
 }  // namespace sm::reports

@@ -28,6 +28,7 @@
 #include "map/grid.hpp"
 #include "map/map_attributes.hpp"
 #include "stormap/keys_after_plotting.hpp"
+#include "scene/scene.hpp"
 
 namespace sm::stormap {
 
@@ -44,7 +45,7 @@ bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
 
 }  // namespace
 
-int RunStormap(int argc, const char* const* argv) {
+int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   platform::PlatformOptions options;
   if (auto code = platform::ParseOptions(argc, argv, "stormap", options)) return *code;
   if (options.help) {
@@ -103,6 +104,16 @@ int RunStormap(int argc, const char* const* argv) {
   // Screen set-up.
   std::cout << common::PrintForm(projection.state.RefLat) << common::PrintForm(projection.state.RefLon) << std::endl;
   projection.SetMapScale(settings.scale);
+
+  // What hears the marks of the run beside the screen: the outputs asked for by our options.
+  scene::ListenerFanout listeners;
+  if (observer != nullptr) listeners.Add(*observer);
+  if (!listeners.Empty()) {
+    machine.SetScene(&listeners);
+    listeners.Begin({settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom});
+  }
+  scene::Listener* const listener = machine.Scene();
+
   machine.EnterGraphics();
   screen.RestoreDefaultPalette();
   screen.ResetClip();
@@ -116,6 +127,7 @@ int RunStormap(int argc, const char* const* argv) {
   // The base map, or the saved image.
   if (settings.loadImage != -1) {
     common::LoadImage(screen, settings.imageDirectory + settings.loadImageName, machine.diag);
+    if (listener != nullptr) listener->Background(screen);
   } else {
     map::DrawBaseMap(settings, projection, machine);
   }
@@ -126,7 +138,7 @@ int RunStormap(int argc, const char* const* argv) {
   (void)kRadiusUnitsPerMile;
   if (settings.radiusMiles != -1) {
     reports::DrawRadiusRing(screen, projection, projection.state.CentreX, projection.state.CentreY,
-                            settings.radiusMiles * kRadiusUnitsPerMile, kDefaultTextColour);
+                            settings.radiusMiles * kRadiusUnitsPerMile, kDefaultTextColour, listener);
   }
   if (settings.outlookTime != -1) {
     watches::RunOutlookPass(settings, projection, machine);
@@ -144,13 +156,13 @@ int RunStormap(int argc, const char* const* argv) {
     const std::string base = settings.gridDirectory + settings.gridName;
     // As for an image: the attributes describe the grid beside them, so they are written only
     // for a grid this run made.
-    if (map::DrawGridValues(base, projection, screen, machine.diag)) {
+    if (map::DrawGridValues(base, projection, screen, machine.diag, listener)) {
       map::WriteMapAttributes(settings.commandLine, base, machine.diag);
     } else {
       machine.diag.Skip(base + ".ATT", "map attributes not written: the grid was not made");
     }
   }
-  periodText = reports::DrawTitleLine(settings, reportFile, screen);
+  periodText = reports::DrawTitleLine(settings, reportFile, screen, listener);
   if (settings.saveImage == 1) {
     const std::string base = settings.imageDirectory + settings.saveImageName;
     // The attributes describe the image beside them: an image that was not saved keeps its own.
@@ -160,6 +172,8 @@ int RunStormap(int argc, const char* const* argv) {
       machine.diag.Skip(base + ".ATT", "map attributes not written: the image was not saved");
     }
   }
+  // The map is complete: the outputs beside the screen are made now, before the keys.
+  if (listener != nullptr) listener->Finish(screen);
 
   // The end: print everything, or wait for keys.
   if (settings.batchPrint == 1) {

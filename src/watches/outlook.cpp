@@ -2,12 +2,15 @@
 // The outlook pass: look for the matching area headers of the begin date, draw their outlines.
 #include "watches/outlook.hpp"
 
+#include <vector>
+
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "common/text_reader.hpp"
 #include "common/years.hpp"
 #include "map/carto2/projection.hpp"
 #include "platform/machine.hpp"
+#include "scene/scene.hpp"
 #include "watches/current_file.hpp"
 #include "common/degrees.hpp"
 #include "watches/watch_pass.hpp"
@@ -33,10 +36,12 @@ constexpr std::size_t kLatitudeWidth = 5;
 constexpr std::size_t kLongitudeWidth = 6;
 constexpr float kClosingMark = 9999;
 
-/// The outline of one area as it is being drawn, point by point across its point lines.
+/// The outline of one area as it is being drawn, point by point across its point lines; with
+/// a listener, the path drawn is kept to be told when the area ends.
 class AreaOutline {
  public:
-  AreaOutline(const map::Projection& projection, platform::Screen& screen) : m_projection(projection), m_screen(screen) {}
+  AreaOutline(const map::Projection& projection, platform::Screen& screen, bool keepPath)
+      : m_projection(projection), m_screen(screen), m_keepPath(keepPath) {}
 
   void DrawPointLine(std::string_view line) {
     for (std::size_t i = 0; i < kPointsPerLine; ++i) {
@@ -45,30 +50,60 @@ class AreaOutline {
       if (common::TrimBlanks(latField).empty()) return;
       const std::string_view lonField = Columns(line, column + kLatitudeWidth, kLongitudeWidth);
       float x = 0, y = 0, sx = 0, sy = 0;
-      m_projection.LatLonToMap(common::DdmmToDegrees(latField), common::DdmmToDegrees(lonField), x, y);
+      const float lat = common::DdmmToDegrees(latField), lon = common::DdmmToDegrees(lonField);
+      m_projection.LatLonToMap(lat, lon, x, y);
       m_projection.MapToScreen(x, y, sx, sy);
       if (!m_hasPoint) {
         m_hasPoint = true;
         m_firstX = m_currentX = sx;
         m_firstY = m_currentY = sy;
         m_screen.Line(m_currentX, m_currentY, m_currentX, m_currentY, kOutlineColour);
+        Keep({sx, sy}, {lat, lon}, false);
       } else if (ParseNumber(latField) == kClosingMark) {
         m_screen.Line(m_firstX, m_firstY, m_currentX, m_currentY, kOutlineColour);
         m_currentX = m_firstX;
         m_currentY = m_firstY;
+        if (m_keepPath) Keep(m_path.front(), m_geoPath.front(), true);
       } else {
         m_screen.Line(sx, sy, m_currentX, m_currentY, kOutlineColour);
         m_currentX = sx;
         m_currentY = sy;
+        Keep({sx, sy}, {lat, lon}, false);
       }
     }
   }
 
+  /// Tells the listener of the area drawn, when it has at least one point.
+  void Tell(scene::Listener& listener, std::string_view headerLine, const OutlookHeader& header) const {
+    if (m_path.empty()) return;
+    scene::OutlookAreaMark mark;
+    mark.headerLine = headerLine;
+    mark.riskCode = header.riskCode;
+    mark.category = Columns(headerLine, 27, 4);
+    mark.outlookTime = header.outlookTime;
+    mark.path = m_path;
+    mark.geoPath = m_geoPath;
+    mark.closed = m_closed;
+    mark.colour = kOutlineColour;
+    listener.OutlookArea(mark);
+  }
+
  private:
+  void Keep(scene::Point point, scene::GeoPoint geo, bool closing) {
+    if (!m_keepPath) return;
+    m_path.push_back(point);
+    m_geoPath.push_back(geo);
+    m_closed = closing;
+  }
+
   const map::Projection& m_projection;
   platform::Screen& m_screen;
+  bool m_keepPath;
   bool m_hasPoint = false;
   float m_firstX = 0, m_firstY = 0, m_currentX = 0, m_currentY = 0;
+  std::vector<scene::Point> m_path;
+  std::vector<scene::GeoPoint> m_geoPath;
+  bool m_closed = false;
 };
 
 }  // namespace
@@ -126,18 +161,24 @@ void RunOutlookPass(const common::RunSettings& settings, const map::Projection& 
       // Drawing: the area's point lines up to the next header; the end of the file ends the pass.
       if (header.riskCode > highestRisk) highestRisk = header.riskCode;
       current.Append(line);
-      AreaOutline outline(projection, machine.screen);
+      scene::Listener* listener = machine.Scene();
+      const std::string headerLine = listener != nullptr ? line : std::string();
+      AreaOutline outline(projection, machine.screen, listener != nullptr);
       bool endOfFile = !reader.ReadLine(line);
       while (!endOfFile && !IsAreaHeader(line)) {
         outline.DrawPointLine(line);
         endOfFile = !reader.ReadLine(line);
       }
+      if (listener != nullptr) outline.Tell(*listener, headerLine, header);
       if (endOfFile) break;
     }
     if (reader.Failed()) machine.diag.Skip(name, "read failed; the rest of the file skipped");
   }
 
   machine.screen.Text(kLabelRow, kLabelColumn, OutlookRiskLabel(highestRisk), kLabelColour);
+  if (scene::Listener* listener = machine.Scene()) {
+    listener->Text(scene::TextRole::RiskLabel, kLabelRow, kLabelColumn, OutlookRiskLabel(highestRisk), kLabelColour);
+  }
   current.Close();
 }
 

@@ -66,13 +66,14 @@ WatchBox ComputeWatchBox(const WatchRecord& record, const map::Projection& proje
   return box;
 }
 
-void DrawWatchBox(const WatchRecord& record, const map::Projection& projection, platform::Screen& screen) {
+WatchBox DrawWatchBox(const WatchRecord& record, const map::Projection& projection, platform::Screen& screen) {
   const WatchBox box = ComputeWatchBox(record, projection);
   for (std::size_t i = 0; i < box.corners.size(); ++i) {
     const ScreenPoint& from = box.corners[i];
     const ScreenPoint& to = box.corners[(i + 1) % box.corners.size()];
     screen.Line(from.x, from.y, to.x, to.y, box.colour);
   }
+  return box;
 }
 
 }  // namespace sm::watches

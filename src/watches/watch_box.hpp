@@ -41,7 +41,7 @@ struct WatchBox {
 [[nodiscard]] WatchBox ComputeWatchBox(const WatchRecord& record, const map::Projection& projection);
 
 /// Draws the box of one watch record as four solid lines, P1-P2, P2-P3, P3-P4, P4-P1
-/// (clipped by the screen).
-void DrawWatchBox(const WatchRecord& record, const map::Projection& projection, platform::Screen& screen);
+/// (clipped by the screen), and returns it.
+WatchBox DrawWatchBox(const WatchRecord& record, const map::Projection& projection, platform::Screen& screen);
 
 }  // namespace sm::watches

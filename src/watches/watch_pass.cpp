@@ -8,6 +8,7 @@
 #include "common/years.hpp"
 #include "map/carto2/projection.hpp"
 #include "platform/machine.hpp"
+#include "scene/scene.hpp"
 #include "watches/current_file.hpp"
 #include "watches/watch_box.hpp"
 #include "watches/watch_record.hpp"
@@ -70,7 +71,15 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
                           std::string(common::Columns(line, 57, 1)) +
                           "\" is not 0, 1 or 2; such boxes are drawn across the axis as for code 0");
       }
-      DrawWatchBox(record, projection, machine.screen);
+      const WatchBox box = DrawWatchBox(record, projection, machine.screen);
+      if (scene::Listener* listener = machine.Scene()) {
+        scene::WatchMark mark;
+        mark.line = line;
+        mark.typeCode = record.typeCode;
+        for (std::size_t i = 0; i < box.corners.size(); ++i) mark.corners[i] = {box.corners[i].x, box.corners[i].y};
+        mark.colour = box.colour;
+        listener->WatchBox(mark);
+      }
     }
     if (reader.Failed()) {
       machine.diag.Skip(name, "read failed after line " + std::to_string(lineNumber) + "; rest of the file skipped");

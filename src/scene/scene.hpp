@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+// What a run draws and selects, told as it happens to the outputs made beside the screen
+// (figures, exports, run summaries): every mark with its position before it is rounded to a
+// pixel, and what it stands for.
+//
+// The screen stays the one picture of a run; a listener only hears of each mark as it is
+// drawn, in the order of the layers: background or base map, radius ring, outlook areas,
+// watch boxes, reports (drawn or counted into the grid), grid counts, title line. A run
+// without a figure, an export or a summary has no listener and makes no calls at all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace sm::common {
+struct RunSettings;
+}
+namespace sm::map {
+class Projection;
+}
+namespace sm::platform {
+class Screen;
+}
+
+namespace sm::scene {
+
+/// A position in absolute screen pixels, fractions kept (MapToScreen's result).
+struct Point {
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+/// A geographic position: degrees north, degrees west positive (97.5 is 97.5 degrees west).
+struct GeoPoint {
+  float latitude = 0;
+  float longitude = 0;
+  friend bool operator==(const GeoPoint&, const GeoPoint&) = default;
+};
+
+/// What the run is: told once, after the projection is set up and before anything is drawn.
+/// The references stay valid until Finish.
+struct RunInfo {
+  const common::RunSettings& settings;
+  const map::Projection& projection;
+  /// The map area, in which every mark but text is clipped: (left, top)-(right, bottom), both included.
+  int clipLeft = 1, clipTop = 1, clipRight = 639, clipBottom = 465;
+};
+
+/// The base-map layers, in the order they are drawn.
+enum class OutlineLayer : std::uint8_t {
+  States,    ///< PCMAP.DAT or STANDARD.MAP
+  Counties,  ///< CNTYMAP.DAT
+  Sections,  ///< the political-boundary section files (RES=VHI CNTY)
+  Roads,     ///< the road section files (HIWAY)
+};
+
+/// The pen of an outline: colour 0-15, 16-bit line style, width in whole screen pixels.
+struct OutlinePen {
+  int colour = 8;
+  std::uint16_t style = 0xFFFF;
+  int width = 1;
+};
+
+/// One outlook area as the outlook pass drew it.
+struct OutlookAreaMark {
+  std::string_view headerLine;  ///< the area header line of the outlook file, as read
+  float riskCode = 0;           ///< columns 1-2: 0 none, 5 approaching, 6 slight, 7 moderate, 8 high
+  std::string_view category;    ///< columns 27-30 as they stand ("TSTM", "MRGL", "SLGT", "ENH", "MDT", "HIGH"; may be blank)
+  float outlookTime = 0;        ///< columns 22-25, hhmm CST
+  /// The drawn path, point by point in drawing order: where a closing mark sends the pen back
+  /// to the first point, that first point appears again.
+  std::span<const Point> path;
+  std::span<const GeoPoint> geoPath;  ///< the same points in degrees, as read from the point lines
+  bool closed = false;                ///< the path ended at a closing mark (the area is a ring)
+  int colour = 15;
+};
+
+/// One watch box as the watch pass drew it.
+struct WatchMark {
+  std::string_view line;  ///< the line of the yearly watch file, as read
+  float typeCode = 0;     ///< 1 tornado watch, 2 severe thunderstorm watch
+  std::array<Point, 4> corners{};  ///< P1-P4 on the screen, in drawing order
+  int colour = 9;
+};
+
+/// One report that passed selection.
+struct ReportMark {
+  std::string_view recordText;  ///< the 80 bytes of the record, as read
+  int plotKind = 0;             ///< 1 tornado-class, 6 hail, 7 wind
+  int colour = 0;
+  float magnitude = 0;  ///< F-scale, hail size (hundredths of an inch) or wind speed (knots)
+  Point start;          ///< screen
+  Point end;            ///< screen; equal to start for a report without an end point
+  Point mapStart;       ///< map plane
+  GeoPoint geoStart;    ///< the start in degrees, as the reader converted it
+  GeoPoint geoEnd;      ///< the end of a track in degrees; 0, 0 when the report has none
+  bool countedInGrid = false;  ///< GRID=: counted into the grid instead of drawn
+};
+
+/// The counts of a GRID= run as they were drawn.
+struct GridMark {
+  std::span<const float> counts;  ///< row by row from the first map-plane y, columns from the first x
+  int columns = 0;
+  int rows = 0;
+  int firstX = 0;  ///< map-plane x of the first column's cell centres
+  int firstY = 0;  ///< map-plane y of the first row's cell centres
+  int colour = 14;
+};
+
+/// Texts that belong to the map (progress lines do not).
+enum class TextRole : std::uint8_t {
+  Title,      ///< a piece of the title line on the status row
+  RiskLabel,  ///< the outlook's risk label
+};
+
+/// Hears of every mark of a run. Every call has an empty default; a listener overrides what
+/// it needs. Spans and views are valid only during the call.
+class Listener {
+ public:
+  virtual ~Listener() = default;
+
+  virtual void Begin(const RunInfo& run) { (void)run; }
+  /// MAPLOAD=: the loaded image, under everything drawn after it.
+  virtual void Background(const platform::Screen& screen) { (void)screen; }
+  /// One polyline of a base-map layer: the points given to the pen between two lifts. A single
+  /// point is a dot.
+  virtual void Outline(OutlineLayer layer, const OutlinePen& pen, std::span<const Point> points) {
+    (void)layer, (void)pen, (void)points;
+  }
+  /// RAD=: the ring of horizontal half-axis radiusX and vertical radiusY around centre, with
+  /// the small circle of dotRadius at the centre.
+  virtual void RadiusRing(Point centre, float dotRadius, float radiusX, float radiusY, int colour) {
+    (void)centre, (void)dotRadius, (void)radiusX, (void)radiusY, (void)colour;
+  }
+  virtual void OutlookArea(const OutlookAreaMark& area) { (void)area; }
+  virtual void WatchBox(const WatchMark& watch) { (void)watch; }
+  virtual void Report(const ReportMark& report) { (void)report; }
+  virtual void GridCounts(const GridMark& grid) { (void)grid; }
+  /// Text written on the text grid: 1-based row and column, as the screen writes it.
+  virtual void Text(TextRole role, int row, int column, std::string_view text, int colour) {
+    (void)role, (void)row, (void)column, (void)text, (void)colour;
+  }
+  /// The run has drawn everything (the title line included). The screen as it stands.
+  virtual void Finish(const platform::Screen& screen) { (void)screen; }
+};
+
+/// Passes every call on to each of several listeners, in the order they were added.
+class ListenerFanout final : public Listener {
+ public:
+  void Add(Listener& listener) { m_listeners.push_back(&listener); }
+  [[nodiscard]] bool Empty() const noexcept { return m_listeners.empty(); }
+
+  void Begin(const RunInfo& run) override;
+  void Background(const platform::Screen& screen) override;
+  void Outline(OutlineLayer layer, const OutlinePen& pen, std::span<const Point> points) override;
+  void RadiusRing(Point centre, float dotRadius, float radiusX, float radiusY, int colour) override;
+  void OutlookArea(const OutlookAreaMark& area) override;
+  void WatchBox(const WatchMark& watch) override;
+  void Report(const ReportMark& report) override;
+  void GridCounts(const GridMark& grid) override;
+  void Text(TextRole role, int row, int column, std::string_view text, int colour) override;
+  void Finish(const platform::Screen& screen) override;
+
+ private:
+  std::vector<Listener*> m_listeners;
+};
+
+}  // namespace sm::scene
