@@ -12,8 +12,9 @@ namespace sm::reports {
 
 namespace {
 
-// The glyphs 0 to 9, then the minus sign; each starts at its anchor (0, 0).
-constexpr std::array<std::string_view, 11> kGlyphs = {
+// The glyphs 0 to 9, the minus sign, then the letter U of an unknown rating (as in "EF-U");
+// each starts at its anchor (0, 0) and keeps to the digits' cell, x -1 to 2 and y -3 to 2.
+constexpr std::array<std::string_view, 12> kGlyphs = {
     "ta0 bg1 u3 e1 r1 f1 d3 g1 l1 h1",         // 0
     "ta0 bd2 r2 bl1 u5 g1",                    // 1
     "ta0 bf2 l3 e3 u1 h1 l1 g1",               // 2
@@ -25,8 +26,10 @@ constexpr std::array<std::string_view, 11> kGlyphs = {
     "ta0 bl1 d1 f1 r1 e1 u1 h1 l1 h1 e1 r1 f1",// 8
     "ta0 bd2 r1 e1 u3 h1 l1 g1 d1 f1 r2",      // 9
     "ta0 bl1 r3",                              // minus sign
+    "ta0 bl1 bu3 d4 f1 r1 e1 u4",              // U
 };
 constexpr std::size_t kMinusGlyph = 10;
+constexpr std::size_t kUnknownGlyph = 11;
 constexpr int kGlyphPitch = 6;  // pixels from one glyph anchor to the next
 constexpr int kBackground = 0;
 
@@ -112,6 +115,10 @@ void DrawValue(platform::Screen& screen, float x, float y, std::string_view text
     RunMacro(screen, pen, kGlyphs[glyph]);
   };
   for (auto it = t.rbegin(); it != t.rend(); ++it) {
+    if (*it == kUnknownRatingText.front()) {
+      drawGlyph(kUnknownGlyph);
+      continue;
+    }
     const float digit = common::ParseNumber(std::string_view(&*it, 1));
     drawGlyph(digit >= 0 && digit <= 9 ? static_cast<std::size_t>(digit) : 0);
   }

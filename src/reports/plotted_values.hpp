@@ -10,9 +10,13 @@ class Screen;
 
 namespace sm::reports {
 
+/// The value text of a tornado without a rating: FSCALE draws it as the glyph U.
+constexpr std::string_view kUnknownRatingText = "U";
+
 /// Draws the digits of text (blanks at both ends removed, a leading "-" drawn as a minus sign
 /// left of the digits) so that the last character's glyph is anchored at (x - 6, y), the one
-/// before at (x - 12, y), and so on. Each anchor pixel is first set to colour 0. A character
+/// before at (x - 12, y), and so on. Each anchor pixel is first set to colour 0. The letter U
+/// draws the glyph U (a U open at the top, in the digits' 4 x 6 cell); any other character
 /// that is not a digit draws the glyph 0; an empty text draws nothing. x and y are screen
 /// pixels, rounded to the nearest pixel (halves to even).
 void DrawValue(platform::Screen& screen, float x, float y, std::string_view text, int colour);

@@ -18,6 +18,11 @@ namespace {
 // Half the width of a plotted-value glyph cell: values of hail and wind are centred on the report.
 constexpr float kHalfGlyphPitch = 3;
 
+/// The F-scale that FSCALE writes: the rating, or U for a tornado without one.
+std::string RatingText(const PlotValues& v) {
+  return v.unrated ? std::string(kUnknownRatingText) : common::NumberText(v.magnitude);
+}
+
 void DrawCentredValue(platform::Screen& screen, const PlotValues& v) {
   const std::string text = common::NumberText(v.magnitude);
   DrawValue(screen, v.start.x + kHalfGlyphPitch * static_cast<float>(text.size()), v.start.y, text, v.colour);
@@ -65,7 +70,7 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
     case 1:
       if (v.end == v.start) {
         if (settings.plotFScale == 1) {
-          DrawValue(screen, sx + 4, sy, common::NumberText(v.magnitude), c);
+          DrawValue(screen, sx + 4, sy, RatingText(v), c);
         } else {
           screen.Line(sx - 3, sy - 2, sx + 3, sy - 2, c);
           screen.Line(sx - 3, sy - 2, sx, sy + 3, c);
@@ -77,7 +82,7 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
         screen.Line(sx, sy, ex, ey, c);
         screen.Line(sx + 1, sy, ex + 1, ey, c);
         screen.Line(sx, sy + 1, ex, ey + 1, c);
-        if (settings.plotFScale == 1) DrawValue(screen, sx + 2, sy - 2, common::NumberText(v.magnitude), c);
+        if (settings.plotFScale == 1) DrawValue(screen, sx + 2, sy - 2, RatingText(v), c);
       }
       break;
     case 6:

@@ -22,6 +22,20 @@ void TextField(std::string_view block, std::size_t first, std::size_t width, std
 
 }  // namespace
 
+bool IsUnratedTornado(std::string_view recordText) noexcept {
+  const float kind = Field(recordText, 18, 1);
+  if (kind != 1 && kind != 4 && kind != 5) return false;
+  const float fScale = Field(recordText, 75, 1);
+  return !(fScale >= 0 && fScale <= kHighestFScale);
+}
+
+float TrueInjuries(std::string_view recordText) noexcept {
+  const float capped = Field(recordText, 56, 3);
+  if (capped != kLargestCountField) return capped;
+  const float whole = Field(recordText, 48, 4);
+  return whole > kLargestCountField ? whole : capped;
+}
+
 float ReportRecord::Magnitude() const noexcept {
   if (IsTornadoClass()) return fScale;
   if (kind == 6 || kind == 7) return sizeOrSpeed;
@@ -50,6 +64,7 @@ void ParseReportRecord(std::string_view block, ReportRecord& record) {
   record.endLongitude = Field(b, 36, 5);
   record.fatalities = Field(b, 52, 3);
   record.injuries = Field(b, 56, 3);
+  record.injuryCount = TrueInjuries(b);
   record.damageClass = Field(b, 59, 1);
   for (std::size_t i = 0; i < record.countyNumbers.size(); ++i) record.countyNumbers[i] = Field(b, 63 + 3 * i, 3);
   record.fScale = Field(b, 75, 1);

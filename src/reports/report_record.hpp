@@ -12,6 +12,13 @@ namespace sm::reports {
 /// Size of one record of a yearly report file, terminator bytes included.
 constexpr std::size_t kReportRecordSize = 80;
 
+/// The highest F-scale (EF-scale) rating; a tornado-class record whose F-scale column holds
+/// anything else (9 for an unknown rating) is unrated.
+constexpr float kHighestFScale = 5;
+
+/// The largest count that the three-column fatality and injury fields hold.
+constexpr float kLargestCountField = 999;
+
 /// The fields of one record, by their 1-based columns. Numbers are the ParseNumber values of
 /// their columns (a field without digits is 0); positions stay packed (ddmm, dddmm) until the
 /// reader converts the records that pass the period rules.
@@ -32,10 +39,11 @@ struct ReportRecord {
   float endLatitude = 0;     ///< columns 32-35, ddmm; 0 when the track has no end point
   float endLongitude = 0;    ///< columns 36-40, dddmm
   float fatalities = 0;      ///< columns 52-54
-  float injuries = 0;        ///< columns 56-58
+  float injuries = 0;        ///< columns 56-58, at most 999
+  float injuryCount = 0;     ///< the true number of injured: TrueInjuries of the record
   float damageClass = 0;     ///< column 59
   std::array<float, 4> countyNumbers{};  ///< columns 63-65, 66-68, 69-71, 72-74; blank is 0
-  float fScale = 0;          ///< column 75
+  float fScale = 0;          ///< column 75; 9 (or any value above 5) for an unknown rating
   float sizeOrSpeed = 0;     ///< columns 77-79: hail in hundredths of an inch, wind in knots
 
   /// The 80 bytes of the record.
@@ -45,7 +53,22 @@ struct ReportRecord {
   /// The magnitude that selection, plotting and values use: the F-scale of a tornado-class
   /// report, the size or speed of hail and wind, 0 for any other kind.
   [[nodiscard]] float Magnitude() const noexcept;
+  /// True for a tornado-class report without a rating: see IsUnratedTornado.
+  [[nodiscard]] bool IsUnrated() const noexcept { return IsTornadoClass() && !(fScale >= 0 && fScale <= kHighestFScale); }
 };
+
+/// True for a tornado-class record (kind 1, 4 or 5 in column 18) whose F-scale column 75
+/// holds no rating 0-5: the importer writes 9 for a tornado rated unknown (the database's -9,
+/// "EFU"). Such a tornado has no F-scale: a TL= above 0 never selects it, FSCALE marks it "U",
+/// and the statistics count it apart from the F0-F5 columns.
+[[nodiscard]] bool IsUnratedTornado(std::string_view recordText) noexcept;
+
+/// The true number of people injured by a report. Columns 56-58 hold at most 999; where a
+/// report injured more, they hold 999 and columns 48-51 (left blank otherwise) the whole
+/// count. So this is columns 48-51 when columns 56-58 hold 999 and columns 48-51 a larger
+/// number, and columns 56-58 in every other case, which is how records without the count
+/// read.
+[[nodiscard]] float TrueInjuries(std::string_view recordText) noexcept;
 
 /// Reads the fields of one record from exactly kReportRecordSize bytes.
 [[nodiscard]] ReportRecord ParseReportRecord(std::string_view block);

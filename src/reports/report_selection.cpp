@@ -35,8 +35,11 @@ struct ClassLimits {
 bool InRange(float value, float lower, float upper) noexcept { return lower <= value && value <= upper; }
 
 /// The magnitude range, or any one of the fatality, injury and damage ranges.
-bool PassesClass(const ClassLimits& l, float magnitude, float fatalities, float injuries, float damage) noexcept {
-  bool pass = InRange(magnitude, l.lower, l.upper);
+/// rated false: the report has no magnitude (an unrated tornado), which passes the magnitude
+/// range only when the range takes in the whole F-scale, as it does without limits.
+bool PassesClass(const ClassLimits& l, float magnitude, float fatalities, float injuries, float damage,
+                 bool rated = true) noexcept {
+  bool pass = rated ? InRange(magnitude, l.lower, l.upper) : l.lower <= 0 && l.upper >= kHighestFScale;
   if (InRange(fatalities, l.fatalitiesLower, l.fatalitiesUpper)) pass = true;
   if (InRange(injuries, l.injuriesLower, l.injuriesUpper)) pass = true;
   if (InRange(damage, l.damageLower, l.damageUpper)) pass = true;
@@ -125,7 +128,8 @@ bool ReportSelection::PassesLimits(const ReportRecord& record, const ReportPosit
     v.plotKind = 1;
     pass = PassesClass({s.tornadoLower, s.tornadoUpper, s.fatalitiesLowerTornado, s.fatalitiesUpperTornado,
                         s.injuriesLowerTornado, s.injuriesUpperTornado, s.damageLowerTornado, s.damageUpperTornado},
-                       magnitude, fatalities, injuries, damageClass);
+                       magnitude, fatalities, injuries, damageClass, !record.IsUnrated());
+    v.unrated = record.IsUnrated();
     if (position.endLatitude != 0 && position.endLongitude != 0) {
       PlotPoint mapEnd;
       proj.LatLonToMap(position.endLatitude, position.endLongitude, mapEnd.x, mapEnd.y);
@@ -172,7 +176,7 @@ ReportPosition PositionOf(const ReportRecord& record) noexcept {
 
 bool ReportSelection::SelectReport(const ReportRecord& record, PlotValues& values) const {
   if (!PassesPeriodRules(record)) return false;
-  return PassesLimits(record, PositionOf(record), record.Magnitude(), record.fatalities, record.injuries,
+  return PassesLimits(record, PositionOf(record), record.Magnitude(), record.fatalities, record.injuryCount,
                       record.damageClass, values);
 }
 

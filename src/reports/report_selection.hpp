@@ -34,6 +34,7 @@ struct PlotValues {
   PlotPoint start;       ///< S, screen
   PlotPoint end;         ///< E, screen; equal to start for a report without a separate end point
   PlotPoint mapStart;    ///< P, map plane
+  bool unrated = false;  ///< a tornado-class report without a rating (magnitude is then no F-scale)
 };
 
 /// The positions of one report in degrees (north, west positive), as the reader converts them.
@@ -56,7 +57,10 @@ class ReportSelection {
 
   /// The magnitude, fatality, injury and damage ranges of the report's class, the map frame
   /// and the radius. magnitude, fatalities, injuries and damageClass are the record's; the
-  /// end point is read for tornado-class kinds only. On success fills values.
+  /// end point is read for tornado-class kinds only. An unrated tornado (IsUnrated) passes
+  /// the F-scale range only when TL= is 0 or less and TU= 5 or more (no TL= of 1 or more
+  /// selects it); its fatality, injury and damage ranges apply as to any tornado. On success
+  /// fills values.
   [[nodiscard]] bool PassesLimits(const ReportRecord& record, const ReportPosition& position, float magnitude,
                                   float fatalities, float injuries, float damageClass, PlotValues& values) const;
 

@@ -7,6 +7,7 @@
 
 #include "common/numbers.hpp"
 #include "platform/printer.hpp"
+#include "reports/report_record.hpp"
 
 namespace sm::reports {
 
@@ -22,6 +23,11 @@ constexpr int kHailInjuries = 42;
 constexpr int kWindCounts = 49;
 constexpr int kWindFatalities = 56;
 constexpr int kWindInjuries = 63;
+// Tornado segments without a rating, their fatalities and injuries: entries the printed
+// tables leave unused, so that the tables stay as they are.
+constexpr int kUnratedSegments = 70;
+constexpr int kUnratedFatalities = 71;
+constexpr int kUnratedInjuries = 72;
 
 float Field(std::string_view record, std::size_t first, std::size_t width) {
   return common::ParseNumber(common::Columns(record, first, width));
@@ -38,7 +44,7 @@ void AddToClass(StatisticsTable& table, int counts, int fatalities, int injuries
 
 void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
   const float fat = Field(recordText, 52, 3);
-  const float inj = Field(recordText, 56, 3);
+  const float inj = TrueInjuries(recordText);
   const float kind = Field(recordText, 18, 1);
 
   table[1] += 1.0f;
@@ -47,10 +53,11 @@ void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
 
   if (kind == 1.0f) {
     table[2] += 1.0f;
-    // Only F0 to F5 have a column; any other F-scale counts in the totals above only.
-    const float fScale = Field(recordText, 75, 1);
-    if (fScale >= 0.0f && fScale <= 5.0f) {
-      const int f = common::RoundToWhole(fScale);
+    // Only F0 to F5 have a column; an unrated segment is counted apart.
+    if (IsUnratedTornado(recordText)) {
+      AddToClass(table, kUnratedSegments, kUnratedFatalities, kUnratedInjuries, 0, fat, inj);
+    } else {
+      const int f = common::RoundToWhole(Field(recordText, 75, 1));
       AddToClass(table, kTornadoCounts, kTornadoFatalities, kTornadoInjuries, f, fat, inj);
     }
   } else if (kind == 6.0f) {
@@ -237,7 +244,16 @@ void PrintStatistics(std::string_view periodText, StatisticsTable& table, std::s
   // Page 2: tornado segments.
   PrintHeading(printer, "Page  2", periodText);
   PrintCentred(printer, "Number of Tornado Segments:  " + common::NumberText(table[2]));
-  EmptyLines(printer, 2);
+  // Segments without a rating have no column of the table; when there are any, the first
+  // empty line says how many, so that the page adds up.
+  if (table[kUnratedSegments] > 0) {
+    PrintCentred(printer, "Unrated, not in the table:  " + common::NumberText(table[kUnratedSegments]) +
+                              " segments, " + common::NumberText(table[kUnratedFatalities]) + " fatalities, " +
+                              common::NumberText(table[kUnratedInjuries]) + " injuries");
+  } else {
+    EmptyLines(printer, 1);
+  }
+  EmptyLines(printer, 1);
   PrintTableBlock(printer, kTornadoTable, cells);
   EmptyLines(printer, 2);
   printer.WriteLine(commandLine);

@@ -16,7 +16,9 @@ namespace sm::reports {
 /// 201 counters, entries 0 to 200, all 0 at the start of a run and never reset.
 using StatisticsTable = std::array<float, 201>;
 
-/// Adds one plotted report (its 80-byte record text) to the table.
+/// Adds one plotted report (its 80-byte record text) to the table. Injuries are the true
+/// counts (TrueInjuries); tornado segments without a rating (IsUnratedTornado) are counted in
+/// entries 70 (segments), 71 (fatalities) and 72 (injuries) instead of the F0-F5 columns.
 void AccumulateStatistics(StatisticsTable& table, std::string_view recordText);
 
 /// A value rounded to the nearest whole number (halves to even), right-aligned in width

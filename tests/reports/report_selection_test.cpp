@@ -343,6 +343,56 @@ TEST(SelectReport, ConvertsThePackedPositionsOfTheRecord) {
   EXPECT_FALSE(selection.SelectReport(Record(f), values));
 }
 
+TEST(SelectReport, UnratedTornadoesPassOnlyARangeOfTheWholeFScale) {
+  struct Case {
+    const char* what;
+    std::string_view kind;
+    std::string_view fScale;
+    void (*limits)(common::RunSettings&);
+    bool passes;
+  };
+  auto none = [](common::RunSettings&) {};
+  auto tl1 = [](common::RunSettings& s) { s.tornadoLower = 1; };
+  const Case cases[] = {
+      {"no tornado limits: plotted", "1", "9", none, true},
+      {"TL=1", "1", "9", tl1, false},
+      {"TL=1 keeps an F3", "1", "3", tl1, true},
+      {"TL=3", "1", "9", [](common::RunSettings& s) { s.tornadoLower = 3; }, false},
+      {"TL=9 is no rating either", "1", "9", [](common::RunSettings& s) { s.tornadoLower = 9; }, false},
+      {"TL=0 TU=5: the whole scale", "1", "9", [](common::RunSettings& s) { s.tornadoUpper = 5; }, true},
+      {"TU=4", "1", "9", [](common::RunSettings& s) { s.tornadoUpper = 4; }, false},
+      {"any value above 5 is unrated", "1", "7", tl1, false},
+      {"kind 4 alike", "4", "9", tl1, false},
+      {"kind 5 alike", "5", "9", none, true},
+      {"TL=999 KLT=1 adds an unrated killer tornado", "1", "9",
+       [](common::RunSettings& s) { s.tornadoLower = 999; s.fatalitiesLowerTornado = 1; }, true},
+      {"TL=999 JLT=1000 reads the whole injury count", "1", "9",
+       [](common::RunSettings& s) { s.tornadoLower = 999; s.injuriesLowerTornado = 1000; s.injuriesUpperTornado = 9999; },
+       true},
+      {"TL=999 JLT=1201 is more than were injured", "1", "9",
+       [](common::RunSettings& s) { s.tornadoLower = 999; s.injuriesLowerTornado = 1201; s.injuriesUpperTornado = 9999; },
+       false},
+  };
+  const map::Projection projection = test::TestProjection();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    common::RunSettings s = Period("052090 1200", "052190 1200");
+    c.limits(s);
+    RecordFields f;
+    f.kind = c.kind;
+    f.fScale = c.fScale;
+    f.fatalities = "  2";
+    f.injuries = "999";
+    f.tag = "      1200";  // columns 48-51: 1200 injured
+    const ReportSelection selection(s, projection, 0);
+    PlotValues values;
+    EXPECT_EQ(selection.SelectReport(Record(f), values), c.passes);
+    if (c.passes) {
+      EXPECT_EQ(values.unrated, c.fScale != "3");
+    }
+  }
+}
+
 TEST(DrawRadiusRing, CentreDotAndEllipseOfTheRadius) {
   const map::Projection projection = test::TestProjection();
   platform::Screen screen;

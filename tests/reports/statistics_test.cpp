@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/printer.hpp"
+#include "reports/report_record.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::reports {
@@ -101,7 +102,9 @@ TEST(AccumulateStatistics, OddRecordsNeverReachOtherEntries) {
   const Case kCases[] = {
       {"kind 4 with an F-scale and a magnitude", Record('4', "  1", "  1", '2', "150"), {1, 5, 6}},
       {"kind 5", Record('5', "  0", "  2", '5', "100"), {1, 6}},
-      {"kind 1 with F-scale 9", Record('1', "  1", "  1", '9', "   "), {1, 2, 5, 6}},
+      // An unrated tornado: beside the totals only in the unrated segments, fatalities, injuries.
+      {"kind 1 with F-scale 9", Record('1', "  1", "  1", '9', "   "), {1, 2, 5, 6, 70, 71, 72}},
+      {"kind 4 with F-scale 9 is no kind-1 segment", Record('4', "  1", "  1", '9', "   "), {1, 5, 6}},
       {"kind 1 with a non-digit F-scale reads 0", Record('1', "  0", "  0", 'X', "   "), {1, 2, 7}},
       {"hail below 0.75 inch", Record('6', "  0", "  0", ' ', "074"), {3, 1}},
       {"wind of 45 knots", Record('7', "  0", "  0", ' ', " 45"), {4, 1}},
@@ -134,6 +137,66 @@ TEST(PrintStatistics, FixtureReportIsByteExact) {
   EXPECT_EQ(table[3], 21);
   EXPECT_EQ(table[20], 14);
   EXPECT_EQ(table[69], 0);
+}
+
+// Replaces whole line number `line` (0-based, lines ending in CR LF) of text.
+std::string WithLine(const std::string& text, std::size_t line, const std::string& replacement) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < line; ++i) at = text.find("\r\n", at) + 2;
+  const std::size_t end = text.find("\r\n", at);
+  return text.substr(0, at) + replacement + text.substr(end);
+}
+
+TEST(PrintStatistics, UnratedSegmentsGetALineOfTheirOwnAndTheTableStays) {
+  // The golden fixture and two unrated segments (F-scale column 9), one with 1200 injured
+  // (999 in the three columns, the whole count in columns 48-51).
+  std::vector<std::string> records = FixtureRecords();
+  records.push_back(Record('1', "  0", "  2", '9', "   "));
+  std::string big = Record('1', "  3", "999", '9', "   ");
+  big.replace(47, 4, "1200");
+  records.push_back(big);
+  StatisticsTable table = Accumulated(records);
+  CapturePrinter printer;
+  PrintStatistics("052090 1200  -  052190 1200", table, "052090 1200 052190 1200 OKC 1   FSCALE", printer);
+
+  // Every line of the golden report stays, but for the count of segments (7 + 2) and the
+  // empty line after it, which now says how many of them the table leaves out (67
+  // characters, centred from column 6: 6.5 goes to the even 6).
+  std::string expected = test::ReadFile(std::string(SM_TEST_DATA_DIR) + "/products_statistics.txt");
+  ASSERT_FALSE(expected.empty());
+  expected = WithLine(expected, 49, std::string(24, ' ') + "Number of Tornado Segments:  9");
+  expected = WithLine(expected, 50, std::string(5, ' ') + "Unrated, not in the table:  2 segments, 3 fatalities, 1202 injuries");
+  EXPECT_EQ(printer.text, expected);
+}
+
+TEST(AccumulateStatistics, InjuriesAreTheTrueCounts) {
+  struct Case {
+    const char* what;
+    const char* capped;  // columns 56-58
+    const char* whole;   // columns 48-51
+    float injuries;
+  };
+  const Case kCases[] = {
+      {"the cap and the whole count", "999", "1150", 1150},
+      {"the cap alone", "999", "    ", 999},
+      {"a whole count below the cap is no count", "999", " 500", 999},
+      {"columns 48-51 without the cap are not read", "120", "1150", 120},
+      {"a whole count that is no number", "999", "ab12", 999},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (char kind : {'1', '6', '7'}) {
+      std::string r = Record(kind, "  0", c.capped, kind == '1' ? '4' : ' ', kind == '1' ? "   " : "100");
+      r.replace(47, 4, c.whole);
+      EXPECT_EQ(TrueInjuries(r), c.injuries);
+      StatisticsTable table{};
+      AccumulateStatistics(table, r);
+      EXPECT_EQ(table[6], c.injuries);
+      // The injury cell of the report's class: F4, hail of 1.00 inch, wind of 90 knots or more.
+      const std::size_t classEntry = kind == '1' ? 25 : (kind == '6' ? 43 : 68);
+      EXPECT_EQ(table[classEntry], c.injuries);
+    }
+  }
 }
 
 TEST(PrintStatistics, FiveDigitCountsShowFourDigitsInHailAndWindRows) {

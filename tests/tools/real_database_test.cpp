@@ -277,7 +277,7 @@ TEST_F(RealTornadoDatabase, PrintedOutbreakStatisticsEqualTheCsvRows) {
     for (const std::size_t k : {static_cast<std::size_t>(r.mag), std::size_t{6}}) {
       segments[k] += 1;
       fatalities[k] += r.fat;
-      injuries[k] += std::min(r.inj, 999);  // three columns hold at most 999 (Xenia: 1150)
+      injuries[k] += r.inj;  // the true count, Xenia's 1150 too
     }
   }
   EXPECT_EQ(outside, 0) << "scale 10 around Nashville holds the whole outbreak";

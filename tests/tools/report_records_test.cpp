@@ -14,6 +14,7 @@ namespace sm::importer {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Reads a field the way the program does: ParseNumber of 1-based columns.
 float Field(const std::string& record, std::size_t first, std::size_t width) {
@@ -153,7 +154,8 @@ TEST_F(ReportCsv, ConvertsTimesZonesRatingsAndLosses) {
                                             "5,1991,01,01,1991-01-01,03:15:00,9,TX,48,1,1,0,0,3,0,30.1,-95.2,0,0,1,10,1,1,1,201,0,0,0,0\n"
                                             // Unknown rating, loss in dollars (2016 on): $50,000 is class 5.
                                             "6,2019,05,20,2019-05-20,16:00:00,3,OK,40,1,-9,0,0,50000,0,35.0,-97.0,35.1,-96.9,2,50,1,1,1,27,0,0,0,0\n"
-                                            // 1996-2015: millions of dollars; 1150 injuries do not fit 3 columns.
+                                            // 1996-2015: millions of dollars; 1150 injuries: 999 in the three
+                                            // columns, the whole count in columns 48-51.
                                             "7,2011,05,22,2011-05-22,16:34:00,3,MO,29,1,5,1150,158,2800.1,0,37.05,-94.59,37.06,-94.3,21,1600,1,1,1,97,145,0,0,0\n"
                                             "8,1999,05,03,1999-05-03,18:00:00,6,OK,40,1,5,583,36,8,0,35.0,-97.9,35.4,-97.3,38,1760,1,1,1,51,0,0,0,0\n");
   ASSERT_EQ(records.size(), 4U);
@@ -161,9 +163,11 @@ TEST_F(ReportCsv, ConvertsTimesZonesRatingsAndLosses) {
   EXPECT_EQ(common::Columns(records[1], 75, 1), "9");
   EXPECT_EQ(Field(records[1], 59, 1), 5);
   EXPECT_EQ(Field(records[2], 56, 3), 999);
+  EXPECT_EQ(common::Columns(records[2], 48, 4), "1150");
   EXPECT_EQ(Field(records[2], 59, 1), 9);
   EXPECT_EQ(Field(records[2], 66, 3), 145);
-  EXPECT_THAT(messages.str(), HasSubstr("torn.csv:4: injuries 1150 do not fit 3 columns; stored as 999"));
+  EXPECT_EQ(common::Columns(records[3], 48, 4), "    ");  // 583 fit: the columns stay blank
+  EXPECT_THAT(messages.str(), Not(HasSubstr("injuries")));  // nothing was lost
   EXPECT_THAT(messages.str(), HasSubstr("torn.csv:5: time zone 6 is neither 3 (CST) nor 9 (GMT)"));
 }
 

@@ -106,12 +106,13 @@ bool ParseClock(std::string_view text, int& hour, int& minute) {
   return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
-// Holds a count within three columns, saying so when it does not fit.
-int FitCount(double value, const char* what, const std::string& file, long line, Reporter& reporter) {
+// Holds a count within largest, saying so when it does not fit.
+int FitCount(double value, int largest, const char* what, const std::string& file, long line, Reporter& reporter) {
   const long v = std::lround(value);
-  if (v > kLargestField) {
-    reporter.Adjust(file, line, std::string(what) + " " + std::to_string(v) + " do not fit 3 columns; stored as 999");
-    return kLargestField;
+  if (v > largest) {
+    reporter.Adjust(file, line,
+                    std::string(what) + " " + std::to_string(v) + " do not fit the record; stored as " + std::to_string(largest));
+    return largest;
   }
   return static_cast<int>(v);
 }
@@ -215,8 +216,8 @@ class DatabaseReader {
     const auto fat = row.Number("fat");
     const auto inj = row.Number("inj");
     if (!fat || !inj || *fat < 0 || *inj < 0) return skip("fatalities or injuries are not counts");
-    f.fatalities = FitCount(*fat, "fatalities", m_file, line, m_reporter);
-    f.injuries = FitCount(*inj, "injuries", m_file, line, m_reporter);
+    f.fatalities = FitCount(*fat, kLargestCount, "fatalities", m_file, line, m_reporter);
+    f.injuries = FitCount(*inj, kLargestInjuryCount, "injuries", m_file, line, m_reporter);
 
     const auto loss = row.Number("loss");
     if (loss && *loss > 0) {

@@ -70,7 +70,10 @@ std::string FormatReportRecord(const ReportFields& f) {
   Put(record, 36, Padded(f.endLonDdmm, 5));
   if (f.sourceNumber >= 0 && f.sourceNumber <= 999999) Put(record, 42, RightAligned(f.sourceNumber, 6));
   Put(record, 52, Padded(f.fatalities, 3));
-  Put(record, 56, Padded(f.injuries, 3));
+  // A reader of the three columns sees the cap; the whole count stands in columns the
+  // layout leaves blank, right before the fatalities.
+  if (f.injuries > kLargestCount) Put(record, 48, RightAligned(f.injuries, 4));
+  Put(record, 56, Padded(std::min(f.injuries, kLargestCount), 3));
   Put(record, 59, std::to_string(f.damageClass));
   for (std::size_t i = 0; i < 4; ++i) Put(record, 63 + 3 * i, Padded(f.counties[i], 3));
   if (f.kind == kKindTornado) {

@@ -17,6 +17,11 @@ constexpr int kKindTornado = 1;
 constexpr int kKindHail = 6;
 constexpr int kKindWind = 7;
 
+/// The largest count of the three-column fatality and injury fields, and of the four
+/// columns 48-51 that keep a larger injury count whole.
+constexpr int kLargestCount = 999;
+constexpr int kLargestInjuryCount = 9999;
+
 /// Length of a report record: 79 columns of fields and a line feed in column 80, so the
 /// files also read as text.
 constexpr std::size_t kReportRecordBytes = 80;
@@ -40,7 +45,8 @@ struct ReportFields {
   int endLonDdmm = 0;
   long sourceNumber = -1;  ///< the database's own number of the report (om), -1 none
   int fatalities = 0;    ///< 0-999
-  int injuries = 0;      ///< 0-999
+  int injuries = 0;      ///< the true count, 0-9999: columns 56-58 hold at most 999, and a
+                         ///< larger count also goes whole into columns 48-51
   int damageClass = 0;   ///< 0-9
   std::array<int, 4> counties{};  ///< county FIPS numbers, 0 none
   int fScale = 0;        ///< tornadoes: 0-5, or kUnknownFScale
@@ -51,7 +57,8 @@ struct ReportFields {
 /// Lays the fields out in the record's columns (79 characters and a line feed):
 ///  1-2 year, 3-4 state abbreviation, 6-7 state number, 8-9 month, 10-11 day, 12-15 time,
 ///  18 kind, 19-22 note, 23-26/27-31 start ddmm/dddmm, 32-35/36-40 end, 42-47 database number,
-///  52-54 fatalities, 56-58 injuries, 59 damage class, 63-74 four counties, 75 F-scale
+///  48-51 the whole injury count when it exceeds 999 (blank otherwise), 52-54 fatalities,
+///  56-58 injuries (999 at most), 59 damage class, 63-74 four counties, 75 F-scale
 ///  (tornadoes), 77-79 magnitude (hail and wind). Values must already be in range.
 [[nodiscard]] std::string FormatReportRecord(const ReportFields& fields);
 
