@@ -2,11 +2,11 @@
 # Builds the libFuzzer targets with clang and runs each for SECONDS seconds on its seed corpus.
 # A crash, a hang (an input that takes over 10 s), a leak or memory beyond 2 GB fails the run;
 # the input that did it is left in build-fuzz/findings/<target>/.
-#   usage: bash scripts/fuzz.sh [SECONDS]   (default 60)
+#   usage: [JOBS=n] bash scripts/fuzz.sh [SECONDS]   (default 60 seconds, one job per processor)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 build="$PWD/build-fuzz"   # absolute: the targets change their working directory
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

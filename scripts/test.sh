@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once normally (warnings as errors), once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target briefly.
+# JOBS=n limits the parallel build and test jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+export JOBS=$jobs
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORMAP_WERROR=ON
 cmake --build build -j "$jobs"

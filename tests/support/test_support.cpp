@@ -213,4 +213,9 @@ fs::path SharedDataDir() {
   return {};
 }
 
+std::string SharedDataAbsent() {
+  return std::string("the shared data directory ") + SM_SHARED_DATA_DIR +
+         " is absent (configure with -DSTORMAP_SHARED_DATA=DIR to use another)";
+}
+
 }  // namespace sm::test

@@ -86,7 +86,11 @@ struct RunResult {
 /// Reads a PNG file into 8-bit RGB; false when it cannot be read.
 bool ReadPngRgb(const std::filesystem::path& path, int& width, int& height, std::vector<unsigned char>& rgb);
 
-/// The shared real data directory (../shared/data), or empty when it is absent.
+/// The shared real data directory (the CMake variable STORMAP_SHARED_DATA, by default
+/// ../shared/data beside the repository), or empty when it is absent.
 [[nodiscard]] std::filesystem::path SharedDataDir();
+/// Why a test that needs the shared data skips: the directory that was looked for, and how
+/// to name another.
+[[nodiscard]] std::string SharedDataAbsent();
 
 }  // namespace sm::test

@@ -82,7 +82,7 @@ TEST(ParseOutlookProduct, ReportsDamagedProductsAndAreas) {
 
 TEST(ImportOutlooks, EveryRealProductIsImportedOrReported) {
   const fs::path shared = test::SharedDataDir();
-  if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+  if (shared.empty()) GTEST_SKIP() << test::SharedDataAbsent();
   test::TempDir dir;
   std::vector<std::string> inputs;
   for (const auto& entry : fs::directory_iterator(shared / "spc/products/outlooks")) inputs.push_back(entry.path().string());

@@ -96,7 +96,7 @@ namespace {
 
 TEST(StormapImport, RealWatchesAndOutlooksAreSelectedByStormap) {
   const fs::path shared = test::SharedDataDir();
-  if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+  if (shared.empty()) GTEST_SKIP() << test::SharedDataAbsent();
   test::TempDir dir;
   const fs::path inst = dir / "inst";
   ASSERT_EQ(Import({"configure", "--dir", inst.string()}, dir.Path()).exitCode, 0);

@@ -99,7 +99,7 @@ class RealTornadoDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path shared = test::SharedDataDir();
-    if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+    if (shared.empty()) GTEST_SKIP() << test::SharedDataAbsent();
     zip = shared / "spc/database/1950-2022_torn.csv.zip";
     if (!fs::exists(zip)) GTEST_SKIP() << "1950-2022_torn.csv.zip is absent";
     if (!fs::exists(kUnzip)) GTEST_SKIP() << "unzip is not installed (scripts/install-deps.sh installs it)";
@@ -292,7 +292,7 @@ class RealSamples : public ::testing::Test {
  protected:
   void SetUp() override {
     shared = test::SharedDataDir();
-    if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+    if (shared.empty()) GTEST_SKIP() << test::SharedDataAbsent();
   }
   fs::path shared;
   test::TempDir dir;

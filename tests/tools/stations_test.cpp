@@ -165,7 +165,7 @@ TEST(ReadStationList, ReadsTheThreeListLayouts) {
 
 TEST(StationFile, EveryStationOfTheRealListsIsFound) {
   const fs::path shared = test::SharedDataDir();
-  if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+  if (shared.empty()) GTEST_SKIP() << test::SharedDataAbsent();
   test::TempDir dir;
   const fs::path out = dir / "STANDARD.STN";
   const test::RunResult run = test::RunProgram(

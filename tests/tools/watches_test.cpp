@@ -53,7 +53,7 @@ class SawProducts : public ::testing::Test {
  protected:
   void SetUp() override {
     shared = test::SharedDataDir();
-    if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+    if (shared.empty()) GTEST_SKIP() << test::SharedDataAbsent();
     products = shared / "spc/products/watches";
     stations.Add(ReadStationList((shared / "stations/stations.txt").string(), quiet));
   }

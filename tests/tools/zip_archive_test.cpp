@@ -108,7 +108,7 @@ TEST(ReadZipArchive, ReadsStoredFilesAndRefusesDamagedArchives) {
 
 TEST(ReadZipArchive, TheDatabaseArchiveReadsAsUnzipUnpacksIt) {
   const fs::path shared = test::SharedDataDir();
-  if (shared.empty()) GTEST_SKIP() << "the shared data directory (../shared/data) is absent";
+  if (shared.empty()) GTEST_SKIP() << test::SharedDataAbsent();
   if (!fs::exists("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed (scripts/install-deps.sh installs it)";
   test::TempDir dir;
   const fs::path zip = shared / "spc/database/1950-2022_torn.csv.zip";
