@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libpng-dev zlib1g-dev libcairo2-dev libsdl2-dev libcli11-dev nlohmann-json3-dev
+  libpng-dev zlib1g-dev libssl-dev libcairo2-dev libsdl2-dev libcli11-dev nlohmann-json3-dev
   console-setup-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   libproj-dev proj-bin
