@@ -47,6 +47,7 @@ struct Row {
   double elon = 0;
   int sn = 0;
   int sg = 0;
+  int stf = 0;  // state FIPS number
 };
 
 std::vector<Row> ReadRows(const fs::path& csv) {
@@ -80,6 +81,7 @@ std::vector<Row> ReadRows(const fs::path& csv) {
     r.elon = std::stod(f[18]);
     r.sn = std::stoi(f[22]);
     r.sg = std::stoi(f[23]);
+    r.stf = std::stoi(f[8]);
     rows.push_back(r);
   }
   return rows;
@@ -188,6 +190,80 @@ TEST_F(RealTornadoDatabase, ImportingTwiceGivesTheSameBytes) {
   EXPECT_EQ(test::ReadFile(fromZip / "SVR1974") + test::ReadFile(fromZip / "TORN1999"), first);
 }
 
+// Every file of a data directory, by name.
+std::map<std::string, std::string> DataFiles(const fs::path& data) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(data)) files[entry.path().filename().string()] = test::ReadFile(entry.path());
+  return files;
+}
+
+TEST_F(RealTornadoDatabase, ReleasesAndDailyReportsInAnyOrderLeaveEachReportOnceInItsLatestVersion) {
+  // Release N+1: release N with more injuries for the Arkansas tornado of 15 June 2018 at
+  // 1625 CST, which the daily reports of that day also hold.
+  const std::string release = test::ReadFile(csv);
+  const std::string row = "616370,2018,06,15,2018-06-15,16:25:00,3,AR,05,";
+  const std::size_t at = release.find(row);
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> f = Split(release.substr(at, release.find('\n', at) - at));
+  const int injured = std::stoi(f[11]) + 7;
+  f[11] = std::to_string(injured);
+  std::string changedRow;
+  for (std::size_t i = 0; i < f.size(); ++i) changedRow += (i > 0 ? "," : "") + f[i];
+  const fs::path next = dir / "1950-2022_torn_next.csv";
+  test::WriteFile(next, release.substr(0, at) + changedRow + release.substr(release.find('\n', at)));
+  std::vector<std::string> daily;
+  for (const char* kind : {"torn", "hail", "wind"}) {
+    daily.push_back((test::SharedDataDir() / "spc/daily" / (std::string("180615_rpts_filtered_") + kind + ".csv")).string());
+  }
+
+  // Each order is a list of imports, each import a list of inputs; the releases keep their order.
+  const std::vector<std::string> n{csv.string()};
+  const std::vector<std::string> n1{next.string()};
+  const std::vector<std::vector<std::vector<std::string>>> orders = {
+      {n, n1, daily}, {daily, n, n1}, {n, daily, n1}, {{csv.string(), daily[0], daily[1], daily[2], next.string()}}};
+  std::vector<std::map<std::string, std::string>> results;
+  for (std::size_t o = 0; o < orders.size(); ++o) {
+    SCOPED_TRACE(o);
+    const fs::path data = dir / ("order" + std::to_string(o));
+    fs::create_directories(data);
+    for (const auto& inputs : orders[o]) {
+      std::vector<std::string> args{"reports", "--data", data.string()};
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      const test::RunResult run = test::RunProgram(SM_IMPORT_EXE, args, dir.Path());
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    results.push_back(DataFiles(data));
+  }
+  for (std::size_t o = 1; o < results.size(); ++o) EXPECT_TRUE(results[o] == results[0]) << "order " << o << " differs";
+
+  // 2018: every tornado segment of the database once, in release N+1; the daily hail and wind
+  // reports, which the tornado database does not hold, once each; no daily tornado.
+  long segments2018 = 0;
+  for (const Row& r : ReadRows(next)) segments2018 += IsSegment(r) && r.year == 2018 ? 1 : 0;
+  long dailyHailAndWind = 0;
+  for (std::size_t k = 1; k < 3; ++k) {
+    std::istringstream in(test::ReadFile(daily[k]));
+    std::string line;
+    while (std::getline(in, line)) dailyHailAndWind += !line.empty() && line.rfind("Time,", 0) != 0 ? 1 : 0;
+  }
+  const std::string svr = results[0]["SVR2018"];
+  const std::string torn = results[0]["TORN2018"];
+  EXPECT_EQ(static_cast<long>(torn.size() / 80), segments2018);
+  EXPECT_EQ(static_cast<long>(svr.size() / 80), segments2018 + dailyHailAndWind);
+  std::vector<std::string> arkansas;
+  std::set<std::string> unique;
+  for (std::size_t r = 0; r + 80 <= svr.size(); r += 80) {
+    const std::string rec = svr.substr(r, 80);
+    unique.insert(rec);
+    if (rec.substr(2, 2) == "AR" && rec.substr(7, 8) == "06151625" && rec[17] == '1') arkansas.push_back(rec);
+  }
+  EXPECT_EQ(unique.size(), svr.size() / 80);
+  ASSERT_EQ(arkansas.size(), 1U);
+  EXPECT_EQ(common::ParseNumber(common::Columns(arkansas[0], 56, 3)), injured);
+  // The other years are release N+1 too, which for them is release N.
+  EXPECT_EQ(results[0]["SVR1974"].size() / 80, results[0]["TORN1974"].size() / 80);
+}
+
 // The projection of the map, written out again here in double precision from its formulas,
 // for the frame test of the counted rows: re-based on the centre, scale 10, MapUnitKm 100.
 struct Frame {
@@ -286,6 +362,119 @@ TEST_F(RealTornadoDatabase, PrintedOutbreakStatisticsEqualTheCsvRows) {
   EXPECT_EQ(TableRow(printed, "Segments"), segments) << printed;
   EXPECT_EQ(TableRow(printed, "Fatalities"), fatalities);
   EXPECT_EQ(TableRow(printed, "Injuries"), injuries);
+}
+
+// The centred line of a statistics page that starts with prefix, without its leading
+// blanks; empty when there is none.
+std::string CentredLine(const std::string& print, const std::string& prefix) {
+  const std::size_t at = print.find(prefix);
+  if (at == std::string::npos) return {};
+  return print.substr(at, print.find('\r', at) - at);
+}
+
+// The line after the one that starts with prefix.
+std::string LineAfter(const std::string& print, const std::string& prefix) {
+  const std::size_t at = print.find(prefix);
+  if (at == std::string::npos) return "(no such line)";
+  const std::size_t next = print.find("\r\n", at) + 2;
+  return print.substr(next, print.find('\r', next) - next);
+}
+
+TEST_F(RealTornadoDatabase, PrintedTotalsAndStatisticsOfRealEventsEqualTheCsv) {
+  const fs::path inst = dir / "inst";
+  ASSERT_EQ(test::RunProgram(SM_IMPORT_EXE, {"configure", "--dir", inst.string()}, dir.Path()).exitCode, 0);
+  ASSERT_EQ(Import(inst / "data").exitCode, 0);
+  // Map centres (airport positions in hundredths of a degree, as the station file keeps them).
+  test::WriteFile(dir / "stations.csv", "iata,name,city,state,country,latitude,longitude\n"
+                                        "BNA,Nashville International,Nashville,TN,USA,36.12,-86.68\n"
+                                        "OKC,Will Rogers World,Oklahoma City,OK,USA,35.39,-97.60\n"
+                                        "MCI,Kansas City International,Kansas City,MO,USA,39.30,-94.71\n");
+  ASSERT_EQ(test::RunProgram(SM_IMPORT_EXE, {"stations", "--output", (inst / "STANDARD.STN").string(), (dir / "stations.csv").string()},
+                             dir.Path())
+                .exitCode,
+            0);
+  struct Case {
+    const char* what;
+    const char* commandLine;
+    Frame frame;
+    bool (*inPeriod)(const Row&);
+    int lowestFScale;  // TL=
+    int state;         // STATE=, 0 for none
+  };
+  const Case kCases[] = {
+      {"3-4 April 1974: Xenia's 1150 injured are counted whole", "040374 0000 040474 2359 BNA 10 PRINT", Frame{36.12, 86.68},
+       [](const Row& r) { return r.year == 1974 && r.month == 4 && (r.day == 3 || r.day == 4); }, 0, 0},
+      {"3 May 1999 in Oklahoma", "050399 0000 050399 2359 OKC 3 STATE=40 PRINT", Frame{35.39, 97.60, 100, 3},
+       [](const Row& r) { return r.year == 1999 && r.month == 5 && r.day == 3; }, 0, 40},
+      {"27 April 2011: Tuscaloosa's 1500 injured are counted whole", "042711 0000 042711 2359 BNA 10 PRINT", Frame{36.12, 86.68},
+       [](const Row& r) { return r.year == 2011 && r.month == 4 && r.day == 27; }, 0, 0},
+      {"2021, TL=3: no unrated tornado", "010121 0000 123121 2359 MCI 10 TL=3 PRINT", Frame{39.30, 94.71},
+       [](const Row& r) { return r.year == 2021; }, 3, 0},
+      {"2021: the unrated tornadoes on a line of their own", "010121 0000 123121 2359 MCI 10 PRINT", Frame{39.30, 94.71},
+       [](const Row& r) { return r.year == 2021; }, 0, 0},
+      {"2019", "010119 0000 123119 2359 MCI 10 PRINT", Frame{39.30, 94.71}, [](const Row& r) { return r.year == 2019; }, 0, 0},
+  };
+  const std::vector<Row> rows = ReadRows(csv);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // The figures straight from the CSV: the state segments of the period (CST), both ends
+    // inside the map frame, with a rating of at least TL= (an unrated tornado, mag -9, has none).
+    std::vector<long> segments(7, 0);
+    std::vector<long> fatalities(7, 0);
+    std::vector<long> injuries(7, 0);
+    long all = 0, allFatalities = 0, allInjuries = 0;
+    long unrated = 0, unratedFatalities = 0, unratedInjuries = 0;
+    for (const Row& r : rows) {
+      if (!IsSegment(r) || !c.inPeriod(r) || (c.state != 0 && r.stf != c.state)) continue;
+      if (c.lowestFScale > 0 && (r.mag < c.lowestFScale)) continue;
+      const bool hasEnd = r.elat != 0 && r.elon != 0;
+      if (!c.frame.Inside(r.slat, -r.slon) || !c.frame.Inside(hasEnd ? r.elat : r.slat, hasEnd ? -r.elon : -r.slon)) continue;
+      ++all;
+      allFatalities += r.fat;
+      allInjuries += r.inj;
+      if (r.mag == -9) {
+        ++unrated;
+        unratedFatalities += r.fat;
+        unratedInjuries += r.inj;
+        continue;
+      }
+      for (const std::size_t k : {static_cast<std::size_t>(r.mag), std::size_t{6}}) {
+        segments[k] += 1;
+        fatalities[k] += r.fat;
+        injuries[k] += r.inj;
+      }
+    }
+    ASSERT_GT(all, 20);
+    const fs::path print = dir / "print.txt";
+    fs::remove(print);
+    const test::RunResult run = test::RunProgram(
+        SM_STORMAP_EXE,
+        {"--no-window", "--dir", inst.string(), "--png", (dir / "map.png").string(), "--printer", print.string(), "--", c.commandLine},
+        dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string printed = test::ReadFile(print);
+    auto field = [](long v) {
+      std::string t = std::to_string(v);
+      return std::string(t.size() < 6 ? 6 - t.size() : 0, ' ') + t;
+    };
+    const std::string gap(10, ' ');
+    EXPECT_THAT(printed, HasSubstr("TOT=" + field(all) + gap + "TORN=" + field(all) + gap));
+    EXPECT_THAT(printed, HasSubstr("FATALITIES=" + field(allFatalities) + gap + "INJURIES=" + field(allInjuries) + gap));
+    EXPECT_EQ(CentredLine(printed, "Number of Tornado Segments:"), "Number of Tornado Segments:  " + std::to_string(all));
+    EXPECT_EQ(TableRow(printed, "Segments"), segments);
+    EXPECT_EQ(TableRow(printed, "Fatalities"), fatalities);
+    EXPECT_EQ(TableRow(printed, "Injuries"), injuries);
+    // The page adds up: the table's segments and the unrated ones are all the segments.
+    EXPECT_EQ(segments[6] + unrated, all);
+    const std::string after = LineAfter(printed, std::string(23, ' ') + "Number of Tornado Segments:");
+    if (unrated == 0) {
+      EXPECT_EQ(after, "");
+    } else {
+      EXPECT_EQ(common::TrimBlanks(after), "Unrated, not in the table:  " + std::to_string(unrated) + " segments, " +
+                                               std::to_string(unratedFatalities) + " fatalities, " +
+                                               std::to_string(unratedInjuries) + " injuries");
+    }
+  }
 }
 
 class RealSamples : public ::testing::Test {

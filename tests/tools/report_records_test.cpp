@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "common/numbers.hpp"
@@ -236,7 +239,7 @@ TEST(MergeIntoYearFiles, SortsDropsDuplicatesAndIsRepeatable) {
   EXPECT_EQ(first[0].added, 2);
   const auto second = MergeIntoYearFiles(dir.Path().string(), {c, a, b, c});
   EXPECT_EQ(second[0].added, 1);
-  EXPECT_EQ(second[0].duplicates, 3);
+  EXPECT_EQ(second[0].unchanged, 2);  // a and b; c came twice and is kept once
   const std::string svr = test::ReadFile(dir / "SVR1990");
   EXPECT_EQ(svr, c + b + a);
   EXPECT_EQ(test::ReadFile(dir / "TORN1990"), a);
@@ -254,6 +257,139 @@ TEST(MergeIntoYearFiles, LeavesAFileOfBrokenRecordsUnchanged) {
   f.kind = kKindHail;
   EXPECT_THROW(MergeIntoYearFiles(dir.Path().string(), {FormatReportRecord(f)}), ImportError);
   EXPECT_EQ(test::ReadFile(dir / "SVR1990"), "not eighty bytes");
+}
+
+// A record of 2018 for the replacement rules: kind, CST date and time, database number (-1:
+// a daily report), injuries, note.
+std::string Report2018(int kind, int month, int day, int hhmm, long om, int injuries = 0, const char* note = "") {
+  ReportFields f;
+  f.year = 2018;
+  f.month = month;
+  f.day = day;
+  f.timeHhmm = hhmm;
+  f.kind = kind;
+  f.startLatDdmm = 3500;
+  f.startLonDdmm = 9700;
+  f.sourceNumber = om;
+  f.injuries = injuries;
+  f.note = note;
+  f.magnitude = kind == kKindTornado ? 0 : 100;
+  return FormatReportRecord(f);
+}
+
+ReportBatch Database(int kind, std::vector<std::string> records, std::set<int> years = {2018}) {
+  ReportBatch b;
+  b.source = ReportSource::kDatabase;
+  b.databaseKind = kind;
+  b.databaseYears = std::move(years);
+  b.records = std::move(records);
+  return b;
+}
+
+ReportBatch Daily(int day, std::vector<int> kinds, std::vector<std::string> records) {
+  ReportBatch b;
+  b.source = ReportSource::kDaily;
+  b.dailyDay = {2018, 6, day, 0, 0};
+  b.dailyKinds = std::move(kinds);
+  b.records = std::move(records);
+  return b;
+}
+
+TEST(MergeReportRecords, LaterImportsReplaceWhatEarlierOnesSaid) {
+  const int T = kKindTornado;
+  const int H = kKindHail;
+  // Release N: two tornadoes, one of them a two-segment tornado (one number), and a hail report.
+  const std::string t5 = Report2018(T, 6, 15, 1625, 5, 3);
+  const std::string t6a = Report2018(T, 6, 15, 1700, 6);
+  const std::string t6b = Report2018(T, 6, 15, 1710, 6);
+  const std::string h5 = Report2018(H, 6, 15, 1625, 5);
+  // Release N+1 corrects the injuries of 5 and leaves one segment of 6.
+  const std::string t5fixed = Report2018(T, 6, 15, 1625, 5, 4);
+  // Daily reports of the convective day of 15 June (06:00 CST on the 15th to 06:00 on the 16th).
+  const std::string dailyT = Report2018(T, 6, 15, 1625, -1);
+  const std::string dailyH = Report2018(H, 6, 15, 1630, -1);
+  const std::string dailyLate = Report2018(H, 6, 16, 530, -1);    // still the 15th's day
+  const std::string dailyNext = Report2018(H, 6, 16, 600, -1);    // the 16th's day
+  const std::string dailyHnew = Report2018(H, 6, 15, 1631, -1);   // a later version of the day
+  const std::string demo = Report2018(H, 6, 15, 1625, -1, 0, "DEMO");
+  struct Case {
+    const char* what;
+    std::vector<std::string> existing;
+    std::vector<ReportBatch> batches;
+    std::vector<std::string> expected;  // in file order
+  };
+  const Case kCases[] = {
+      {"a release over an earlier one leaves exactly the new release", {t5, t6a, t6b, h5},
+       {Database(T, {t5fixed, t6a})}, {t5fixed, h5, t6a}},
+      {"the same release again changes nothing", {t5, t6a, h5}, {Database(T, {t5, t6a})}, {t5, h5, t6a}},
+      {"a row moved in from another year replaces only its own number", {t5, t6a}, {Database(T, {t5fixed}, {2017})},
+       {t5fixed, t6a}},
+      {"a release of another kind leaves tornadoes alone", {t5, h5}, {Database(H, {})}, {t5}},
+      {"in one import the later file wins", {}, {Database(T, {t5, t6a}), Database(T, {t5fixed, t6a})}, {t5fixed, t6a}},
+      {"the database supersedes daily reports of its kind and year", {dailyT, dailyH}, {Database(T, {t5})}, {t5, dailyH}},
+      {"daily reports after the database are left out", {t5}, {Daily(15, {T, H}, {dailyT, dailyH})}, {t5, dailyH}},
+      {"a daily file again replaces its own day and kinds", {dailyH, dailyLate, dailyNext},
+       {Daily(15, {H}, {dailyHnew})}, {dailyHnew, dailyNext}},
+      {"a section without rows still replaces its kind", {dailyH, dailyT}, {Daily(15, {H}, {})}, {dailyT}},
+      {"daily reports of another kind stay", {dailyT}, {Daily(15, {H}, {dailyH})}, {dailyT, dailyH}},
+      {"made-up records are no daily reports", {demo}, {Daily(15, {H}, {dailyH}), Database(H, {h5})}, {demo, h5}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> expected = c.expected;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return std::make_pair(a.substr(7, 8), a) < std::make_pair(b.substr(7, 8), b);
+    });
+    EXPECT_EQ(MergeReportRecords(2018, c.existing, c.batches), expected);
+  }
+}
+
+TEST(MergeReportRecords, DailyReportsAndTheDatabaseInAnyOrderGiveTheSameRecords) {
+  const std::string t5 = Report2018(kKindTornado, 6, 15, 1625, 5, 3);
+  const std::string t5fixed = Report2018(kKindTornado, 6, 15, 1625, 5, 4);
+  const std::vector<ReportBatch> steps = {Database(kKindTornado, {t5}), Database(kKindTornado, {t5fixed}),
+                                          Daily(15, {kKindTornado, kKindHail},
+                                                {Report2018(kKindTornado, 6, 15, 1625, -1), Report2018(kKindHail, 6, 15, 1630, -1)})};
+  // The releases keep their order; the daily file comes first, between or last, imported in
+  // steps or all at once.
+  const std::vector<std::vector<std::size_t>> orders = {{0, 1, 2}, {2, 0, 1}, {0, 2, 1}};
+  std::vector<std::vector<std::string>> results;
+  for (const auto& order : orders) {
+    std::vector<std::string> inSteps;
+    std::vector<ReportBatch> atOnce;
+    for (const std::size_t i : order) {
+      inSteps = MergeReportRecords(2018, inSteps, {steps[i]});
+      atOnce.push_back(steps[i]);
+    }
+    results.push_back(inSteps);
+    results.push_back(MergeReportRecords(2018, {}, atOnce));
+  }
+  for (const auto& r : results) EXPECT_EQ(r, results.front());
+  EXPECT_EQ(results.front(), (std::vector<std::string>{t5fixed, Report2018(kKindHail, 6, 15, 1630, -1)}));
+}
+
+TEST(MergeIntoYearFiles, ADailyDayAtTheYearsEndReplacesItsReportsInTheNextYear) {
+  test::TempDir dir;
+  ReportFields f;
+  f.year = 2018;
+  f.month = 1;
+  f.day = 1;
+  f.timeHhmm = 300;  // 09Z on 1 January: the convective day of 31 December 2017
+  f.kind = kKindHail;
+  f.startLatDdmm = 3500;
+  f.startLonDdmm = 9700;
+  f.magnitude = 100;
+  MergeIntoYearFiles(dir.Path().string(), {FormatReportRecord(f)});
+  ReportBatch day;
+  day.source = ReportSource::kDaily;
+  day.dailyDay = {2017, 12, 31, 0, 0};
+  day.dailyKinds = {kKindHail};
+  const auto summaries = MergeIntoYearFiles(dir.Path().string(), std::vector<ReportBatch>{day});
+  ASSERT_EQ(summaries.size(), 1U);  // no SVR2017 is made for a day without rows there
+  EXPECT_EQ(summaries[0].year, 2018);
+  EXPECT_EQ(summaries[0].removed, 1);
+  EXPECT_EQ(test::ReadFile(dir / "SVR2018"), "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "SVR2017"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace {
 
 constexpr double kKnotsPerMph = 0.868976;  // 1 mile per hour = 1609.344 / 1852 knots
 constexpr int kLargestField = 999;         // three-digit columns
+constexpr double kLargestDatabaseNumber = 999999;  // columns 42-47
 
 // The columns of the database layout, in the order of a file without a header.
 const char* const kDatabaseColumns[] = {"om",  "yr",  "mo",  "dy",  "date", "time", "tz",  "st",  "stf", "stn",
@@ -237,10 +238,16 @@ class DatabaseReader {
       const auto c = row.Number(countyColumns[i]);
       if (c && *c > 0 && *c <= kLargestField && WholeNumber(*c)) f.counties[i] = static_cast<int>(*c);
     }
+    // The database number tells a database record from a daily report and keys the
+    // replacement of the row by a later release.
     const auto om = row.Number("om");
-    if (om && *om >= 0 && WholeNumber(*om)) f.sourceNumber = static_cast<long>(*om);
+    if (!om || *om < 0 || *om > kLargestDatabaseNumber || !WholeNumber(*om)) {
+      return skip("database number om \"" + row.Text("om") + "\" is no whole number of up to six digits");
+    }
+    f.sourceNumber = static_cast<long>(*om);
     records.push_back(FormatReportRecord(f));
     ++sum.records;
+    sum.databaseYears.insert(static_cast<int>(*yr));
   }
 
  private:
@@ -404,11 +411,15 @@ ReportCsvSummary ReadReportCsvText(const std::string& path, const std::string& b
       throw ImportError(path + ": cannot tell the date of this daily report file (name it YYMMDD_... or give --date)");
     }
     DailyReader reader(name, year, month, day, options.counties, reporter);
+    summary.dailyDay = {year, month, day, 0, 0};
     for (std::size_t i = firstLine; i < lines.size(); ++i) {
       if (common::TrimBlanks(lines[i]).empty()) continue;
       const std::vector<std::string> fields = SplitCsvLine(lines[i]);
       if (const int kind = DailyHeaderKind(fields); kind != 0) {
         reader.Header(kind);
+        if (std::find(summary.dailyKinds.begin(), summary.dailyKinds.end(), kind) == summary.dailyKinds.end()) {
+          summary.dailyKinds.push_back(kind);
+        }
         continue;
       }
       reader.Take(fields, static_cast<long>(i + 1), made, summary);
@@ -423,6 +434,7 @@ ReportCsvSummary ReadReportCsvText(const std::string& path, const std::string& b
     }
     if (kind == 0) throw ImportError(path + ": cannot tell whether it holds tornadoes, hail or wind (give --kind)");
     DatabaseReader reader(name, kind, reporter);
+    summary.databaseKind = kind;
     reader.NoHeader();
     for (std::size_t i = firstLine; i < lines.size(); ++i) {
       if (common::TrimBlanks(lines[i]).empty()) continue;

@@ -111,41 +111,144 @@ std::string YearFileName(std::string_view prefix, int fullYear) {
   return std::string(prefix) + common::YearFileText(fullYear);
 }
 
-std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records) {
-  std::map<int, std::vector<const std::string*>> byYear;
-  for (const std::string& r : records) byYear[RecordFullYear(r)].push_back(&r);
+ReportSource SourceOf(std::string_view record) {
+  if (!common::TrimBlanks(common::Columns(record, 42, 6)).empty()) return ReportSource::kDatabase;
+  if (common::TrimBlanks(common::Columns(record, 19, 4)).empty()) return ReportSource::kDaily;
+  return ReportSource::kOther;
+}
+
+namespace {
+
+// A report of the database: its kind and database number (the year is that of the file
+// being merged; the database numbers its reports anew each year). Several rows may share a
+// number (the state segments of a tornado, now and then two reports of one day).
+using DatabaseKey = std::pair<int, std::string>;
+
+DatabaseKey DatabaseKeyOf(std::string_view record) {
+  return {RecordKind(record), std::string(common::TrimBlanks(common::Columns(record, 42, 6)))};
+}
+
+int Number(std::string_view record, std::size_t first, std::size_t width) {
+  return common::RoundToWhole(common::ParseNumber(common::Columns(record, first, width)));
+}
+
+// A convective day starts at 12Z, which is 06:00 CST.
+constexpr long kConvectiveDayStartCstMinutes = 6 * 60;
+constexpr long kMinutesPerDay = 24 * 60;
+
+// The convective day of a daily record: the date of its CST time 6 hours back.
+DateTime ConvectiveDayOf(std::string_view record) {
+  const int hhmm = Number(record, 12, 4);
+  DateTime t{RecordFullYear(record), Number(record, 8, 2), Number(record, 10, 2), hhmm / 100, hhmm % 100};
+  t = AddMinutes(t, -kConvectiveDayStartCstMinutes);
+  return {t.year, t.month, t.day, 0, 0};
+}
+
+bool SameDay(const DateTime& a, const DateTime& b) { return a.year == b.year && a.month == b.month && a.day == b.day; }
+
+}  // namespace
+
+std::vector<std::string> MergeReportRecords(int year, const std::vector<std::string>& existing,
+                                            const std::vector<ReportBatch>& batches) {
+  std::vector<std::string> merged = existing;
+  for (const ReportBatch& batch : batches) {
+    if (batch.source == ReportSource::kDatabase) {
+      const bool wholeYear = batch.databaseYears.count(year) != 0;
+      std::set<DatabaseKey> keys;
+      for (const std::string& r : batch.records) keys.insert(DatabaseKeyOf(r));
+      std::erase_if(merged, [&](const std::string& r) {
+        if (SourceOf(r) != ReportSource::kDatabase) return false;
+        return wholeYear ? RecordKind(r) == batch.databaseKind : keys.count(DatabaseKeyOf(r)) != 0;
+      });
+    } else if (batch.source == ReportSource::kDaily) {
+      std::erase_if(merged, [&](const std::string& r) {
+        return SourceOf(r) == ReportSource::kDaily &&
+               std::find(batch.dailyKinds.begin(), batch.dailyKinds.end(), RecordKind(r)) != batch.dailyKinds.end() &&
+               SameDay(ConvectiveDayOf(r), batch.dailyDay);
+      });
+    }
+    merged.insert(merged.end(), batch.records.begin(), batch.records.end());
+  }
+  std::set<int> kindsInDatabase;
+  for (const std::string& r : merged) {
+    if (SourceOf(r) == ReportSource::kDatabase) kindsInDatabase.insert(RecordKind(r));
+  }
+  std::erase_if(merged, [&](const std::string& r) {
+    return SourceOf(r) == ReportSource::kDaily && kindsInDatabase.count(RecordKind(r)) != 0;
+  });
+
+  std::set<std::string> unique(merged.begin(), merged.end());
+  std::vector<SortKey> keys;
+  keys.reserve(unique.size());
+  for (const std::string& r : unique) keys.push_back(KeyOf(r));
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> out;
+  out.reserve(keys.size());
+  for (SortKey& key : keys) out.push_back(std::move(std::get<3>(key)));
+  return out;
+}
+
+std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<ReportBatch>& batches) {
+  // The batches split by year. A daily file also touches the years of its convective day,
+  // which runs from 06:00 CST of its date to 06:00 CST of the next, even where it has no rows.
+  std::map<int, std::vector<ReportBatch>> byYear;
+  for (std::size_t i = 0; i < batches.size(); ++i) {
+    const ReportBatch& batch = batches[i];
+    auto slot = [&](int year) -> ReportBatch& {
+      std::vector<ReportBatch>& list = byYear[year];
+      if (list.size() < i + 1) list.resize(i + 1);
+      ReportBatch& b = list[i];
+      b.source = batch.source;
+      b.dailyDay = batch.dailyDay;
+      b.dailyKinds = batch.dailyKinds;
+      b.databaseKind = batch.databaseKind;
+      b.databaseYears = batch.databaseYears;
+      return b;
+    };
+    for (const std::string& r : batch.records) slot(RecordFullYear(r)).records.push_back(r);
+    if (batch.source == ReportSource::kDaily) {
+      slot(batch.dailyDay.year);
+      slot(AddMinutes(batch.dailyDay, kMinutesPerDay + kConvectiveDayStartCstMinutes - 1).year);
+    }
+  }
 
   std::vector<YearFileSummary> summaries;
-  for (const auto& [year, fresh] : byYear) {
+  for (auto& [year, yearBatches] : byYear) {
+    if (year < 1950 || year > 2049) continue;  // a daily day at the window's edge
     const std::string svrPath = JoinPath(dataDir, YearFileName("SVR", year));
     const std::string tornPath = JoinPath(dataDir, YearFileName("TORN", year));
     std::vector<std::string> existing;
     ReadRecords(svrPath, existing);
     ReadRecords(tornPath, existing);
-    std::set<std::string> known(existing.begin(), existing.end());
+    const std::set<std::string> before(existing.begin(), existing.end());
+    if (before.empty() && std::all_of(yearBatches.begin(), yearBatches.end(), [](const ReportBatch& b) { return b.records.empty(); })) {
+      continue;  // nothing there and nothing to add: no empty files are made
+    }
+    const std::vector<std::string> merged = MergeReportRecords(year, {before.begin(), before.end()}, yearBatches);
 
     YearFileSummary summary;
     summary.year = year;
-    std::set<std::string> all = known;
-    for (const std::string* r : fresh) {
-      if (known.count(*r) != 0) {
-        ++summary.duplicates;
-      } else if (all.insert(*r).second) {
-        ++summary.added;
-      } else {
-        ++summary.duplicates;
+    const std::set<std::string> after(merged.begin(), merged.end());
+    std::set<DatabaseKey> keptKeys;
+    for (const std::string& r : after) {
+      summary.added += before.count(r) == 0 ? 1 : 0;
+      if (SourceOf(r) == ReportSource::kDatabase) keptKeys.insert(DatabaseKeyOf(r));
+    }
+    for (const std::string& r : before) {
+      if (after.count(r) != 0) continue;
+      ++summary.removed;
+      if (SourceOf(r) == ReportSource::kDatabase && keptKeys.count(DatabaseKeyOf(r)) == 0) ++summary.withdrawn;
+    }
+    for (const ReportBatch& b : yearBatches) {
+      for (const std::string& r : b.records) {
+        summary.unchanged += before.count(r) != 0 ? 1 : 0;
+        summary.supersededDaily += b.source == ReportSource::kDaily && after.count(r) == 0 ? 1 : 0;
       }
     }
-    std::vector<SortKey> keys;
-    keys.reserve(all.size());
-    for (const std::string& r : all) keys.push_back(KeyOf(r));
-    std::sort(keys.begin(), keys.end());
-
     std::string svr;
     std::string torn;
-    svr.reserve(keys.size() * kReportRecordBytes);
-    for (const SortKey& key : keys) {
-      const std::string& r = std::get<3>(key);
+    svr.reserve(merged.size() * kReportRecordBytes);
+    for (const std::string& r : merged) {
       svr += r;
       ++summary.severeRecords;
       const int kind = RecordKind(r);
@@ -159,6 +262,12 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
     summaries.push_back(summary);
   }
   return summaries;
+}
+
+std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records) {
+  ReportBatch batch;
+  batch.records = records;
+  return MergeIntoYearFiles(dataDir, std::vector<ReportBatch>{batch});
 }
 
 }  // namespace sm::importer

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,22 +77,70 @@ struct ReportFields {
 /// territories); 0 when unknown.
 [[nodiscard]] int StateNumberOf(std::string_view postal) noexcept;
 
+/// Where a record came from, as the merge tells it from the record itself: a database record
+/// carries the database number (columns 42-47); a daily report has none and no note
+/// (columns 19-22); anything else (the demonstration, marked DEMO) is another source.
+enum class ReportSource { kDatabase, kDaily, kOther };
+[[nodiscard]] ReportSource SourceOf(std::string_view record);
+
+/// The records that one input file gave, and what the file stands for.
+struct ReportBatch {
+  ReportSource source = ReportSource::kOther;
+  std::vector<std::string> records;  ///< each kReportRecordBytes long
+  /// Daily report files: the convective day (12Z of that date to 12Z of the next, in UTC)
+  /// and the kinds whose header lines the file has; an earlier import of the same day and
+  /// kind is replaced even by a section without rows.
+  DateTime dailyDay;
+  std::vector<int> dailyKinds;
+  /// Database files: the kind of its reports, and the years of its rows (the database's own
+  /// year column, before times are moved to CST): the file stands for the whole of them.
+  int databaseKind = 0;
+  std::set<int> databaseYears;
+};
+
+/// The replacement rules of imports, on the records of one year (full year): existing (what
+/// the yearly files hold) and the records of that year of the batches of this import, in the
+/// order given. In turn, each batch
+///  - of the database, when the year is one of its databaseYears, replaces every database
+///    record of its kind in the year: the SPC releases the database in whole years, with
+///    corrections (and now and then a report withdrawn or numbered anew), so a release
+///    imported over an earlier one leaves exactly the new release. A row moved into the year
+///    from another (a GMT time early on 1 January) replaces only the database records of its
+///    kind and database number;
+///  - of daily reports replaces every daily record of its convective day and kinds;
+///  - of another source adds its records.
+/// Last, database records of a kind supersede the daily records of that kind in the year
+/// (daily reports are preliminary), whatever the order of the imports. Exact duplicates are
+/// dropped. The result is ordered by month, day and time (then by the text), so the same
+/// inputs give the same bytes whatever their order (the database releases in the order they
+/// came out) and however often they are imported.
+[[nodiscard]] std::vector<std::string> MergeReportRecords(int year, const std::vector<std::string>& existing,
+                                                          const std::vector<ReportBatch>& batches);
+
 /// What a merge into the yearly files did.
 struct YearFileSummary {
   int year = 0;
   long severeRecords = 0;   ///< records of the SVR file written
   long tornadoRecords = 0;  ///< records of the TORN file written
-  long added = 0;           ///< new records that were not there before
-  long duplicates = 0;      ///< new records dropped as exact duplicates
+  long added = 0;           ///< records that were not there before
+  long removed = 0;         ///< records that were there before and were replaced or superseded
+  long unchanged = 0;       ///< imported records that were there already, byte for byte
+  /// Database records of earlier imports that the new release does not hold at all (no
+  /// record of the same kind and database number): withdrawn, or numbered anew.
+  long withdrawn = 0;
+  /// Imported daily reports left out because the database holds their kind and year.
+  long supersededDaily = 0;
 };
 
-/// Merges records (each kReportRecordBytes long) into the yearly files of dataDir: for each
-/// year, SVR<year> receives every record (with what SVR<year> and TORN<year> held before),
-/// TORN<year> every tornado-class record (kinds 1, 4, 5) of the same set. Exact duplicates
-/// are dropped, and records are ordered by month, day and time (then by their text), so
-/// the same input gives the same bytes whatever its order and however often it is imported.
-/// Each file is replaced only once it is complete. Throws ImportError when an existing file
-/// is not made of whole records or a file cannot be written.
+/// Merges the batches into the yearly files of dataDir (MergeReportRecords for each year that
+/// a batch has records of or whose daily reports it replaces): SVR<year> receives every
+/// record (what SVR<year> and TORN<year> held before, merged), TORN<year> every tornado-class
+/// record (kinds 1, 4, 5) of the same set. Each file is replaced only once it is complete.
+/// Throws ImportError when an existing file is not made of whole records or a file cannot be
+/// written.
+std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<ReportBatch>& batches);
+
+/// The same for records of another source (ReportSource::kOther): added to what is there.
 std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records);
 
 /// File name of a yearly file: prefix ("SVR", "TORN", "WW", "ACS") and full year.

@@ -13,7 +13,7 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
   try {
     CreateDataDirectory(command.dataDir);
     Reporter reporter(&err);
-    std::vector<std::string> records;
+    std::vector<ReportBatch> batches;
     ReportCsvOptions options;
     options.kind = command.kind;
     options.dailyDate = command.dailyDate;
@@ -24,7 +24,14 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
     }
     long wholeTracks = 0;
     auto take = [&](const std::string& name, const std::string& bytes) {
-      const ReportCsvSummary s = ReadReportCsvText(name, bytes, options, records, reporter);
+      ReportBatch batch;
+      const ReportCsvSummary s = ReadReportCsvText(name, bytes, options, batch.records, reporter);
+      batch.source = s.daily ? ReportSource::kDaily : ReportSource::kDatabase;
+      batch.dailyDay = s.dailyDay;
+      batch.dailyKinds = s.dailyKinds;
+      batch.databaseKind = s.databaseKind;
+      batch.databaseYears = s.databaseYears;
+      batches.push_back(std::move(batch));
       wholeTracks += s.wholeTrackRows;
       out << name << ": " << s.rows << " rows, " << s.records << " records, " << s.skipped << " rows not used\n";
     };
@@ -47,9 +54,16 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
     if (wholeTracks > 0) {
       out << wholeTracks << " whole-track rows of multi-state tornadoes left out: their state segments are imported\n";
     }
-    for (const YearFileSummary& y : MergeIntoYearFiles(command.dataDir, records)) {
-      out << YearFileName("SVR", y.year) << ": " << y.severeRecords << " records (" << y.added << " new, " << y.duplicates
-          << " duplicates dropped); " << YearFileName("TORN", y.year) << ": " << y.tornadoRecords << " records\n";
+    for (const YearFileSummary& y : MergeIntoYearFiles(command.dataDir, batches)) {
+      out << YearFileName("SVR", y.year) << ": " << y.severeRecords << " records (" << y.added << " new, " << y.removed
+          << " replaced or superseded, " << y.unchanged << " already there";
+      if (y.supersededDaily > 0) out << ", " << y.supersededDaily << " daily reports left out: the database holds their year";
+      out << "); " << YearFileName("TORN", y.year) << ": " << y.tornadoRecords << " records\n";
+      if (y.withdrawn > 0) {
+        reporter.Note(YearFileName("SVR", y.year) + ": " + std::to_string(y.withdrawn) +
+                      " database records of an earlier import are not in this one and were removed (a database file "
+                      "stands for the whole years it holds)");
+      }
     }
     return 0;
   } catch (const std::exception& e) {
