@@ -247,7 +247,6 @@ class DatabaseReader {
     f.sourceNumber = static_cast<long>(*om);
     records.push_back(FormatReportRecord(f));
     ++sum.records;
-    sum.databaseYears.insert(static_cast<int>(*yr));
   }
 
  private:
@@ -434,7 +433,6 @@ ReportCsvSummary ReadReportCsvText(const std::string& path, const std::string& b
     }
     if (kind == 0) throw ImportError(path + ": cannot tell whether it holds tornadoes, hail or wind (give --kind)");
     DatabaseReader reader(name, kind, reporter);
-    summary.databaseKind = kind;
     reader.NoHeader();
     for (std::size_t i = firstLine; i < lines.size(); ++i) {
       if (common::TrimBlanks(lines[i]).empty()) continue;

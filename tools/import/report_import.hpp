@@ -3,7 +3,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,8 +44,6 @@ struct ReportCsvSummary {
   bool daily = false;         ///< the file was a daily report file
   DateTime dailyDay;          ///< daily: the convective day (from 12Z of this date)
   std::vector<int> dailyKinds;  ///< daily: the kinds whose header lines the file has
-  int databaseKind = 0;         ///< database: the kind of its reports
-  std::set<int> databaseYears;  ///< database: the years (its yr column) of the rows imported
 };
 
 /// Reads a database CSV (header "om,yr,mo,..." or none, with or without the fc column) or a

@@ -148,17 +148,14 @@ bool SameDay(const DateTime& a, const DateTime& b) { return a.year == b.year && 
 
 }  // namespace
 
-std::vector<std::string> MergeReportRecords(int year, const std::vector<std::string>& existing,
-                                            const std::vector<ReportBatch>& batches) {
+std::vector<std::string> MergeReportRecords(const std::vector<std::string>& existing, const std::vector<ReportBatch>& batches) {
   std::vector<std::string> merged = existing;
   for (const ReportBatch& batch : batches) {
     if (batch.source == ReportSource::kDatabase) {
-      const bool wholeYear = batch.databaseYears.count(year) != 0;
       std::set<DatabaseKey> keys;
       for (const std::string& r : batch.records) keys.insert(DatabaseKeyOf(r));
       std::erase_if(merged, [&](const std::string& r) {
-        if (SourceOf(r) != ReportSource::kDatabase) return false;
-        return wholeYear ? RecordKind(r) == batch.databaseKind : keys.count(DatabaseKeyOf(r)) != 0;
+        return SourceOf(r) == ReportSource::kDatabase && keys.count(DatabaseKeyOf(r)) != 0;
       });
     } else if (batch.source == ReportSource::kDaily) {
       std::erase_if(merged, [&](const std::string& r) {
@@ -201,8 +198,6 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       b.source = batch.source;
       b.dailyDay = batch.dailyDay;
       b.dailyKinds = batch.dailyKinds;
-      b.databaseKind = batch.databaseKind;
-      b.databaseYears = batch.databaseYears;
       return b;
     };
     for (const std::string& r : batch.records) slot(RecordFullYear(r)).records.push_back(r);
@@ -224,20 +219,29 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
     if (before.empty() && std::all_of(yearBatches.begin(), yearBatches.end(), [](const ReportBatch& b) { return b.records.empty(); })) {
       continue;  // nothing there and nothing to add: no empty files are made
     }
-    const std::vector<std::string> merged = MergeReportRecords(year, {before.begin(), before.end()}, yearBatches);
+    const std::vector<std::string> merged = MergeReportRecords({before.begin(), before.end()}, yearBatches);
 
     YearFileSummary summary;
     summary.year = year;
     const std::set<std::string> after(merged.begin(), merged.end());
-    std::set<DatabaseKey> keptKeys;
-    for (const std::string& r : after) {
-      summary.added += before.count(r) == 0 ? 1 : 0;
-      if (SourceOf(r) == ReportSource::kDatabase) keptKeys.insert(DatabaseKeyOf(r));
+    for (const std::string& r : after) summary.added += before.count(r) == 0 ? 1 : 0;
+    for (const std::string& r : before) summary.removed += after.count(r) == 0 ? 1 : 0;
+    // Database records of a kind that this import brings for the year, but not under their
+    // number: the release may have withdrawn them (or the file is an excerpt).
+    std::set<int> importedKinds;
+    std::set<DatabaseKey> importedKeys;
+    for (const ReportBatch& b : yearBatches) {
+      if (b.source != ReportSource::kDatabase) continue;
+      for (const std::string& r : b.records) {
+        importedKinds.insert(RecordKind(r));
+        importedKeys.insert(DatabaseKeyOf(r));
+      }
     }
-    for (const std::string& r : before) {
-      if (after.count(r) != 0) continue;
-      ++summary.removed;
-      if (SourceOf(r) == ReportSource::kDatabase && keptKeys.count(DatabaseKeyOf(r)) == 0) ++summary.withdrawn;
+    for (const std::string& r : after) {
+      if (SourceOf(r) == ReportSource::kDatabase && importedKinds.count(RecordKind(r)) != 0 &&
+          importedKeys.count(DatabaseKeyOf(r)) == 0) {
+        ++summary.notInImport;
+      }
     }
     for (const ReportBatch& b : yearBatches) {
       for (const std::string& r : b.records) {

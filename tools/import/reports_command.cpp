@@ -29,8 +29,6 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
       batch.source = s.daily ? ReportSource::kDaily : ReportSource::kDatabase;
       batch.dailyDay = s.dailyDay;
       batch.dailyKinds = s.dailyKinds;
-      batch.databaseKind = s.databaseKind;
-      batch.databaseYears = s.databaseYears;
       batches.push_back(std::move(batch));
       wholeTracks += s.wholeTrackRows;
       out << name << ": " << s.rows << " rows, " << s.records << " records, " << s.skipped << " rows not used\n";
@@ -59,10 +57,10 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
           << " replaced or superseded, " << y.unchanged << " already there";
       if (y.supersededDaily > 0) out << ", " << y.supersededDaily << " daily reports left out: the database holds their year";
       out << "); " << YearFileName("TORN", y.year) << ": " << y.tornadoRecords << " records\n";
-      if (y.withdrawn > 0) {
-        reporter.Note(YearFileName("SVR", y.year) + ": " + std::to_string(y.withdrawn) +
-                      " database records of an earlier import are not in this one and were removed (a database file "
-                      "stands for the whole years it holds)");
+      if (y.notInImport > 0) {
+        reporter.Note(YearFileName("SVR", y.year) + ": " + std::to_string(y.notInImport) +
+                      " database records of earlier imports have a number this import does not hold; kept (a report "
+                      "that a new release withdrew stays until the year is imported into an empty data directory)");
       }
     }
     return 0;
