@@ -34,8 +34,10 @@ log="$install_dir/import.log"
 "$import" configure --dir "$install_dir" >> "$log"
 "$import" outlines --output "$install_dir" --states "$atlas/states-10m.json" --counties "$atlas/counties-10m.json" \
   >> "$log" 2>> "$log"
-# Not every airport fits the station file's letter start table: those left out are listed in the log.
-"$import" stations --output "$install_dir/STANDARD.STN" "$airports" >> "$log" 2>> "$log"
+# Not every airport fits the station file's letter start table: the first-order stations and
+# upper-air sites come first, then the airports by their flights; those left out are listed in the log.
+"$import" stations --output "$install_dir/STANDARD.STN" --traffic "$npm_dir/node_modules/vega-datasets/data/flights-airport.csv" \
+  "$airports" >> "$log" 2>> "$log"
 "$import" demo --data "$install_dir/data" >> "$log" 2>> "$log"
 grep -v '^stormap-import: ' "$log" >&2 || true
 echo "make-installation: messages about unusable input rows are in $log" >&2

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
+#include "import/key_stations.hpp"
 #include "import/station_import.hpp"
 #include "stormap/station_list.hpp"
 #include "support/test_support.hpp"
@@ -148,8 +150,9 @@ TEST(ReadStationList, ReadsTheThreeListLayouts) {
   EXPECT_EQ(txt[0].number, 353);
   EXPECT_NEAR(txt[0].lat, 35 + 23 / 60.0, 1e-9);
   EXPECT_NEAR(txt[0].lonWest, 97.6, 1e-9);
-  EXPECT_EQ(txt[0].priority, 2);
+  EXPECT_EQ(txt[0].priority, 0);  // a first-order station: before the list's own priority 2
   EXPECT_EQ(txt[1].number, kNoStationNumber);
+  EXPECT_EQ(txt[1].priority, 8);  // the list's plotting priority
   const auto tbl = ReadStationList((dir / "sfstns.tbl").string(), reporter);
   ASSERT_EQ(tbl.size(), 2U);
   EXPECT_EQ(tbl[0].identifier, "OKC");
@@ -185,24 +188,59 @@ TEST(StationFile, EveryStationOfTheRealListsIsFound) {
 TEST(StationFile, EveryStationOfTheDefaultInstallationIsFound) {
   // The default installation's list comes from the npm package that make-installation.sh
   // installs into the build directory.
-  const fs::path airports = fs::path(SM_BUILD_DIR) / "npm/node_modules/vega-datasets/data/airports.csv";
+  const fs::path data = fs::path(SM_BUILD_DIR) / "npm/node_modules/vega-datasets/data";
+  const fs::path airports = data / "airports.csv";
+  const fs::path flights = data / "flights-airport.csv";
   if (!fs::exists(airports)) GTEST_SKIP() << airports << " is absent: run scripts/make-installation.sh first";
   test::TempDir dir;
   const fs::path out = dir / "STANDARD.STN";
-  const test::RunResult run = test::RunProgram(SM_IMPORT_EXE, {"stations", "--output", out.string(), airports.string()}, dir.Path());
+  const test::RunResult run = test::RunProgram(
+      SM_IMPORT_EXE, {"stations", "--output", out.string(), "--traffic", flights.string(), airports.string()}, dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ExpectEveryStationFound(out);
-  // The stations a forecaster names most have their place.
-  for (const char* id : {"OKC", "ICT", "MCI", "DFW", "BNA", "ORD", "DEN", "ATL"}) {
+  // The stations forecasters centre maps on have their place, at the list's position: the
+  // four that the letters' places once left out, and every first-order station and upper-air
+  // site that the airport list holds.
+  std::map<std::string, std::pair<double, double>> listed;
+  {
+    std::istringstream in(test::ReadFile(airports));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      // Fields separated by commas; a name between double quotes may hold commas.
+      std::vector<std::string> f(1);
+      bool quoted = false;
+      for (const char c : line) {
+        if (c == '"') {
+          quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+          f.emplace_back();
+        } else {
+          f.back() += c;
+        }
+      }
+      if (f.size() >= 7) listed[f[0]] = {std::stod(f[5]), -std::stod(f[6])};
+    }
+  }
+  std::vector<std::string> wanted = {"MKC", "MDW", "LGA", "TUP", "OKC", "ICT", "MCI", "DFW", "BNA", "ORD", "DEN", "ATL"};
+  for (const std::string_view id : KeyStations()) {
+    if (listed.count(std::string(id)) != 0) wanted.emplace_back(id);
+  }
+  EXPECT_GT(wanted.size(), 290U);
+  for (const std::string& id : wanted) {
+    ASSERT_EQ(listed.count(id), 1U) << id << " is not in airports.csv";
     float lat = 0;
     float lon = 0;
     stormap::FindStation(id, stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
-    EXPECT_NE(lat, -999) << id;
+    EXPECT_NEAR(lat, listed[id].first, 0.006) << id;
+    EXPECT_NEAR(lon, listed[id].second, 0.006) << id;
   }
+  // Those left out are named, one message each.
+  EXPECT_THAT(run.err, HasSubstr(": no room left among the letter K"));
   // And the file that make-installation.sh built, when it is there, is the same.
   const fs::path built = fs::path(SM_BUILD_DIR) / "installation/STANDARD.STN";
   if (fs::exists(built)) {
-    EXPECT_EQ(test::ReadFile(built), test::ReadFile(out));
+    EXPECT_TRUE(test::ReadFile(built) == test::ReadFile(out)) << built << " differs from the station file made here";
     ExpectEveryStationFound(built);
   }
 }

@@ -21,6 +21,7 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
 struct StationsCommand {
   std::string output;               ///< STANDARD.STN path
   std::vector<std::string> inputs;  ///< station lists
+  std::string traffic;              ///< flights per airport (origin,destination,count), or empty
 };
 int RunStations(const StationsCommand& command, std::ostream& out, std::ostream& err);
 

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   StationsCommand stations;
   CLI::App* stationsCmd = app.add_subcommand("stations", "station lists into STANDARD.STN");
   stationsCmd->add_option("--output", stations.output, "station file to write")->required();
+  stationsCmd->add_option("--traffic", stations.traffic,
+                          "flights per airport (origin,destination,count, as flights-airport.csv): busier airports first");
   stationsCmd->add_option("inputs", stations.inputs, "stations.txt, sfstns.tbl or airports.csv lists, best first")
       ->required()
       ->check(CLI::ExistingFile);

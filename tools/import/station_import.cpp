@@ -8,6 +8,7 @@
 
 #include "common/numbers.hpp"
 #include "import/csv.hpp"
+#include "import/key_stations.hpp"
 #include "stormap/station_list.hpp"
 
 namespace sm::importer {
@@ -47,30 +48,24 @@ bool PositionFits(double lat, double lonWest) {
   return lat > -90 && lat < 90 && lonWest >= 0 && lonWest < 327 && std::isfinite(lat) && std::isfinite(lonWest);
 }
 
-// Stations a forecaster names most: the first-order weather stations of the larger cities
-// and the upper-air sites. An airport list has no importance of its own, so these come first.
-constexpr const char* kKeyStations[] = {
-    "ABQ", "ABI", "ALB", "AMA", "ATL", "AUS", "BHM", "BIS", "BNA", "BOI", "BOS", "BRO", "BUF", "BWI", "CHS", "CLE",
-    "CLT", "CMH", "CRP", "CVG", "CYS", "DAL", "DCA", "DDC", "DEN", "DFW", "DLH", "DRT", "DSM", "DTW", "ELP", "EVV",
-    "FAR", "FSD", "FSM", "FWA", "GGW", "GRB", "GRI", "GSO", "HOU", "IAD", "IAH", "ICT", "ILM", "IND", "INL", "JAN",
-    "JAX", "JFK", "LAS", "LAX", "LBB", "LBF", "LCH", "LEX", "LIT", "LNK", "MAF", "MCI", "MCO", "MEM", "MIA", "MKE",
-    "MOB", "MSN", "MSP", "MSY", "OKC", "OMA", "ORD", "PHL", "PHX", "PIT", "PWM", "RAP", "RDU", "RIC", "RNO", "ROA",
-    "SAT", "SDF", "SEA", "SFO", "SGF", "SHV", "SJT", "SLC", "STL", "TLH", "TOP", "TPA", "TUL", "TUS", "TYS", "UNV"};
+// Places in the station file go to the stations forecasters use first (first-order weather
+// stations and upper-air sites, priority 0); an airport list has no importance of its own,
+// so after those come the airports by their traffic (priority 1, busiest first, where a
+// traffic list is given), then by the kind of field their names tell.
+constexpr int kKeyPriority = 0;
+constexpr int kTrafficPriority = 1;
 
 int AirportPriority(const std::string& id, const std::string& name) {
-  for (const char* key : kKeyStations) {
-    if (id == key) return 0;
-  }
-  // Otherwise larger airports are told by their names; the identifiers that start with a
-  // digit are small private or local fields.
+  if (IsKeyStation(id)) return kKeyPriority;
+  // Identifiers that start with a digit are small private or local fields.
   const std::string upper = common::UpperCase(name);
   int p = 6;
   if (upper.find("INTERNATIONAL") != std::string::npos || upper.find("INTL") != std::string::npos) {
-    p = 1;
-  } else if (upper.find("REGIONAL") != std::string::npos) {
     p = 2;
-  } else if (upper.find("MUNICIPAL") != std::string::npos || upper.find("COUNTY") != std::string::npos) {
+  } else if (upper.find("REGIONAL") != std::string::npos) {
     p = 3;
+  } else if (upper.find("MUNICIPAL") != std::string::npos || upper.find("COUNTY") != std::string::npos) {
+    p = 4;
   }
   if (id[0] >= '0' && id[0] <= '9') p += 2;
   return p;
@@ -156,6 +151,8 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
       s.lat = lat;
       s.lonWest = WestOf(lon);
       if (line.size() > 79 && line[79] >= '0' && line[79] <= '9') s.priority = line[79] - '0';
+      // Column 72 marks the upper-air sites: a rawinsonde site (X) is a station forecasters use.
+      if (line.size() > 71 && line[71] == 'X') s.priority = kKeyPriority;
       country = Slice(line, 81, 2);
     } else if (kind == ListKind::SfStns) {
       if (line.empty() || line[0] == '!' || line.size() < 60) continue;
@@ -206,6 +203,7 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
       reporter.Skip(file, lineNo, "no three-character identifier (\"" + s.identifier + "\", ICAO \"" + icao + "\")");
       continue;
     }
+    if (IsKeyStation(s.identifier)) s.priority = kKeyPriority;
     if (!PositionFits(s.lat, s.lonWest)) {
       reporter.Skip(file, lineNo, s.identifier + ": position outside the range of the station file");
       continue;
@@ -312,7 +310,9 @@ StationLayout LayOutStations(std::vector<Station> stations, Reporter& reporter) 
       if (static_cast<long>(records.size()) + 1 > startRecord) {
         throw ImportError("letter start table: group " + std::to_string(g) + " would start after its entry");
       }
-      std::stable_sort(members.begin(), members.end(), [](const Station* a, const Station* b) { return a->priority < b->priority; });
+      std::stable_sort(members.begin(), members.end(), [](const Station* a, const Station* b) {
+        return a->priority != b->priority ? a->priority < b->priority : a->traffic > b->traffic;
+      });
       const std::size_t room = limit < 0 ? members.size() : static_cast<std::size_t>(std::max(0L, limit - startRecord + 1));
       if (members.size() > room) {
         for (std::size_t i = room; i < members.size(); ++i) {
@@ -355,6 +355,43 @@ StationLayout LayOutStations(std::vector<Station> stations, Reporter& reporter) 
     }
   }
   return layout;
+}
+
+long ApplyTraffic(const std::string& path, std::vector<Station>& stations, Reporter& reporter) {
+  const std::string file = BaseName(path);
+  const std::vector<std::string> lines = SplitLines(ReadWholeFile(path));
+  std::map<std::string, long> flights;
+  std::size_t origin = 0, destination = 1, count = 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (common::TrimBlanks(lines[i]).empty()) continue;
+    const std::vector<std::string> f = SplitCsvLine(lines[i]);
+    if (i == 0) {
+      // The header names the columns: origin, destination, count.
+      for (std::size_t k = 0; k < f.size(); ++k) {
+        const std::string name = common::UpperCase(Cleaned(f[k]));
+        if (name == "ORIGIN") origin = k;
+        if (name == "DESTINATION") destination = k;
+        if (name == "COUNT") count = k;
+      }
+      continue;
+    }
+    double n = 0;
+    if (f.size() <= std::max({origin, destination, count}) || !ParseCsvNumber(f[count], n) || n < 0) {
+      reporter.Skip(file, static_cast<long>(i + 1), "no origin, destination and count of flights");
+      continue;
+    }
+    flights[Cleaned(f[origin])] += std::lround(n);
+    flights[Cleaned(f[destination])] += std::lround(n);
+  }
+  long ranked = 0;
+  for (Station& s : stations) {
+    const auto it = flights.find(s.identifier);
+    if (it == flights.end() || it->second <= 0) continue;
+    s.traffic = it->second;
+    if (s.priority > kTrafficPriority) s.priority = kTrafficPriority;
+    ++ranked;
+  }
+  return ranked;
 }
 
 void StationIndex::Add(const std::vector<Station>& stations) {

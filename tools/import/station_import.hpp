@@ -24,6 +24,7 @@ struct Station {
   double lat = 0;          ///< degrees north
   double lonWest = 0;      ///< degrees west, positive
   int priority = 5;        ///< 0 most important, 9 least; decides who gets a place
+  long traffic = 0;        ///< flights of an airport (ApplyTraffic); more wins among equal priorities
   std::string source;      ///< file:line it came from
 };
 
@@ -31,8 +32,19 @@ struct Station {
 /// a GEMPAK-style sfstns.tbl (hundredths), an airports.csv (iata, name, city, state,
 /// country, latitude, longitude) or a STANDARD.STN itself, told by the content. Only
 /// stations of the United States and Canada with a three-character identifier are kept;
-/// rows that cannot be used are reported. Throws ImportError when the file cannot be read.
+/// rows that cannot be used are reported. Priorities: the first-order stations and
+/// upper-air sites (IsKeyStation, and the rawinsonde sites that stations.txt marks) 0;
+/// otherwise the list's own plotting priority, or for airports.csv 2 international, 3
+/// regional, 4 municipal or county fields, 6 the rest (2 more for identifiers that start with
+/// a digit). Throws ImportError when the file cannot be read.
 [[nodiscard]] std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter);
+
+/// Ranks airports by their traffic: reads a list of flights (CSV with the columns origin,
+/// destination and count, as flights-airport.csv of vega-datasets), adds up each airport's
+/// flights and gives every station with any the priority 1 (unless it has 0 already) and
+/// its count as traffic. Returns how many stations were ranked. Rows that cannot be used are
+/// reported; throws ImportError when the file cannot be read.
+long ApplyTraffic(const std::string& path, std::vector<Station>& stations, Reporter& reporter);
 
 /// The station number of a WMO index: stations of block 72 (the conterminous United States)
 /// get their three-digit index (72353 gives 353, as typed on a command line), all others

@@ -16,6 +16,9 @@ int RunStations(const StationsCommand& command, std::ostream& out, std::ostream&
       out << input << ": " << list.size() << " stations\n";
       all.insert(all.end(), list.begin(), list.end());
     }
+    if (!command.traffic.empty()) {
+      out << command.traffic << ": " << ApplyTraffic(command.traffic, all, reporter) << " stations ranked by their flights\n";
+    }
     const StationLayout layout = LayOutStations(std::move(all), reporter);
     if (layout.placed.empty()) throw ImportError("no station could be placed; " + command.output + " not written");
     WriteWholeFile(command.output, layout.bytes);
