@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -18,17 +19,15 @@ bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_vi
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(image, size, 0, rgb, 0, nullptr) == 0) {
+  // One pass into a buffer of the largest size the picture can take: asking for the exact
+  // size first would compress the whole picture twice.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+  if (png_image_write_to_memory(&image, bytes.get(), &size, 0, rgb, 0, nullptr) == 0) {
     error = image.message;
     return false;
   }
-  std::vector<unsigned char> bytes(size);
-  if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, 0, nullptr) == 0) {
-    error = image.message;
-    return false;
-  }
-  return ReplaceFileContents(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), size), error);
+  return ReplaceFileContents(name, std::string_view(reinterpret_cast<const char*>(bytes.get()), size), error);
 }
 
 bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error) {
