@@ -3,10 +3,13 @@
 #include "platform/screen.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/numbers.hpp"
@@ -32,13 +35,6 @@ long long Whole(float v) noexcept {
   double d = std::nearbyint(static_cast<double>(v));
   return static_cast<long long>(std::clamp(d, -static_cast<double>(kCoordinateLimit),
                                            static_cast<double>(kCoordinateLimit)));
-}
-
-// Floor division for a positive divisor.
-long long FloorDiv(long long a, long long b) noexcept {
-  long long q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
 }
 
 }  // namespace
@@ -108,6 +104,7 @@ void Screen::Line(float x1f, float y1f, float x2f, float y2f, int colour, std::u
   const long long majorStart = xMajor ? x1 : y1, majorStep = xMajor ? sx : sy;
   const long long minorStart = xMajor ? y1 : x1, minorStep = xMajor ? sy : sx;
   const long long majorLow = xMajor ? m_clipX1 : m_clipY1, majorHigh = xMajor ? m_clipX2 : m_clipY2;
+  const long long minorLow = xMajor ? m_clipY1 : m_clipX1, minorHigh = xMajor ? m_clipY2 : m_clipX2;
   // Range of i whose major coordinate lies inside the clip.
   long long iFirst = 0, iLast = major;
   if (majorStep > 0) {
@@ -117,14 +114,26 @@ void Screen::Line(float x1f, float y1f, float x2f, float y2f, int colour, std::u
     iFirst = std::max(iFirst, majorStart - majorHigh);
     iLast = std::min(iLast, majorStart - majorLow);
   }
-  for (long long i = iFirst; i <= iLast; ++i) {
-    const long long offset = major == 0 ? 0 : FloorDiv(2 * i * minor + major, 2 * major);
-    const long long a = majorStart + i * majorStep;
-    const long long b = minorStart + offset * minorStep;
-    if ((style >> (15 - (i & 15))) & 1U) {
-      const long long px = xMajor ? a : b, py = xMajor ? b : a;
-      if (px >= m_clipX1 && px <= m_clipX2 && py >= m_clipY1 && py <= m_clipY2)
-        PlotClipped(static_cast<int>(px), static_cast<int>(py), colour);
+  if (iFirst <= iLast) {
+    // The minor offset floor((2 i minor + major) / (2 major)) is carried from pixel to pixel
+    // as a quotient and remainder: one division for the first visited pixel, none after.
+    const long long denominator = 2 * std::max(major, 1LL);
+    const long long numerator = 2 * iFirst * minor + major;
+    long long offset = numerator / denominator;
+    long long remainder = numerator % denominator;
+    const std::size_t majorStride = xMajor ? 1 : kWidth, minorStride = xMajor ? kWidth : 1;
+    const auto pixel = static_cast<std::uint8_t>(colour & 15);
+    long long a = majorStart + iFirst * majorStep;
+    for (long long i = iFirst; i <= iLast; ++i, a += majorStep) {
+      const long long b = minorStart + offset * minorStep;
+      if (((style >> (15 - (i & 15))) & 1U) != 0 && b >= minorLow && b <= minorHigh) {
+        m_pixels[static_cast<std::size_t>(a) * majorStride + static_cast<std::size_t>(b) * minorStride] = pixel;
+      }
+      remainder += 2 * minor;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        ++offset;
+      }
     }
   }
   Touched();
@@ -237,9 +246,30 @@ void Screen::FloodFill(float xf, float yf, int colour, int border) {
   Touched();
 }
 
+namespace {
+
+// For each 8-pixel glyph row, its pixels as eight bytes, 0xFF where the glyph is set: text
+// paints a whole cell row with one store.
+constexpr std::array<std::uint64_t, 256> MakeRowMasks() {
+  std::array<std::uint64_t, 256> masks{};
+  for (std::size_t bits = 0; bits < 256; ++bits) {
+    std::uint64_t mask = 0;
+    for (int gx = 0; gx < 8; ++gx) {
+      if (((bits >> (7 - gx)) & 1U) != 0) mask |= std::uint64_t{0xFF} << (8 * gx);
+    }
+    masks[bits] = mask;
+  }
+  return masks;
+}
+constexpr std::array<std::uint64_t, 256> kRowMasks = MakeRowMasks();
+
+}  // namespace
+
 void Screen::Text(int row, int column, std::string_view text, int colour) {
   if (row < 1 || row > kTextRows) return;
+  static_assert(std::endian::native == std::endian::little, "glyph row masks are laid out for little-endian bytes");
   const int top = (row - 1) * 8;
+  const std::uint64_t fill = std::uint64_t{0x0101010101010101} * static_cast<std::uint64_t>(colour & 15);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const long long col = static_cast<long long>(column) + static_cast<long long>(i);
     if (col > kTextColumns) break;
@@ -247,10 +277,9 @@ void Screen::Text(int row, int column, std::string_view text, int colour) {
     const int left = static_cast<int>(col - 1) * 8;
     const auto& glyph = kGlyphs[static_cast<unsigned char>(text[i])];
     for (int gy = 0; gy < 8; ++gy) {
-      for (int gx = 0; gx < 8; ++gx) {
-        const bool on = ((glyph[gy] >> (7 - gx)) & 1U) != 0;
-        m_pixels[static_cast<std::size_t>(top + gy) * kWidth + static_cast<std::size_t>(left + gx)] = on ? static_cast<std::uint8_t>(colour & 15) : 0;
-      }
+      const std::uint64_t cells = kRowMasks[glyph[gy]] & fill;
+      std::memcpy(&m_pixels[static_cast<std::size_t>(top + gy) * kWidth + static_cast<std::size_t>(left)], &cells,
+                  sizeof cells);
     }
   }
   Touched();

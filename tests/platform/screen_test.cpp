@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include "support/test_support.hpp"
 
 namespace sm::platform {
@@ -60,6 +64,40 @@ TEST(ScreenLine, ClippingKeepsTheVisiblePixelsOfTheWholeLine) {
   far.Line(-1e9f, 10, 1e9f, 10, 5);
   EXPECT_EQ(far.Pixel(0, 10), 5);
   EXPECT_EQ(far.Pixel(639, 10), 5);
+}
+
+TEST(ScreenLine, EveryPixelLiesAtTheRoundedMinorOffsetOfItsStep) {
+  // Pixel i of a line from (x1, y1) with major extent n and minor extent m sits at
+  // round(i * m / n) along the minor axis, a tie going away from the start: computed here
+  // pixel by pixel, for lines of every direction and length, clipped and styled.
+  std::uint64_t state = 12345;
+  auto pick = [&](int count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const int x1 = pick(900) - 130, y1 = pick(700) - 110, x2 = pick(900) - 130, y2 = pick(700) - 110;
+    const int cx1 = pick(640), cy1 = pick(480), cx2 = pick(640), cy2 = pick(480);
+    const auto style = static_cast<std::uint16_t>(round % 3 == 0 ? 0xFFFF : pick(65536));
+    Screen s;
+    s.SetClip(cx1, cy1, cx2, cy2);
+    s.Line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2), 6, style);
+    Screen expected;
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const bool xMajor = dx >= dy;
+    const int n = xMajor ? dx : dy, m = xMajor ? dy : dx;
+    for (int i = 0; i <= n; ++i) {
+      const int offset = n == 0 ? 0 : (2 * i * m + n) / (2 * n);
+      const int along = i * (xMajor ? (x2 >= x1 ? 1 : -1) : (y2 >= y1 ? 1 : -1));
+      const int across = offset * (xMajor ? (y2 >= y1 ? 1 : -1) : (x2 >= x1 ? 1 : -1));
+      const int x = x1 + (xMajor ? along : across), y = y1 + (xMajor ? across : along);
+      const bool inside = x >= std::min(cx1, cx2) && x <= std::max(cx1, cx2) && y >= std::min(cy1, cy2) &&
+                          y <= std::max(cy1, cy2);
+      if (inside && ((style >> (15 - (i % 16))) & 1) != 0) expected.SetPixel(x, y, 6);
+    }
+    ASSERT_EQ(s.Pixels(), expected.Pixels()) << "line " << x1 << "," << y1 << " to " << x2 << "," << y2 << " clip "
+                                             << cx1 << "," << cy1 << " " << cx2 << "," << cy2 << " style " << style;
+  }
 }
 
 TEST(ScreenLine, AppliesTheStyleFromBit15) {
