@@ -148,32 +148,19 @@ void Screen::Box(float x1, float y1, float x2, float y2, int colour, std::uint16
 
 void Screen::Circle(float cx, float cy, float radius, int colour) { Ellipse(cx, cy, radius, radius, colour); }
 
-// Midpoint ellipse over the first quadrant, mirrored into the other three, so the outline
-// is symmetric about both axes through the centre.
-void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
-  const long long cx = Whole(cxf), cy = Whole(cyf);
-  const long long rx = std::llabs(Whole(rxf)), ry = std::llabs(Whole(ryf));
-  if (rx > kRadiusLimit || ry > kRadiusLimit) return;
-  auto plot4 = [&](long long x, long long y) {
-    const long long xs[2] = {cx + x, cx - x};
-    const long long ys[2] = {cy + y, cy - y};
-    for (long long px : xs)
-      for (long long py : ys)
-        if (px >= m_clipX1 && px <= m_clipX2 && py >= m_clipY1 && py <= m_clipY2)
-          PlotClipped(static_cast<int>(px), static_cast<int>(py), colour);
-  };
-  if (rx == 0 || ry == 0) {
-    Line(static_cast<float>(cx - rx), static_cast<float>(cy - ry), static_cast<float>(cx + rx),
-         static_cast<float>(cy + ry), colour);
-    return;
-  }
+namespace {
+
+// The points of the midpoint ellipse with half-axes rx and ry (both above 0) in its first
+// quadrant, in order; the other three quadrants mirror them.
+template <typename Visit>
+void EllipseQuadrant(long long rx, long long ry, Visit&& visit) {
   const long long rx2 = rx * rx, ry2 = ry * ry;
   long long x = 0, y = ry;
   // Region 1: slope above -1, step x.
   long long px = 0, py = 2 * rx2 * y;
   long long p = ry2 - rx2 * ry + rx2 / 4;
   while (px < py) {
-    plot4(x, y);
+    visit(x, y);
     ++x;
     px += 2 * ry2;
     if (p < 0) {
@@ -187,7 +174,7 @@ void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
   // Region 2: step y.
   p = ry2 * (2 * x + 1) * (2 * x + 1) / 4 + rx2 * (y - 1) * (y - 1) - rx2 * ry2;
   while (y >= 0) {
-    plot4(x, y);
+    visit(x, y);
     --y;
     py -= 2 * rx2;
     if (p > 0) {
@@ -197,6 +184,45 @@ void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
       px += 2 * ry2;
       p += rx2 - py + px;
     }
+  }
+}
+
+// Ellipses up to this half-axis (pixels) keep their quadrant's points for the next one of
+// the same size: the reports draw hundreds of thousands of equal small circles.
+constexpr long long kKeptEllipseLimit = 1024;
+
+}  // namespace
+
+// Midpoint ellipse over the first quadrant, mirrored into the other three, so the outline
+// is symmetric about both axes through the centre.
+void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
+  const long long cx = Whole(cxf), cy = Whole(cyf);
+  const long long rx = std::llabs(Whole(rxf)), ry = std::llabs(Whole(ryf));
+  if (rx > kRadiusLimit || ry > kRadiusLimit) return;
+  if (rx == 0 || ry == 0) {
+    Line(static_cast<float>(cx - rx), static_cast<float>(cy - ry), static_cast<float>(cx + rx),
+         static_cast<float>(cy + ry), colour);
+    return;
+  }
+  const bool inside = cx - rx >= m_clipX1 && cx + rx <= m_clipX2 && cy - ry >= m_clipY1 && cy + ry <= m_clipY2;
+  auto plot4 = [&](long long x, long long y) {
+    const long long xs[2] = {cx + x, cx - x};
+    const long long ys[2] = {cy + y, cy - y};
+    for (long long px : xs)
+      for (long long py : ys)
+        if (inside || (px >= m_clipX1 && px <= m_clipX2 && py >= m_clipY1 && py <= m_clipY2))
+          PlotClipped(static_cast<int>(px), static_cast<int>(py), colour);
+  };
+  if (rx > kKeptEllipseLimit || ry > kKeptEllipseLimit) {
+    EllipseQuadrant(rx, ry, plot4);
+  } else {
+    if (rx != m_keptEllipseRx || ry != m_keptEllipseRy) {
+      m_keptEllipse.clear();
+      EllipseQuadrant(rx, ry, [this](long long x, long long y) { m_keptEllipse.emplace_back(x, y); });
+      m_keptEllipseRx = rx;
+      m_keptEllipseRy = ry;
+    }
+    for (const auto& [x, y] : m_keptEllipse) plot4(x, y);
   }
   Touched();
 }
@@ -210,15 +236,20 @@ void Screen::FloodFill(float xf, float yf, int colour, int border) {
   border &= 15;
   auto index = [](long long x, long long y) { return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x); };
   if (m_pixels[index(sx, sy)] == border) return;
-  if (m_fillMarks.empty() || m_fillGeneration == UINT32_MAX) {
+  // Painting in the border colour turns every painted pixel into a border pixel, which is
+  // all the marking has to do: such a fill (the reports' symbols) needs no marks.
+  const bool paintsBorder = (colour & 15) == border;
+  if (!paintsBorder && (m_fillMarks.empty() || m_fillGeneration == UINT32_MAX)) {
     m_fillMarks.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
     m_fillGeneration = 0;
   }
-  const std::uint32_t mark = ++m_fillGeneration;
+  const std::uint32_t mark = paintsBorder ? 0 : ++m_fillGeneration;
   std::vector<std::pair<int, int>>& stack = m_fillStack;
   stack.clear();
   stack.emplace_back(static_cast<int>(sx), static_cast<int>(sy));
-  auto fillable = [&](int x, int y) { return m_fillMarks[index(x, y)] != mark && m_pixels[index(x, y)] != border; };
+  auto fillable = [&](int x, int y) {
+    return m_pixels[index(x, y)] != border && (paintsBorder || m_fillMarks[index(x, y)] != mark);
+  };
   while (!stack.empty()) {
     auto [x, y] = stack.back();
     stack.pop_back();
@@ -227,7 +258,7 @@ void Screen::FloodFill(float xf, float yf, int colour, int border) {
     while (left - 1 >= m_clipX1 && fillable(left - 1, y)) --left;
     while (right + 1 <= m_clipX2 && fillable(right + 1, y)) ++right;
     for (int i = left; i <= right; ++i) {
-      m_fillMarks[index(i, y)] = mark;
+      if (!paintsBorder) m_fillMarks[index(i, y)] = mark;
       m_pixels[index(i, y)] = static_cast<std::uint8_t>(colour & 15);
     }
     for (int ny : {y - 1, y + 1}) {

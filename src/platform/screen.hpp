@@ -102,6 +102,9 @@ class Screen {
   std::vector<std::uint32_t> m_fillMarks;
   std::uint32_t m_fillGeneration = 0;
   std::vector<std::pair<int, int>> m_fillStack;
+  // The first-quadrant points of the last small ellipse drawn, by its half-axes.
+  std::vector<std::pair<long long, long long>> m_keptEllipse;
+  long long m_keptEllipseRx = -1, m_keptEllipseRy = -1;
 };
 
 }  // namespace sm::platform

@@ -52,7 +52,7 @@ void TellReport(scene::Listener& listener, const ReportRecord& record, const Plo
 
 void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
                 StatisticsTable& statistics, platform::Machine& machine) {
-  AccumulateStatistics(statistics, record.Text());
+  AccumulateStatistics(statistics, record);
   if (settings.printSelectedRecords == 1) machine.GetPrinter().WriteLine(record.Text());
   const bool counted = settings.countGrid == 1;
   if (counted) {

@@ -17,7 +17,9 @@ float Field(std::string_view block, std::size_t first, std::size_t width) noexce
 }
 
 void TextField(std::string_view block, std::size_t first, std::size_t width, std::string& text) {
-  text.assign(common::Columns(block, first, width));
+  // Year, month and day change seldom from one record to the next: a text that stays is kept.
+  const std::string_view field = common::Columns(block, first, width);
+  if (text != field) text.assign(field);
 }
 
 }  // namespace

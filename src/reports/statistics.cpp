@@ -40,12 +40,20 @@ void AddToClass(StatisticsTable& table, int counts, int fatalities, int injuries
   table[injuries + cls] += inj;
 }
 
-}  // namespace
+/// What the table takes of a report.
+struct CountedFields {
+  float kind;
+  float fatalities;
+  float injuries;  ///< the true count
+  float fScale;
+  bool unrated;     ///< a tornado-class report without a rating
+  float sizeOrSpeed;  ///< columns 77-79
+};
 
-void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
-  const float fat = Field(recordText, 52, 3);
-  const float inj = TrueInjuries(recordText);
-  const float kind = Field(recordText, 18, 1);
+void Accumulate(StatisticsTable& table, const CountedFields& report) {
+  const float fat = report.fatalities;
+  const float inj = report.injuries;
+  const float kind = report.kind;
 
   table[1] += 1.0f;
   table[5] += fat;
@@ -54,15 +62,15 @@ void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
   if (kind == 1.0f) {
     table[2] += 1.0f;
     // Only F0 to F5 have a column; an unrated segment is counted apart.
-    if (IsUnratedTornado(recordText)) {
+    if (report.unrated) {
       AddToClass(table, kUnratedSegments, kUnratedFatalities, kUnratedInjuries, 0, fat, inj);
     } else {
-      const int f = common::RoundToWhole(Field(recordText, 75, 1));
+      const int f = common::RoundToWhole(report.fScale);
       AddToClass(table, kTornadoCounts, kTornadoFatalities, kTornadoInjuries, f, fat, inj);
     }
   } else if (kind == 6.0f) {
     table[3] += 1.0f;
-    const float inches = Field(recordText, 77, 3) / 100.0f;
+    const float inches = report.sizeOrSpeed / 100.0f;
     int cls = -1;
     if (inches >= 4.0f) {
       cls = 5;
@@ -80,7 +88,7 @@ void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
     if (cls >= 0) AddToClass(table, kHailCounts, kHailFatalities, kHailInjuries, cls, fat, inj);
   } else if (kind == 7.0f) {
     table[4] += 1.0f;
-    const float knots = Field(recordText, 77, 3);
+    const float knots = report.sizeOrSpeed;
     int cls = -1;
     if (knots >= 90.0f) {
       cls = 5;
@@ -98,6 +106,19 @@ void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
     if (cls >= 0) AddToClass(table, kWindCounts, kWindFatalities, kWindInjuries, cls, fat, inj);
   }
   // Kinds 4 and 5 count in entries 1, 5 and 6 only.
+}
+
+}  // namespace
+
+void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
+  Accumulate(table, {Field(recordText, 18, 1), Field(recordText, 52, 3), TrueInjuries(recordText),
+                     Field(recordText, 75, 1), IsUnratedTornado(recordText), Field(recordText, 77, 3)});
+}
+
+void AccumulateStatistics(StatisticsTable& table, const ReportRecord& record) {
+  // The record holds the same columns, read the same way.
+  Accumulate(table, {record.kind, record.fatalities, record.injuryCount, record.fScale, record.IsUnrated(),
+                     record.sizeOrSpeed});
 }
 
 namespace {

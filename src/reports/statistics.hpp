@@ -13,6 +13,8 @@ class Printer;
 
 namespace sm::reports {
 
+struct ReportRecord;
+
 /// 201 counters, entries 0 to 200, all 0 at the start of a run and never reset.
 using StatisticsTable = std::array<float, 201>;
 
@@ -20,6 +22,8 @@ using StatisticsTable = std::array<float, 201>;
 /// counts (TrueInjuries); tornado segments without a rating (IsUnratedTornado) are counted in
 /// entries 70 (segments), 71 (fatalities) and 72 (injuries) instead of the F0-F5 columns.
 void AccumulateStatistics(StatisticsTable& table, std::string_view recordText);
+/// The same for a record already read (ParseReportRecord), without reading its columns again.
+void AccumulateStatistics(StatisticsTable& table, const ReportRecord& record);
 
 /// A value rounded to the nearest whole number (halves to even), right-aligned in width
 /// characters; a number with more digits than width is printed in full, never cut.

@@ -66,7 +66,13 @@ std::vector<std::string> FixtureRecords() {
 
 StatisticsTable Accumulated(const std::vector<std::string>& records) {
   StatisticsTable table{};
-  for (const std::string& r : records) AccumulateStatistics(table, r);
+  StatisticsTable fromRecords{};
+  for (const std::string& r : records) {
+    AccumulateStatistics(table, r);
+    AccumulateStatistics(fromRecords, ParseReportRecord(r));
+  }
+  // A record already read counts exactly as its text does.
+  EXPECT_EQ(fromRecords, table);
   return table;
 }
 

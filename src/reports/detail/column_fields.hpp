@@ -2,7 +2,6 @@
 // Numeric fields of fixed-column records.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -11,9 +10,23 @@
 namespace sm::reports::detail {
 
 /// ParseNumber of the 1-based columns first to first + width - 1 (columns past the end are
-/// empty).
+/// empty). Nearly every field of a record is digits and blanks; such a field of up to seven
+/// columns is the whole number its digits spell, which ParseNumber gives exactly, and is read
+/// here directly. Any other field goes through ParseNumber.
 [[nodiscard]] inline float FieldNumber(std::string_view record, std::size_t first, std::size_t width) noexcept {
-  return common::ParseNumber(common::Columns(record, first, width));
+  const std::string_view field = common::Columns(record, first, width);
+  constexpr std::size_t kExactColumns = 7;  // a whole number of up to 7 digits is exact in single precision
+  if (field.size() > kExactColumns) return common::ParseNumber(field);
+  int value = 0;
+  for (const char c : field) {
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (digit < 10) {
+      value = value * 10 + static_cast<int>(digit);
+    } else if (c != ' ' && c != '\t' && c != '\n') {
+      return common::ParseNumber(field);
+    }
+  }
+  return static_cast<float>(value);
 }
 
 }  // namespace sm::reports::detail
