@@ -107,20 +107,28 @@ bool ReportSelection::PassesPeriodRules(const ReportRecord& r) const noexcept {
 
 bool ReportSelection::PassesLimits(const ReportRecord& record, const ReportPosition& position, float magnitude,
                                    float fatalities, float injuries, float damageClass, PlotValues& values) const {
+  PlotPoint mapStart, mapEnd;
+  m_projection.LatLonToMap(position.startLatitude, position.startLongitude, mapStart.x, mapStart.y);
+  const bool hasEnd = position.endLatitude != 0 && position.endLongitude != 0;
+  if (hasEnd) m_projection.LatLonToMap(position.endLatitude, position.endLongitude, mapEnd.x, mapEnd.y);
+  return PassesLimitsAt(record, mapStart, hasEnd ? &mapEnd : nullptr, magnitude, fatalities, injuries, damageClass,
+                        values);
+}
+
+bool ReportSelection::PassesLimitsAt(const ReportRecord& record, const PlotPoint& mapStart, const PlotPoint* mapEnd,
+                                     float magnitude, float fatalities, float injuries, float damageClass,
+                                     PlotValues& values) const {
   const common::RunSettings& s = m_settings;
   const map::Projection& proj = m_projection;
   const bool radiusGiven = s.radiusMiles != -1;
 
   PlotValues v;
   v.magnitude = magnitude;
-  proj.LatLonToMap(position.startLatitude, position.startLongitude, v.mapStart.x, v.mapStart.y);
+  v.mapStart = mapStart;
   proj.MapToScreen(v.mapStart.x, v.mapStart.y, v.start.x, v.start.y);
   v.end = v.start;
   float distance = 0;
-  float bearing = 0;
-  if (radiusGiven) {
-    proj.RangeAndBearing(proj.state.CentreX, proj.state.CentreY, v.mapStart.x, v.mapStart.y, bearing, distance);
-  }
+  if (radiusGiven) distance = proj.RangeDistance(proj.state.CentreX, proj.state.CentreY, v.mapStart.x, v.mapStart.y);
 
   bool pass = false;
   if (record.IsTornadoClass()) {
@@ -130,14 +138,10 @@ bool ReportSelection::PassesLimits(const ReportRecord& record, const ReportPosit
                         s.injuriesLowerTornado, s.injuriesUpperTornado, s.damageLowerTornado, s.damageUpperTornado},
                        magnitude, fatalities, injuries, damageClass, !record.IsUnrated());
     v.unrated = record.IsUnrated();
-    if (position.endLatitude != 0 && position.endLongitude != 0) {
-      PlotPoint mapEnd;
-      proj.LatLonToMap(position.endLatitude, position.endLongitude, mapEnd.x, mapEnd.y);
-      proj.MapToScreen(mapEnd.x, mapEnd.y, v.end.x, v.end.y);
+    if (mapEnd != nullptr) {
+      proj.MapToScreen(mapEnd->x, mapEnd->y, v.end.x, v.end.y);
       if (radiusGiven) {
-        float endDistance = 0;
-        proj.RangeAndBearing(proj.state.CentreX, proj.state.CentreY, mapEnd.x, mapEnd.y, bearing, endDistance);
-        distance = std::min(distance, endDistance);
+        distance = std::min(distance, proj.RangeDistance(proj.state.CentreX, proj.state.CentreY, mapEnd->x, mapEnd->y));
       }
     }
     if (OutsideFrame(v.start) || OutsideFrame(v.end)) pass = false;
@@ -178,6 +182,63 @@ bool ReportSelection::SelectReport(const ReportRecord& record, PlotValues& value
   if (!PassesPeriodRules(record)) return false;
   return PassesLimits(record, PositionOf(record), record.Magnitude(), record.fatalities, record.injuryCount,
                       record.damageClass, values);
+}
+
+bool ReportSelection::SelectReport(const ReportRecord& record, PositionMemo& memo, PlotValues& values) const {
+  if (!PassesPeriodRules(record)) return false;
+  // As PositionOf and LatLonToMap would place it, through the values the memo keeps.
+  PlotPoint mapStart, mapEnd;
+  memo.MapPoint(record.startLatitude, record.startLongitude, mapStart);
+  bool hasEnd = false;
+  if (record.IsTornadoClass()) hasEnd = memo.MapPoint(record.endLatitude, record.endLongitude, mapEnd);
+  return PassesLimitsAt(record, mapStart, hasEnd ? &mapEnd : nullptr, record.Magnitude(), record.fatalities,
+                        record.injuryCount, record.damageClass, values);
+}
+
+PositionMemo::PositionMemo(const map::Projection& projection)
+    : m_projection(projection), m_planeFactor(projection.PlaneFactor()) {}
+
+const PositionMemo::Latitude& PositionMemo::LatitudeOf(float packed) {
+  const bool keyed = packed >= 0 && packed < static_cast<float>(kLatitudeKeys) && std::floor(packed) == packed;
+  auto compute = [&](Latitude& entry) {
+    entry.degrees = common::DdmmToDegrees(packed);
+    entry.poleDistance = m_projection.PoleDistance(entry.degrees, m_planeFactor);
+    entry.known = true;
+  };
+  if (!keyed) {
+    compute(m_unkeyedLatitude);
+    return m_unkeyedLatitude;
+  }
+  if (m_latitudes.empty()) m_latitudes.resize(kLatitudeKeys);
+  Latitude& entry = m_latitudes[static_cast<std::size_t>(packed)];
+  if (!entry.known) compute(entry);
+  return entry;
+}
+
+const PositionMemo::Longitude& PositionMemo::LongitudeOf(float packed) {
+  const bool keyed = packed >= 0 && packed < static_cast<float>(kLongitudeKeys) && std::floor(packed) == packed;
+  auto compute = [&](Longitude& entry) {
+    entry.degrees = common::DdmmToDegrees(packed);
+    entry.turn = m_projection.Turn(entry.degrees);
+    entry.known = true;
+  };
+  if (!keyed) {
+    compute(m_unkeyedLongitude);
+    return m_unkeyedLongitude;
+  }
+  if (m_longitudes.empty()) m_longitudes.resize(kLongitudeKeys);
+  Longitude& entry = m_longitudes[static_cast<std::size_t>(packed)];
+  if (!entry.known) compute(entry);
+  return entry;
+}
+
+bool PositionMemo::MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point) {
+  const Latitude& lat = LatitudeOf(packedLatitude);
+  const float poleDistance = lat.poleDistance;
+  const bool nonZero = lat.degrees != 0;
+  const Longitude& lon = LongitudeOf(packedLongitude);
+  map::Projection::PlaneFromParts(poleDistance, lon.turn, point.x, point.y);
+  return nonZero && lon.degrees != 0;
 }
 
 void DrawRadiusRing(platform::Screen& screen, const map::Projection& projection, float cx, float cy,

@@ -2,6 +2,10 @@
 // Which reports of the period are plotted: period rules, class limits, map frame, radius.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
+#include "map/carto2/projection.hpp"
 #include "reports/report_record.hpp"
 
 namespace sm::common {
@@ -45,6 +49,44 @@ struct ReportPosition {
   float endLongitude = 0;
 };
 
+/// The map-plane points of packed positions (ddmm latitude, dddmm longitude) as the
+/// selection places them: DdmmToDegrees, then LatLonToMap. A year of reports names only a few
+/// thousand distinct packed latitudes and longitudes, so each one's degrees and projection
+/// parts are computed once and kept; every point comes out exactly as the direct computation
+/// gives it. Keeps state: one memo per reader, never shared between threads.
+class PositionMemo {
+ public:
+  explicit PositionMemo(const map::Projection& projection);
+
+  /// The map-plane point of a packed position; returns whether both of its converted degrees
+  /// differ from 0 (a track's end point exists only then).
+  bool MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point);
+
+ private:
+  // Whole packed values below these are kept: every four-digit ddmm and five-digit dddmm.
+  static constexpr std::size_t kLatitudeKeys = 10000;
+  static constexpr std::size_t kLongitudeKeys = 100000;
+  struct Latitude {
+    float degrees = 0;
+    float poleDistance = 0;
+    bool known = false;
+  };
+  struct Longitude {
+    float degrees = 0;
+    map::MeridianTurn turn;
+    bool known = false;
+  };
+  const Latitude& LatitudeOf(float packed);
+  const Longitude& LongitudeOf(float packed);
+
+  const map::Projection& m_projection;
+  float m_planeFactor;
+  std::vector<Latitude> m_latitudes;    // filled on first use
+  std::vector<Longitude> m_longitudes;
+  Latitude m_unkeyedLatitude;           // a value that is no key, computed each time
+  Longitude m_unkeyedLongitude;
+};
+
 /// The selection of one run: the settings and the numbers derived from them once.
 class ReportSelection {
  public:
@@ -66,8 +108,19 @@ class ReportSelection {
 
   /// Both steps, with the positions converted from the record as the reader does.
   [[nodiscard]] bool SelectReport(const ReportRecord& record, PlotValues& values) const;
+  /// The same, the positions placed through a memo (the same points, computed once each).
+  [[nodiscard]] bool SelectReport(const ReportRecord& record, PositionMemo& memo, PlotValues& values) const;
+
+  /// The projection the selection places reports with.
+  [[nodiscard]] const map::Projection& Projection() const noexcept { return m_projection; }
 
  private:
+  /// PassesLimits for map-plane points already placed; mapEnd is null for a report without a
+  /// separate end point.
+  [[nodiscard]] bool PassesLimitsAt(const ReportRecord& record, const PlotPoint& mapStart, const PlotPoint* mapEnd,
+                                    float magnitude, float fatalities, float injuries, float damageClass,
+                                    PlotValues& values) const;
+
   const common::RunSettings& m_settings;
   const map::Projection& m_projection;
   float m_radiusLimit;

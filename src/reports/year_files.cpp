@@ -88,6 +88,7 @@ class YearReader {
         statistics(table),
         machine(m),
         progress(m.screen),
+        positions(sel.Projection()),
         endYear(common::FullYear(s.endYear)),
         buffer(kRecordsPerBlock * kReportRecordSize) {}
 
@@ -96,6 +97,7 @@ class YearReader {
   StatisticsTable& statistics;
   platform::Machine& machine;
   ProgressLine progress;
+  PositionMemo positions;
   int endYear;  // full year
   ReportRecord record;
   std::vector<char> buffer;
@@ -113,7 +115,7 @@ class YearReader {
       }
     }
     PlotValues values;
-    if (selection.SelectReport(record, values)) PlotReport(record, values, settings, statistics, machine);
+    if (selection.SelectReport(record, positions, values)) PlotReport(record, values, settings, statistics, machine);
     return keepReading;
   }
 

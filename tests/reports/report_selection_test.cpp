@@ -445,3 +445,53 @@ TEST(DrawRadiusRing, CentreDotAndEllipseOfTheRadius) {
 
 }  // namespace
 }  // namespace sm::reports
+
+namespace sm::reports {
+namespace {
+
+TEST(PositionMemo, PlacesEveryReportAsTheDirectComputationDoes) {
+  // Records at every kind of packed position (plain, blank, zero, signed, fractional, too
+  // large for a key), selected through a memo and directly, with and without RAD=: the same
+  // answer and the same values, bit for bit, record after record.
+  const char* const kLatitudes[] = {"3530", "3530", "0000", "    ", "-120", "35.5", "4960", "9999", "1D3", "3001"};
+  const char* const kLongitudes[] = {"09730", "09730", "00000", "     ", "-0970", "97.25", "12559", "99999", "1E4", "09701"};
+  for (const float radius : {-1.0f, 300.0f}) {
+    common::RunSettings settings = test::Period("010190 0000", "123190 2359");
+    settings.radiusMiles = radius;
+    const map::Projection projection = test::TestProjection();
+    const ReportSelection selection(settings, projection, radius * 2.116f);
+    PositionMemo memo(projection);
+    int selected = 0;
+    for (const char* kind : {"1", "4", "6", "7"}) {
+      for (const char* startLat : kLatitudes) {
+        for (const char* startLon : kLongitudes) {
+          for (int end = 0; end < 3; ++end) {
+            RecordFields f;
+            f.kind = kind;
+            f.startLat = startLat;
+            f.startLon = startLon;
+            f.endLat = kLatitudes[(end * 3 + 1) % 10];
+            f.endLon = kLongitudes[(end * 7) % 10];
+            const ReportRecord record = ParseReportRecord(RecordText(f));
+            PlotValues direct, memoised;
+            const bool a = selection.SelectReport(record, direct);
+            const bool b = selection.SelectReport(record, memo, memoised);
+            SCOPED_TRACE(RecordText(f));
+            ASSERT_EQ(a, b);
+            if (!a) continue;
+            ++selected;
+            EXPECT_EQ(direct.start, memoised.start);
+            EXPECT_EQ(direct.end, memoised.end);
+            EXPECT_EQ(direct.mapStart, memoised.mapStart);
+            EXPECT_EQ(direct.colour, memoised.colour);
+            EXPECT_EQ(direct.magnitude, memoised.magnitude);
+          }
+        }
+      }
+    }
+    EXPECT_GT(selected, 30);
+  }
+}
+
+}  // namespace
+}  // namespace sm::reports

@@ -134,12 +134,21 @@ void Projection::SetMapScale(float scale) {
   state.PixPerUnitY = state.MapHeight / (2.0f * state.ViewUnit);
 }
 
-void Projection::LatLonToMap(float lat, float lon, float& x, float& y) const {
-  const float k = 1.0f / ((kEarthRadiusKm / state.MapUnitKm) * (Sin(state.RefLat * kDegToRad) + 1.0f));
+float Projection::PlaneFactor() const {
+  return 1.0f / ((kEarthRadiusKm / state.MapUnitKm) * (Sin(state.RefLat * kDegToRad) + 1.0f));
+}
+
+float Projection::PoleDistance(float lat, float planeFactor) const {
+  return planeFactor * kEarthDiameterKm * Tan((45.0f - lat / 2.0f) * kDegToRad);
+}
+
+MeridianTurn Projection::Turn(float lon) const {
   const float delta = (state.RefLon - lon) * kDegToRad;
-  const float rho = k * kEarthDiameterKm * Tan((45.0f - lat / 2.0f) * kDegToRad);
-  x = Sin(delta) * rho;
-  y = Cos(delta) * rho;
+  return {Sin(delta), Cos(delta)};
+}
+
+void Projection::LatLonToMap(float lat, float lon, float& x, float& y) const {
+  PlaneFromParts(PoleDistance(lat, PlaneFactor()), Turn(lon), x, y);
 }
 
 void Projection::MapToLatLon(float x, float y, float& lat, float& lon) const {
@@ -161,15 +170,19 @@ void Projection::ScreenToMap(float sx, float sy, float& x, float& y) const {
 }
 
 void Projection::RangeAndBearing(float x1, float y1, float x2, float y2, float& bearing, float& distance) const {
-  const float dx = x2 - x1;
-  const float dy = y2 - y1;
-  distance = Sqrt(dx * dx + dy * dy) / kDistanceDivisor * state.MapUnitKm;
+  distance = RangeDistance(x1, y1, x2, y2);
   float lat1 = 0;
   float lon1 = 0;
   MapToLatLon(x1, y1, lat1, lon1);
   // The map's y axis points south, so the northward displacement is y1 - y2.
   const float b = GridBearing(x2 - x1, y1 - y2);
   bearing = GridToTrueBearing(b, lon1);
+}
+
+float Projection::RangeDistance(float x1, float y1, float x2, float y2) const {
+  const float dx = x2 - x1;
+  const float dy = y2 - y1;
+  return Sqrt(dx * dx + dy * dy) / kDistanceDivisor * state.MapUnitKm;
 }
 
 float Projection::GridBearing(float dx, float dy) const {

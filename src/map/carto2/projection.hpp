@@ -27,6 +27,13 @@ struct ProjectionState {
   float Line4[2] = {0, 0};  ///< the two numbers of line 4 (unused)
 };
 
+/// The turn of a longitude from the central meridian, as LatLonToMap uses it: the sine and
+/// cosine of (RefLon - lon) in radians.
+struct MeridianTurn {
+  float sine = 0;
+  float cosine = 1;
+};
+
 /// The projection: its state and every operation on it. Filled once by InitProjection and
 /// SetMapScale, then only read.
 class Projection {
@@ -49,11 +56,26 @@ class Projection {
   void SetMapScale(float scale);
 
   void LatLonToMap(float lat, float lon, float& x, float& y) const;
+  /// LatLonToMap in parts, for callers that project many points. PlaneFactor is the factor
+  /// k = 1 / ((6371 / MapUnitKm) x (sin RefLat + 1)) that every point shares; PoleDistance the
+  /// distance rho of a latitude from the pole in map units, given k; Turn that of a longitude.
+  /// LatLonToMap(lat, lon) is x = Turn(lon).sine x PoleDistance(lat, k), y = Turn(lon).cosine
+  /// x PoleDistance(lat, k), with exactly these values.
+  [[nodiscard]] float PlaneFactor() const;
+  [[nodiscard]] float PoleDistance(float lat, float planeFactor) const;
+  [[nodiscard]] MeridianTurn Turn(float lon) const;
+  /// The map-plane point of a pole distance and a turn.
+  static void PlaneFromParts(float poleDistance, MeridianTurn turn, float& x, float& y) noexcept {
+    x = turn.sine * poleDistance;
+    y = turn.cosine * poleDistance;
+  }
   void MapToLatLon(float x, float y, float& lat, float& lon) const;
   void MapToScreen(float x, float y, float& sx, float& sy) const;
   void ScreenToMap(float sx, float sy, float& x, float& y) const;
   /// Bearing (true, at the start point) and distance from (x1, y1) to (x2, y2).
   void RangeAndBearing(float x1, float y1, float x2, float y2, float& bearing, float& distance) const;
+  /// The distance of RangeAndBearing alone, without the bearing.
+  [[nodiscard]] float RangeDistance(float x1, float y1, float x2, float y2) const;
   /// Bearing of a displacement dx east, dy north: 0 for none, 360 for due north.
   [[nodiscard]] float GridBearing(float dx, float dy) const;
   [[nodiscard]] float GridToTrueBearing(float bearing, float lon) const;
