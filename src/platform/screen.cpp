@@ -218,11 +218,23 @@ void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
   } else {
     if (rx != m_keptEllipseRx || ry != m_keptEllipseRy) {
       m_keptEllipse.clear();
-      EllipseQuadrant(rx, ry, [this](long long x, long long y) { m_keptEllipse.emplace_back(x, y); });
+      m_keptEllipseOffsets.clear();
+      EllipseQuadrant(rx, ry, [this](long long x, long long y) {
+        m_keptEllipse.emplace_back(x, y);
+        for (const long long px : {x, -x})
+          for (const long long py : {y, -y}) m_keptEllipseOffsets.push_back(py * kWidth + px);
+      });
       m_keptEllipseRx = rx;
       m_keptEllipseRy = ry;
     }
-    for (const auto& [x, y] : m_keptEllipse) plot4(x, y);
+    if (inside) {
+      // Wholly inside the clip: every point is a fixed offset from the centre's pixel.
+      const auto centre = static_cast<long long>(cy * kWidth + cx);
+      const auto pixel = static_cast<std::uint8_t>(colour & 15);
+      for (const long long offset : m_keptEllipseOffsets) m_pixels[static_cast<std::size_t>(centre + offset)] = pixel;
+    } else {
+      for (const auto& [x, y] : m_keptEllipse) plot4(x, y);
+    }
   }
   Touched();
 }

@@ -104,6 +104,7 @@ class Screen {
   std::vector<std::pair<int, int>> m_fillStack;
   // The first-quadrant points of the last small ellipse drawn, by its half-axes.
   std::vector<std::pair<long long, long long>> m_keptEllipse;
+  std::vector<long long> m_keptEllipseOffsets;  // of its points in all four quadrants, in pixels
   long long m_keptEllipseRx = -1, m_keptEllipseRy = -1;
 };
 

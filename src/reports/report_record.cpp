@@ -19,7 +19,14 @@ float Field(std::string_view block, std::size_t first, std::size_t width) noexce
 void TextField(std::string_view block, std::size_t first, std::size_t width, std::string& text) {
   // Year, month and day change seldom from one record to the next: a text that stays is kept.
   const std::string_view field = common::Columns(block, first, width);
-  if (text != field) text.assign(field);
+  if (!detail::SameText(text, field)) text.assign(field);
+}
+
+/// The true count from the capped field's value and the record's columns 48-51.
+float InjuryCount(float capped, std::string_view recordText) noexcept {
+  if (capped != kLargestCountField) return capped;
+  const float whole = Field(recordText, 48, 4);
+  return whole > kLargestCountField ? whole : capped;
 }
 
 }  // namespace
@@ -31,12 +38,7 @@ bool IsUnratedTornado(std::string_view recordText) noexcept {
   return !(fScale >= 0 && fScale <= kHighestFScale);
 }
 
-float TrueInjuries(std::string_view recordText) noexcept {
-  const float capped = Field(recordText, 56, 3);
-  if (capped != kLargestCountField) return capped;
-  const float whole = Field(recordText, 48, 4);
-  return whole > kLargestCountField ? whole : capped;
-}
+float TrueInjuries(std::string_view recordText) noexcept { return InjuryCount(Field(recordText, 56, 3), recordText); }
 
 float ReportRecord::Magnitude() const noexcept {
   if (IsTornadoClass()) return fScale;
@@ -66,7 +68,7 @@ void ParseReportRecord(std::string_view block, ReportRecord& record) {
   record.endLongitude = Field(b, 36, 5);
   record.fatalities = Field(b, 52, 3);
   record.injuries = Field(b, 56, 3);
-  record.injuryCount = TrueInjuries(b);
+  record.injuryCount = InjuryCount(record.injuries, b);
   record.damageClass = Field(b, 59, 1);
   for (std::size_t i = 0; i < record.countyNumbers.size(); ++i) record.countyNumbers[i] = Field(b, 63 + 3 * i, 3);
   record.fScale = Field(b, 75, 1);

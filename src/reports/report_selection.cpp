@@ -78,8 +78,8 @@ bool ReportSelection::PassesPeriodRules(const ReportRecord& r) const noexcept {
     if (year > m_endYear || year < m_beginYear) return false;
   }
 
-  const bool beginYear = r.yearText == s.beginYearText;
-  const bool endYear = r.yearText == s.endYearText;
+  const bool beginYear = detail::SameText(r.yearText, s.beginYearText);
+  const bool endYear = detail::SameText(r.yearText, s.endYearText);
   if (s.ignoreMonth != 1) {
     if (beginYear && r.monthNumber < m_beginMonth) return false;
     if (endYear && r.monthNumber > m_endMonth) return false;
@@ -87,8 +87,8 @@ bool ReportSelection::PassesPeriodRules(const ReportRecord& r) const noexcept {
     return false;
   }
 
-  const bool beginMonth = beginYear && r.monthText == s.beginMonthText;
-  const bool endMonth = endYear && r.monthText == s.endMonthText;
+  const bool beginMonth = beginYear && detail::SameText(r.monthText, s.beginMonthText);
+  const bool endMonth = endYear && detail::SameText(r.monthText, s.endMonthText);
   if (s.ignoreDay != 1) {
     if (beginMonth && r.dayNumber < m_beginDay) return false;
     if (endMonth && r.dayNumber > m_endDay) return false;
@@ -97,8 +97,8 @@ bool ReportSelection::PassesPeriodRules(const ReportRecord& r) const noexcept {
   }
 
   if (s.ignoreTime != 1) {
-    if (beginMonth && r.dayText == s.beginDayText && r.timeHhmm < s.beginTime) return false;
-    if (endMonth && r.dayText == s.endDayText && r.timeHhmm > s.endTime) return false;
+    if (beginMonth && detail::SameText(r.dayText, s.beginDayText) && r.timeHhmm < s.beginTime) return false;
+    if (endMonth && detail::SameText(r.dayText, s.endDayText) && r.timeHhmm > s.endTime) return false;
   } else if (r.timeHhmm < s.beginTime || r.timeHhmm > s.endTime) {
     return false;
   }

@@ -14,7 +14,9 @@ namespace sm::reports::detail {
 /// columns is the whole number its digits spell, which ParseNumber gives exactly, and is read
 /// here directly. Any other field goes through ParseNumber.
 [[nodiscard]] inline float FieldNumber(std::string_view record, std::size_t first, std::size_t width) noexcept {
-  const std::string_view field = common::Columns(record, first, width);
+  const std::string_view field = first >= 1 && first - 1 + width <= record.size()
+                                     ? std::string_view(record.data() + (first - 1), width)
+                                     : common::Columns(record, first, width);
   constexpr std::size_t kExactColumns = 7;  // a whole number of up to 7 digits is exact in single precision
   if (field.size() > kExactColumns) return common::ParseNumber(field);
   int value = 0;
@@ -27,6 +29,17 @@ namespace sm::reports::detail {
     }
   }
   return static_cast<float>(value);
+}
+
+/// Whether a text equals another: for the texts of two or three characters that the period
+/// rules compare record after record, where a call to the library's comparison costs more
+/// than the comparison.
+[[nodiscard]] inline bool SameText(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace sm::reports::detail
