@@ -11,6 +11,8 @@ namespace sm::common {
 namespace {
 
 constexpr const char* kConfigurationFile = "stormap.cfg";
+// Each line names a directory: no path of this system is longer (PATH_MAX).
+constexpr std::size_t kLongestLine = 4096;
 
 // The first item of a line: leading blanks skipped, up to a comma or the end of the line;
 // a double-quoted item runs to the next double quote, commas included.
@@ -32,7 +34,7 @@ std::string FirstItem(std::string_view line) {
 Configuration ReadConfiguration(platform::Diagnostics* diag) {
   Configuration config;
   TextReader reader;
-  if (!reader.Open(kConfigurationFile, config.error)) {
+  if (!reader.Open(kConfigurationFile, config.error, kLongestLine)) {
     if (diag != nullptr) diag->Skip(kConfigurationFile, config.error + "; using the working directory for all files");
     return config;
   }
@@ -47,6 +49,9 @@ Configuration ReadConfiguration(platform::Diagnostics* diag) {
   if (reader.Failed()) {
     config.error = "read error";
     if (diag != nullptr) diag->Skip(kConfigurationFile, "read error after line " + std::to_string(config.linesRead));
+  } else if (reader.Overlong()) {
+    config.error = reader.StopReason();
+    if (diag != nullptr) diag->Skip(kConfigurationFile, reader.StopReason());
   }
   return config;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Reading text files by lines and by comma-separated items.
+// Reading text files by lines and by comma-separated items, in bounded memory.
 #include "common/text_reader.hpp"
 
 #include <cerrno>
@@ -8,10 +8,19 @@
 
 namespace sm::common {
 
-bool TextReader::Open(std::string_view name, std::string& error) {
+namespace {
+
+constexpr std::size_t kBufferBytes = 1 << 16;
+
+}  // namespace
+
+bool TextReader::Open(std::string_view name, std::string& error, std::size_t longest) {
   m_file = platform::OpenForReading(name, error);
+  m_longest = longest;
+  m_pos = m_end = 0;
   m_pushed = -2;
   m_line = 1;
+  m_overlongLine = 0;
   m_failed = false;
   return m_file != nullptr;
 }
@@ -22,10 +31,17 @@ int TextReader::Get() {
     m_pushed = -2;
     return c;
   }
-  if (m_file == nullptr) return EOF;
-  int c = std::getc(m_file.get());
-  if (c == EOF && std::ferror(m_file.get())) m_failed = true;
-  return c;
+  if (m_file == nullptr || m_overlongLine != 0) return EOF;
+  if (m_pos == m_end) {
+    if (m_buffer.empty()) m_buffer.resize(kBufferBytes);
+    m_pos = 0;
+    m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file.get());
+    if (m_end == 0) {
+      if (std::ferror(m_file.get())) m_failed = true;
+      return EOF;
+    }
+  }
+  return static_cast<unsigned char>(m_buffer[m_pos++]);
 }
 
 int TextReader::Peek() {
@@ -35,14 +51,35 @@ int TextReader::Peek() {
 
 void TextReader::Unget(int c) { m_pushed = c; }
 
+bool TextReader::Keep(std::string& text, int c) {
+  if (text.size() >= m_longest) {
+    // What is left of the file is not read: it is no file of this format.
+    m_overlongLine = m_line;
+    m_pushed = -2;
+    text.clear();
+    return false;
+  }
+  text += static_cast<char>(c);
+  return true;
+}
+
 bool TextReader::AtEnd() { return Peek() == EOF; }
+
+std::string TextReader::StopReason() const {
+  if (m_overlongLine != 0) {
+    return "line " + std::to_string(m_overlongLine) + " is longer than " + std::to_string(m_longest) +
+           " characters, which no line of this file's kind is; the rest of the file is not read";
+  }
+  if (m_failed) return "read error near line " + std::to_string(m_line) + "; the rest of the file is not read";
+  return {};
+}
 
 bool TextReader::ReadLine(std::string& line) {
   line.clear();
   int c = Get();
   if (c == EOF) return false;
   while (c != EOF && c != '\n' && c != '\r') {
-    line += static_cast<char>(c);
+    if (!Keep(line, c)) return false;
     c = Get();
   }
   if (c == '\r' && Peek() == '\n') Get();
@@ -62,7 +99,7 @@ bool TextReader::ReadItem(std::string& item) {
   if (c == '"') {
     for (c = Get(); c != EOF && c != '"'; c = Get()) {
       if (c == '\n') ++m_line;
-      item += static_cast<char>(c);
+      if (!Keep(item, c)) return false;
     }
     // After the closing quote, the rest up to a comma or the line end belongs to no item.
     if (c == '"') c = Get();
@@ -71,7 +108,7 @@ bool TextReader::ReadItem(std::string& item) {
     return true;
   }
   while (c != EOF && c != ',' && c != '\n' && c != '\r') {
-    item += static_cast<char>(c);
+    if (!Keep(item, c)) return false;
     c = Get();
   }
   if (c == '\n' || c == '\r') endOfLine(c);
@@ -79,7 +116,7 @@ bool TextReader::ReadItem(std::string& item) {
   return true;
 }
 
-bool TextReader::ReadNumber(float& value) {
+bool TextReader::ReadNumber(float& value, std::string* text) {
   value = 0;
   int c = Get();
   while (c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r') {
@@ -89,11 +126,12 @@ bool TextReader::ReadNumber(float& value) {
   if (c == EOF) return false;
   std::string item;
   while (c != EOF && c != ' ' && c != '\t' && c != ',' && c != '\n' && c != '\r') {
-    item += static_cast<char>(c);
+    if (!Keep(item, c)) return false;
     c = Get();
   }
   if (c != EOF) Unget(c);
   value = ParseNumber(item);
+  if (text != nullptr) *text = std::move(item);
   return true;
 }
 

@@ -13,6 +13,9 @@ namespace {
 
 std::string AttributeFileName(std::string_view base) { return std::string(base) + ".ATT"; }
 
+// Line 1 is the command line of a run: far shorter than this on any system.
+constexpr std::size_t kLongestLine = 65536;
+
 /// The print form without its trailing blank: " 2", " .5", "-3".
 std::string ScaleText(float scale) {
   std::string text = common::PrintForm(scale);
@@ -41,7 +44,7 @@ MapAttributes ReadMapAttributes(std::string_view base, platform::Diagnostics& di
   const std::string name = AttributeFileName(base);
   common::TextReader reader;
   std::string error;
-  if (!reader.Open(name, error)) {
+  if (!reader.Open(name, error, kLongestLine)) {
     diag.Skip(name, "map attributes not read: " + error);
     return result;
   }
@@ -49,8 +52,12 @@ MapAttributes ReadMapAttributes(std::string_view base, platform::Diagnostics& di
   const bool complete = reader.ReadLine(result.commandLine) && reader.ReadItem(result.stationText) &&
                         reader.ReadNumber(scale);
   result.scaleText = ScaleText(scale);
-  result.ok = complete && !reader.Failed();
-  if (!result.ok) diag.Skip(name, "map attribute file is incomplete (three lines expected)");
+  result.ok = complete && !reader.Failed() && !reader.Overlong();
+  if (reader.Failed() || reader.Overlong()) {
+    diag.Skip(name, "map attributes not read: " + reader.StopReason());
+  } else if (!result.ok) {
+    diag.Skip(name, "map attribute file is incomplete (three lines expected)");
+  }
   return result;
 }
 

@@ -128,7 +128,9 @@ void ReadImageList(ViewerState& state, platform::Diagnostics& diag) {
   const std::string& listName = state.imageList[0];
   common::TextReader reader;
   std::string error;
-  if (!reader.Open(listName, error)) throw ViewerError(listName + ": " + error);
+  // An item names one image: no path of this system is longer (PATH_MAX).
+  constexpr std::size_t kLongestItem = 4096;
+  if (!reader.Open(listName, error, kLongestItem)) throw ViewerError(listName + ": " + error);
   std::size_t count = 0;
   long ignored = 0;
   std::string item;
@@ -141,7 +143,7 @@ void ReadImageList(ViewerState& state, platform::Diagnostics& diag) {
     }
     state.imageList[++count] = name;
   }
-  if (reader.Failed()) throw ViewerError(listName + ": read error near line " + std::to_string(reader.LineNumber()));
+  if (reader.Failed() || reader.Overlong()) throw ViewerError(listName + ": " + reader.StopReason());
   state.imageCount = static_cast<float>(count);
   if (ignored > 0) {
     diag.Skip(listName, "more than " + std::to_string(kMaxImages) + " image names; the " + std::to_string(ignored) +

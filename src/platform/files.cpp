@@ -101,21 +101,50 @@ fs::path ResolvePath(std::string_view name) {
   return resolved;
 }
 
+std::string NotRegularReason(unsigned mode) {
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is a FIFO (named pipe), not a regular file";
+  if (S_ISCHR(mode)) return "is a character device, not a regular file";
+  if (S_ISBLK(mode)) return "is a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
+}
+
+int OpenRegularFile(const fs::path& path, std::string& error) {
+  // Opened without blocking, so that a FIFO without a writer cannot stop the program here;
+  // what is not a regular file is refused before a byte is read from it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = NotRegularReason(info.st_mode);
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 FilePtr OpenForReading(std::string_view name, std::string& error) {
   if (HoldsNul(name)) {
     error = kNulInName;
     return nullptr;
   }
-  const fs::path path = ResolvePath(name);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const int fd = OpenRegularFile(ResolvePath(name), error);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
     error = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat info {};
-  if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    error = "is a directory";
+    ::close(fd);
     return nullptr;
   }
   return FilePtr(file);
@@ -142,15 +171,16 @@ bool ReplacementFile::Open(std::string_view name, std::string& error) {
   }
   m_target = ResolvePath(name);
   std::error_code ec;
-  if (fs::is_directory(m_target, ec)) {
-    error = "is a directory";
-    return false;
-  }
   // Renaming over a file needs no write permission on it, only on its directory: a file the
   // user has made read-only is refused here as writing it in place would be, and a file that
   // is replaced keeps its permissions.
   struct stat existing {};
   const bool exists = ::stat(m_target.c_str(), &existing) == 0;
+  // A directory, a FIFO or a device in the target's place is not a file of ours to replace.
+  if (exists && !S_ISREG(existing.st_mode)) {
+    error = NotRegularReason(existing.st_mode);
+    return false;
+  }
   if (exists && ::access(m_target.c_str(), W_OK) != 0) {
     error = std::strerror(errno);
     return false;

@@ -27,9 +27,17 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 /// Opens an existing regular file for binary reading (name resolved as by ResolvePath).
-/// On failure returns null and sets error to the reason ("No such file or directory",
-/// "is a directory").
+/// A FIFO, a device, a socket or a directory is refused without waiting and without reading
+/// from it. On failure returns null and sets error to the reason ("No such file or
+/// directory", "is a directory", "is a FIFO (named pipe), not a regular file").
 [[nodiscard]] FilePtr OpenForReading(std::string_view name, std::string& error);
+
+/// The reason OpenForReading gives for a file of this st_mode that is not a regular file.
+[[nodiscard]] std::string NotRegularReason(unsigned mode);
+
+/// Opens the file at path (already resolved) as OpenForReading does; returns the descriptor,
+/// or -1 with error set.
+[[nodiscard]] int OpenRegularFile(const std::filesystem::path& path, std::string& error);
 
 /// True when the name resolves to an existing regular file that can be opened for reading.
 [[nodiscard]] bool CanOpenForReading(std::string_view name);

@@ -27,6 +27,8 @@ constexpr int kLabelRow = 2;
 constexpr int kLabelColumn = 2;
 constexpr int kLabelColour = 15;
 constexpr float kNoRisk = -1;
+// Area headers and point lines are under 80 columns; a line this long is no outlook line.
+constexpr std::size_t kLongestOutlookLine = 1024;
 
 // A point line holds up to six points of 11 characters: a latitude field of 5, a longitude
 // field of 6. A latitude reading 9999 closes the outline.
@@ -142,7 +144,7 @@ void RunOutlookPass(const common::RunSettings& settings, const map::Projection& 
   common::TextReader reader;
   std::string error;
   std::string line;
-  if (!reader.Open(name, error)) {
+  if (!reader.Open(name, error, kLongestOutlookLine)) {
     machine.diag.Skip(name, "no outlook areas read: " + error);
   } else if (reader.ReadLine(line)) {
     // The line in hand is taken for an area header as long as it is not the last line of the
@@ -172,7 +174,11 @@ void RunOutlookPass(const common::RunSettings& settings, const map::Projection& 
       if (listener != nullptr) outline.Tell(*listener, headerLine, header);
       if (endOfFile) break;
     }
-    if (reader.Failed()) machine.diag.Skip(name, "read failed; the rest of the file skipped");
+    if (reader.Failed()) {
+      machine.diag.Skip(name, "read failed; the rest of the file skipped");
+    } else if (reader.Overlong()) {
+      machine.diag.Skip(name, reader.StopReason());
+    }
   }
 
   machine.screen.Text(kLabelRow, kLabelColumn, OutlookRiskLabel(highestRisk), kLabelColour);

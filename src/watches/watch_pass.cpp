@@ -22,6 +22,8 @@ constexpr int kDefaultTextColour = 15;
 // The years a two-digit year can stand for.
 constexpr int kFirstWindowYear = 1950;
 constexpr int kLastWindowYear = 2049;
+// A watch record is 67 columns and a short note; a line this long is no watch record.
+constexpr std::size_t kLongestWatchLine = 1024;
 
 bool InYearWindow(int year) { return year >= kFirstWindowYear && year <= kLastWindowYear; }
 
@@ -54,7 +56,7 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
     const std::string name = settings.dataDirectory + "WW" + common::YearFileText(year);
     common::TextReader reader;
     std::string error;
-    if (!reader.Open(name, error)) {
+    if (!reader.Open(name, error, kLongestWatchLine)) {
       machine.diag.Skip(name, "no watches read for " + std::to_string(year) + ": " + error);
       continue;
     }
@@ -83,6 +85,8 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
     }
     if (reader.Failed()) {
       machine.diag.Skip(name, "read failed after line " + std::to_string(lineNumber) + "; rest of the file skipped");
+    } else if (reader.Overlong()) {
+      machine.diag.Skip(name, reader.StopReason());
     }
   }
   current.Close();

@@ -7,6 +7,7 @@
 #include <proj.h>
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <string>
 
@@ -315,21 +316,27 @@ TEST(InitProjection, ReadsParameterFileOfWorkingDirectory) {
 
 TEST(InitProjection, RefusesMissingShortOrScalelessFiles) {
   struct Case {
-    const char* text;  // nullptr: no file at all
+    std::optional<std::string> text;  // none: no file at all
     const char* message;
+    bool fileOnly = false;  // the limit of an item holds for the file only
   };
   const Case kCases[] = {
-      {nullptr, "PCCARTO.DAT: No such file or directory"},
+      {std::nullopt, "PCCARTO.DAT: No such file or directory"},
       {"", "PCCARTO.DAT: holds 0 numbers"},
       {"35, 97.5\n", "PCCARTO.DAT: holds 2 numbers; it needs at least three"},
-      {"35, 97.5\n0\n1,2\n3,4\n", "PCCARTO.DAT: the map scale value (third number) is 0; it must be greater than 0"},
-      {"35, 97.5\n-100\n", "the map scale value (third number) is -100"},
-      {"35, 97.5\nabc\n", "the map scale value (third number) is 0"},
+      {"35, 97.5\n0\n1,2\n3,4\n", "PCCARTO.DAT: the map scale value (third number) is 0 but it must be a number greater than 0"},
+      {"35, 97.5\n-100\n", "the map scale value (third number) is -100 but"},
+      // What the file holds is shown: "inf" and "nan" read as 0, and saying only that misled.
+      {"35, 97.5\nabc\n", "the map scale value (third number) is \"abc\", which reads as 0, but"},
+      {"35, 97.5\ninf\n", "the map scale value (third number) is \"inf\", which reads as 0, but"},
+      {"35, 97.5\n-nan\n", "the map scale value (third number) is \"-nan\", which reads as 0, but"},
+      // A file of NUL bytes is one endless item: reading stops at the limit, in bounded memory.
+      {"35, 97.5, " + std::string(100000, '\0'), "PCCARTO.DAT: line 1 is longer than 256 characters", true},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text == nullptr ? "(missing)" : c.text);
+    SCOPED_TRACE(c.text ? c.text->substr(0, 40) : "(missing)");
     test::TempDir dir;
-    if (c.text != nullptr) test::WriteFile(dir / "PCCARTO.DAT", c.text);
+    if (c.text) test::WriteFile(dir / "PCCARTO.DAT", *c.text);
     test::ScopedWorkingDirectory cwd(dir.Path());
     Projection p;
     p.state.RefLat = 12.0f;
@@ -339,9 +346,9 @@ TEST(InitProjection, RefusesMissingShortOrScalelessFiles) {
     EXPECT_EQ(p.state.RefLat, 12.0f);  // the state is left as it was
     EXPECT_EQ(p.state.MapUnitKm, 0.0f);
     // The same from the text.
-    if (c.text != nullptr) {
+    if (c.text && !c.fileOnly) {
       std::string textError;
-      EXPECT_FALSE(p.InitProjectionFromText(c.text, 35.0f, 97.5f, 0.0f, textError));
+      EXPECT_FALSE(p.InitProjectionFromText(*c.text, 35.0f, 97.5f, 0.0f, textError));
       EXPECT_EQ(textError, error);
     }
   }

@@ -73,12 +73,29 @@ std::string StoredArchive(const std::string& name, const std::string& body, std:
   return zip;
 }
 
+struct Unpacked {
+  std::string name;
+  std::string bytes;
+};
+
+// Every file of an archive, unpacked whole (the files of these tests are small).
+std::vector<Unpacked> ReadZipArchive(const std::string& path) {
+  const ZipArchive archive(path);
+  std::vector<Unpacked> out;
+  for (const ZipMember& m : archive.Members()) {
+    Unpacked u{m.name, {}};
+    archive.Read(m, [&](std::string_view piece) { u.bytes.append(piece); });
+    out.push_back(std::move(u));
+  }
+  return out;
+}
+
 TEST(ReadZipArchive, ReadsStoredFilesAndRefusesDamagedArchives) {
   test::TempDir dir;
   const std::string body = "om,yr,mo,dy\n1,1950,01,03\n";
   const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
   test::WriteFile(dir / "good.zip", StoredArchive("1950_torn.csv", body, crc));
-  const std::vector<ZipEntry> entries = ReadZipArchive((dir / "good.zip").string());
+  const std::vector<Unpacked> entries = ReadZipArchive((dir / "good.zip").string());
   ASSERT_EQ(entries.size(), 1U);
   EXPECT_EQ(entries[0].name, "1950_torn.csv");
   EXPECT_EQ(entries[0].bytes, body);
@@ -113,7 +130,7 @@ TEST(ReadZipArchive, TheDatabaseArchiveReadsAsUnzipUnpacksIt) {
   test::TempDir dir;
   const fs::path zip = shared / "spc/database/1950-2022_torn.csv.zip";
   ASSERT_EQ(test::RunProgram("/usr/bin/unzip", {"-q", zip.string(), "-d", dir.Path().string()}, dir.Path()).exitCode, 0);
-  const std::vector<ZipEntry> entries = ReadZipArchive(zip.string());
+  const std::vector<Unpacked> entries = ReadZipArchive(zip.string());
   ASSERT_EQ(entries.size(), 1U);
   EXPECT_EQ(entries[0].name, "1950-2022_torn.csv");
   EXPECT_EQ(entries[0].bytes, test::ReadFile(dir / "1950-2022_torn.csv"));

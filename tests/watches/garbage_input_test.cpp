@@ -58,7 +58,14 @@ TEST(GarbageInput, BothPassesEndOnAnyBytes) {
     RunWatchPass(s, projection, machine);
     EXPECT_TRUE(std::filesystem::exists(dir / "CUROTLK.TXT"));
     EXPECT_TRUE(std::filesystem::exists(dir / "CURWATCH.TXT"));
-    EXPECT_EQ(machine.diag.SkipCount(), 0) << errors.str();
+    // The only failures are lines longer than any line of the two files' kinds, where reading
+    // stops; each is reported once.
+    std::size_t overlong = 0;
+    for (std::size_t at = errors.str().find("characters, which no line of this file's kind is"); at != std::string::npos;
+         at = errors.str().find("characters, which no line of this file's kind is", at + 1)) {
+      ++overlong;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(machine.diag.SkipCount()), overlong) << errors.str();
   }
 }
 

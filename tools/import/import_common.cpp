@@ -129,25 +129,100 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
   if (!platform::ReplaceFileContents(path, bytes, error)) throw ImportError(path + ": cannot write: " + error);
 }
 
-bool ReadFileIfPresent(const std::string& path, std::string& bytes) {
-  bytes.clear();
+namespace {
+
+constexpr std::size_t kPieceBytes = 1 << 16;
+
+platform::FilePtr OpenInput(const std::string& path) {
   std::string error;
+  platform::FilePtr file = platform::OpenForReading(path, error);
+  if (!file) throw ImportError(path + ": cannot read: " + error);
+  return file;
+}
+
+}  // namespace
+
+bool ReadFileIfPresent(const std::string& path, std::string& bytes, std::size_t largest) {
+  bytes.clear();
   const std::filesystem::path resolved = platform::ResolvePath(path);
   std::error_code ec;
   if (!std::filesystem::exists(resolved, ec)) return false;
-  platform::FilePtr file = platform::OpenForReading(path, error);
-  if (!file) throw ImportError(path + ": cannot read: " + error);
-  char buffer[1 << 16];
+  const platform::FilePtr file = OpenInput(path);
+  std::vector<char> buffer(kPieceBytes);
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+    if (got > largest - bytes.size()) {
+      bytes.clear();
+      throw ImportError(path + ": is longer than " + std::to_string(largest) +
+                        " bytes, more than any file of its kind; not read");
+    }
+    bytes.append(buffer.data(), got);
+  }
   if (std::ferror(file.get()) != 0) throw ImportError(path + ": read error");
   return true;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path, std::size_t largest) {
   std::string bytes;
-  if (!ReadFileIfPresent(path, bytes)) throw ImportError(path + ": cannot read: No such file or directory");
+  if (!ReadFileIfPresent(path, bytes, largest)) throw ImportError(path + ": cannot read: No such file or directory");
   return bytes;
+}
+
+void ReadFilePieces(const std::string& path, const std::function<void(std::string_view piece)>& take) {
+  const platform::FilePtr file = OpenInput(path);
+  std::vector<char> buffer(kPieceBytes);
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) take(std::string_view(buffer.data(), got));
+  if (std::ferror(file.get()) != 0) throw ImportError(path + ": read error");
+}
+
+void LineSplitter::EndLine() {
+  ++m_number;
+  if (m_overlong) {
+    m_overlongHandler(m_number);
+  } else {
+    m_lineHandler(m_line, m_number);
+  }
+  m_line.clear();
+  m_pending = false;
+  m_overlong = false;
+}
+
+void LineSplitter::Add(std::string_view piece) {
+  std::size_t at = 0;
+  if (m_afterCr && !piece.empty()) {
+    if (piece.front() == '\n') at = 1;
+    m_afterCr = false;
+  }
+  while (at < piece.size()) {
+    // The rest of the line in this piece, up to its end.
+    std::size_t end = at;
+    while (end < piece.size() && piece[end] != '\n' && piece[end] != '\r') ++end;
+    if (end > at) {
+      m_pending = true;
+      if (!m_overlong && end - at > m_longest - m_line.size()) {
+        m_overlong = true;
+        m_line.clear();
+      }
+      if (!m_overlong) m_line.append(piece.substr(at, end - at));
+    }
+    if (end == piece.size()) break;
+    const char lineEnd = piece[end];
+    EndLine();
+    at = end + 1;
+    if (lineEnd == '\r') {
+      if (at < piece.size()) {
+        if (piece[at] == '\n') ++at;
+      } else {
+        m_afterCr = true;
+      }
+    }
+  }
+}
+
+void LineSplitter::Finish() {
+  if (m_pending) EndLine();
+  m_afterCr = false;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -84,13 +85,44 @@ constexpr int kCstMinusUtcMinutes = -6 * 60;
 /// Writes a whole file through platform::ReplacementFile, so a failure never destroys an
 /// existing file of that name. Throws ImportError naming the file on failure.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
-/// Reads a whole file; throws ImportError naming the file when it cannot be read.
-[[nodiscard]] std::string ReadWholeFile(const std::string& path);
+/// Reads a whole regular file of at most largest bytes (each kind of file sets its own limit,
+/// far above any real file of its kind). Throws ImportError naming the file when it cannot be
+/// read, is no regular file, or is larger.
+[[nodiscard]] std::string ReadWholeFile(const std::string& path, std::size_t largest);
 /// Like ReadWholeFile, but an absent file gives false (and empty bytes) instead of throwing.
-bool ReadFileIfPresent(const std::string& path, std::string& bytes);
+bool ReadFileIfPresent(const std::string& path, std::string& bytes, std::size_t largest);
+/// Reads a regular file piece by piece, of any length, handing each piece to take. Throws
+/// ImportError naming the file when it cannot be opened or read.
+void ReadFilePieces(const std::string& path, const std::function<void(std::string_view piece)>& take);
 
 /// Splits text into lines (LF, CR LF or lone CR end a line); a last line without an end counts.
 [[nodiscard]] std::vector<std::string> SplitLines(std::string_view text);
+
+/// Splits bytes that arrive in pieces into lines as SplitLines does, keeping no more than one
+/// line of at most longest bytes. A longer line is not kept: overlong is told its number, and
+/// the next line follows as usual.
+class LineSplitter {
+ public:
+  using LineHandler = std::function<void(std::string_view line, long number)>;
+  using OverlongHandler = std::function<void(long number)>;
+  LineSplitter(std::size_t longest, LineHandler line, OverlongHandler overlong)
+      : m_longest(longest), m_lineHandler(std::move(line)), m_overlongHandler(std::move(overlong)) {}
+  /// The next piece of the bytes.
+  void Add(std::string_view piece);
+  /// The end of the bytes: a last line without a line end is handed on.
+  void Finish();
+
+ private:
+  void EndLine();
+  std::size_t m_longest;
+  LineHandler m_lineHandler;
+  OverlongHandler m_overlongHandler;
+  std::string m_line;
+  long m_number = 0;
+  bool m_pending = false;   // a line has begun
+  bool m_overlong = false;  // the line in progress is too long and is being skipped
+  bool m_afterCr = false;   // the last byte was a CR: an LF right after it belongs to it
+};
 
 /// Upper-cased copy with blanks, tabs and line ends removed at both ends.
 [[nodiscard]] std::string Cleaned(std::string_view text);

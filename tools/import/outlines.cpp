@@ -229,7 +229,10 @@ long PackSeconds(double degrees) {
 }  // namespace
 
 Outlines ReadOutlines(const std::string& path, const std::string& objectName, const std::string& stateObject) {
-  const std::string bytes = ReadWholeFile(path);
+  // The county outlines of the nation are a few megabytes; the parsed document is about ten
+  // times its text.
+  constexpr std::size_t kLargestOutlineFile = std::size_t{64} << 20;
+  const std::string bytes = ReadWholeFile(path, kLargestOutlineFile);
   json doc;
   try {
     doc = json::parse(bytes);

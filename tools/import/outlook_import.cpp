@@ -16,6 +16,10 @@ namespace {
 
 constexpr const char* kBreak = "99999999";
 constexpr int kPointsPerLine = 6;
+// A year of outlook areas is a few megabytes; a product file (which may hold several
+// products) some tens of kilobytes.
+constexpr std::size_t kLargestOutlookFile = std::size_t{64} << 20;
+constexpr std::size_t kLargestProductFile = std::size_t{16} << 20;
 
 int MonthOf(const std::string& name) {
   static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
@@ -280,7 +284,7 @@ void MergeOutlooks(const std::string& dataDir, const std::vector<OutlookProduct>
     const std::string path = JoinPath(dataDir, YearFileName("ACS", year));
     std::map<OutlookKey, std::vector<std::string>> all;
     std::string bytes;
-    if (ReadFileIfPresent(path, bytes)) {
+    if (ReadFileIfPresent(path, bytes, kLargestOutlookFile)) {
       OutlookKey key{};
       bool have = false;
       for (const std::string& line : SplitLines(bytes)) {
@@ -310,7 +314,7 @@ OutlookImportSummary ImportOutlooks(const std::string& dataDir, const std::vecto
   std::vector<OutlookProduct> products;
   for (const std::string& input : inputs) {
     const std::string file = BaseName(input);
-    for (const auto& [text, linesBefore] : SplitProducts(ReadWholeFile(input))) {
+    for (const auto& [text, linesBefore] : SplitProducts(ReadWholeFile(input, kLargestProductFile))) {
       ++summary.products;
       std::optional<OutlookProduct> p = ParseOutlookProduct(text, file, reporter, linesBefore);
       if (!p) {

@@ -383,70 +383,114 @@ CountyIndex ReadCountyIndex(const std::string& path) {
 
 int KnotsOfMph(double mph) noexcept { return static_cast<int>(std::lround(mph * kKnotsPerMph)); }
 
-ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& options, std::vector<std::string>& records,
-                               Reporter& reporter) {
-  return ReadReportCsvText(path, ReadWholeFile(path), options, records, reporter);
-}
+/// Reads one CSV file line by line, as its lines arrive: the first line that is not blank
+/// tells a daily report file from a database file.
+class ReportCsvReader {
+ public:
+  ReportCsvReader(const std::string& path, const ReportCsvOptions& options, Reporter& reporter)
+      : m_path(path), m_name(BaseName(path)), m_options(options), m_reporter(reporter) {}
 
-ReportCsvSummary ReadReportCsvText(const std::string& path, const std::string& bytes, const ReportCsvOptions& options,
-                                   std::vector<std::string>& records, Reporter& reporter) {
-  const std::vector<std::string> lines = SplitLines(bytes);
-  const std::string name = BaseName(path);
-  ReportCsvSummary summary;
-  std::vector<std::string> made;
-
-  // A daily file is told by its header, which may come again before each section.
-  std::size_t firstLine = 0;
-  while (firstLine < lines.size() && common::TrimBlanks(lines[firstLine]).empty()) ++firstLine;
-  const bool daily = firstLine < lines.size() && DailyHeaderKind(SplitCsvLine(lines[firstLine])) != 0;
-  summary.daily = daily;
-
-  if (daily) {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    const std::string dateText = !options.dailyDate.empty() ? options.dailyDate : name.substr(0, std::min<std::size_t>(6, name.size()));
-    if (!ParseDailyDate(dateText, year, month, day)) {
-      throw ImportError(path + ": cannot tell the date of this daily report file (name it YYMMDD_... or give --date)");
-    }
-    DailyReader reader(name, year, month, day, options.counties, reporter);
-    summary.dailyDay = {year, month, day, 0, 0};
-    for (std::size_t i = firstLine; i < lines.size(); ++i) {
-      if (common::TrimBlanks(lines[i]).empty()) continue;
-      const std::vector<std::string> fields = SplitCsvLine(lines[i]);
+  void Line(std::string_view line, long number) {
+    if (common::TrimBlanks(line).empty()) return;
+    const std::vector<std::string> fields = SplitCsvLine(line);
+    if (!m_daily && !m_database) Start(fields);
+    if (m_daily) {
       if (const int kind = DailyHeaderKind(fields); kind != 0) {
-        reader.Header(kind);
-        if (std::find(summary.dailyKinds.begin(), summary.dailyKinds.end(), kind) == summary.dailyKinds.end()) {
-          summary.dailyKinds.push_back(kind);
+        m_daily->Header(kind);
+        if (std::find(m_summary.dailyKinds.begin(), m_summary.dailyKinds.end(), kind) == m_summary.dailyKinds.end()) {
+          m_summary.dailyKinds.push_back(kind);
         }
-        continue;
+        return;
       }
-      reader.Take(fields, static_cast<long>(i + 1), made, summary);
+      m_daily->Take(fields, number, m_made, m_summary);
+    } else {
+      if (!fields.empty() && Lower(common::TrimBlanks(fields[0])) == "om") {
+        m_database->Header(fields);
+        return;
+      }
+      m_database->Take(fields, number, m_made, m_summary);
     }
-  } else {
-    int kind = KindOfWord(Lower(options.kind));
+  }
+
+  void Overlong(long number) {
+    ++m_summary.rows;
+    ++m_summary.skipped;
+    m_reporter.Skip(m_name, number,
+                    "line longer than " + std::to_string(kLongestCsvLine) + " characters, which no report row is; skipped");
+  }
+
+  /// The end of the file: the records go to the caller's list only now.
+  ReportCsvSummary Finish(std::vector<std::string>& records) {
+    records.insert(records.end(), m_made.begin(), m_made.end());
+    return m_summary;
+  }
+
+ private:
+  void Start(const std::vector<std::string>& fields) {
+    // A daily file is told by its header, which may come again before each section.
+    if (DailyHeaderKind(fields) != 0) {
+      m_summary.daily = true;
+      int year = 0;
+      int month = 0;
+      int day = 0;
+      const std::string dateText =
+          !m_options.dailyDate.empty() ? m_options.dailyDate : m_name.substr(0, std::min<std::size_t>(6, m_name.size()));
+      if (!ParseDailyDate(dateText, year, month, day)) {
+        throw ImportError(m_path + ": cannot tell the date of this daily report file (name it YYMMDD_... or give --date)");
+      }
+      m_daily.emplace(m_name, year, month, day, m_options.counties, m_reporter);
+      m_summary.dailyDay = {year, month, day, 0, 0};
+      return;
+    }
+    int kind = KindOfWord(Lower(m_options.kind));
     if (kind == 0) {
-      const std::string lowerName = Lower(name);
+      const std::string lowerName = Lower(m_name);
       for (const char* word : {"torn", "hail", "wind"}) {
         if (lowerName.find(word) != std::string::npos) kind = KindOfWord(word);
       }
     }
-    if (kind == 0) throw ImportError(path + ": cannot tell whether it holds tornadoes, hail or wind (give --kind)");
-    DatabaseReader reader(name, kind, reporter);
-    reader.NoHeader();
-    for (std::size_t i = firstLine; i < lines.size(); ++i) {
-      if (common::TrimBlanks(lines[i]).empty()) continue;
-      const std::vector<std::string> fields = SplitCsvLine(lines[i]);
-      if (!fields.empty() && Lower(common::TrimBlanks(fields[0])) == "om") {
-        reader.Header(fields);
-        continue;
-      }
-      reader.Take(fields, static_cast<long>(i + 1), made, summary);
-    }
+    if (kind == 0) throw ImportError(m_path + ": cannot tell whether it holds tornadoes, hail or wind (give --kind)");
+    m_database.emplace(m_name, kind, m_reporter);
+    m_database->NoHeader();
   }
-  // Strong guarantee: the caller's list grows only once the whole file has been read.
-  records.insert(records.end(), made.begin(), made.end());
-  return summary;
+
+  std::string m_path;
+  std::string m_name;
+  const ReportCsvOptions& m_options;
+  Reporter& m_reporter;
+  std::optional<DailyReader> m_daily;
+  std::optional<DatabaseReader> m_database;
+  ReportCsvSummary m_summary;
+  std::vector<std::string> m_made;
+};
+
+ReportCsvSink::ReportCsvSink(const std::string& name, const ReportCsvOptions& options, Reporter& reporter)
+    : m_reader(std::make_unique<ReportCsvReader>(name, options, reporter)),
+      m_lines(
+          kLongestCsvLine, [this](std::string_view line, long number) { m_reader->Line(line, number); },
+          [this](long number) { m_reader->Overlong(number); }) {}
+
+ReportCsvSink::~ReportCsvSink() = default;
+
+void ReportCsvSink::Add(std::string_view piece) { m_lines.Add(piece); }
+
+ReportCsvSummary ReportCsvSink::Finish(std::vector<std::string>& records) {
+  m_lines.Finish();
+  return m_reader->Finish(records);
+}
+
+ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& options, std::vector<std::string>& records,
+                               Reporter& reporter) {
+  ReportCsvSink sink(path, options, reporter);
+  ReadFilePieces(path, [&](std::string_view piece) { sink.Add(piece); });
+  return sink.Finish(records);
+}
+
+ReportCsvSummary ReadReportCsvText(const std::string& path, const std::string& bytes, const ReportCsvOptions& options,
+                                   std::vector<std::string>& records, Reporter& reporter) {
+  ReportCsvSink sink(path, options, reporter);
+  sink.Add(bytes);
+  return sink.Finish(records);
 }
 
 }  // namespace sm::importer

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,33 @@ struct ReportCsvSummary {
   bool daily = false;         ///< the file was a daily report file
   DateTime dailyDay;          ///< daily: the convective day (from 12Z of this date)
   std::vector<int> dailyKinds;  ///< daily: the kinds whose header lines the file has
+};
+
+/// The longest line of a report CSV that is read: a row of the database is some 200
+/// characters, a daily report with its comment rarely over a thousand.
+constexpr std::size_t kLongestCsvLine = 65536;
+
+class ReportCsvReader;
+
+/// Reads one report CSV as ReadReportCsv does, from pieces of its bytes as they arrive (from
+/// a file, or unpacked from an archive), holding no more than one line of it. A line longer
+/// than kLongestCsvLine is reported and skipped.
+class ReportCsvSink {
+ public:
+  /// name is used for messages, the kind and the date.
+  ReportCsvSink(const std::string& name, const ReportCsvOptions& options, Reporter& reporter);
+  ~ReportCsvSink();
+  ReportCsvSink(const ReportCsvSink&) = delete;
+  ReportCsvSink& operator=(const ReportCsvSink&) = delete;
+  /// The next piece of the file. Throws ImportError as ReadReportCsv does.
+  void Add(std::string_view piece);
+  /// The end of the file: appends the records made to records (only now, so that a file that
+  /// fails half way adds nothing) and returns what was read.
+  ReportCsvSummary Finish(std::vector<std::string>& records);
+
+ private:
+  std::unique_ptr<ReportCsvReader> m_reader;
+  LineSplitter m_lines;
 };
 
 /// Reads a database CSV (header "om,yr,mo,..." or none, with or without the fc column) or a

@@ -42,9 +42,12 @@ SortKey KeyOf(const std::string& record) {
           common::ParseNumber(common::Columns(record, 12, 4)), record};
 }
 
+// A yearly file of the real database holds some 40,000 records at most.
+constexpr std::size_t kLargestYearFile = std::size_t{64} << 20;
+
 void ReadRecords(const std::string& path, std::vector<std::string>& out) {
   std::string bytes;
-  if (!ReadFileIfPresent(path, bytes)) return;
+  if (!ReadFileIfPresent(path, bytes, kLargestYearFile)) return;
   if (bytes.size() % kReportRecordBytes != 0) {
     throw ImportError(path + ": holds " + std::to_string(bytes.size()) + " bytes, not whole " +
                       std::to_string(kReportRecordBytes) + "-byte records; left unchanged");

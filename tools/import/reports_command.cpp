@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The reports subcommand: CSV files into the yearly severe-report and tornado files.
+#include <new>
 #include <ostream>
 
 #include "import/commands.hpp"
@@ -23,30 +24,44 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
       options.counties = &counties;
     }
     long wholeTracks = 0;
-    auto take = [&](const std::string& name, const std::string& bytes) {
-      ReportBatch batch;
-      const ReportCsvSummary s = ReadReportCsvText(name, bytes, options, batch.records, reporter);
+    std::size_t recordsRead = 0;
+    // Each file's records go into a batch of their own, which says where they came from.
+    auto report = [&](const std::string& name, ReportBatch batch, const ReportCsvSummary& s) {
       batch.source = s.daily ? ReportSource::kDaily : ReportSource::kDatabase;
       batch.dailyDay = s.dailyDay;
       batch.dailyKinds = s.dailyKinds;
+      recordsRead += batch.records.size();
       batches.push_back(std::move(batch));
       wholeTracks += s.wholeTrackRows;
       out << name << ": " << s.rows << " rows, " << s.records << " records, " << s.skipped << " rows not used\n";
     };
     for (const std::string& input : command.inputs) {
-      const bool zip = input.size() > 4 && (input.compare(input.size() - 4, 4, ".zip") == 0 || input.compare(input.size() - 4, 4, ".ZIP") == 0);
-      if (!zip) {
-        take(input, ReadWholeFile(input));
-        continue;
-      }
-      // An archive as the database is distributed: each CSV file in it.
-      for (const ZipEntry& entry : ReadZipArchive(input)) {
-        const std::string lower = entry.name.size() > 4 ? entry.name.substr(entry.name.size() - 4) : std::string();
-        if (lower == ".csv" || lower == ".CSV") {
-          take(entry.name, entry.bytes);
-        } else {
-          reporter.Note(input + ": " + entry.name + " is no CSV file; left out");
+      // Running out of memory is told with the file that was being read.
+      try {
+        const bool zip = input.size() > 4 && (input.compare(input.size() - 4, 4, ".zip") == 0 || input.compare(input.size() - 4, 4, ".ZIP") == 0);
+        if (!zip) {
+          ReportBatch batch;
+          const ReportCsvSummary s = ReadReportCsv(input, options, batch.records, reporter);
+          report(input, std::move(batch), s);
+          continue;
         }
+        // An archive as the database is distributed: each CSV file in it, unpacked as it is read.
+        const ZipArchive archive(input);
+        for (const ZipMember& member : archive.Members()) {
+          const std::string lower = member.name.size() > 4 ? member.name.substr(member.name.size() - 4) : std::string();
+          if (lower == ".csv" || lower == ".CSV") {
+            ReportCsvSink sink(member.name, options, reporter);
+            archive.Read(member, [&](std::string_view piece) { sink.Add(piece); });
+            ReportBatch batch;
+            const ReportCsvSummary s = sink.Finish(batch.records);
+            report(member.name, std::move(batch), s);
+          } else {
+            reporter.Note(input + ": " + member.name + " is no CSV file; left out");
+          }
+        }
+      } catch (const std::bad_alloc&) {
+        throw ImportError(input + ": out of memory while importing it (" + std::to_string(recordsRead) +
+                          " records read so far); nothing was written");
       }
     }
     if (wholeTracks > 0) {
@@ -64,6 +79,9 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
       }
     }
     return 0;
+  } catch (const std::bad_alloc&) {
+    err << "stormap-import: out of memory while writing the yearly files; nothing was changed\n";
+    return 1;
   } catch (const std::exception& e) {
     err << "stormap-import: " << e.what() << '\n';
     return 1;

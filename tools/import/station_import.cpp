@@ -103,7 +103,9 @@ std::int32_t StationNumberOfWmo(long wmo) noexcept {
 }
 
 std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter) {
-  const std::string bytes = ReadWholeFile(path);
+  // The station lists are about a megabyte.
+  constexpr std::size_t kLargestList = std::size_t{64} << 20;
+  const std::string bytes = ReadWholeFile(path, kLargestList);
   const std::string file = BaseName(path);
   std::vector<Station> out;
   long otherCountries = 0;

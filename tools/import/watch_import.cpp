@@ -19,6 +19,9 @@ namespace sm::importer {
 namespace {
 
 constexpr long kMaxCancelLagMinutes = 3 * 24 * 60;  // a cancellation follows its watch within days
+// A year of watches is a few thousand records of 70 bytes; a product a few kilobytes.
+constexpr std::size_t kLargestWatchFile = std::size_t{16} << 20;
+constexpr std::size_t kLargestProduct = std::size_t{1} << 20;
 
 void Put(std::string& line, std::size_t column, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) line[column - 1 + i] = text[i];
@@ -70,7 +73,7 @@ std::string WatchFileOf(const std::string& dataDir, int year) { return JoinPath(
 void LoadYear(const std::string& dataDir, int year, std::map<WatchKey, WatchFields>& all, std::set<int>& loaded) {
   if (!loaded.insert(year).second) return;
   std::string bytes;
-  if (!ReadFileIfPresent(WatchFileOf(dataDir, year), bytes)) return;
+  if (!ReadFileIfPresent(WatchFileOf(dataDir, year), bytes, kLargestWatchFile)) return;
   for (const std::string& line : SplitLines(bytes)) {
     if (common::TrimBlanks(line).empty()) continue;
     WatchFields f = ParseWatchRecord(line);
@@ -346,7 +349,7 @@ WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<s
   for (const std::string& input : inputs) {
     const std::string file = BaseName(input);
     ++summary.products;
-    const std::optional<SawProduct> p = ParseSawProduct(ReadWholeFile(input), file, year, month, reporter);
+    const std::optional<SawProduct> p = ParseSawProduct(ReadWholeFile(input, kLargestProduct), file, year, month, reporter);
     if (!p) {
       ++summary.skipped;
       continue;

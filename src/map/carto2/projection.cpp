@@ -26,6 +26,8 @@ constexpr float kDistanceDivisor = 1.15f;      // RangeAndBearing's map distance
 constexpr float kMilesPerKm = 0.62f;           // OffsetPoint's miles to kilometres
 
 constexpr const char* kParameterFileName = "PCCARTO.DAT";
+// The file holds a few numbers; an item longer than this is no number.
+constexpr std::size_t kLongestItem = 256;
 
 // Trigonometry of a single-precision argument, evaluated in double and rounded back: every
 // result the formulas keep is a single-precision number.
@@ -48,11 +50,13 @@ float FoldBearing(float b) {
   return b;
 }
 
-// Reads the numbers of a parameter file in order; next(value) gives false at the end.
-bool ReadParameters(const std::function<bool(float&)>& next, ProjectionState& state, std::string& error) {
+// Reads the numbers of a parameter file in order; next(value, text) gives false at the end.
+bool ReadParameters(const std::function<bool(float&, std::string&)>& next, ProjectionState& state,
+                    std::string& error) {
   float numbers[7] = {0, 0, 0, 0, 0, 0, 0};
+  std::string texts[7];
   int count = 0;
-  while (count < 7 && next(numbers[count])) ++count;
+  while (count < 7 && next(numbers[count], texts[count])) ++count;
   if (count < 3) {
     error = std::string(kParameterFileName) + ": holds " + std::to_string(count) +
             (count == 1 ? " number" : " numbers") +
@@ -61,8 +65,11 @@ bool ReadParameters(const std::function<bool(float&)>& next, ProjectionState& st
   }
   const float scaleValue = numbers[2];
   if (!std::isfinite(scaleValue) || !(scaleValue > 0.0f)) {
-    error = std::string(kParameterFileName) + ": the map scale value (third number) is " +
-            common::NumberText(scaleValue) + "; it must be greater than 0";
+    // The item as the file holds it: "inf" or "nan" read as 0, which alone would mislead.
+    std::string shown = common::NumberText(scaleValue);
+    if (common::TrimBlanks(texts[2]) != shown) shown = "\"" + texts[2].substr(0, 40) + "\", which reads as " + shown + ",";
+    error = std::string(kParameterFileName) + ": the map scale value (third number) is " + shown +
+            " but it must be a number greater than 0";
     return false;
   }
   state.RefLat = numbers[0];
@@ -90,16 +97,18 @@ void PlaceCentre(Projection& projection, float centreLat, float centreLon, float
 bool Projection::InitProjection(float centreLat, float centreLon, float keep, std::string& error) {
   common::TextReader reader;
   std::string openError;
-  if (!reader.Open(kParameterFileName, openError)) {
+  if (!reader.Open(kParameterFileName, openError, kLongestItem)) {
     error = std::string(kParameterFileName) + ": " + openError;
     return false;
   }
   ProjectionState read = state;
-  if (!ReadParameters([&](float& value) { return reader.ReadNumber(value); }, read, error)) return false;
-  if (reader.Failed()) {
-    error = std::string(kParameterFileName) + ": read error";
+  const bool complete =
+      ReadParameters([&](float& value, std::string& text) { return reader.ReadNumber(value, &text); }, read, error);
+  if (reader.Failed() || reader.Overlong()) {
+    error = std::string(kParameterFileName) + ": " + reader.StopReason();
     return false;
   }
+  if (!complete) return false;
   state = read;
   PlaceCentre(*this, centreLat, centreLon, keep);
   return true;
@@ -110,13 +119,14 @@ bool Projection::InitProjectionFromText(std::string_view fileText, float centreL
   // The same items as the file reader: separated by blanks, tabs, commas and line ends.
   std::size_t pos = 0;
   auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r'; };
-  auto next = [&](float& value) {
+  auto next = [&](float& value, std::string& text) {
     value = 0;
     while (pos < fileText.size() && isSeparator(fileText[pos])) ++pos;
     if (pos >= fileText.size()) return false;
     std::size_t start = pos;
     while (pos < fileText.size() && !isSeparator(fileText[pos])) ++pos;
-    value = common::ParseNumber(fileText.substr(start, pos - start));
+    text = std::string(fileText.substr(start, pos - start));
+    value = common::ParseNumber(text);
     return true;
   };
   ProjectionState read = state;
