@@ -34,6 +34,9 @@ constexpr int kColumns = kLastX - kFirstX + 1;  // 53
 constexpr int kRows = kLastY - kFirstY + 1;     // 38
 constexpr int kCells = kColumns * kRows;        // 2014
 constexpr std::size_t kRecordBytes = 4;
+// Records past the last cell of an existing file are kept as they were; a file longer than
+// this (the grid is 8056 bytes) is no grid file, and is neither read nor replaced.
+constexpr std::size_t kLargestGridFile = std::size_t{1} << 20;
 constexpr int kCountColour = 14;
 
 /// Record number (1-based) of cell (x, y); the grid is stored row by row, row 38 first.
@@ -95,7 +98,16 @@ void CreateGrid(std::string_view base, platform::Diagnostics& diag) {
     if (old != nullptr) {
       char buffer[8192];
       std::size_t got = 0;
-      while ((got = std::fread(buffer, 1, sizeof buffer, old.get())) > 0) contents.append(buffer, got);
+      while ((got = std::fread(buffer, 1, sizeof buffer, old.get())) > 0) {
+        if (got > kLargestGridFile - contents.size()) {
+          diag.Skip(name, "grid not created: the file is longer than " + std::to_string(kLargestGridFile) +
+                              " bytes, so it is no grid file (one holds " + std::to_string(kCells * kRecordBytes) +
+                              "); it is left as it is");
+          FailedReset() = name;
+          return;
+        }
+        contents.append(buffer, got);
+      }
     }
   }
   if (contents.size() < kCells * kRecordBytes) contents.resize(kCells * kRecordBytes);

@@ -174,11 +174,11 @@ void RunOutlookPass(const common::RunSettings& settings, const map::Projection& 
       if (listener != nullptr) outline.Tell(*listener, headerLine, header);
       if (endOfFile) break;
     }
-    if (reader.Failed()) {
-      machine.diag.Skip(name, "read failed; the rest of the file skipped");
-    } else if (reader.Overlong()) {
-      machine.diag.Skip(name, reader.StopReason());
-    }
+  }
+  if (reader.Failed()) {
+    machine.diag.Skip(name, "read failed; the rest of the file skipped");
+  } else if (reader.Overlong()) {
+    machine.diag.Skip(name, reader.StopReason());
   }
 
   machine.screen.Text(kLabelRow, kLabelColumn, OutlookRiskLabel(highestRisk), kLabelColour);

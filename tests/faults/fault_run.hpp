@@ -27,14 +27,43 @@ struct Fault {
   long fileSizeLimit = -1;
   /// Seconds after the start at which the program is killed with SIGKILL, or -1.
   double killAfterSeconds = -1;
+  /// Seconds the program may run; one still running then is killed with SIGKILL and counts
+  /// as hung. -1: no limit.
+  double timeoutSeconds = -1;
+  /// Largest address space in bytes (RLIMIT_AS), or -1 for no limit: an allocation past it
+  /// fails as it does when memory runs out.
+  long memoryLimitBytes = -1;
 };
+
+/// What a run under a fault gave, besides its status and output.
+struct FaultRunResult : RunResult {
+  bool timedOut = false;  ///< killed at the timeout
+  double seconds = 0;     ///< wall-clock time of the run
+  long peakKb = 0;        ///< largest resident memory of the program, in KiB
+};
+
+/// True in a build whose address sanitizer reserves terabytes of address space, where no
+/// address space limit can hold.
+constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
 
 /// Runs exe with args headless in cwd under the fault. Standard output and error go to files
 /// in outputDir (outside the limit's reach only in that they stay small).
-inline RunResult RunUnderFault(const std::string& exe, const std::vector<std::string>& args,
-                               const std::filesystem::path& cwd, const std::filesystem::path& outputDir,
-                               const Fault& fault) {
-  RunResult result;
+inline FaultRunResult RunUnderFault(const std::string& exe, const std::vector<std::string>& args,
+                                    const std::filesystem::path& cwd, const std::filesystem::path& outputDir,
+                                    const Fault& fault) {
+  FaultRunResult result;
+  const auto start = std::chrono::steady_clock::now();
   const std::filesystem::path outPath = outputDir / "run.out";
   const std::filesystem::path errPath = outputDir / "run.err";
   const int outFd = ::open(outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -54,6 +83,10 @@ inline RunResult RunUnderFault(const std::string& exe, const std::vector<std::st
       const rlimit limit{static_cast<rlim_t>(fault.fileSizeLimit), static_cast<rlim_t>(fault.fileSizeLimit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
+    if (fault.memoryLimitBytes >= 0 && !kAddressSanitizer) {
+      const rlimit limit{static_cast<rlim_t>(fault.memoryLimitBytes), static_cast<rlim_t>(fault.memoryLimitBytes)};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -68,7 +101,23 @@ inline RunResult RunUnderFault(const std::string& exe, const std::vector<std::st
     ::kill(pid, SIGKILL);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  if (fault.timeoutSeconds >= 0) {
+    const auto deadline = start + std::chrono::duration<double>(fault.timeoutSeconds);
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        result.timedOut = true;
+        ::wait4(pid, &status, 0, &usage);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } else {
+    ::wait4(pid, &status, 0, &usage);
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peakKb = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
   result.out = ReadFile(outPath);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "faults/fault_fixtures.hpp"
 #include "faults/fault_run.hpp"
 #include "platform/files.hpp"
 #include "support/test_support.hpp"
@@ -23,81 +24,13 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 namespace fs = std::filesystem;
-
-constexpr std::size_t kPlaneFileBytes = 7 + 38400;
-constexpr std::size_t kGridFileBytes = 53 * 38 * 4;
-
-// Puts text into line at a 1-based column, padding with blanks.
-void PutColumns(std::string& line, std::size_t column, const std::string& text) {
-  if (line.size() < column - 1 + text.size()) line.resize(column - 1 + text.size(), ' ');
-  line.replace(column - 1, text.size(), text);
-}
-
-// An 80-byte report record of 1990 in Oklahoma (state 40), ending in a line feed.
-std::string ReportRecord(const std::string& monthDay, const std::string& time, char kind, const std::string& lat,
-                         const std::string& lon) {
-  std::string r;
-  PutColumns(r, 1, "90");
-  PutColumns(r, 6, "40");
-  PutColumns(r, 8, monthDay);
-  PutColumns(r, 12, time);
-  PutColumns(r, 18, std::string(1, kind));
-  PutColumns(r, 23, lat);
-  PutColumns(r, 27, lon);
-  PutColumns(r, 52, "  0");
-  PutColumns(r, 56, "  1");
-  PutColumns(r, 59, "3");
-  PutColumns(r, 63, "109");
-  PutColumns(r, 75, "2");
-  PutColumns(r, 77, kind == '6' ? "175" : " 60");
-  r.resize(79, ' ');
-  r += '\n';
-  return r;
-}
-
-// A tornado watch line of 20 May 1990, 1500 to 2100, around central Oklahoma.
-std::string WatchLine(int number) {
-  std::string w;
-  PutColumns(w, 1, " 1");
-  PutColumns(w, 4, std::to_string(100 + number % 900));
-  PutColumns(w, 8, "90");
-  PutColumns(w, 11, "05");
-  PutColumns(w, 14, "20");
-  PutColumns(w, 17, "1500");
-  PutColumns(w, 22, "1500");
-  PutColumns(w, 27, "2100");
-  PutColumns(w, 32, "12");
-  PutColumns(w, 36, "3530");
-  PutColumns(w, 41, "09730");
-  PutColumns(w, 47, "3630");
-  PutColumns(w, 52, "09630");
-  PutColumns(w, 57, "0");
-  PutColumns(w, 58, " 60");
-  PutColumns(w, 62, "0000");
-  return w;
-}
-
-// A complete plane file whose bit plane is filled with one byte.
-std::string PlaneFile(unsigned char fill) {
-  std::string file = {'\xFD', '\x00', '\xA0', '\x00', '\x00', '\x00', '\x96'};
-  file.append(38400, static_cast<char>(fill));
-  return file;
-}
-
-bool IsCompletePlaneFile(const std::string& bytes) {
-  return bytes.size() == kPlaneFileBytes && bytes.compare(0, 7, PlaneFile(0).substr(0, 7)) == 0;
-}
-
-// Leftovers of a replacement that never finished: the temporary files written beside.
-std::vector<std::string> PartFiles(const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".part-") != std::string::npos) names.push_back(name);
-  }
-  return names;
-}
+using test::IsCompletePlaneFile;
+using test::kGridFileBytes;
+using test::kPlaneFileBytes;
+using test::PartFiles;
+using test::PlaneFile;
+using test::ReportRecord;
+using test::WatchLine;
 
 class StormapFaults : public ::testing::Test {
  protected:

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+// The programs on files that are no files of their kind: FIFOs and devices in a data file's
+// place, files of gigabytes without a line end, archives that claim sizes they do not hold.
+// Every run ends, names the file and why, and stays within a small memory.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "faults/fault_fixtures.hpp"
+#include "faults/fault_run.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::test {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+constexpr const char* kPeriod = "052090 1200 052190 1200 OKC 1";
+// Every run here stays well within this; today's machines give each run far more.
+constexpr long kMemoryLimitBytes = 256L << 20;
+constexpr long kLargestPeakKb = 100L << 10;
+constexpr double kTimeoutSeconds = 30;
+
+enum class Program { Stormap, Mapshow, Importer };
+
+std::string ExeOf(Program p) {
+  switch (p) {
+    case Program::Stormap: return SM_STORMAP_EXE;
+    case Program::Mapshow: return SM_MAPSHOW_EXE;
+    case Program::Importer: return SM_IMPORT_EXE;
+  }
+  return {};
+}
+
+std::vector<std::string> HeadlessArgs(Program p, const fs::path& out, std::vector<std::string> args) {
+  if (p != Program::Importer) args.insert(args.begin(), {"--no-window", "--png", (out / "map.png").string(), "--keys", "x"});
+  return args;
+}
+
+// A file of size bytes that are all NUL, without a line end: made sparse, so that it costs
+// no disk.
+void WriteNulFile(const fs::path& path, std::uintmax_t size) {
+  fs::create_directories(path.parent_path());
+  WriteFile(path, "");
+  fs::resize_file(path, size);
+}
+
+void Put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// A one-file archive whose file is deflated from body but whose directory claims size bytes,
+// laid out by the zip format's own tables.
+std::string ArchiveClaiming(const std::string& name, const std::string& body, std::uint32_t size) {
+  std::string packed(compressBound(static_cast<uLong>(body.size())) + 64, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_out = static_cast<uInt>(packed.size());
+  deflate(&z, Z_FINISH);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  auto header = [&](std::uint32_t signature, bool central) {
+    std::string h;
+    Put32(h, signature);
+    if (central) Put16(h, 20);
+    Put16(h, 20);
+    Put16(h, 0);
+    Put16(h, 8);  // deflated
+    Put16(h, 0);
+    Put16(h, 0);
+    Put32(h, crc);
+    Put32(h, static_cast<std::uint32_t>(packed.size()));
+    Put32(h, size);
+    Put16(h, static_cast<std::uint32_t>(name.size()));
+    Put16(h, 0);
+    if (central) {
+      Put16(h, 0);
+      Put16(h, 0);
+      Put16(h, 0);
+      Put32(h, 0);
+      Put32(h, 0);  // local header at 0
+    }
+    return h + name;
+  };
+  std::string zip = header(0x04034b50, false) + packed;
+  const std::size_t directory = zip.size();
+  zip += header(0x02014b50, true);
+  const std::size_t directorySize = zip.size() - directory;
+  Put32(zip, 0x06054b50);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, 1);
+  Put16(zip, 1);
+  Put32(zip, static_cast<std::uint32_t>(directorySize));
+  Put32(zip, static_cast<std::uint32_t>(directory));
+  Put16(zip, 0);
+  return zip;
+}
+
+// A small installation with a report, a watch, an outlook, a saved image and a grid.
+class HostileFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(m_dir / "STANDARD.STN", StationFileWith("OKC", 72353, 3539, 9760));
+    WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
+    WriteFile(m_dir / "PCMAP.DAT", "OKLAHOMA\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
+    WriteFile(m_dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
+    WriteFile(m_dir / "data" / "SVR1990", ReportRecord("0520", "1530", '1', "3530", "09730"));
+    WriteFile(m_dir / "data" / "WW1990", WatchLine(1) + "\r\n");
+    WriteFile(m_dir / "data" / "ACS1990", " 6  1 90 05 20 0700 0700 SLGT\r\n3500 09700 3600 09700 3600 09600\r\n");
+    for (int plane = 0; plane < 4; ++plane) WriteFile(m_dir / "images" / ("OLD.BP" + std::to_string(plane)), PlaneFile(0x55));
+    WriteFile(m_dir / "images" / "OLD.ATT", std::string(kPeriod) + "\r\nOKC\r\n 1 \r\n");
+    WriteFile(m_dir / "LIST.ITI", "OLD\r\n");
+    WriteFile(m_dir / "grids" / "G.GRD", std::string(kGridFileBytes, '\0'));
+    WriteFile(m_dir / "in.csv", "om,yr,mo,dy,date,time,tz,st,stf,stn,mag,inj,fat,loss,closs,slat,slon,elat,elon,len,wid\n"
+                                "1,1990,5,20,1990-05-20,15:30:00,3,OK,40,1,2,0,0,0,0,35.5,-97.5,0,0,1,10\n");
+    fs::create_directories(m_dir / "import");
+  }
+
+  FaultRunResult Run(Program p, const std::vector<std::string>& args) {
+    Fault fault;
+    fault.timeoutSeconds = kTimeoutSeconds;
+    fault.memoryLimitBytes = kMemoryLimitBytes;
+    return RunUnderFault(ExeOf(p), HeadlessArgs(p, m_out.Path(), args), m_dir.Path(), m_out.Path(), fault);
+  }
+
+  TempDir m_dir;  // the installation
+  TempDir m_out;  // standard output and error, the picture
+};
+
+struct HostileCase {
+  const char* what;
+  Program program;
+  std::vector<std::string> args;
+  const char* file;     // below the installation: what is put in its place
+  std::string message;  // what standard error says
+};
+
+const std::vector<std::string> kImportArgs = {"reports", "--data", "import", "--kind", "torn", "in.csv"};
+
+TEST_F(HostileFiles, NoRegularFileIsReadAndTheRunEnds) {
+  enum class Kind { Fifo, Zero };
+  struct Case : HostileCase {
+    Kind kind;
+  };
+  const Case kCases[] = {
+      {{"FIFO as a yearly report file", Program::Stormap, {kPeriod}, "data/SVR1990", "SVR1990: is a FIFO"}, Kind::Fifo},
+      {{"FIFO as a yearly watch file", Program::Stormap, {std::string(kPeriod) + " WT WS X"}, "data/WW1990", "WW1990: no watches read for 1990: is a FIFO"}, Kind::Fifo},
+      {{"FIFO as the configuration", Program::Stormap, {kPeriod}, "stormap.cfg", "stormap.cfg: is a FIFO"}, Kind::Fifo},
+      {{"FIFO as the station file", Program::Stormap, {kPeriod}, "STANDARD.STN", "STANDARD.STN: is a FIFO"}, Kind::Fifo},
+      {{"FIFO as a plane file", Program::Stormap, {std::string(kPeriod) + " MAPLOAD=OLD"}, "images/OLD.BP2", "OLD.BP2: image plane not loaded: is a FIFO"}, Kind::Fifo},
+      {{"FIFO as a grid file", Program::Stormap, {std::string(kPeriod) + " GRID=G"}, "grids/G.GRD", "G.GRD: grid not created: is a FIFO"}, Kind::Fifo},
+      {{"FIFO as an image list", Program::Mapshow, {"LIST"}, "LIST.ITI", "LIST.ITI: is a FIFO"}, Kind::Fifo},
+      {{"FIFO as an import CSV", Program::Importer, kImportArgs, "in.csv", "in.csv: cannot read: is a FIFO"}, Kind::Fifo},
+      {{"/dev/zero as a yearly report file", Program::Stormap, {kPeriod}, "data/SVR1990", "SVR1990: is a character device"}, Kind::Zero},
+      {{"/dev/zero as a yearly watch file", Program::Stormap, {std::string(kPeriod) + " WT WS X"}, "data/WW1990", "WW1990: no watches read for 1990: is a character device"}, Kind::Zero},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = m_dir / c.file;
+    const std::string saved = ReadFile(path);
+    fs::remove(path);
+    if (c.kind == Kind::Fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", path);
+    }
+    const FaultRunResult result = Run(c.program, c.args);
+    EXPECT_FALSE(result.timedOut) << "the run did not end in " << kTimeoutSeconds << " s";
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    fs::remove(path);
+    WriteFile(path, saved);
+  }
+}
+
+TEST_F(HostileFiles, FilesWithoutLineEndsAndFalseSizesAreReadInBoundedMemory) {
+  constexpr std::uintmax_t kTwoGigabytes = std::uintmax_t{2} << 30;
+  struct Case : HostileCase {
+    std::uintmax_t nulBytes;  // the file becomes this many NUL bytes; 0: contents instead
+    std::string contents;
+    int exitCode;
+  };
+  // The CSV of a 200 MB line is written piece by piece: a test process holding it would
+  // lend its memory to the programs it starts until they exec.
+  const fs::path longLineCsv = m_dir / "long.csv";
+  {
+    std::ofstream csv(longLineCsv, std::ios::binary);
+    csv << "om,yr,mo,dy,date,time,tz,st,stf,stn,mag,inj,fat,loss,closs,slat,slon,elat,elon,len,wid\n";
+    const std::string piece(1u << 20, 'x');
+    for (int i = 0; i < 200; ++i) csv << piece;
+    csv << "\n1,1990,5,20,1990-05-20,15:30:00,3,OK,40,1,2,0,0,0,0,35.5,-97.5,0,0,1,10\n";
+  }
+  const Case kCases[] = {
+      {{"2 GB of NUL bytes as a yearly watch file", Program::Stormap, {std::string(kPeriod) + " WT WS X"}, "data/WW1990",
+        "WW1990: line 1 is longer than 1024 characters"}, kTwoGigabytes, {}, 0},
+      {{"2 GB of NUL bytes as a yearly outlook file", Program::Stormap, {std::string(kPeriod) + " OTLK=0700"}, "data/ACS1990",
+        "ACS1990: line 1 is longer than 1024 characters"}, kTwoGigabytes, {}, 0},
+      {{"2 GB of NUL bytes as the projection parameters", Program::Stormap, {kPeriod}, "PCCARTO.DAT",
+        "PCCARTO.DAT: line 1 is longer than 256 characters"}, kTwoGigabytes, {}, 1},
+      {{"2 GB of NUL bytes as an attribute file", Program::Stormap, {std::string(kPeriod) + " MAPLOAD=OLD"}, "images/OLD.ATT",
+        "OLD.ATT: map attributes not read: line 1 is longer than 65536 characters"}, kTwoGigabytes, {}, 1},
+      {{"2 GB of NUL bytes as an image list", Program::Mapshow, {"LIST"}, "LIST.ITI",
+        "LIST.ITI: line 1 is longer than 4096 characters"}, kTwoGigabytes, {}, 1},
+      {{"GRID= over a 2 GB grid file", Program::Stormap, {std::string(kPeriod) + " GRID=G"}, "grids/G.GRD",
+        "G.GRD: grid not created: the file is longer than 1048576 bytes"}, kTwoGigabytes, {}, 0},
+      {{"an archive of 200 bytes that claims a 4 GB file", Program::Importer,
+        {"reports", "--data", "import", "--kind", "torn", "in.zip"}, "in.zip",
+        "in.zip: 1990_torn.csv holds " + std::to_string(ReadFile(m_dir / "in.csv").size()) +
+            " bytes, not its declared 4294967295"}, 0,
+       ArchiveClaiming("1990_torn.csv", ReadFile(m_dir / "in.csv"), 0xFFFFFFFFu), 1},
+      {{"a CSV line of 200 MB", Program::Importer, {"reports", "--data", "import", "--kind", "torn", "long.csv"},
+        "long.csv", "long.csv:2: line longer than 65536 characters, which no report row is; skipped"}, 0, {}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = m_dir / c.file;
+    // A file that was made for the case beforehand is not kept (it is large).
+    const bool madeBefore = c.nulBytes == 0 && c.contents.empty();
+    const std::string saved = fs::exists(path) && !madeBefore ? ReadFile(path) : std::string();
+    if (c.nulBytes > 0) {
+      WriteNulFile(path, c.nulBytes);
+    } else if (!c.contents.empty()) {
+      WriteFile(path, c.contents);
+    }
+    const FaultRunResult result = Run(c.program, c.args);
+    EXPECT_FALSE(result.timedOut) << "the run did not end in " << kTimeoutSeconds << " s";
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    if (!kAddressSanitizer) {
+      EXPECT_LT(result.peakKb, kLargestPeakKb) << "peak memory in KiB";
+    }
+    fs::remove(path);
+    if (!saved.empty()) WriteFile(path, saved);
+  }
+  // The row after the long line was imported.
+  EXPECT_EQ(fs::file_size(m_dir / "import" / "SVR1990"), 80U * 1);
+}
+
+}  // namespace
+}  // namespace sm::test
