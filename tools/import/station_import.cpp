@@ -14,6 +14,11 @@
 namespace sm::importer {
 
 namespace {
+// The station lists and the flight counts per airport are about a megabyte each.
+constexpr std::size_t kLargestList = std::size_t{64} << 20;
+}  // namespace
+
+namespace {
 
 bool IsIdentifier(const std::string& id) {
   if (id.size() != 3) return false;
@@ -103,8 +108,6 @@ std::int32_t StationNumberOfWmo(long wmo) noexcept {
 }
 
 std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter) {
-  // The station lists are about a megabyte.
-  constexpr std::size_t kLargestList = std::size_t{64} << 20;
   const std::string bytes = ReadWholeFile(path, kLargestList);
   const std::string file = BaseName(path);
   std::vector<Station> out;
@@ -361,7 +364,7 @@ StationLayout LayOutStations(std::vector<Station> stations, Reporter& reporter) 
 
 long ApplyTraffic(const std::string& path, std::vector<Station>& stations, Reporter& reporter) {
   const std::string file = BaseName(path);
-  const std::vector<std::string> lines = SplitLines(ReadWholeFile(path));
+  const std::vector<std::string> lines = SplitLines(ReadWholeFile(path, kLargestList));
   std::map<std::string, long> flights;
   std::size_t origin = 0, destination = 1, count = 2;
   for (std::size_t i = 0; i < lines.size(); ++i) {
