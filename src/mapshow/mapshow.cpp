@@ -12,6 +12,7 @@
 #include "common/print_palette.hpp"
 #include "common/text_reader.hpp"
 #include "platform/clock.hpp"
+#include "platform/files.hpp"
 #include "platform/machine.hpp"
 #include "platform/options.hpp"
 
@@ -27,6 +28,8 @@ constexpr const char* kConfigurationFile = "stormap.cfg";
 constexpr int kConfigurationLines = 3;
 // After each full pass the slide show pauses this long, or until a key is pressed.
 constexpr double kPassPauseSeconds = 2.0;
+// A list named by a path (a first word holding a '/') is taken whole, not cut to 8 characters.
+constexpr char kPathSeparator = '/';
 // A name or reason as it can be shown on the terminal: control characters (a NUL would cut
 // the message short, an escape would command the terminal) written as \xNN.
 std::string Printable(std::string_view text) {
@@ -73,34 +76,39 @@ std::string NextKey(platform::KeySource& keys) {
   }
 }
 
-// The pause after a pass of the slide show: up to two seconds of the clock, shorter when a
-// key comes. Returns that key (empty when the time ran out); it counts as the key read after
-// the next image.
-std::string PassPause(platform::KeySource& keys) {
-  const double end = platform::Seconds() + kPassPauseSeconds;
+// Waits up to the given seconds of the clock for a key, sleeping between polls; a key ends
+// the wait. Returns that key, or an empty text when the time ran out. A wait of 0 seconds
+// is one poll.
+std::string KeyWithin(platform::KeySource& keys, platform::Clock& clock, double seconds) {
+  const double end = clock.Seconds() + seconds;
   for (;;) {
     std::string key = keys.ReadKey();
     if (!key.empty()) return key;
-    const double left = end - platform::Seconds();
+    const double left = end - clock.Seconds();
     if (left <= 0) return {};
     keys.WaitForKey(left);
   }
 }
 
 // The endless slide show; returns when Esc has been read after an image (or, for an empty
-// list, during the pause).
-void RunSlideShow(ViewerState& state, platform::Machine& machine) {
+// list, during the pause). Each image stays for the dwell time or until a key; after a pass
+// the show pauses up to two seconds, and a key that cuts the pause short counts as the key
+// read after the next image: Esc ends the show there, another key is dropped (with a dwell
+// time the image then stays as long as any other).
+void RunSlideShow(ViewerState& state, platform::Machine& machine, double dwellSeconds) {
   platform::KeySource& keys = machine.Keys();
+  platform::Clock& clock = machine.GetClock();
   const std::size_t count = Index(state.imageCount);
   std::string pending;
   for (;;) {
     for (std::size_t entry = 1; entry <= count; ++entry) {
       ShowImage(machine.screen, state.imageDirectory + state.imageList[entry]);
       machine.Refresh(true);
-      const std::string key = pending.empty() ? keys.ReadKey() : std::exchange(pending, {});
+      std::string key = std::exchange(pending, {});
+      if (key.empty() || (key != platform::kKeyEsc && dwellSeconds > 0)) key = KeyWithin(keys, clock, dwellSeconds);
       if (key == platform::kKeyEsc) return;
     }
-    pending = PassPause(keys);
+    pending = KeyWithin(keys, clock, kPassPauseSeconds);
     if (count == 0) {
       // Nothing to show: Esc still ends the show, other keys are dropped.
       if (pending == platform::kKeyEsc) return;
@@ -120,8 +128,30 @@ void ReadViewerCommandLine(std::string_view commandLine, ViewerState& state) {
     return;
   }
   state.singleImage = 0;
+  const std::string_view typed = common::TrimBlanks(commandLine);
+  const std::string_view firstWord = typed.substr(0, typed.find(' '));
+  if (firstWord.find(kPathSeparator) != std::string_view::npos) {
+    // A path is the user's own: kept whole and in its letter case, ".ITI" added unless it
+    // ends so; LOOP is looked for in the rest of the line, not inside the path.
+    std::string path(firstWord);
+    const bool hasExtension = path.size() >= kListExtension.size() &&
+                              common::UpperCase(path.substr(path.size() - kListExtension.size())) == kListExtension;
+    if (!hasExtension) path += kListExtension;
+    state.imageList[0] = path;
+    const std::string rest = common::UpperCase(typed.substr(firstWord.size()));
+    state.loopShow = rest.find(kLoopKeyword) != std::string::npos ? 1.0f : -1.0f;
+    return;
+  }
   state.imageList[0] = NameField(text) + std::string(kListExtension);
   state.loopShow = text.find(kLoopKeyword) != std::string::npos ? 1.0f : -1.0f;
+}
+
+std::string LocateImageList(std::string_view listName, const std::filesystem::path& startDirectory) {
+  const std::filesystem::path named(listName);
+  if (named.is_absolute()) return std::string(listName);
+  const std::string fromStart = (startDirectory / named).lexically_normal().string();
+  if (listName.find(kPathSeparator) != std::string_view::npos || platform::CanOpenForReading(fromStart)) return fromStart;
+  return std::string(listName);
 }
 
 void ReadImageList(ViewerState& state, platform::Diagnostics& diag) {
@@ -130,7 +160,7 @@ void ReadImageList(ViewerState& state, platform::Diagnostics& diag) {
   std::string error;
   // An item names one image: no path of this system is longer (PATH_MAX).
   constexpr std::size_t kLongestItem = 4096;
-  if (!reader.Open(listName, error, kLongestItem)) throw ViewerError(listName + ": " + error);
+  if (!reader.Open(listName, error, kLongestItem)) throw ViewerError(platform::ShownPath(listName) + ": " + error);
   std::size_t count = 0;
   long ignored = 0;
   std::string item;
@@ -153,10 +183,10 @@ void ReadImageList(ViewerState& state, platform::Diagnostics& diag) {
 
 void ShowImage(platform::Screen& screen, std::string_view name) {
   const common::LoadResult result = common::LoadPlanes(screen, name);
-  if (!result.complete) throw ViewerError(Printable(result.failedFile) + ": " + result.reason);
+  if (!result.complete) throw ViewerError(Printable(platform::ShownPath(result.failedFile)) + ": " + result.reason);
 }
 
-int RunViewer(ViewerState& state, platform::Machine& machine) {
+int RunViewer(ViewerState& state, platform::Machine& machine, double dwellSeconds) {
   platform::Screen& screen = machine.screen;
   platform::KeySource& keys = machine.Keys();
   machine.EnterGraphics();
@@ -166,7 +196,7 @@ int RunViewer(ViewerState& state, platform::Machine& machine) {
   state.currentIndex = 1;
 
   if (state.loopShow == 1) {
-    RunSlideShow(state, machine);
+    RunSlideShow(state, machine, dwellSeconds);
     // Esc ends the show at once: the palette and the picture stay as they are.
     return kExitNormal;
   }
@@ -230,12 +260,15 @@ void ShowViewerUsage(std::ostream& out) {
          "  LIST       shows the images named in the list file LIST.ITI of the working directory\n"
          "             (one name per line, or names separated by commas); Up and Down step\n"
          "             through them, P switches the print palette on and off, any other key ends.\n"
-         "  LIST LOOP  shows the list as an endless slide show, pausing 2 seconds after each\n"
-         "             pass; Esc ends it after the image being shown.\n"
+         "  LIST LOOP  shows the list as an endless slide show: each image for the dwell time\n"
+         "             (--dwell, 1 second by default; a key moves on at once), then a pause\n"
+         "             of 2 seconds after each pass; Esc ends it after the image being shown.\n"
          "  SGL=IMAGE  shows the one image IMAGE; P switches the print palette, any other key ends.\n"
          "\n"
+         "LIST is looked for in the working directory, then in the installation; a LIST that\n"
+         "holds a '/' is the path of the list file itself (.ITI added unless it ends so).\n"
          "Image names are at most 8 characters, without the .BP extension, and are looked for in\n"
-         "the image directory named on line 3 of stormap.cfg in the working directory.\n";
+         "the image directory named on line 3 of the installation's stormap.cfg.\n";
 }
 
 int RunMapshow(int argc, const char* const* argv) {
@@ -262,8 +295,11 @@ int RunMapshow(int argc, const char* const* argv) {
       return kExitUsage;
     }
     ReadViewerCommandLine(options.commandLineText, state);
-    if (state.singleImage != 1) ReadImageList(state, machine.diag);
-    return RunViewer(state, machine);
+    if (state.singleImage != 1) {
+      state.imageList[0] = LocateImageList(state.imageList[0], options.places.startDirectory);
+      ReadImageList(state, machine.diag);
+    }
+    return RunViewer(state, machine, options.dwellSeconds);
   } catch (const std::exception& e) {
     std::cerr << "mapshow: " << Printable(e.what()) << '\n';
     return kExitFailure;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -48,10 +49,17 @@ class ViewerError : public std::runtime_error {
 /// Reads the viewer's command line: upper-cased, blanks removed at both ends; SGL=NAME
 /// (NAME: the 8 characters after "SGL=", cut before the first blank) selects the single
 /// image; otherwise the first 8 characters, cut before the first blank, name the list file
-/// (followed by ".ITI") and LOOP anywhere selects the slide show. imageDirectory must be set.
+/// (followed by ".ITI") and LOOP anywhere selects the slide show. A first word that holds a
+/// '/' is the path of the list file instead, whole and as typed (".ITI" added unless it ends
+/// so), and LOOP is looked for after it. imageDirectory must be set.
 void ReadViewerCommandLine(std::string_view commandLine, ViewerState& state);
 
-/// Reads the image names of the list file imageList[0] from the working directory: one item
+/// Where the list file of that name is read: a relative name in the directory the viewer
+/// was started in (startDirectory), a bare name there only when it exists there and else in
+/// the installation (the working directory); an absolute path as it is.
+[[nodiscard]] std::string LocateImageList(std::string_view listName, const std::filesystem::path& startDirectory);
+
+/// Reads the image names of the list file imageList[0] (a path, or a name in the working directory): one item
 /// each (line ends or commas separate them, a double-quoted name may hold commas), blanks at
 /// both ends removed; empty items name no image and are passed over. Names after the 100th
 /// are ignored with a note through diag.
@@ -64,9 +72,11 @@ void ReadImageList(ViewerState& state, platform::Diagnostics& diag);
 void ShowImage(platform::Screen& screen, std::string_view name);
 
 /// Runs the viewer on the machine from the graphics screen to its end: the single image or
-/// the stepping list with their key loop, or the slide show. Returns the exit status.
+/// the stepping list with their key loop, or the slide show, which shows each image for
+/// dwellSeconds of the machine's clock or until a key (0: one poll, no wait). Returns the
+/// exit status.
 /// @throws ViewerError when an image cannot be shown.
-int RunViewer(ViewerState& state, platform::Machine& machine);
+int RunViewer(ViewerState& state, platform::Machine& machine, double dwellSeconds = 1.0);
 
 /// The viewer's own usage text (after our "--" options).
 void ShowViewerUsage(std::ostream& out);

@@ -7,10 +7,24 @@
 
 namespace sm::platform {
 
+namespace {
+
+class SteadyClock final : public Clock {
+ public:
+  double Seconds() override { return platform::Seconds(); }
+};
+
+}  // namespace
+
+Clock& SystemClock() noexcept {
+  static SteadyClock clock;
+  return clock;
+}
+
 double Seconds() noexcept {
-  using Clock = std::chrono::steady_clock;
-  static const Clock::time_point start = Clock::now();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  using Steady = std::chrono::steady_clock;
+  static const Steady::time_point start = Steady::now();
+  return std::chrono::duration<double>(Steady::now() - start).count();
 }
 
 void Sleep(double seconds) noexcept {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/places.hpp"
+
 namespace sm::platform {
 
 Diagnostics::Diagnostics(std::string program, std::ostream* out)
@@ -40,7 +42,8 @@ std::string Printable(std::string_view text) {
 
 void Diagnostics::Skip(std::string_view subject, std::string_view reason) {
   ++m_skips;
-  *m_out << m_program << ": " << Printable(subject) << ": " << Printable(reason) << '\n';
+  // A file is named as it was looked for on disk, in the letter case it has there.
+  *m_out << m_program << ": " << Printable(ShownPath(subject)) << ": " << Printable(reason) << '\n';
   m_out->flush();
 }
 

@@ -15,6 +15,8 @@ class Diagnostics {
   explicit Diagnostics(std::string program, std::ostream* out = nullptr);
 
   /// A failure the run skipped: subject is usually a file name, reason says what went wrong.
+  /// A file name that the file layer looked up lately is shown as the path it was looked
+  /// for at on disk (data/SVR2023 for DATA/SVR2023 in a directory data).
   void Skip(std::string_view subject, std::string_view reason);
   /// Information that is not a failure (where a picture or a print-out went).
   void Note(std::string_view text);

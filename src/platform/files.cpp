@@ -139,7 +139,7 @@ FilePtr OpenForReading(std::string_view name, std::string& error) {
     error = kNulInName;
     return nullptr;
   }
-  const int fd = OpenRegularFile(ResolvePath(name), error);
+  const int fd = OpenRegularFile(ReadingPath(name), error);
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
@@ -164,12 +164,13 @@ ReplacementFile::~ReplacementFile() {
   }
 }
 
-bool ReplacementFile::Open(std::string_view name, std::string& error) {
+bool ReplacementFile::Open(std::string_view name, std::string& error, NameLookup lookup) {
   if (HoldsNul(name)) {
     error = kNulInName;
     return false;
   }
-  m_target = ResolvePath(name);
+  m_target = WritingPath(name, lookup);
+  MakeOutputParents(m_target);
   std::error_code ec;
   // Renaming over a file needs no write permission on it, only on its directory: a file the
   // user has made read-only is refused here as writing it in place would be, and a file that
@@ -267,9 +268,9 @@ bool ReplacementFile::Commit(std::string& error) {
   return true;
 }
 
-bool ReplaceFileContents(std::string_view name, std::string_view bytes, std::string& error) {
+bool ReplaceFileContents(std::string_view name, std::string_view bytes, std::string& error, NameLookup lookup) {
   ReplacementFile file;
-  if (!file.Open(name, error)) return false;
+  if (!file.Open(name, error, lookup)) return false;
   file.Write(bytes);
   return file.Commit(error);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/places.hpp"
+
 namespace sm::platform {
 
 /// True when two names are equal but for the letter case of a-z, as file names compare.
@@ -26,7 +28,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-/// Opens an existing regular file for binary reading (name resolved as by ResolvePath).
+/// Opens an existing regular file for binary reading (name resolved as by ReadingPath).
 /// A FIFO, a device, a socket or a directory is refused without waiting and without reading
 /// from it. On failure returns null and sets error to the reason ("No such file or
 /// directory", "is a directory", "is a FIFO (named pipe), not a regular file").
@@ -52,8 +54,8 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile();
 
-  /// Starts writing the file named name. Returns false and sets error on failure.
-  bool Open(std::string_view name, std::string& error);
+  /// Starts writing the file named name (at WritingPath). Returns false and sets error on failure.
+  bool Open(std::string_view name, std::string& error, NameLookup lookup = NameLookup::IgnoreCase);
   /// Appends bytes. Returns false (and keeps failing) once a write has failed.
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
@@ -77,6 +79,7 @@ class ReplacementFile {
 };
 
 /// Writes a whole file through ReplacementFile. Returns false and sets error on failure.
-bool ReplaceFileContents(std::string_view name, std::string_view bytes, std::string& error);
+bool ReplaceFileContents(std::string_view name, std::string_view bytes, std::string& error,
+                         NameLookup lookup = NameLookup::IgnoreCase);
 
 }  // namespace sm::platform

@@ -76,15 +76,22 @@ Machine::~Machine() { Finish(); }
 
 Printer& Machine::GetPrinter() {
   if (!m_printer) {
+    // A destination the user named is taken exactly as given, from where the program was
+    // started; the default is a file of the program's own in its output place.
     std::string destination;
+    NameLookup lookup = NameLookup::Exact;
     if (m_options.printer) {
       destination = *m_options.printer;
     } else if (const char* env = std::getenv("STORMAP_PRINTER"); env != nullptr && *env != '\0') {
       destination = env;
+      if (destination != "lp" && destination.rfind("lp:", 0) != 0) {
+        destination = (m_options.places.startDirectory / destination).lexically_normal().string();
+      }
     } else {
       destination = DefaultFileName(m_program, ".PDF");
+      lookup = NameLookup::IgnoreCase;
     }
-    m_printer = MakePrinter(destination, diag);
+    m_printer = MakePrinter(destination, diag, lookup);
   }
   return *m_printer;
 }
@@ -126,15 +133,17 @@ void Machine::Finish() {
   m_window.reset();
   if (m_everGraphics) {
     std::string name;
+    NameLookup lookup = NameLookup::IgnoreCase;
     if (m_options.png) {
       name = *m_options.png;
+      lookup = NameLookup::Exact;
     } else if (!shownInWindow) {
       name = DefaultFileName(m_program, ".PNG");
     }
     if (!name.empty()) {
       std::string error;
-      if (WriteScreenPng(screen, name, error)) {
-        diag.Note("screen written to " + ResolvePath(name).string());
+      if (WriteScreenPng(screen, name, error, lookup)) {
+        diag.Note("screen written to " + std::filesystem::absolute(WritingPath(name, lookup)).string());
       } else {
         diag.Skip(name, "screen picture not written: " + error);
       }

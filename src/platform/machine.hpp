@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/options.hpp"
@@ -32,6 +33,11 @@ class Machine {
 
   /// The keyboard: the key script first, then the window (if any); Esc once input has ended.
   [[nodiscard]] KeySource& Keys() { return *m_keys; }
+  /// Replaces the keyboard (tests give keys that come at set moments of their own clock).
+  void SetKeys(std::unique_ptr<KeySource> keys) { m_keys = std::move(keys); }
+  /// The clock that waits are measured by: the system's, unless SetClock gave another.
+  [[nodiscard]] Clock& GetClock() noexcept { return *m_clock; }
+  void SetClock(Clock& clock) noexcept { m_clock = &clock; }
   /// The printer, opened on first use.
   [[nodiscard]] Printer& GetPrinter();
   /// Directory that stands for the fixed drive-and-directory prefix D:\GRAPHIC of the
@@ -64,6 +70,7 @@ class Machine {
   std::string m_sections;
   std::unique_ptr<Window> m_window;
   std::unique_ptr<KeySource> m_keys;
+  Clock* m_clock = &SystemClock();
   std::unique_ptr<Printer> m_printer;
   scene::Listener* m_scene = nullptr;
   bool m_graphics = false;

@@ -11,9 +11,19 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/build_info.hpp"
 #include "platform/keyboard.hpp"
 
 namespace sm::platform {
+
+namespace {
+
+constexpr const char* kStormap = "stormap";
+constexpr const char* kMapshow = "mapshow";
+
+}  // namespace
+
+std::string VersionText(const std::string& program) { return program + " " + std::string(kVersion); }
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program, PlatformOptions& options) {
   CLI::App app{program + ": the options below come first; everything after them (or after a lone --) is the " +
@@ -26,18 +36,40 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
                  "Printer: FILE.pdf (PDF print-out), lp or lp:QUEUE (system spooler), any other path (raw stream); "
                  "default: $STORMAP_PRINTER, else STORMAP.PDF in the working directory")
       ->type_name("DEST");
-  app.add_option("--dir", dir, "Run in DIR (where stormap.cfg and the map files are)")->type_name("DIR");
+  app.add_option("--dir", dir,
+                 "The installation to run in (where stormap.cfg and the map files are); default: $STORMAP_DIR, else "
+                 "the working directory when it holds stormap.cfg, else the installed one")
+      ->type_name("DIR");
+  std::string output;
+  app.add_option("--output", output,
+                 "Write what the run makes (default picture and print-out, current files, images, grids) under DIR; "
+                 "default: the installation when it is writable, else $XDG_STATE_HOME/stormap")
+      ->type_name("DIR");
   app.add_option("--sections", sections,
                  "Directory that stands for D:\\GRAPHIC, the section files (default: $STORMAP_SECTIONS, else GRAPHIC "
                  "in the working directory)")
       ->type_name("DIR");
+  app.set_version_flag("--version", VersionText(program), "Print the version, then end");
+  bool utc = false;
+  if (program == kStormap) {
+    app.add_flag("--utc", utc,
+                 "The two date/time groups of the command line are UTC: they are turned into CST (UTC - 6 hours) "
+                 "before the run");
+  }
+  double dwell = options.dwellSeconds;
+  if (program == kMapshow) {
+    app.add_option("--dwell", dwell,
+                   "Seconds each image of a slide show stays on the screen (a key ends the wait; 0: none)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, kLongestDwellSeconds));
+  }
   bool window = false, noWindow = false;
   app.add_flag("--window", window, "Always show the screen in a window");
   app.add_flag("--no-window", noWindow, "Never open a window (keys only from --keys)");
   // Our options come first; the first word that is not one of them, or a lone "--", starts
   // the program's own command line. CLI11 then sees only our part, so that a misspelt
   // option is an error and not the start of the command line.
-  static const char* const kWithValue[] = {"--png", "--keys", "--printer", "--dir", "--sections"};
+  static const char* const kWithValue[] = {"--png", "--keys", "--printer", "--dir", "--sections", "--output", "--dwell"};
   std::vector<std::string> ours{argc > 0 ? argv[0] : program};
   std::vector<std::string> rest;
   int i = 1;
@@ -62,6 +94,9 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
     std::cout << app.help();
     options.help = true;
     return std::nullopt;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << VersionText(program) << '\n';
+    return 0;
   } catch (const CLI::ParseError& e) {
     std::cerr << program << ": " << e.what() << " (try --help)\n";
     return 2;
@@ -86,12 +121,20 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
     options.printer = (printer == "lp" || printer.rfind("lp:", 0) == 0) ? printer : absolute(printer);
   }
   if (app.count("--sections") > 0) options.sections = absolute(sections);
-  if (app.count("--dir") > 0) {
-    options.dir = dir;
-    if (::chdir(dir.c_str()) != 0) {
-      std::cerr << program << ": --dir " << dir << ": " << std::strerror(errno) << '\n';
-      return 2;
-    }
+  if (app.count("--output") > 0) options.output = absolute(output);
+  if (app.count("--dir") > 0) options.dir = dir;
+  options.utc = utc;
+  options.dwellSeconds = dwell;
+  std::string placeError;
+  if (!SetUpPlaces(options.dir, options.output, options.places, placeError)) {
+    std::cerr << program << ": " << placeError << '\n';
+    return 2;
+  }
+  const RunPlaces& places = options.places;
+  if (!options.output && !places.output.empty()) {
+    std::cerr << program << ": the installation " << places.installation.string()
+              << (places.from == InstallationFrom::InstalledDefault ? " is the installed one" : " cannot be written")
+              << ": what this run writes goes to " << places.output.string() << '\n';
   }
   std::string text;
   for (const std::string& word : rest) {

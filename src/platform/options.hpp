@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/places.hpp"
+
 namespace sm::platform {
 
 enum class WindowMode { Automatic, Always, Never };
@@ -17,15 +19,27 @@ struct PlatformOptions {
   std::optional<std::string> printer;   ///< --printer DEST (else STORMAP_PRINTER, else the default)
   std::optional<std::string> dir;       ///< --dir DIR
   std::optional<std::string> sections;  ///< --sections DIR (else STORMAP_SECTIONS, else the default)
+  std::optional<std::string> output;    ///< --output DIR: where the run writes
   WindowMode window = WindowMode::Automatic;
   bool help = false;
+  bool utc = false;           ///< --utc (stormap): the date/time groups of the command line are UTC
+  double dwellSeconds = 1.0;  ///< --dwell SECONDS (mapshow): how long a slide show shows each image
+  RunPlaces places;           ///< where the run started, its installation and where it writes
   std::string commandLineText;
 };
 
+/// The longest dwell a slide show accepts, in seconds (one day).
+constexpr double kLongestDwellSeconds = 86400.0;
+
 /// Parses argv. Returns the exit code when the program must end at once (2 for a usage
-/// error, which has been printed on standard error); otherwise nullopt. With --help, sets
-/// help and prints our options on standard output; the caller adds its own usage text.
+/// error, which has been printed on standard error; 0 after --version, which printed the
+/// version on standard output); otherwise nullopt, with the installation entered and the
+/// output place set (SetUpPlaces). With --help, sets help and prints our options on standard
+/// output; the caller adds its own usage text. --utc belongs to stormap, --dwell to mapshow.
 [[nodiscard]] std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program,
                                               PlatformOptions& options);
+
+/// "PROGRAM VERSION", what --version prints (every program of the project has the same version).
+[[nodiscard]] std::string VersionText(const std::string& program);
 
 }  // namespace sm::platform

@@ -293,21 +293,24 @@ class PrintoutPrinter : public Printer {
 /// A ".pdf" destination: the print-out is written there when the run ends.
 class PdfPrinter final : public PrintoutPrinter {
  public:
-  PdfPrinter(std::string path, Diagnostics& diag) : PrintoutPrinter(diag), m_path(std::move(path)) {}
+  PdfPrinter(std::string path, Diagnostics& diag, NameLookup lookup)
+      : PrintoutPrinter(diag), m_path(std::move(path)), m_lookup(lookup) {}
   ~PdfPrinter() override { Finish(); }
 
  private:
   [[nodiscard]] std::string Subject() const override { return m_path; }
   void Deliver() override {
     std::string error;
-    if (!ReplaceFileContents(m_path, m_printout.Bytes(), error)) {
+    if (!ReplaceFileContents(m_path, m_printout.Bytes(), error, m_lookup)) {
       m_diag.Skip(m_path, "printer cannot be written, nothing is printed: " + error);
       return;
     }
-    m_diag.Note("print-out written to " + ResolvePath(m_path).string() + " (" + PageCount(m_printout.Pages()) + ")");
+    m_diag.Note("print-out written to " + std::filesystem::absolute(WritingPath(m_path, m_lookup)).string() + " (" +
+                PageCount(m_printout.Pages()) + ")");
   }
 
   std::string m_path;
+  NameLookup m_lookup;
 };
 
 /// Runs lp with an argument vector, its standard output sent to standard error. Returns
@@ -407,8 +410,8 @@ bool ValidQueueName(std::string_view queue) noexcept {
   return true;
 }
 
-std::unique_ptr<Printer> MakePdfPrinter(const std::string& path, Diagnostics& diag) {
-  return std::make_unique<PdfPrinter>(path, diag);
+std::unique_ptr<Printer> MakePdfPrinter(const std::string& path, Diagnostics& diag, NameLookup lookup) {
+  return std::make_unique<PdfPrinter>(path, diag, lookup);
 }
 
 std::unique_ptr<Printer> MakeSpoolerPrinter(const std::string& queue, Diagnostics& diag) {

@@ -64,7 +64,8 @@ class PdfPrintout {
 
 /// The printer for a destination ending in ".pdf": the print-out is written to that file
 /// (replacing it only once complete) when the run finishes.
-[[nodiscard]] std::unique_ptr<Printer> MakePdfPrinter(const std::string& path, Diagnostics& diag);
+[[nodiscard]] std::unique_ptr<Printer> MakePdfPrinter(const std::string& path, Diagnostics& diag,
+                                                      NameLookup lookup = NameLookup::IgnoreCase);
 
 /// True when queue can be handed to the spooler as a destination name: not empty, not
 /// starting with '-', and no blank, control character, '/' or '#'.

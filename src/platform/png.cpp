@@ -13,7 +13,8 @@
 
 namespace sm::platform {
 
-bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error) {
+bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error,
+                 NameLookup lookup) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
@@ -27,13 +28,13 @@ bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_vi
     error = image.message;
     return false;
   }
-  return ReplaceFileContents(name, std::string_view(reinterpret_cast<const char*>(bytes.get()), size), error);
+  return ReplaceFileContents(name, std::string_view(reinterpret_cast<const char*>(bytes.get()), size), error, lookup);
 }
 
-bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error) {
+bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error, NameLookup lookup) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3);
   screen.DisplayedRgb(rgb.data());
-  return WriteRgbPng(rgb.data(), Screen::kWidth, Screen::kHeight, name, error);
+  return WriteRgbPng(rgb.data(), Screen::kWidth, Screen::kHeight, name, error, lookup);
 }
 
 }  // namespace sm::platform

@@ -5,15 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/places.hpp"
+
 namespace sm::platform {
 
 class Screen;
 
 /// Writes the displayed screen (palette applied) to a PNG file, replacing it only once
-/// complete. Returns false and sets error on failure.
-bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error);
+/// complete (the name looked up as lookup says). Returns false and sets error on failure.
+bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error,
+                    NameLookup lookup = NameLookup::IgnoreCase);
 
 /// Writes any 8-bit RGB picture of width x height to a PNG file.
-bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error);
+bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error,
+                 NameLookup lookup = NameLookup::IgnoreCase);
 
 }  // namespace sm::platform

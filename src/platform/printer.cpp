@@ -24,7 +24,8 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 /// numbered PNG files beside it (DEST-1.png, DEST-2.png, ...).
 class RawPrinter final : public Printer {
  public:
-  RawPrinter(std::string destination, Diagnostics& diag) : m_destination(std::move(destination)), m_diag(diag) {}
+  RawPrinter(std::string destination, Diagnostics& diag, NameLookup lookup)
+      : m_destination(std::move(destination)), m_diag(diag), m_lookup(lookup) {}
   ~RawPrinter() override { Finish(); }
 
   void Write(std::string_view bytes) override {
@@ -38,7 +39,7 @@ class RawPrinter final : public Printer {
     std::fflush(m_file);
     const std::string name = m_destination + "-" + std::to_string(++m_screens) + ".png";
     std::string error;
-    if (!WriteScreenPng(screen, name, error)) {
+    if (!WriteScreenPng(screen, name, error, m_lookup)) {
       m_diag.Skip(name, "screen print not written: " + error);
       return;
     }
@@ -50,7 +51,7 @@ class RawPrinter final : public Printer {
       if (std::fclose(m_file) != 0 && !m_broken) Fail(std::strerror(errno));
       m_file = nullptr;
       if (m_printed && !m_broken) {
-        std::string where = "print-out written to " + ResolvePath(m_destination).string();
+        std::string where = "print-out written to " + std::filesystem::absolute(WritingPath(m_destination, m_lookup)).string();
         if (m_screens > 0) where += " (screen prints in " + m_destination + "-1.png to -" + std::to_string(m_screens) + ".png)";
         m_diag.Note(where);
       }
@@ -61,7 +62,9 @@ class RawPrinter final : public Printer {
   bool Ready() {
     if (m_broken) return false;
     if (m_file == nullptr) {
-      m_file = std::fopen(ResolvePath(m_destination).c_str(), "wb");
+      const std::filesystem::path path = WritingPath(m_destination, m_lookup);
+      MakeOutputParents(path);
+      m_file = std::fopen(path.c_str(), "wb");
       if (m_file == nullptr) {
         Fail(std::strerror(errno));
         return false;
@@ -76,6 +79,7 @@ class RawPrinter final : public Printer {
 
   std::string m_destination;
   Diagnostics& m_diag;
+  NameLookup m_lookup;
   std::FILE* m_file = nullptr;
   bool m_broken = false;
   bool m_printed = false;
@@ -84,14 +88,14 @@ class RawPrinter final : public Printer {
 
 }  // namespace
 
-std::unique_ptr<Printer> MakePrinter(const std::string& destination, Diagnostics& diag) {
+std::unique_ptr<Printer> MakePrinter(const std::string& destination, Diagnostics& diag, NameLookup lookup) {
   const bool pdf = EndsWithIgnoringCase(destination, ".pdf");
   const bool spooler = destination == "lp" || destination.rfind("lp:", 0) == 0;
   (void)pdf;
   (void)spooler;
-  if (pdf) return MakePdfPrinter(destination, diag);
+  if (pdf) return MakePdfPrinter(destination, diag, lookup);
   if (spooler) return MakeSpoolerPrinter(destination.size() > 3 ? destination.substr(3) : std::string(), diag);
-  return std::make_unique<RawPrinter>(destination, diag);
+  return std::make_unique<RawPrinter>(destination, diag, lookup);
 }
 
 }  // namespace sm::platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/places.hpp"
+
 namespace sm::platform {
 
 class Screen;
@@ -34,6 +36,9 @@ class Printer {
 /// "lp:QUEUE" (the PDF handed to the spooler), or any other path (the raw byte stream, each
 /// screen print as a numbered PNG beside it). Nothing is opened before the first output;
 /// a destination that cannot be written is reported through diag once, and the run goes on.
-[[nodiscard]] std::unique_ptr<Printer> MakePrinter(const std::string& destination, Diagnostics& diag);
+/// lookup says how the destination's file name is matched on disk: exactly for a path the
+/// user gave, without regard to letter case for the programs' own default.
+[[nodiscard]] std::unique_ptr<Printer> MakePrinter(const std::string& destination, Diagnostics& diag,
+                                                   NameLookup lookup = NameLookup::IgnoreCase);
 
 }  // namespace sm::platform

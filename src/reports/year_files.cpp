@@ -46,7 +46,7 @@ bool TestOpen(const std::string& name, std::string& reason) {
   const platform::FilePtr file = platform::OpenForReading(name, error);
   if (file) return true;
   if (!reason.empty()) reason += "; ";
-  reason += name + ": " + error;
+  reason += platform::ShownPath(name) + ": " + error;
   return false;
 }
 
@@ -204,7 +204,7 @@ void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& stat
       }
     } else if (wanted) {
       if (!state.missedFiles.empty()) {
-        machine.diag.Skip(state.missedFiles, "tornado file " + state.fileName + " read instead");
+        machine.diag.Skip(state.missedFiles, "tornado file " + platform::ShownPath(state.fileName) + " read instead");
       }
       reader.ReadFile(state);
     }

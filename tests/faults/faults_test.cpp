@@ -140,17 +140,21 @@ TEST_F(StormapFaults, GridThatCannotBeReplacedStaysAsItWas) {
   }
 }
 
-TEST_F(StormapFaults, WorkingDirectoryThatCannotBeWrittenKeepsTheCurrentFiles) {
+// An installation that cannot be written keeps its files; what the run writes goes to the
+// state directory, and standard error says so.
+TEST_F(StormapFaults, InstallationThatCannotBeWrittenKeepsItsCurrentFiles) {
   test::WriteFile(m_dir / "CUROTLK.TXT", "earlier outlook\r\n");
   test::WriteFile(m_dir / "curwatch.txt", "earlier watch\r\n");
+  fs::remove_all(test::StateDirectory());
   test::WriteProtection guard(m_dir.Path());
   if (!guard.Active()) GTEST_SKIP() << "cannot write-protect a directory here (root without chattr)";
   const auto result = Run({kPeriod});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_THAT(result.err, HasSubstr("CUROTLK.TXT"));
-  EXPECT_THAT(result.err, HasSubstr("curwatch.txt"));
+  EXPECT_THAT(result.err, HasSubstr(" cannot be written: what this run writes goes to " + test::StateDirectory().string()));
   EXPECT_EQ(test::ReadFile(m_dir / "CUROTLK.TXT"), "earlier outlook\r\n");
   EXPECT_EQ(test::ReadFile(m_dir / "curwatch.txt"), "earlier watch\r\n");
+  EXPECT_TRUE(fs::exists(test::StateDirectory() / "CUROTLK.TXT")) << result.err;
+  EXPECT_TRUE(fs::exists(test::StateDirectory() / "curwatch.txt")) << result.err;
   EXPECT_TRUE(fs::exists(m_out / "map.png")) << result.err;
 }
 

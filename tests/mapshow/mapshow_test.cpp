@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/plane_files.hpp"
 #include "mapshow/mapshow.hpp"
+#include "platform/clock.hpp"
 #include "platform/diagnostics.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/machine.hpp"
+#include "platform/options.hpp"
 #include "platform/screen.hpp"
 #include "support/test_support.hpp"
 
@@ -164,29 +170,143 @@ TEST_F(Viewer, SingleImage) {
   }
 }
 
-// The slide show reads one key after each image and ends on Esc after the image shown; a key
-// that comes during the pause after a pass ends the pause and counts as the key read after
-// the next image. Other keys, P included, are dropped; the palette is left as it is.
+// With --dwell 0 the slide show is as it always was: it reads one key after each image and
+// ends on Esc after the image shown; a key that comes during the pause after a pass ends the
+// pause and counts as the key read after the next image. Other keys, P included, are
+// dropped; the palette is left as it is. With the default dwell, a key ends an image's wait
+// and a key that ends the pause is dropped before the next image waits as any other.
 TEST_F(Viewer, SlideShow) {
   struct Case {
+    const char* dwell;
     const char* keys;
     Rgb marker;
   };
   const Case kCases[] = {
-      {"{ESC}", kDefaultRed},               // Esc after the first image
-      {"", kDefaultRed},                    // input ended: Esc after the first image
-      {"ab{ESC}", kDefaultBlue},            // after the third
-      {"Pq", kDefaultBlue},                 // P does nothing in the show
-      {"abc{ESC}", kDefaultRed},            // Esc in the pause: after the first of the next pass
-      {"abcd{ESC}", kDefaultGreen},         // 'd' ends the pause and is dropped after the first
-      {"abcdefg{ESC}", kDefaultGreen},      // two full passes
+      {"0", "{ESC}", kDefaultRed},           // Esc after the first image
+      {"0", "", kDefaultRed},                // input ended: Esc after the first image
+      {"0", "ab{ESC}", kDefaultBlue},        // after the third
+      {"0", "Pq", kDefaultBlue},             // P does nothing in the show
+      {"0", "abc{ESC}", kDefaultRed},        // Esc in the pause: after the first of the next pass
+      {"0", "abcd{ESC}", kDefaultGreen},     // 'd' ends the pause and is dropped after the first
+      {"0", "abcdefg{ESC}", kDefaultGreen},  // two full passes
+      {"1", "{ESC}", kDefaultRed},
+      {"1", "", kDefaultRed},
+      {"1", "ab{ESC}", kDefaultBlue},        // each key ends one image's wait
+      {"1", "abc{ESC}", kDefaultRed},        // Esc in the pause: after the first of the next pass
+      {"1", "abcd{ESC}", kDefaultRed},       // 'd' ends the pause; the first image waits again
+      {"1", "abcde{ESC}", kDefaultGreen},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string("keys ") + c.keys);
-    const test::RunResult result = Run(c.keys, {"THREE", "LOOP"});
+    SCOPED_TRACE(std::string("dwell ") + c.dwell + " keys " + c.keys);
+    const test::RunResult result = Run(c.keys, {"--dwell", c.dwell, "THREE", "LOOP"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(FinalPixel(kMarkerX, kMarkerY), c.marker);
     EXPECT_EQ(FinalPixel(kBackgroundX, kBackgroundY), kDefaultDarkGrey);
+  }
+}
+
+// A clock that moves only when the keyboard waits.
+class FakeClock final : public platform::Clock {
+ public:
+  double Seconds() override { return now; }
+  double now = 0;
+};
+
+// Keys that come at set moments of the fake clock. Every poll notes which sample image is on
+// the screen (by its marker colour), so the test sees when each image appeared.
+class TimedKeys final : public platform::KeySource {
+ public:
+  struct Key {
+    double at;
+    std::string key;
+  };
+  struct Shown {
+    double at;
+    int colour;
+    friend bool operator==(const Shown&, const Shown&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Shown& s) {
+      return out << "colour " << s.colour << " at " << s.at << " s";
+    }
+  };
+  TimedKeys(FakeClock& clock, const platform::Screen& screen, std::vector<Key> keys)
+      : m_clock(clock), m_screen(screen), m_keys(std::move(keys)) {}
+
+  // Notes the image on the screen now, if it is another than the one noted last.
+  void NoteScreen() {
+    const int colour = m_screen.Pixel(kMarkerX, kMarkerY);
+    if (shown.empty() || shown.back().colour != colour) shown.push_back({m_clock.now, colour});
+  }
+
+  std::string ReadKey() override {
+    NoteScreen();
+    if (++m_polls > kMostPolls) return platform::kKeyEsc;  // a show that never ends fails below
+    if (m_next < m_keys.size() && m_keys[m_next].at <= m_clock.now) return m_keys[m_next++].key;
+    return {};
+  }
+  // Time passes until the wait is over or the next key comes, whichever is first.
+  void WaitForKey(double seconds) override {
+    double until = m_clock.now + seconds;
+    if (m_next < m_keys.size() && m_keys[m_next].at < until) until = m_keys[m_next].at;
+    if (until > m_clock.now) m_clock.now = until;
+  }
+  [[nodiscard]] bool AllKeysRead() const noexcept { return m_next == m_keys.size() && m_polls <= kMostPolls; }
+
+  std::vector<Shown> shown;
+
+ private:
+  static constexpr int kMostPolls = 10000;
+  FakeClock& m_clock;
+  const platform::Screen& m_screen;
+  std::vector<Key> m_keys;
+  std::size_t m_next = 0;
+  int m_polls = 0;
+};
+
+// The order and the moments at which the slide show shows its images: each for the dwell
+// time, a key ending an image's wait or the pause after a pass, Esc ending the show.
+TEST_F(Viewer, SlideShowDwellTiming) {
+  using Shown = TimedKeys::Shown;
+  constexpr int kRed = 4, kGreen = 2, kBlue = 1;  // ONE, TWO, THREE
+  struct Case {
+    const char* what;
+    double dwell;
+    std::vector<TimedKeys::Key> keys;
+    std::vector<Shown> shown;
+  };
+  const std::string esc = platform::kKeyEsc;
+  const Case kCases[] = {
+      {"one second each, two seconds after a pass", 1.0, {{6.5, esc}},
+       {{0, kRed}, {1, kGreen}, {2, kBlue}, {5, kRed}, {6, kGreen}}},
+      {"a key ends an image's wait", 1.0, {{0.25, "x"}, {1.5, esc}}, {{0, kRed}, {0.25, kGreen}, {1.25, kBlue}}},
+      {"a key ends the pause and is dropped", 1.0, {{3.5, "x"}, {4.0, esc}},
+       {{0, kRed}, {1, kGreen}, {2, kBlue}, {3.5, kRed}}},
+      {"Esc in the pause ends after the next image", 1.0, {{4.0, esc}},
+       {{0, kRed}, {1, kGreen}, {2, kBlue}, {4, kRed}}},
+      {"a longer dwell", 2.5, {{6.0, esc}}, {{0, kRed}, {2.5, kGreen}, {5, kBlue}}},
+      {"dwell 0: only the pause waits", 0.0, {{2.5, esc}},
+       {{0, kRed}, {0, kGreen}, {0, kBlue}, {2, kRed}, {2, kGreen}, {2, kBlue}, {2.5, kRed}}},
+  };
+  test::ScopedWorkingDirectory inside(m_dir.Path());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    platform::PlatformOptions options;
+    options.window = platform::WindowMode::Never;
+    options.png = (m_dir / "final.png").string();
+    std::ostringstream errors;
+    platform::Machine machine("mapshow", options, &errors);
+    FakeClock clock;
+    auto keys = std::make_unique<TimedKeys>(clock, machine.screen, c.keys);
+    TimedKeys& timed = *keys;
+    machine.SetKeys(std::move(keys));
+    machine.SetClock(clock);
+    ViewerState state;
+    state.imageDirectory = "maps/";
+    ReadViewerCommandLine("three loop", state);
+    ReadImageList(state, machine.diag);
+    EXPECT_EQ(RunViewer(state, machine, c.dwell), kExitNormal);
+    timed.NoteScreen();  // the image the show ended on
+    EXPECT_TRUE(timed.AllKeysRead());
+    EXPECT_EQ(timed.shown, c.shown);
   }
 }
 
@@ -227,7 +347,47 @@ TEST_F(Viewer, ListFiles) {
   const test::RunResult result = Run("{DOWN}", {"long"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(FinalPixel(kMarkerX, kMarkerY), kDefaultGreen);
-  EXPECT_THAT(result.err, HasSubstr("LONG.ITI: more than 100 image names; the 5 after the 100th are ignored"));
+  EXPECT_THAT(result.err, HasSubstr("long.iti: more than 100 image names; the 5 after the 100th are ignored"));
+}
+
+// The list file: a first word holding a '/' is its path, whole and as typed (".ITI" added
+// unless it ends so); a bare name is looked for where the viewer was started, then in the
+// installation.
+TEST_F(Viewer, ListFileByPathOrName) {
+  test::WriteFile(m_dir / "lists" / "StormDays.iti", "two\n");
+  test::WriteFile(m_dir / "lists" / "LOOPS.ITI", "three\n");
+  struct Case {
+    std::vector<std::string> commandLine;
+    Rgb marker;
+  };
+  const Case kCases[] = {
+      {{(m_dir / "lists" / "StormDays.iti").string()}, kDefaultGreen},
+      {{"lists/StormDays"}, kDefaultGreen},
+      {{"./lists/StormDays.ITI"}, kDefaultGreen},
+      {{"lists/LOOPS"}, kDefaultBlue},  // LOOP inside the path is no slide show
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.commandLine[0]);
+    const test::RunResult result = Run("", c.commandLine);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(FinalPixel(kMarkerX, kMarkerY), c.marker);
+  }
+  const test::RunResult missing = Run("", {"lists/Nothing"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.err, HasSubstr("mapshow: " + (m_dir / "lists" / "Nothing.ITI").string() + ": No such file or directory"));
+
+  // From another directory with --dir: that directory's list first, else the installation's.
+  test::TempDir elsewhere;
+  test::WriteFile(elsewhere / "three.iti", "TWO\n");
+  for (const auto& [name, marker] : {std::pair{"three", kDefaultGreen}, {"StormDay", kDefaultRed}}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "StormDay") test::WriteFile(m_dir / "STORMDAY.ITI", "ONE\n");
+    const test::RunResult result = test::RunProgram(
+        SM_MAPSHOW_EXE, {"--no-window", "--dir", m_dir.Path().string(), "--png", (m_dir / "final.png").string(), name},
+        elsewhere.Path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(FinalPixel(kMarkerX, kMarkerY), marker);
+  }
 }
 
 // Every failure ends the viewer with one line naming the file and the reason, status 1.
@@ -244,11 +404,11 @@ TEST_F(Viewer, Failures) {
   };
   const Case kCases[] = {
       {"", {"NOSUCH"}, "mapshow: NOSUCH.ITI: No such file or directory\n"},
-      {"", {"SGL=NOPE"}, "mapshow: MAPS\\NOPE.BP0: No such file or directory\n"},
-      {"{UP}", {"GAP"}, "mapshow: MAPS\\NOPE.BP0: No such file or directory\n"},
-      {"{DOWN}{DOWN}", {"GAP"}, "mapshow: MAPS\\NOPE.BP0: No such file or directory\n"},
-      {"a", {"GAP", "LOOP"}, "mapshow: MAPS\\NOPE.BP0: No such file or directory\n"},
-      {"", {"SGL=BAD"}, "mapshow: MAPS\\BAD.BP0: not a plane file (first byte is not FD hex)\n"},
+      {"", {"SGL=NOPE"}, "mapshow: maps/NOPE.BP0: No such file or directory\n"},
+      {"{UP}", {"GAP"}, "mapshow: maps/NOPE.BP0: No such file or directory\n"},
+      {"{DOWN}{DOWN}", {"GAP"}, "mapshow: maps/NOPE.BP0: No such file or directory\n"},
+      {"a", {"GAP", "LOOP"}, "mapshow: maps/NOPE.BP0: No such file or directory\n"},
+      {"", {"SGL=BAD"}, "mapshow: maps/BAD.BP0: not a plane file (first byte is not FD hex)\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("keys ") + c.keys + " line " + c.commandLine[0]);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
@@ -127,6 +130,40 @@ TEST(ParseOptions, JoinsTheRestIntoTheCommandLine) {
   EXPECT_EQ(ParseOptions(4, argv3, "stormap", bad), 2);
   const char* argv4[] = {"stormap", "--frobnicate"};
   EXPECT_EQ(ParseOptions(2, argv4, "stormap", bad), 2);
+}
+
+// --utc belongs to stormap and --dwell to mapshow; a dwell is 0 to a day of seconds.
+TEST(ParseOptions, ProgramOwnOptions) {
+  struct Case {
+    const char* program;
+    std::vector<const char*> args;
+    std::optional<int> exit;
+    bool utc;
+    double dwell;
+  };
+  const Case kCases[] = {
+      {"stormap", {"--utc", "x"}, std::nullopt, true, 1.0},
+      {"stormap", {"x"}, std::nullopt, false, 1.0},
+      {"mapshow", {"--utc", "x"}, 2, false, 1.0},
+      {"mapshow", {"--dwell", "2.5", "x"}, std::nullopt, false, 2.5},
+      {"mapshow", {"--dwell", "0", "x"}, std::nullopt, false, 0.0},
+      {"mapshow", {"--dwell", "-1", "x"}, 2, false, 1.0},
+      {"mapshow", {"--dwell", "soon", "x"}, 2, false, 1.0},
+      {"mapshow", {"--dwell", "100000", "x"}, 2, false, 1.0},
+      {"stormap", {"--dwell", "2", "x"}, 2, false, 1.0},
+  };
+  for (const Case& c : kCases) {
+    std::vector<const char*> argv{c.program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string trace = c.program;
+    for (const char* a : c.args) trace += std::string(" ") + a;
+    SCOPED_TRACE(trace);
+    PlatformOptions options;
+    EXPECT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), c.program, options), c.exit);
+    if (c.exit) continue;
+    EXPECT_EQ(options.utc, c.utc);
+    EXPECT_EQ(options.dwellSeconds, c.dwell);
+  }
 }
 
 }  // namespace

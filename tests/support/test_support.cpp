@@ -23,6 +23,7 @@ namespace sm::test {
 
 namespace fs = std::filesystem;
 
+
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;
@@ -48,6 +49,29 @@ TempDir::~TempDir() {
   fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(m_path, ec);
 }
+
+namespace {
+
+// The programs the tests run find no installation named by the developer's environment, and
+// what they write for a read-only installation goes to a state directory of this test
+// process, removed when it ends.
+class PrivateEnvironment {
+ public:
+  PrivateEnvironment() {
+    ::unsetenv("STORMAP_DIR");
+    ::setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
+  }
+  [[nodiscard]] const fs::path& StateHome() const noexcept { return m_state.Path(); }
+
+ private:
+  TempDir m_state;
+};
+
+const PrivateEnvironment kPrivateEnvironment;
+
+}  // namespace
+
+fs::path StateDirectory() { return kPrivateEnvironment.StateHome() / "stormap"; }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const fs::path& dir) : m_previous(fs::current_path()) {
   fs::current_path(dir);

@@ -28,6 +28,10 @@ class TempDir {
   std::filesystem::path m_path;
 };
 
+/// The directory where the programs that tests run write what a read-only installation
+/// cannot take ($XDG_STATE_HOME/stormap, XDG_STATE_HOME being a directory of the test process).
+[[nodiscard]] std::filesystem::path StateDirectory();
+
 /// Makes the working directory dir for the lifetime of the object (restores it after).
 class ScopedWorkingDirectory {
  public:

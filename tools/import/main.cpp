@@ -6,11 +6,13 @@
 #include <CLI/CLI.hpp>
 
 #include "import/commands.hpp"
+#include "platform/options.hpp"
 
 int main(int argc, char** argv) {
   using namespace sm::importer;
   CLI::App app{"stormap-import: turns storm databases, products, station lists and outlines into the files of a stormap installation"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", sm::platform::VersionText("stormap-import"), "Print the version, then end");
 
   ReportsCommand reports;
   CLI::App* reportsCmd = app.add_subcommand("reports", "SPC database CSVs and daily report CSVs into the yearly SVR and TORN files");
