@@ -140,7 +140,7 @@ void CountReport(std::string_view base, float x, float y, platform::Diagnostics&
   // The file is opened, updated and closed for every report, so what is on disk is the
   // count so far at every moment. A missing file is not created here: CreateGrid failed.
   ResolvedGrid& grid = CountingGrid();
-  if (grid.name != name) grid = {name, platform::ResolvePath(name)};
+  if (grid.name != name) grid = {name, platform::WritingPath(name)};
   const int fd = ::open(grid.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const std::string reason = std::strerror(errno);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/report_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::stormap {
@@ -113,6 +114,11 @@ TEST(StormapPlaces, ReadOnlyInstallationWritesToTheStateDirectory) {
   const fs::path inst = top / "installation";
   MakeInstallation(inst);
   test::WriteFile(inst / "CUROTLK.TXT", "shipped\r\n");
+  // Two reports of the period to count, and a grid of the same name in the installation.
+  test::WriteFile(inst / "data" / "SVR1990",
+                  reports::test::RecordText({}) + reports::test::RecordText(reports::test::Hail("175")));
+  const std::string zeroGrid(4 * 2014, '\0');
+  test::WriteFile(inst / "grids" / "G.GRD", zeroGrid);
   const fs::path state = top / "state";
   const std::vector<std::string> environment = {"STORMAP_DIR=" + inst.string(), "XDG_STATE_HOME=" + state.string()};
   fs::create_directories(top / "work");
@@ -132,6 +138,9 @@ TEST(StormapPlaces, ReadOnlyInstallationWritesToTheStateDirectory) {
     EXPECT_TRUE(fs::exists(out / name)) << name;
   }
   EXPECT_EQ(test::ReadFile(out / "CUROTLK.TXT"), "");
+  const std::string counted = test::ReadFile(out / "GRIDS" / "G.GRD");
+  EXPECT_NE(counted.find_first_not_of('\0'), std::string::npos) << "no report counted into the grid";
+  EXPECT_EQ(test::ReadFile(inst / "grids" / "G.GRD"), zeroGrid);
   EXPECT_EQ(Listing(inst), before);
   EXPECT_FALSE(fs::exists(top / "work" / "STORMAP.PNG"));
 
