@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "common/numbers.hpp"
 #include "import/demo.hpp"
@@ -11,6 +16,9 @@
 #include "import/outlines.hpp"
 #include "import/report_records.hpp"
 #include "map/carto2/projection.hpp"
+#include "map/outline_layers.hpp"
+#include "platform/diagnostics.hpp"
+#include "platform/screen.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::importer {
@@ -38,28 +46,76 @@ class Outline : public ::testing::Test {
   Outlines outlines;
 };
 
+// The points every tenth of a degree along the edges between corners (in tenths of a degree
+// north and west), as the outline files hold them: written by format(lat, lon), in tenths.
+std::string Edges(const std::vector<std::pair<int, int>>& corners, std::string (*format)(int, int)) {
+  std::string text = format(corners[0].first, corners[0].second);
+  for (std::size_t i = 1; i < corners.size(); ++i) {
+    const auto [lat0, lon0] = corners[i - 1];
+    const auto [lat1, lon1] = corners[i];
+    const int steps = std::max(std::abs(lat1 - lat0), std::abs(lon1 - lon0));
+    for (int k = 1; k <= steps; ++k) text += format(lat0 + (lat1 - lat0) * k / steps, lon0 + (lon1 - lon0) * k / steps);
+  }
+  return text;
+}
+std::string Degrees(int lat, int lon) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d0,%d.%d0\r\n", lat / 10, lat % 10, lon / 10, lon % 10);
+  return text;
+}
+std::string Hundredths(int lat, int lon) { return std::to_string(lat * 10) + "," + std::to_string(lon * 10) + "\r\n"; }
+std::string DdmmGroup(int lat, int lon) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d%02d%03d%02d", lat / 10, lat % 10 * 6, lon / 10, lon % 10 * 6);
+  return text;
+}
+
 TEST_F(Outline, TopologyGivesEachBorderOnceAndEachRingWhole) {
   ASSERT_EQ(outlines.borders.size(), 3U);
   ASSERT_EQ(outlines.rings.size(), 2U);
   EXPECT_EQ(outlines.rings[1].id, "02");
   EXPECT_EQ(outlines.rings[1].names, std::vector<std::string>{"EAST"});
   EXPECT_EQ(outlines.rings[1].points.size(), 5U);
-  // The shared arc is drawn once, and the names of both sides go with it.
-  EXPECT_EQ(PcMapText(outlines.borders, 0.0),
-            "EAST/WEST\r\n2\r\n30.00,99.00\r\n31.00,99.00\r\n"
-            "WEST\r\n4\r\n31.00,99.00\r\n31.00,100.00\r\n30.00,100.00\r\n30.00,99.00\r\n"
-            "EAST\r\n4\r\n30.00,99.00\r\n30.00,98.00\r\n31.00,98.00\r\n31.00,99.00\r\n");
-  EXPECT_EQ(StandardMapText(outlines.borders),
-            "0,0\r\n0,0\r\n3000,9900\r\n3100,9900\r\n0,0\r\n3100,9900\r\n3100,10000\r\n3000,10000\r\n3000,9900\r\n"
-            "0,0\r\n3000,9900\r\n3000,9800\r\n3100,9800\r\n3100,9900\r\n");
+  // The shared arc is drawn once, and the names of both sides go with it; every edge has
+  // points a tenth of a degree apart.
+  const std::vector<std::pair<int, int>> shared = {{300, 990}, {310, 990}};
+  const std::vector<std::pair<int, int>> west = {{310, 990}, {310, 1000}, {300, 1000}, {300, 990}};
+  const std::vector<std::pair<int, int>> east = {{300, 990}, {300, 980}, {310, 980}, {310, 990}};
+  EXPECT_EQ(PcMapText(outlines.borders, 0.0), "EAST/WEST\r\n11\r\n" + Edges(shared, Degrees) + "WEST\r\n31\r\n" +
+                                                   Edges(west, Degrees) + "EAST\r\n31\r\n" + Edges(east, Degrees));
+  EXPECT_EQ(StandardMapText(outlines.borders), "0,0\r\n0,0\r\n" + Edges(shared, Hundredths) + "0,0\r\n" +
+                                                   Edges(west, Hundredths) + "0,0\r\n" + Edges(east, Hundredths));
+}
+
+TEST(Densify, AddsPointsInEqualStepsAndKeepsEveryPointGiven) {
+  struct Case {
+    const char* what;
+    std::vector<OutlinePoint> points;
+    std::vector<OutlinePoint> expected;
+  };
+  const Case kCases[] = {
+      {"along a parallel", {{37, 94.6}, {37, 94.9}}, {{37, 94.6}, {37, 94.7}, {37, 94.8}, {37, 94.9}}},
+      {"a diagonal in steps of the longer side", {{30, 90}, {30.1, 90.25}}, {{30, 90}, {30.0333, 90.0833}, {30.0667, 90.1667}, {30.1, 90.25}}},
+      {"an edge of just the step stays", {{30, 90}, {30.1, 90}}, {{30, 90}, {30.1, 90}}},
+      {"a single point", {{30, 90}}, {{30, 90}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<OutlinePoint> got = Densify(c.points, 0.1);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].lat, c.expected[i].lat, 1e-4);
+      EXPECT_NEAR(got[i].lonWest, c.expected[i].lonWest, 1e-4);
+    }
+  }
 }
 
 TEST_F(Outline, CountyLinesAndSectionRecordsHaveTheirColumns) {
   const std::string county = CountyMapText(outlines.rings);
   const std::string west = county.substr(0, county.find("\r\n"));
-  EXPECT_EQ(west.size(), 57U + 5 * 9);
+  EXPECT_EQ(west.size(), 57U + 41 * 9);  // four one-degree edges of ten points each, closed
   EXPECT_EQ(west.substr(0, 10), "01    WEST");
-  EXPECT_EQ(west.substr(57), "300009900310009900310010000300010000300009900");
+  EXPECT_EQ(west.substr(57), Edges({{300, 990}, {310, 990}, {310, 1000}, {300, 1000}, {300, 990}}, DdmmGroup));
 
   const std::vector<std::string> sections = SectionFiles(outlines.borders, kSegmentStateBorder, kSegmentCountyBorder);
   ASSERT_EQ(sections.size(), 15U);
@@ -67,8 +123,8 @@ TEST_F(Outline, CountyLinesAndSectionRecordsHaveTheirColumns) {
   EXPECT_EQ(SectionOf(30.5, 99.0), 13);
   const std::string& s13 = sections[12];
   ASSERT_EQ(s13.size() % 20, 0U);
-  EXPECT_EQ(s13.size(), 20U * (3 + 2 + 4 + 4));
-  EXPECT_EQ(s13.substr(0, 40), std::string("       10     2   \r\n") + " 300000  990000   \r\n");
+  EXPECT_EQ(s13.size(), 20U * (3 + 11 + 31 + 31));
+  EXPECT_EQ(s13.substr(0, 60), std::string("       10    11   \r\n") + " 300000  990000   \r\n" + " 300600  990000   \r\n");
   for (std::size_t i = 0; i < 15; ++i) {
     if (i != 12) {
       EXPECT_TRUE(sections[i].empty()) << i;
@@ -87,9 +143,133 @@ TEST(SectionFiles, RoadLinesBecomeSegmentsOfTheirSections) {
   ASSERT_EQ(roads.borders.size(), 2U);
   const std::vector<std::string> files = SectionFiles(roads.borders, kSegmentRoad, kSegmentRoad);
   EXPECT_EQ(SectionOf(36.5, 97.5), 8);
-  EXPECT_EQ(files[7], std::string("        1     3   \r\n") + " 351500  973000   \r\n" + " 363000  973000   \r\n" +
-                          " 380000  972400   \r\n");
+  // 1.25 degrees north in 13 steps, then 1.5 degrees in 15: every point a second of arc.
+  std::string expected = "        1    29   \r\n";
+  auto record = [](double lat, double lon) {
+    auto dms = [](double degrees) {
+      const long seconds = std::lround(degrees * 3600);
+      return seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60;
+    };
+    char text[64];
+    std::snprintf(text, sizeof text, "%7ld%8ld   \r\n", dms(lat), dms(lon));
+    return std::string(text);
+  };
+  for (int k = 0; k < 13; ++k) expected += record(35.25 + 1.25 * k / 13, 97.5);
+  for (int k = 0; k <= 15; ++k) expected += record(36.5 + 1.5 * k / 15, 97.5 - 0.1 * k / 15);
+  EXPECT_EQ(files[7], expected);
   EXPECT_EQ(files[3], std::string("        1     1   \r\n") + " 423000  800000   \r\n");
+}
+
+// Kansas/Oklahoma along 37 N as the state outlines give it, three points, drawn from the
+// PCMAP.DAT the importer writes, around Wichita (37.65 N 97.43 W) at a scale.
+struct DrawnBorder {
+  map::Projection projection;
+  platform::Screen screen;
+};
+
+void DrawKansasOklahoma(float scale, DrawnBorder& drawn) {
+  OutlineLine border;
+  border.names = {"KANSAS", "OKLAHOMA"};
+  border.points = {{37.0, 102.04}, {37.0, 100.20}, {37.0, 94.62}};
+  test::TempDir dir;
+  test::WriteFile(dir / "PCMAP.DAT", PcMapText({border}, 0.02));
+  test::ScopedWorkingDirectory cwd(dir.Path());
+  std::string error;
+  ASSERT_TRUE(drawn.projection.InitProjectionFromText(ProjectionParameterText(), 37.65f, 97.43f, 0.0f, error)) << error;
+  drawn.projection.SetMapScale(scale);
+  std::ostringstream errors;
+  platform::Diagnostics diag("stormap", &errors);
+  map::DrawPcMap(map::LayerTarget{drawn.projection, drawn.screen, diag}, map::LayerPen{map::kBaseColour, platform::Screen::kSolid, 1});
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST(PcMapText, AStraightBorderIsDrawnWithinAPixelOfItsParallel) {
+  for (const float scale : {0.5f, 1.0f, 2.0f, 5.0f, 10.0f}) {
+    SCOPED_TRACE(scale);
+    DrawnBorder drawn;
+    DrawKansasOklahoma(scale, drawn);
+    // The parallel itself, finely sampled: its screen y in each pixel column it crosses.
+    std::map<int, std::pair<float, float>> trueY;  // column: lowest and highest y
+    for (int i = 0; i <= 100000; ++i) {
+      const float lon = 94.62f + (102.04f - 94.62f) * static_cast<float>(i) / 100000.0f;
+      float x = 0, y = 0, sx = 0, sy = 0;
+      drawn.projection.LatLonToMap(37.0f, lon, x, y);
+      drawn.projection.MapToScreen(x, y, sx, sy);
+      const int column = common::RoundToWhole(sx);
+      auto [it, fresh] = trueY.emplace(column, std::make_pair(sy, sy));
+      if (!fresh) it->second = {std::min(it->second.first, sy), std::max(it->second.second, sy)};
+    }
+    long drawnPixels = 0;
+    float worst = 0;
+    for (int y = 0; y < platform::Screen::kHeight; ++y) {
+      for (int x = 0; x < platform::Screen::kWidth; ++x) {
+        if (drawn.screen.Pixel(x, y) != map::kBaseColour) continue;
+        ++drawnPixels;
+        const auto it = trueY.find(x);
+        ASSERT_NE(it, trueY.end()) << "a pixel off the border's columns at " << x << "," << y;
+        const float off = std::max(it->second.first - static_cast<float>(y), static_cast<float>(y) - it->second.second);
+        worst = std::max(worst, off);
+      }
+    }
+    EXPECT_GT(drawnPixels, 80);  // 7.4 degrees of longitude are some 90 pixels at scale 10
+    EXPECT_LE(worst, 1.0f) << "pixels off the parallel";
+  }
+}
+
+TEST(PcMapText, KansasOklahomaAtScaleOneAndTenGolden) {
+  // At Wichita's meridian (screen column 319.5) 37 N lies at y 339.52 at scale 1 and 243.20
+  // at scale 10, and the parallel is level there: one row of pixels, rows 340 and 243. Drawn
+  // from three points the border bowed 9 pixels north of it at scale 1 (row 331, inside the
+  // patch) and about 1 at scale 10.
+  struct Case {
+    float scale;
+    int top;  // first row of the 24 x 16 patch from column 308
+    const char* patch;
+  };
+  const Case kCases[] = {
+      {1.0f, 328, R"(
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+888888888888888888888888
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+)"},
+      {10.0f, 236, R"(
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+888888888888888888888888
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+000000000000000000000000
+)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.scale);
+    DrawnBorder drawn;
+    DrawKansasOklahoma(c.scale, drawn);
+    EXPECT_EQ("\n" + test::ScreenPatch(drawn.screen, 308, c.top, 24, 16), c.patch);
+  }
 }
 
 TEST(Simplify, KeepsEndsAndPointsBeyondTheTolerance) {

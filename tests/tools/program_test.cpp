@@ -68,7 +68,14 @@ TEST(StormapImport, AnInstallationFromOwnOutlinesDrawsAMap) {
   EXPECT_THAT(outlines.err, HasSubstr("no county outlines given"));
   ASSERT_EQ(Import({"stations", "--output", (inst / "STANDARD.STN").string(), (dir / "stations.csv").string()}, dir.Path()).exitCode, 0);
   ASSERT_EQ(Import({"demo", "--data", (inst / "data").string()}, dir.Path()).exitCode, 0);
-  EXPECT_EQ(test::ReadFile(inst / "PCMAP.DAT"), "KANSAS\r\n5\r\n37.00,102.05\r\n37.00,94.60\r\n40.00,94.60\r\n40.00,102.05\r\n37.00,102.05\r\n");
+  // The corners, with points a tenth of a degree apart (at most) along every edge: 75 steps
+  // along each parallel, 30 along each meridian.
+  const std::string pcmap = test::ReadFile(inst / "PCMAP.DAT");
+  EXPECT_EQ(pcmap.substr(0, pcmap.find("\r\n", 14) + 2), "KANSAS\r\n211\r\n37.00,102.05\r\n");
+  for (const char* corner : {"\r\n37.00,94.70\r\n37.00,94.60\r\n37.10,94.60\r\n", "\r\n40.00,94.60\r\n40.00,94.70\r\n",
+                             "\r\n40.00,102.05\r\n39.90,102.05\r\n", "\r\n37.10,102.05\r\n37.00,102.05\r\n"}) {
+    EXPECT_THAT(pcmap, HasSubstr(corner));
+  }
   EXPECT_EQ(test::ReadFile(inst / "stormap.cfg"), "data/\r\ngrids/\r\nimages/\r\n");
   EXPECT_TRUE(fs::exists(inst / "GRAPHIC/SECT07/S07_PB.GRF"));
 

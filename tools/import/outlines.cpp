@@ -346,10 +346,31 @@ std::vector<OutlinePoint> Simplify(const std::vector<OutlinePoint>& points, doub
   return out;
 }
 
+std::vector<OutlinePoint> Densify(const std::vector<OutlinePoint>& points, double maxStepDegrees) {
+  if (points.size() < 2 || !(maxStepDegrees > 0)) return points;
+  std::vector<OutlinePoint> out;
+  out.reserve(points.size());
+  out.push_back(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const OutlinePoint& a = points[i - 1];
+    const OutlinePoint& b = points[i];
+    const double span = std::max(std::fabs(b.lat - a.lat), std::fabs(b.lonWest - a.lonWest));
+    // Steps of equal length, none longer than the limit (a tolerance keeps an edge of just
+    // the limit from being cut in two by rounding).
+    const auto steps = static_cast<long>(std::ceil(span / maxStepDegrees - 1e-9));
+    for (long k = 1; k < steps; ++k) {
+      const double t = static_cast<double>(k) / static_cast<double>(steps);
+      out.push_back({a.lat + (b.lat - a.lat) * t, a.lonWest + (b.lonWest - a.lonWest) * t});
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
 std::string PcMapText(const std::vector<OutlineLine>& lines, double tolerance) {
   std::string text;
   for (const OutlineLine& line : lines) {
-    const std::vector<OutlinePoint> points = Simplify(line.points, tolerance);
+    const std::vector<OutlinePoint> points = Densify(Simplify(line.points, tolerance), kDensifyStepDegrees);
     text += JoinedNames(line.names) + "\r\n" + std::to_string(points.size()) + "\r\n";
     for (const OutlinePoint& p : points) text += Fixed(p.lat, 2) + "," + Fixed(p.lonWest, 2) + "\r\n";
   }
@@ -362,7 +383,7 @@ std::string StandardMapText(const std::vector<OutlineLine>& lines) {
     text += "0,0\r\n";
     long lastLat = -1;
     long lastLon = -1;
-    for (const OutlinePoint& p : line.points) {
+    for (const OutlinePoint& p : Densify(line.points, kDensifyStepDegrees)) {
       const long lat = std::lround(p.lat * 100.0);
       const long lon = std::lround(p.lonWest * 100.0);
       if (lat == lastLat && lon == lastLon) continue;
@@ -381,7 +402,7 @@ std::string CountyMapText(const std::vector<OutlineLine>& rings) {
     std::string line = Fitted(ring.id, 5) + " " + Fitted(JoinedNames(ring.names), 51);
     int lastLat = -1;
     int lastLon = -1;
-    for (const OutlinePoint& p : ring.points) {
+    for (const OutlinePoint& p : Densify(ring.points, kDensifyStepDegrees)) {
       const int lat = DegreesToDdmm(p.lat);
       const int lon = DegreesToDdmm(p.lonWest);
       if (lat <= 0 || lat > 9999 || lon < 0 || lon > 99999) continue;
@@ -420,7 +441,7 @@ std::vector<std::string> SectionFiles(const std::vector<OutlineLine>& lines, int
   for (const OutlineLine& line : lines) {
     if (line.points.empty()) continue;
     std::vector<std::pair<long, long>> packed;
-    for (const OutlinePoint& p : line.points) {
+    for (const OutlinePoint& p : Densify(line.points, kDensifyStepDegrees)) {
       const std::pair<long, long> q{PackSeconds(p.lat), PackSeconds(p.lonWest)};
       if (q.first > 9999999 || q.second > 99999999) continue;
       if (packed.empty() || packed.back() != q) packed.push_back(q);

@@ -42,7 +42,22 @@ struct Outlines {
 /// latitude); first and last points always stay, so shared borders stay joined.
 [[nodiscard]] std::vector<OutlinePoint> Simplify(const std::vector<OutlinePoint>& points, double toleranceDegrees);
 
-/// PCMAP.DAT text: per line a name item, the point count and "lat,lon" pairs in degrees.
+/// Points added along every edge of the outline files, at most this far apart in latitude
+/// and in longitude. The map is a polar stereographic projection, on which a parallel is a
+/// circle: a straight border along a parallel drawn between far-apart points would bow
+/// across it (Kansas/Oklahoma, 37 N, as three points lies up to 9 pixels north of its
+/// parallel at scale 1, 18 at scale 0.5). With 0.1 degree edges the bow stays far below a
+/// pixel at every scale from 0.5 to 10, and meridians, straight on the map, are unchanged.
+constexpr double kDensifyStepDegrees = 0.1;
+
+/// The points with points added in equal steps along every edge longer than maxStepDegrees
+/// in latitude or longitude (linearly in degrees: a border along a parallel or a meridian
+/// stays on it). The given points all stay.
+[[nodiscard]] std::vector<OutlinePoint> Densify(const std::vector<OutlinePoint>& points, double maxStepDegrees);
+
+/// PCMAP.DAT text: per line a name item, the point count and "lat,lon" pairs in degrees,
+/// simplified (Simplify) and then densified (Densify, kDensifyStepDegrees). STANDARD.MAP,
+/// CNTYMAP.DAT and the section files are densified alike.
 [[nodiscard]] std::string PcMapText(const std::vector<OutlineLine>& lines, double toleranceDegrees);
 /// STANDARD.MAP text: a first pair that is ignored, then hundredths of a degree per point,
 /// with a 0,0 break before each line.
