@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The PDF print-out made with cairo, and the spooler destination that hands it to lp.
+// The PDF print-out, and the spooler destination that hands it to lp.
 #include "platform/pdf_printer.hpp"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +16,8 @@
 
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
+#include "platform/pdf_canvas.hpp"
+#include "platform/plugins.hpp"
 #include "platform/screen.hpp"
 
 extern char** environ;
@@ -39,11 +39,6 @@ constexpr double kTopMargin = 36;
 constexpr double kLineHeight = (kPageHeight - 2 * kTopMargin) / PdfPrintout::kLinesPerPage;  // 6 lines an inch
 constexpr double kFontSize = 10;
 
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 /// One printer character as UTF-8: bytes above 127 are Latin-1; those without a printable
 /// Latin-1 character print as '?'.
 void AppendCharacter(std::string& out, unsigned char c) {
@@ -57,78 +52,41 @@ void AppendCharacter(std::string& out, unsigned char c) {
   }
 }
 
-// Print-outs being made: cairo's font caches are given back when the last one is done, so
-// that nothing of the fonts stays allocated after printing.
-int g_openPrintouts = 0;
-
-void ReleaseFontCaches() {
-  if (g_openPrintouts == 0) cairo_debug_reset_static_data();
-}
-
 }  // namespace
-
-struct PdfPrintout::Cairo {
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  double advance = 0;  // width of one column
-  double ascent = 0;
-  double left = 0;
-  ~Cairo() {
-    if (cr != nullptr) cairo_destroy(cr);
-    if (surface != nullptr) cairo_surface_destroy(surface);
-    --g_openPrintouts;
-  }
-};
 
 PdfPrintout::PdfPrintout(std::string title) : m_title(std::move(title)) {}
 
-PdfPrintout::~PdfPrintout() {
-  if (m_cairo) {
-    m_cairo.reset();
-    ReleaseFontCaches();
-  }
-}
+PdfPrintout::~PdfPrintout() = default;
 
 void PdfPrintout::Begin() {
   m_used = true;
-  if (m_cairo) return;
-  m_cairo = std::make_unique<Cairo>();
-  Cairo& c = *m_cairo;
-  ++g_openPrintouts;
-  c.surface = cairo_pdf_surface_create_for_stream(AppendToString, &m_bytes, kPageWidth, kPageHeight);
-  cairo_pdf_surface_set_metadata(c.surface, CAIRO_PDF_METADATA_TITLE, m_title.c_str());
-  c.cr = cairo_create(c.surface);
-  cairo_select_font_face(c.cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(c.cr, kFontSize);
-  cairo_text_extents_t text{};
-  cairo_text_extents(c.cr, "M", &text);
-  // A proportional fallback font must still fit 80 columns on the page.
-  c.advance = text.x_advance > 0 ? text.x_advance : kFontSize * 0.6;
-  if (c.advance * kColumns > kPageWidth - 2 * kTopMargin) {
-    cairo_set_font_size(c.cr, kFontSize * (kPageWidth - 2 * kTopMargin) / (c.advance * kColumns));
-    c.advance = (kPageWidth - 2 * kTopMargin) / kColumns;
+  if (m_canvas || !m_canvasError.empty()) return;
+  // The PDF library is loaded only now, for a run that prints.
+  void* function = PlatformLibraryFunction(kPdfLibrary, kPdfCanvasSymbol, m_canvasError);
+  if (function == nullptr) return;
+  const PdfCanvasLayout layout{kPageWidth, kPageHeight, kFontSize, kColumns, kTopMargin};
+  m_canvas.reset(reinterpret_cast<MakePdfCanvasFunction>(function)(m_title.c_str(), &m_bytes, &layout));
+  if (!m_canvas) {
+    m_canvasError = "the PDF library made no document";
+    return;
   }
-  cairo_font_extents_t font{};
-  cairo_font_extents(c.cr, &font);
-  c.ascent = font.ascent;
-  c.left = (kPageWidth - c.advance * kColumns) / 2;
+  m_advance = m_canvas->Advance();
+  m_ascent = m_canvas->Ascent();
+  m_left = (kPageWidth - m_advance * kColumns) / 2;
 }
 
 void PdfPrintout::FlushLine() {
   if (m_line.find_first_not_of(' ') != std::string::npos) {
     Begin();
     MakeRoom(1);
-    Cairo& c = *m_cairo;
-    cairo_set_source_rgb(c.cr, 0, 0, 0);
     // Each character at its own column, so the columns line up whatever the font.
-    const double baseline = kTopMargin + m_row * kLineHeight + c.ascent;
+    const double baseline = kTopMargin + m_row * kLineHeight + m_ascent;
     std::string glyph;
-    for (std::size_t i = 0; i < m_line.size(); ++i) {
+    for (std::size_t i = 0; i < m_line.size() && m_canvas; ++i) {
       if (m_line[i] == ' ') continue;
       glyph.clear();
       AppendCharacter(glyph, static_cast<unsigned char>(m_line[i]));
-      cairo_move_to(c.cr, c.left + static_cast<double>(i) * c.advance, baseline);
-      cairo_show_text(c.cr, glyph.c_str());
+      m_canvas->Character(m_left + static_cast<double>(i) * m_advance, baseline, glyph.c_str());
     }
     m_pageStarted = true;
   }
@@ -143,7 +101,7 @@ void PdfPrintout::NextLine() {
 
 void PdfPrintout::EndPage() {
   Begin();
-  cairo_show_page(m_cairo->cr);
+  if (m_canvas) m_canvas->ShowPage();
   ++m_pages;
   m_row = 0;
   m_pageStarted = false;
@@ -188,38 +146,17 @@ void PdfPrintout::PrintScreen(const Screen& screen) {
   }
   m_column = 0;
   Begin();
-  Cairo& c = *m_cairo;
-  const double width = c.advance * kColumns;
+  const double width = m_advance * kColumns;
   const double height = width * Screen::kHeight / Screen::kWidth;
   // Half a line of paper above and below keeps the picture clear of the text lines.
   const int rows = static_cast<int>(std::ceil(height / kLineHeight + 1));
   MakeRoom(rows);
-
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3);
-  screen.DisplayedRgb(rgb.data());
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Screen::kWidth, Screen::kHeight);
-  cairo_surface_flush(image);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  if (data != nullptr) {
-    for (int y = 0; y < Screen::kHeight; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      for (int x = 0; x < Screen::kWidth; ++x) {
-        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * Screen::kWidth + static_cast<std::size_t>(x)) * 3];
-        row[x] = (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
-      }
-    }
+  if (m_canvas) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3);
+    screen.DisplayedRgb(rgb.data());
+    m_canvas->Picture(rgb.data(), Screen::kWidth, Screen::kHeight, m_left, kTopMargin + (m_row + 0.5) * kLineHeight,
+                      width / Screen::kWidth);
   }
-  cairo_surface_mark_dirty(image);
-  cairo_save(c.cr);
-  cairo_translate(c.cr, c.left, kTopMargin + (m_row + 0.5) * kLineHeight);
-  cairo_scale(c.cr, width / Screen::kWidth, width / Screen::kWidth);
-  cairo_set_source_surface(c.cr, image, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(c.cr), CAIRO_FILTER_NEAREST);  // pixels stay sharp
-  cairo_rectangle(c.cr, 0, 0, Screen::kWidth, Screen::kHeight);
-  cairo_fill(c.cr);
-  cairo_restore(c.cr);
-  cairo_surface_destroy(image);
 
   m_pageStarted = true;
   m_row += rows;
@@ -230,24 +167,22 @@ bool PdfPrintout::Finish(std::string& error) {
   if (m_finished) return true;
   if (!m_line.empty()) FlushLine();
   m_finished = true;
-  if (!m_cairo) {
+  if (!m_canvas && m_canvasError.empty()) {
     if (!m_used) return true;
     Begin();  // only line ends were sent: one empty page
     m_pageStarted = true;
   }
-  if (m_pageStarted) {
-    cairo_show_page(m_cairo->cr);
-    ++m_pages;
-  }
-  cairo_surface_finish(m_cairo->surface);
-  const cairo_status_t status = cairo_surface_status(m_cairo->surface);
-  m_cairo.reset();
-  ReleaseFontCaches();
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = cairo_status_to_string(status);
+  if (!m_canvas) {
+    error = m_canvasError;
     return false;
   }
-  return true;
+  if (m_pageStarted) {
+    m_canvas->ShowPage();
+    ++m_pages;
+  }
+  const bool made = m_canvas->Finish(error);
+  m_canvas.reset();
+  return made;
 }
 
 namespace {

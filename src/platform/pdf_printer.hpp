@@ -11,6 +11,7 @@
 namespace sm::platform {
 
 class Diagnostics;
+class PdfCanvas;
 class Screen;
 
 /// Lays out what the old printer received on US Letter pages: a fixed-width font, 80
@@ -43,7 +44,6 @@ class PdfPrintout {
   static constexpr int kLinesPerPage = 66;
 
  private:
-  struct Cairo;
   void Begin();
   void FlushLine();
   void NextLine();
@@ -51,7 +51,11 @@ class PdfPrintout {
   void MakeRoom(int rows);
 
   std::string m_title;
-  std::unique_ptr<Cairo> m_cairo;
+  std::unique_ptr<PdfCanvas> m_canvas;  // made on first output
+  std::string m_canvasError;            // why no canvas could be made
+  double m_advance = 0;                 // width of one column
+  double m_ascent = 0;
+  double m_left = 0;                    // left end of column 1
   std::string m_bytes;
   std::string m_line;  // characters of the current line, by column
   std::size_t m_column = 0;

@@ -347,20 +347,4 @@ void Screen::SetPixels(const std::array<std::uint8_t, kWidth * kHeight>& pixels)
   Touched();
 }
 
-void Screen::DisplayedRgb(std::uint8_t* rgb) const {
-  std::array<std::array<std::uint8_t, 3>, 16> colours{};
-  for (std::size_t i = 0; i < 16; ++i) {
-    // 6-bit register values to 8 bits, 63 becoming 255.
-    colours[i] = {static_cast<std::uint8_t>((m_palette[i].red * 255 + 31) / 63),
-                  static_cast<std::uint8_t>((m_palette[i].green * 255 + 31) / 63),
-                  static_cast<std::uint8_t>((m_palette[i].blue * 255 + 31) / 63)};
-  }
-  for (std::size_t i = 0; i < m_pixels.size(); ++i) {
-    const auto& c = colours[m_pixels[i] & 15];
-    rgb[3 * i] = c[0];
-    rgb[3 * i + 1] = c[1];
-    rgb[3 * i + 2] = c[2];
-  }
-}
-
 }  // namespace sm::platform

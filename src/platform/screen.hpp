@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -82,8 +83,23 @@ class Screen {
   /// Replaces all colour numbers at once (used when an image is loaded).
   void SetPixels(const std::array<std::uint8_t, kWidth * kHeight>& pixels);
 
-  /// The displayed screen: 8-bit red, green, blue per pixel (palette applied).
-  void DisplayedRgb(std::uint8_t* rgb) const;
+  /// The displayed screen: 8-bit red, green, blue per pixel (palette applied). Defined here,
+  /// so that the window and PDF libraries, loaded only when wanted, use it without the rest.
+  void DisplayedRgb(std::uint8_t* rgb) const {
+    std::array<std::array<std::uint8_t, 3>, 16> colours{};
+    for (std::size_t i = 0; i < 16; ++i) {
+      // 6-bit register values to 8 bits, 63 becoming 255.
+      colours[i] = {static_cast<std::uint8_t>((m_palette[i].red * 255 + 31) / 63),
+                    static_cast<std::uint8_t>((m_palette[i].green * 255 + 31) / 63),
+                    static_cast<std::uint8_t>((m_palette[i].blue * 255 + 31) / 63)};
+    }
+    for (std::size_t i = 0; i < m_pixels.size(); ++i) {
+      const auto& c = colours[m_pixels[i] & 15];
+      rgb[3 * i] = c[0];
+      rgb[3 * i + 1] = c[1];
+      rgb[3 * i + 2] = c[2];
+    }
+  }
 
   /// Called after drawing primitives so a window can refresh now and then. May be empty.
   void SetDrawObserver(std::function<void()> observer) { m_observer = std::move(observer); }

@@ -11,6 +11,7 @@ namespace sm::stormap {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 class StormapRun : public ::testing::Test {
@@ -98,6 +99,26 @@ TEST_F(StormapRun, MissingProjectionParametersStopBeforeTheScreen) {
   EXPECT_NE(result.exitCode, 0);
   EXPECT_THAT(result.err, HasSubstr("PCCARTO.DAT"));
   EXPECT_FALSE(fs::exists(m_dir / "map.png"));
+}
+
+TEST_F(StormapRun, LoadsTheWindowAndPdfLibrariesOnlyWhenWanted) {
+  // The dynamic loader names every library it loads (LD_DEBUG=files).
+  const std::vector<std::string> loaderLog = {"LD_DEBUG=files"};
+  const auto headless = test::RunProgram(
+      SM_STORMAP_EXE, {"--no-window", "--png", "map.png", "--printer", "print.raw", "052090 1200 052190 1200 OKC 1 PRINT"},
+      m_dir.Path(), loaderLog);
+  ASSERT_EQ(headless.exitCode, 0) << headless.err;
+  for (const char* library : {"libstormap-window", "libSDL2", "libstormap-pdf", "libcairo", "libX11", "libfontconfig"}) {
+    EXPECT_THAT(headless.err, Not(HasSubstr(library)));
+  }
+  const auto printed = test::RunProgram(
+      SM_STORMAP_EXE, {"--no-window", "--png", "map.png", "--printer", "print.pdf", "052090 1200 052190 1200 OKC 1 PRINT"},
+      m_dir.Path(), loaderLog);
+  ASSERT_EQ(printed.exitCode, 0) << printed.err;
+  EXPECT_THAT(printed.err, HasSubstr("libstormap-pdf.so"));
+  EXPECT_THAT(printed.err, HasSubstr("libcairo.so"));
+  EXPECT_THAT(printed.err, Not(HasSubstr("libSDL2")));
+  EXPECT_TRUE(fs::exists(m_dir / "print.pdf"));
 }
 
 }  // namespace
