@@ -254,5 +254,52 @@ TEST_F(HostileFiles, FilesWithoutLineEndsAndFalseSizesAreReadInBoundedMemory) {
   EXPECT_EQ(fs::file_size(m_dir / "import" / "SVR1990"), 80U * 1);
 }
 
+// A product line of any length is read in one pass and no stack: lines far longer than any
+// product has, each of which once overflowed the stack of a pattern matcher.
+TEST_F(HostileFiles, ProductLinesOfAnyLengthAreParsedInOnePass) {
+  const std::string saw = "WWUS30 KWNS 100329\nSAW3\nSPC AWW 100329\n";
+  const std::string watchLine = "WW 503 SEVERE TSTM NE SD 100335Z - 100900Z";
+  const std::string axisEnds = "75W MHN/MULLEN NE/ - 35NNE ONL/O'NEILL NE/\n";
+  const std::string corners = "LAT...LON 42970252 43889841 42009841 41090252\n";
+  std::string points;
+  for (int i = 0; i < 2900; ++i) points += " " + std::to_string(3000 + i % 1000) + "9700";
+  const std::string outlook =
+      "WUUS01 KWNS 061251\nPTSDY1\n\nDAY 1 CONVECTIVE OUTLOOK AREAL OUTLINE\n0750 AM CDT TUE MAY 06 2014\n\n"
+      "VALID TIME 061300Z - 071200Z\n\nCATEGORICAL OUTLOOK POINTS DAY 1\n\nSLGT  " + points + "\n&&\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* file;
+    std::string text;
+    const char* summary;  // standard output
+  };
+  const std::vector<std::string> watches = {"watches", "--data", "import", "--month", "2019-05", "SAW.txt"};
+  const Case kCases[] = {
+      {"an outlook line of 2,900 points", {"outlooks", "--data", "import", "PTS.txt"}, "PTS.txt", outlook,
+       "1 products: 1 outlooks with 1 areas, 0 not used"},
+      {"a watch line of 30 KB", watches, "SAW.txt",
+       saw + watchLine + std::string(30000, ' ') + "X\nAXIS..65 STATUTE MILES NORTH AND SOUTH OF LINE..\n" + axisEnds + corners,
+       "1 products: 1 watches"},
+      {"an AXIS line of 100 KB of blanks", watches, "SAW.txt",
+       saw + watchLine + "\nAXIS.." + std::string(100000, ' ') + "65 STATUTE MILES NORTH AND SOUTH OF LINE..\n" + axisEnds + corners,
+       "1 products: 1 watches"},
+      {"an AXIS line of 100 KB of blanks before its side words", watches, "SAW.txt",
+       saw + watchLine + "\nAXIS..65 STATUTE MILES" + std::string(100000, ' ') + "NORTH AND SOUTH" + std::string(100000, ' ') +
+           "OF LINE..\n" + axisEnds + corners,
+       "1 products: 1 watches"},
+      {"a valid time after 100 KB of blanks and digits", watches, "SAW.txt",
+       saw + "WW 503 SEVERE TSTM NE SD " + std::string(50000, '1') + std::string(50000, ' ') + "100335Z - 100900Z\n" + corners,
+       "1 products: 1 watches"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(m_dir / c.file, c.text);
+    const FaultRunResult result = Run(Program::Importer, c.args);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr(c.summary)) << result.err;
+  }
+}
+
 }  // namespace
 }  // namespace sm::test

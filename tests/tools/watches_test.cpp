@@ -172,6 +172,43 @@ TEST(SawProduct, DamagedProductsAreReportedNotImported) {
   EXPECT_THAT(messages.str(), HasSubstr("station XXX is in no station list; axis taken from the LAT...LON corners"));
 }
 
+// Values wider than their columns are stored as the record can hold them, and the message says
+// what was stored; values that fit give no message.
+TEST(SawProduct, ValuesWiderThanTheirColumnsAreStoredAsTheMessageSays) {
+  struct Case {
+    const char* number;
+    const char* halfWidth;
+    int storedNumber;
+    int storedHalfWidth;
+    const char* message;  // nullptr: none
+  };
+  const Case kCases[] = {
+      {"503", "65", 503, 65, nullptr},
+      {"0503", "065", 503, 65, nullptr},
+      {"99999999999", "65", 9999, 65, "watch number 99999999999 does not fit 4 columns; stored as 9999"},
+      {"12345", "65", 2345, 65, "watch number 12345 does not fit 4 columns; stored as 2345"},
+      {"503", "99999999", 503, 999, "half-width of 99999999 statute miles does not fit 3 columns; stored as 999"},
+      {"503", "1000", 503, 999, "half-width of 1000 statute miles does not fit 3 columns; stored as 999"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.number) + " " + c.halfWidth);
+    std::ostringstream messages;
+    Reporter reporter(&messages);
+    const auto p = ParseSawProduct(std::string("SAW3\nSPC AWW 100329\nWW ") + c.number +
+                                       " TORNADO NE 100335Z - 100900Z\nAXIS.." + c.halfWidth +
+                                       " STATUTE MILES EITHER SIDE OF LINE..\n75W MHN/MULLEN NE/ - 35NNE ONL/O'NEILL NE/\n",
+                                   "wide.txt", 2019, 5, reporter);
+    ASSERT_TRUE(p.has_value()) << messages.str();
+    EXPECT_EQ(p->number, c.storedNumber);
+    EXPECT_EQ(p->halfWidthMiles, c.storedHalfWidth);
+    if (c.message == nullptr) {
+      EXPECT_EQ(messages.str(), "");
+    } else {
+      EXPECT_THAT(messages.str(), HasSubstr(c.message));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sm::importer
 

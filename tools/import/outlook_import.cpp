@@ -3,11 +3,11 @@
 #include "import/outlook_import.hpp"
 
 #include <map>
-#include <regex>
 #include <tuple>
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
+#include "import/product_text.hpp"
 #include "import/report_records.hpp"
 
 namespace sm::importer {
@@ -52,16 +52,129 @@ std::vector<std::string> Tokens(const std::string& text) {
   return out;
 }
 
+using product::DigitsAt;
+using product::NeedSpaces;
+using product::SkipSpaces;
+using product::UppersAt;
+using product::WordAt;
+constexpr std::size_t kNone = std::string_view::npos;
+
+// "WUUS" two digits and the word "KWNS" at the start of the line: a product's WMO heading.
+bool IsHeading(std::string_view line) {
+  std::size_t at = SkipSpaces(line, 0);
+  if (!WordAt(line, at, "WUUS") || !DigitsAt(line, at + 4, 2)) return false;
+  at = NeedSpaces(line, at + 6);
+  return at != kNone && WordAt(line, at, "KWNS") && product::WordEndsAt(line, at + 4);
+}
+
+// "DAY n[-m] CONVECTIVE OUTLOOK" at the start of the line: the day digit, and whether a
+// range of days follows it.
+struct DayLine {
+  int day = 0;
+  bool range = false;
+};
+std::optional<DayLine> DayLineOf(std::string_view line) {
+  std::size_t at = SkipSpaces(line, 0);
+  if (!WordAt(line, at, "DAY")) return std::nullopt;
+  at = NeedSpaces(line, at + 3);
+  if (at == kNone || !DigitsAt(line, at, 1)) return std::nullopt;
+  DayLine d{line[at] - '0', false};
+  ++at;
+  if (WordAt(line, at, "-") && DigitsAt(line, at + 1, 1)) {
+    d.range = true;
+    at += 2;
+  }
+  at = NeedSpaces(line, at);
+  if (at == kNone || !WordAt(line, at, "CONVECTIVE OUTLOOK")) return std::nullopt;
+  return d;
+}
+
+// "hhmm AM|PM ZONE Www Mmm d[d] yyyy" at the start of the line: the issue time.
+struct IssueLine {
+  int hhmm = 0;
+  bool pm = false;
+  std::string zone;
+  std::string month;
+  int day = 0;
+  int year = 0;
+};
+std::optional<IssueLine> IssueLineOf(std::string_view line) {
+  auto number = [&](std::size_t at, std::size_t count) { return std::stoi(std::string(line.substr(at, count))); };
+  std::size_t at = SkipSpaces(line, 0);
+  const std::size_t timeDigits = product::SkipDigits(line, at) - at;
+  if (timeDigits < 3 || timeDigits > 4) return std::nullopt;
+  IssueLine issue;
+  issue.hhmm = number(at, timeDigits);
+  at = NeedSpaces(line, at + timeDigits);
+  if (at == kNone || !(WordAt(line, at, "AM") || WordAt(line, at, "PM"))) return std::nullopt;
+  issue.pm = line[at] == 'P';
+  std::string_view words[3];
+  at += 2;
+  for (std::string_view& word : words) {
+    at = NeedSpaces(line, at);
+    if (at == kNone || !UppersAt(line, at, 3)) return std::nullopt;
+    word = line.substr(at, 3);
+    at += 3;
+  }
+  issue.zone = words[0];
+  issue.month = words[2];  // the second word is the weekday
+  at = NeedSpaces(line, at);
+  if (at == kNone) return std::nullopt;
+  const std::size_t dayDigits = product::SkipDigits(line, at) - at;
+  if (dayDigits < 1 || dayDigits > 2) return std::nullopt;
+  issue.day = number(at, dayDigits);
+  at = NeedSpaces(line, at + dayDigits);
+  if (at == kNone || !DigitsAt(line, at, 4)) return std::nullopt;
+  issue.year = number(at, 4);
+  return issue;
+}
+
+// "VALID TIME ddhhmmZ - ddhhmmZ" anywhere in the line: the start's day, hour and minute.
+std::optional<std::string> ValidStartOf(std::string_view line) {
+  for (std::size_t at = line.find("VALID TIME"); at != kNone; at = line.find("VALID TIME", at + 1)) {
+    const std::size_t times = NeedSpaces(line, at + 10);
+    std::string_view from;
+    std::string_view to;
+    if (times != kNone && product::TimeRangeAt(line, times, from, to) != kNone) return std::string(from);
+  }
+  return std::nullopt;
+}
+
+// A category line: the category's words (upper-case letters and blanks), blanks, and the
+// points, which start with a digit. The words are the shortest that such a line allows.
+struct CategoryLine {
+  std::string_view words;
+  std::string_view points;
+};
+std::optional<CategoryLine> CategoryLineOf(std::string_view line) {
+  if (line.empty() || !product::IsUpper(line[0])) return std::nullopt;
+  std::size_t at = 1;
+  while (at < line.size()) {
+    if (product::IsSpace(line[at])) {
+      // Every position inside this run of blanks ends the words with the same blanks after it.
+      const std::size_t runEnd = SkipSpaces(line, at);
+      if (runEnd < line.size() && product::IsDigit(line[runEnd])) return CategoryLine{line.substr(0, at), line.substr(runEnd)};
+      for (std::size_t i = at; i < runEnd; ++i) {
+        if (line[i] != ' ') return std::nullopt;  // the words cannot take a tab
+      }
+      at = runEnd;
+      continue;
+    }
+    if (!product::IsUpper(line[at])) return std::nullopt;
+    ++at;
+  }
+  return std::nullopt;
+}
+
 // The products of a file: a file may hold several, each starting at its WMO heading.
 std::vector<std::pair<std::string, long>> SplitProducts(const std::string& text) {
-  static const std::regex kHeading(R"(^\s*WUUS\d\d\s+KWNS\b)");
   std::vector<std::pair<std::string, long>> products;  // text, lines before it in the file
   std::string current;
   long first = 0;
   long lineNo = 0;
   bool sawHeading = false;
   for (const std::string& line : SplitLines(text)) {
-    if (std::regex_search(line, kHeading)) {
+    if (IsHeading(line)) {
       if (sawHeading) {
         products.emplace_back(std::move(current), first);
         current.clear();
@@ -101,10 +214,6 @@ std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const
     Reporter& m_r;
     long m_by;
   } reporter(outer, linesBefore);
-  static const std::regex kDay(R"(^\s*DAY\s+(\d)(-\d)?\s+CONVECTIVE OUTLOOK)");
-  static const std::regex kIssued(R"(^\s*(\d{3,4})\s+(AM|PM)\s+([A-Z]{3})\s+[A-Z]{3}\s+([A-Z]{3})\s+(\d{1,2})\s+(\d{4}))");
-  static const std::regex kValid(R"(VALID TIME\s+(\d{2})(\d{2})(\d{2})Z\s*-\s*(\d{6})Z)");
-  static const std::regex kCategory(R"(^([A-Z][A-Z ]*?)\s+([0-9].*)$)");
   const std::vector<std::string> raw = SplitLines(text);
   std::vector<std::string> lines;
   for (const std::string& l : raw) lines.push_back(common::UpperCase(l));
@@ -116,35 +225,37 @@ std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const
   int validHour = 0;
   int validMinute = 0;
   std::size_t categorical = lines.size();
-  std::smatch m;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!haveDay && std::regex_search(lines[i], m, kDay)) {
+    const std::optional<DayLine> dayLine = haveDay ? std::nullopt : DayLineOf(lines[i]);
+    if (dayLine) {
       haveDay = true;
-      if (m[2].matched) {
+      if (dayLine->range) {
         reporter.Skip(file, static_cast<long>(i + 1), "a day 4-8 outlook has no categorical areas");
         return std::nullopt;
       }
-      p.dayNumber = std::stoi(m[1]);
+      p.dayNumber = dayLine->day;
     }
-    if (!haveIssue && std::regex_search(lines[i], m, kIssued)) {
-      const int hhmm = std::stoi(m[1]);
-      int hour = hhmm / 100 % 12 + (m[2] == "PM" ? 12 : 0);
+    const std::optional<IssueLine> issue = haveIssue ? std::nullopt : IssueLineOf(lines[i]);
+    if (issue) {
+      const int hhmm = issue->hhmm;
+      int hour = hhmm / 100 % 12 + (issue->pm ? 12 : 0);
       const int minute = hhmm % 100;
-      const int month = MonthOf(m[4]);
-      const int day = std::stoi(m[5]);
-      const int year = std::stoi(m[6]);
+      const int month = MonthOf(issue->month);
+      const int day = issue->day;
+      const int year = issue->year;
       if (month == 0 || !ValidDate(year, month, day) || minute > 59 || hhmm / 100 > 12) {
         reporter.Skip(file, static_cast<long>(i + 1), "issue time \"" + raw[i] + "\" is not a date");
         return std::nullopt;
       }
       const DateTime local{year, month, day, hour, minute};
-      p.issuedCst = AddMinutes(local, -TimeZoneOffsetMinutes(m[3]) + kCstMinusUtcMinutes);
+      p.issuedCst = AddMinutes(local, -TimeZoneOffsetMinutes(issue->zone) + kCstMinusUtcMinutes);
       haveIssue = true;
     }
-    if (validDay < 0 && std::regex_search(lines[i], m, kValid)) {
-      validDay = std::stoi(m[1]);
-      validHour = std::stoi(m[2]);
-      validMinute = std::stoi(m[3]);
+    const std::optional<std::string> validStart = validDay < 0 ? ValidStartOf(lines[i]) : std::nullopt;
+    if (validStart) {
+      validDay = std::stoi(validStart->substr(0, 2));
+      validHour = std::stoi(validStart->substr(2, 2));
+      validMinute = std::stoi(validStart->substr(4, 2));
     }
     if (categorical == lines.size() && lines[i].find("CATEGORICAL OUTLOOK POINTS") != std::string::npos) categorical = i;
   }
@@ -180,9 +291,10 @@ std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const
     const std::string& line = lines[i];
     if (line.rfind("&&", 0) == 0) break;
     if (common::TrimBlanks(line).empty() || line.find("...") != std::string::npos) continue;
-    if (line[0] != ' ' && std::regex_search(line, m, kCategory)) {
-      groups.emplace_back(std::string(common::TrimBlanks(m[1].str())), std::vector<std::pair<std::string, long>>{});
-      for (const std::string& t : Tokens(m[2])) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
+    const std::optional<CategoryLine> categoryLine = line[0] != ' ' ? CategoryLineOf(line) : std::nullopt;
+    if (categoryLine) {
+      groups.emplace_back(std::string(common::TrimBlanks(categoryLine->words)), std::vector<std::pair<std::string, long>>{});
+      for (const std::string& t : Tokens(std::string(categoryLine->points))) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
     } else if (line[0] == ' ' && !groups.empty()) {
       for (const std::string& t : Tokens(line)) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
     } else {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <regex>
 #include <set>
 #include <tuple>
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
 #include "import/offset16.hpp"
+#include "import/product_text.hpp"
 #include "import/report_records.hpp"
 
 namespace sm::importer {
@@ -22,6 +22,8 @@ constexpr long kMaxCancelLagMinutes = 3 * 24 * 60;  // a cancellation follows it
 // A year of watches is a few thousand records of 70 bytes; a product a few kilobytes.
 constexpr std::size_t kLargestWatchFile = std::size_t{16} << 20;
 constexpr std::size_t kLargestProduct = std::size_t{1} << 20;
+// The half-width has three columns.
+constexpr int kLargestHalfWidth = 999;
 
 void Put(std::string& line, std::size_t column, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) line[column - 1 + i] = text[i];
@@ -90,28 +92,165 @@ void WriteYear(const std::string& dataDir, int year, const std::map<WatchKey, Wa
   WriteWholeFile(WatchFileOf(dataDir, year), text);
 }
 
+using product::DigitsAt;
+using product::NeedSpaces;
+using product::SkipDigits;
+using product::SkipSpaces;
+using product::WordAt;
+using product::WordEndsAt;
+constexpr std::size_t kNone = std::string_view::npos;
+
+// "WWUS" two digits, "KWNS" and six digits at the start of the line: the issue time ddhhmm.
+std::optional<std::string> WmoIssue(std::string_view line) {
+  std::size_t at = SkipSpaces(line, 0);
+  if (!WordAt(line, at, "WWUS") || !DigitsAt(line, at + 4, 2)) return std::nullopt;
+  at = NeedSpaces(line, at + 6);
+  if (at == kNone || !WordAt(line, at, "KWNS")) return std::nullopt;
+  at = NeedSpaces(line, at + 4);
+  if (at == kNone || !DigitsAt(line, at, 6)) return std::nullopt;
+  return std::string(line.substr(at, 6));
+}
+
+// "SPC AWW" and six digits anywhere in the line.
+std::optional<std::string> AwwIssue(std::string_view line) {
+  for (std::size_t at = line.find("SPC AWW"); at != kNone; at = line.find("SPC AWW", at + 1)) {
+    const std::size_t digits = NeedSpaces(line, at + 7);
+    if (digits != kNone && DigitsAt(line, digits, 6)) return std::string(line.substr(digits, 6));
+  }
+  return std::nullopt;
+}
+
+// "WW number TORNADO|SEVERE TSTM ..." at the start of the line.
+struct WatchLineParts {
+  std::string_view number;  // all its digits
+  int type = 0;             // 1 tornado, 2 severe thunderstorm
+  std::string_view rest;    // what follows the type word
+};
+std::optional<WatchLineParts> WatchLineOf(std::string_view line) {
+  std::size_t at = SkipSpaces(line, 0);
+  if (!WordAt(line, at, "WW")) return std::nullopt;
+  at = NeedSpaces(line, at + 2);
+  if (at == kNone) return std::nullopt;
+  const std::size_t digitsEnd = SkipDigits(line, at);
+  if (digitsEnd == at) return std::nullopt;
+  WatchLineParts parts;
+  parts.number = line.substr(at, digitsEnd - at);
+  at = NeedSpaces(line, digitsEnd);
+  if (at == kNone) return std::nullopt;
+  for (const auto& [word, type] : {std::pair<std::string_view, int>{"TORNADO", 1}, {"SEVERE TSTM", 2}}) {
+    if (WordAt(line, at, word) && WordEndsAt(line, at + word.size())) {
+      parts.type = type;
+      parts.rest = line.substr(at + word.size());
+      return parts;
+    }
+  }
+  return std::nullopt;
+}
+
+// "AXIS.." half-width "STATUTE MILES" side words "OF LINE": the half-width's digits and the
+// side words, from the first "AXIS.." that is followed by the whole phrase.
+struct AxisParts {
+  std::string_view miles;
+  std::string_view sides;
+};
+std::optional<AxisParts> AxisOf(std::string_view line) {
+  for (std::size_t axis = line.find("AXIS.."); axis != kNone; axis = line.find("AXIS..", axis + 1)) {
+    const std::size_t digits = SkipSpaces(line, axis + 6);
+    const std::size_t digitsEnd = SkipDigits(line, digits);
+    if (digitsEnd == digits) continue;
+    std::size_t at = NeedSpaces(line, digitsEnd);
+    if (at == kNone || !WordAt(line, at, "STATUTE MILES") || NeedSpaces(line, at + 13) == kNone) continue;
+    // The side words start after the blanks that follow MILES and end at the blanks before
+    // the first "OF LINE" after them; with none, "OF LINE" right after two or more blanks
+    // leaves no side words.
+    const std::size_t first = at + 13;
+    const std::size_t words = SkipSpaces(line, first);
+    const std::string_view miles = line.substr(digits, digitsEnd - digits);
+    for (std::size_t of = line.find("OF LINE", words + 1); of != kNone; of = line.find("OF LINE", of + 1)) {
+      if (!product::IsSpace(line[of - 1])) continue;
+      std::size_t end = of;
+      while (end > words && product::IsSpace(line[end - 1])) --end;
+      return AxisParts{miles, line.substr(words, end - words)};
+    }
+    if (words >= first + 2 && WordAt(line, words, "OF LINE")) return AxisParts{miles, {}};
+    return std::nullopt;  // no later "AXIS.." can be followed by an "OF LINE" either
+  }
+  return std::nullopt;
+}
+
+// One end of the axis: "[distance direction ]station", the station three letters or digits.
+std::optional<SawProduct::AxisEnd> AxisEndOf(std::string_view text) {
+  static constexpr std::string_view kDirections[] = {"NNE", "ENE", "ESE", "SSE", "SSW", "WSW", "WNW", "NNW",
+                                                     "NE",  "SE",  "SW",  "NW",  "N",   "E",   "S",   "W"};
+  auto stationAt = [&](std::size_t at) -> std::optional<std::string_view> {
+    if (at + 3 > text.size()) return std::nullopt;
+    for (std::size_t i = at; i < at + 3; ++i) {
+      if (!product::IsUpper(text[i]) && !product::IsDigit(text[i])) return std::nullopt;
+    }
+    if (!WordEndsAt(text, at + 3)) return std::nullopt;
+    return text.substr(at, 3);
+  };
+  const std::size_t start = SkipSpaces(text, 0);
+  const std::size_t digitsEnd = SkipDigits(text, start);
+  if (digitsEnd > start) {
+    const std::size_t word = SkipSpaces(text, digitsEnd);
+    for (const std::string_view direction : kDirections) {
+      if (!WordAt(text, word, direction)) continue;
+      const std::size_t at = NeedSpaces(text, word + direction.size());
+      if (at == kNone) continue;
+      if (const auto station = stationAt(at)) {
+        const std::string miles(text.substr(start, std::min<std::size_t>(digitsEnd - start, 6)));
+        return SawProduct::AxisEnd{std::stod(miles), std::string(direction), std::string(*station)};
+      }
+    }
+  }
+  if (const auto station = stationAt(start)) return SawProduct::AxisEnd{0.0, {}, std::string(*station)};
+  return std::nullopt;
+}
+
+// "REPLACES WW" and a number anywhere in the line: the number's digits.
+std::optional<std::string_view> ReplacedWatch(std::string_view line) {
+  for (std::size_t at = line.find("REPLACES"); at != kNone; at = line.find("REPLACES", at + 1)) {
+    std::size_t ww = NeedSpaces(line, at + 8);
+    if (ww == kNone || !WordAt(line, ww, "WW")) continue;
+    const std::size_t digits = NeedSpaces(line, ww + 2);
+    if (digits == kNone) continue;
+    const std::size_t digitsEnd = SkipDigits(line, digits);
+    if (digitsEnd > digits) return line.substr(digits, digitsEnd - digits);
+  }
+  return std::nullopt;
+}
+
+// The watch number a record holds: its four columns keep the last four digits.
+constexpr std::size_t kNumberDigits = 4;
+int StoredWatchNumber(std::string_view digits) {
+  return std::stoi(std::string(digits.substr(digits.size() > kNumberDigits ? digits.size() - kNumberDigits : 0)));
+}
+
+// A count of miles as its digits say, held at a value past every column (the digits of a
+// damaged product may be many).
+constexpr int kLargestMiles = 1000000;
+int MilesOf(std::string_view digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return 0;
+  if (digits.size() - first > 6) return kLargestMiles;
+  return std::stoi(std::string(digits.substr(first)));
+}
+
 }  // namespace
 
 std::optional<SawProduct> ParseSawProduct(const std::string& text, const std::string& file, int year, int month,
                                           Reporter& reporter) {
   const std::vector<std::string> lines = SplitLines(text);
-  static const std::regex kWmo(R"(^\s*WWUS\d\d\s+KWNS\s+(\d{6}))");
-  static const std::regex kAww(R"(SPC AWW\s+(\d{6}))");
-  static const std::regex kWatch(R"(^\s*WW\s+(\d+)\s+(TORNADO|SEVERE TSTM)\b(.*)$)");
-  static const std::regex kValid(R"((\d{6})Z\s*-\s*(\d{6})Z)");
-  static const std::regex kAxis(R"(AXIS\.\.\s*(\d+)\s+STATUTE MILES\s+(.*?)\s+OF LINE)");
-  static const std::regex kEnd(R"(^\s*(?:(\d+)\s*(NNE|ENE|ESE|SSE|SSW|WSW|WNW|NNW|NE|SE|SW|NW|N|E|S|W)\s+)?([A-Z0-9]{3})\b)");
-  static const std::regex kReplaces(R"(REPLACES\s+WW\s+(\d+))");
 
   SawProduct p;
   std::string issue;
   std::size_t watchLine = lines.size();
-  std::smatch m;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line = common::UpperCase(lines[i]);
-    if (issue.empty() && std::regex_search(line, m, kAww)) issue = m[1];
-    if (issue.empty() && std::regex_search(line, m, kWmo)) issue = m[1];
-    if (watchLine == lines.size() && std::regex_search(line, m, kWatch)) watchLine = i;
+    if (issue.empty()) issue = AwwIssue(line).value_or(std::string());
+    if (issue.empty()) issue = WmoIssue(line).value_or(std::string());
+    if (watchLine == lines.size() && WatchLineOf(line)) watchLine = i;
   }
   bool isSaw = false;
   for (const std::string& line : lines) {
@@ -133,20 +272,26 @@ std::optional<SawProduct> ParseSawProduct(const std::string& text, const std::st
   }
   p.issued = *issued;
   const std::string watch = common::UpperCase(lines[watchLine]);
-  std::regex_search(watch, m, kWatch);
-  p.number = std::stoi(m[1].str().substr(0, 6));
-  p.type = m[2] == "TORNADO" ? 1 : 2;
-  const std::string rest = m[3];
-  if (rest.find("CANCELLED") != std::string::npos) {
+  const WatchLineParts parts = *WatchLineOf(watch);
+  p.number = StoredWatchNumber(parts.number);
+  if (parts.number.size() > kNumberDigits && parts.number.find_first_not_of('0') < parts.number.size() - kNumberDigits) {
+    reporter.Adjust(file, lineNo, "watch number " + std::string(parts.number) + " does not fit 4 columns; stored as " +
+                                      std::to_string(p.number));
+  }
+  p.type = parts.type;
+  const std::string_view rest = parts.rest;
+  if (rest.find("CANCELLED") != std::string_view::npos) {
     p.cancellation = true;
     return p;
   }
-  if (!std::regex_search(rest, m, kValid)) {
+  std::string_view validFrom;
+  std::string_view validTo;
+  if (!product::FindTimeRange(rest, validFrom, validTo)) {
     reporter.Skip(file, lineNo, "no valid times ddhhmmZ - ddhhmmZ");
     return std::nullopt;
   }
-  const std::optional<DateTime> start = DayTime(m[1], p.issued.year, p.issued.month, p.issued.day);
-  const std::optional<DateTime> end = DayTime(m[2], p.issued.year, p.issued.month, p.issued.day);
+  const std::optional<DateTime> start = DayTime(std::string(validFrom), p.issued.year, p.issued.month, p.issued.day);
+  const std::optional<DateTime> end = DayTime(std::string(validTo), p.issued.year, p.issued.month, p.issued.day);
   if (!start || !end || MinutesOf(*end) < MinutesOf(*start)) {
     reporter.Skip(file, lineNo, "valid times are no dates of the month given, or end before they start");
     return std::nullopt;
@@ -155,9 +300,16 @@ std::optional<SawProduct> ParseSawProduct(const std::string& text, const std::st
   p.end = *end;
   for (std::size_t i = watchLine + 1; i < lines.size(); ++i) {
     const std::string line = common::UpperCase(lines[i]);
-    if (!p.hasAxis && std::regex_search(line, m, kAxis)) {
-      p.halfWidthMiles = std::stoi(m[1].str().substr(0, 6));
-      const std::string sides = m[2];
+    const std::optional<AxisParts> axisParts = p.hasAxis ? std::nullopt : AxisOf(line);
+    if (axisParts) {
+      p.halfWidthMiles = MilesOf(axisParts->miles);
+      if (p.halfWidthMiles > kLargestHalfWidth) {
+        reporter.Adjust(file, static_cast<long>(i + 1), "half-width of " + std::string(axisParts->miles) +
+                                                            " statute miles does not fit 3 columns; stored as " +
+                                                            std::to_string(kLargestHalfWidth));
+        p.halfWidthMiles = kLargestHalfWidth;
+      }
+      const std::string sides(axisParts->sides);
       if (sides.find("NORTH AND SOUTH") != std::string::npos) {
         p.orientation = 1;
       } else if (sides.find("EAST AND WEST") != std::string::npos) {
@@ -173,17 +325,12 @@ std::optional<SawProduct> ParseSawProduct(const std::string& text, const std::st
         const std::string axis = common::UpperCase(lines[i + 1]);
         const std::size_t dash = axis.find(" - ");
         if (dash != std::string::npos) {
-          const std::string parts[2] = {axis.substr(0, dash), axis.substr(dash + 3)};
+          const std::string_view ends[2] = {std::string_view(axis).substr(0, dash), std::string_view(axis).substr(dash + 3)};
           bool ok = true;
-          for (int k = 0; k < 2; ++k) {
-            std::smatch e;
-            if (!std::regex_search(parts[k], e, kEnd)) {
-              ok = false;
-              break;
-            }
-            p.ends[k].miles = e[1].matched ? std::stod(e[1].str().substr(0, 6)) : 0.0;
-            p.ends[k].direction = e[2].matched ? e[2].str() : std::string();
-            p.ends[k].station = e[3];
+          for (int k = 0; k < 2 && ok; ++k) {
+            const std::optional<SawProduct::AxisEnd> axisEnd = AxisEndOf(ends[k]);
+            ok = axisEnd.has_value();
+            if (ok) p.ends[k] = *axisEnd;
           }
           p.hasAxis = ok;
         }
@@ -206,7 +353,7 @@ std::optional<SawProduct> ParseSawProduct(const std::string& text, const std::st
         at = last == std::string::npos ? tokens.size() : last;
       }
     }
-    if (std::regex_search(line, m, kReplaces)) p.replaces = std::stoi(m[1].str().substr(0, 6));
+    if (const std::optional<std::string_view> replaced = ReplacedWatch(line)) p.replaces = StoredWatchNumber(*replaced);
   }
   if (!p.hasAxis && p.corners.size() < 4) {
     reporter.Skip(file, lineNo, "neither axis end points nor four LAT...LON corners");
