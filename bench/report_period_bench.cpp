@@ -20,108 +20,17 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "bench_runs.hpp"
 #include "stormap/station_list.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sm::bench::Digits;
+using sm::bench::TimeRun;
+using sm::bench::Write;
 
 constexpr int kFirstYear = 1960;
-constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-std::string Digits(int value, int width) {
-  std::string text = std::to_string(value);
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
-  return text;
-}
-
-std::string Blanked(int value, int width) {
-  std::string text = std::to_string(value);
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  return text;
-}
-
-/// Packed ddmm (or dddmm) of decimal degrees.
-std::string Packed(double degrees, int width) {
-  const int whole = static_cast<int>(degrees);
-  const int minutes = std::min(59, static_cast<int>((degrees - whole) * 60));
-  return Digits(whole * 100 + minutes, width);
-}
-
-/// One year of reports in date order: about a tenth tornadoes (most with tracks), the rest
-/// hail and wind, spread over the central and eastern states.
-std::string YearFile(int fullYear, int records, std::mt19937& rng) {
-  std::uniform_real_distribution<double> lat(29.0, 44.0), lon(82.0, 104.0), step(-0.3, 0.3);
-  std::uniform_int_distribution<int> kindPick(0, 99), hhmm(0, 23), minute(0, 59), size(75, 275), speed(0, 90);
-  std::uniform_int_distribution<int> county(1, 199), fscale(0, 4);
-  std::string out;
-  out.reserve(static_cast<std::size_t>(records) * 80);
-  for (int i = 0; i < records; ++i) {
-    int dayOfYear = static_cast<int>(static_cast<long long>(i) * 365 / records);
-    int month = 0;
-    while (dayOfYear >= kMonthDays[static_cast<std::size_t>(month)]) dayOfYear -= kMonthDays[static_cast<std::size_t>(month++)];
-    std::string r(80, ' ');
-    auto put = [&r](std::size_t column, const std::string& text) {
-      std::copy(text.begin(), text.end(), r.begin() + static_cast<std::ptrdiff_t>(column - 1));
-    };
-    const int k = kindPick(rng);
-    const int kind = k < 10 ? 1 : k < 55 ? 6 : 7;
-    const double la = lat(rng), lo = lon(rng);
-    put(1, Digits(fullYear % 100, 2));
-    put(6, Blanked(40, 2));
-    put(8, Digits(month + 1, 2));
-    put(10, Digits(dayOfYear + 1, 2));
-    put(12, Digits(hhmm(rng) * 100 + minute(rng), 4));
-    put(18, std::to_string(kind));
-    put(23, Packed(la, 4));
-    put(27, Packed(lo, 5));
-    if (kind == 1) {
-      if (k < 8) {
-        put(32, Packed(la + step(rng), 4));
-        put(36, Packed(lo + step(rng), 5));
-      } else {
-        put(32, "0000");
-        put(36, "00000");
-      }
-      put(75, std::to_string(fscale(rng)));
-    } else {
-      put(77, Blanked(kind == 6 ? size(rng) : speed(rng), 3));
-    }
-    put(52, "  0");
-    put(56, "  0");
-    put(59, "0");
-    put(63, Digits(county(rng), 3));
-    r[79] = '\n';
-    out += r;
-  }
-  return out;
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-/// Runs a program with arguments in a directory, output discarded; returns seconds taken.
-double TimeRun(const std::vector<std::string>& args, const fs::path& cwd, int& status) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  status = -1;
-  waitpid(pid, &status, 0);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -148,7 +57,7 @@ int main(int argc, char** argv) {
   std::uintmax_t bytes = 0;
   for (int y = kFirstYear; y < kFirstYear + years; ++y) {
     const fs::path file = dir / "data" / ("SVR" + std::to_string(y));
-    Write(file, YearFile(y, perYear, rng));
+    Write(file, sm::bench::SyntheticYear(y, perYear, rng));
     bytes += fs::file_size(file);
     catArgs.push_back(file.string());
   }
@@ -158,16 +67,16 @@ int main(int argc, char** argv) {
                                                 "--printer",    "print.raw",   "--keys",       "x",
                                                 period + " OKC 5"};
 
-  int status = 0;
-  TimeRun(catArgs, dir, status);  // warm the page cache
+  TimeRun(catArgs, dir);  // warm the page cache
   double stormapBest = 1e30, catBest = 1e30;
   for (int i = 0; i < repeats; ++i) {
-    stormapBest = std::min(stormapBest, TimeRun(stormapArgs, dir, status));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::cerr << "stormap failed (status " << status << ")\n";
+    const sm::bench::Timed run = TimeRun(stormapArgs, dir);
+    if (run.status != 0) {
+      std::cerr << "stormap failed (status " << run.status << ")\n";
       return 1;
     }
-    catBest = std::min(catBest, TimeRun(catArgs, dir, status));
+    stormapBest = std::min(stormapBest, run.seconds);
+    catBest = std::min(catBest, TimeRun(catArgs, dir).seconds);
   }
   // Two days at the start of the last year: the reading of that year's file stops at the
   // first record after the end day, so this costs little more than the start-up.
@@ -175,7 +84,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> shortArgs = stormapArgs;
   shortArgs.back() = shortPeriod + " OKC 5";
   double shortBest = 1e30;
-  for (int i = 0; i < repeats; ++i) shortBest = std::min(shortBest, TimeRun(shortArgs, dir, status));
+  for (int i = 0; i < repeats; ++i) shortBest = std::min(shortBest, TimeRun(shortArgs, dir).seconds);
 
   const double records = static_cast<double>(years) * perYear;
   std::printf("database: %d years %d-%d, %d records a year, %.1f MB\n", years, kFirstYear, lastYear, perYear,

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// What the whole-program benchmarks share: a synthetic report database and timed runs.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sm::bench {
+
+namespace fs = std::filesystem;
+
+inline std::string Digits(int value, int width) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+  return text;
+}
+
+inline std::string Blanked(int value, int width) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+/// Packed ddmm (or dddmm) of decimal degrees.
+inline std::string Packed(double degrees, int width) {
+  const int whole = static_cast<int>(degrees);
+  const int minutes = std::min(59, static_cast<int>((degrees - whole) * 60));
+  return Digits(whole * 100 + minutes, width);
+}
+
+/// One year of reports in date order: about a tenth tornadoes (most with tracks), the rest
+/// hail and wind, spread over the central and eastern states.
+inline std::string SyntheticYear(int fullYear, int records, std::mt19937& rng) {
+  constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::uniform_real_distribution<double> lat(29.0, 44.0), lon(82.0, 104.0), step(-0.3, 0.3);
+  std::uniform_int_distribution<int> kindPick(0, 99), hhmm(0, 23), minute(0, 59), size(75, 275), speed(0, 90);
+  std::uniform_int_distribution<int> county(1, 199), fscale(0, 4);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(records) * 80);
+  for (int i = 0; i < records; ++i) {
+    int dayOfYear = static_cast<int>(static_cast<long long>(i) * 365 / records);
+    int month = 0;
+    while (dayOfYear >= kMonthDays[static_cast<std::size_t>(month)]) dayOfYear -= kMonthDays[static_cast<std::size_t>(month++)];
+    std::string r(80, ' ');
+    auto put = [&r](std::size_t column, const std::string& text) {
+      std::copy(text.begin(), text.end(), r.begin() + static_cast<std::ptrdiff_t>(column - 1));
+    };
+    const int k = kindPick(rng);
+    const int kind = k < 10 ? 1 : k < 55 ? 6 : 7;
+    const double la = lat(rng), lo = lon(rng);
+    put(1, Digits(fullYear % 100, 2));
+    put(6, Blanked(40, 2));
+    put(8, Digits(month + 1, 2));
+    put(10, Digits(dayOfYear + 1, 2));
+    put(12, Digits(hhmm(rng) * 100 + minute(rng), 4));
+    put(18, std::to_string(kind));
+    put(23, Packed(la, 4));
+    put(27, Packed(lo, 5));
+    if (kind == 1) {
+      if (k < 8) {
+        put(32, Packed(la + step(rng), 4));
+        put(36, Packed(lo + step(rng), 5));
+      } else {
+        put(32, "0000");
+        put(36, "00000");
+      }
+      put(75, std::to_string(fscale(rng)));
+    } else {
+      put(77, Blanked(kind == 6 ? size(rng) : speed(rng), 3));
+    }
+    put(52, "  0");
+    put(56, "  0");
+    put(59, "0");
+    put(63, Digits(county(rng), 3));
+    r[79] = '\n';
+    out += r;
+  }
+  return out;
+}
+
+inline void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// What one run of a program took.
+struct Timed {
+  double seconds = 0;
+  long maxRssKb = 0;
+  int status = -1;  ///< exit status, -1 when the program did not exit normally
+};
+
+/// Runs a program with arguments in a directory, without a display, output discarded.
+inline Timed TimeRun(const std::vector<std::string>& args, const fs::path& cwd) {
+  // What the parent printed must not be printed again by the child's streams.
+  std::fflush(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Timed t;
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.maxRssKb = usage.ru_maxrss;
+  t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return t;
+}
+
+/// The median of some values (the mean of the middle two for an even count).
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace sm::bench
