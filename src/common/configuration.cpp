@@ -10,7 +10,6 @@ namespace sm::common {
 
 namespace {
 
-constexpr const char* kConfigurationFile = "stormap.cfg";
 // Each line names a directory: no path of this system is longer (PATH_MAX).
 constexpr std::size_t kLongestLine = 4096;
 
@@ -31,11 +30,11 @@ std::string FirstItem(std::string_view line) {
 
 }  // namespace
 
-Configuration ReadConfiguration(platform::Diagnostics* diag) {
+Configuration ReadConfiguration(platform::Diagnostics* diag, std::string_view fileName) {
   Configuration config;
   TextReader reader;
-  if (!reader.Open(kConfigurationFile, config.error, kLongestLine)) {
-    if (diag != nullptr) diag->Skip(kConfigurationFile, config.error + "; using the working directory for all files");
+  if (!reader.Open(fileName, config.error, kLongestLine)) {
+    if (diag != nullptr) diag->Skip(fileName, config.error + "; using the working directory for all files");
     return config;
   }
   config.fileFound = true;
@@ -48,10 +47,10 @@ Configuration ReadConfiguration(platform::Diagnostics* diag) {
   }
   if (reader.Failed()) {
     config.error = "read error";
-    if (diag != nullptr) diag->Skip(kConfigurationFile, "read error after line " + std::to_string(config.linesRead));
+    if (diag != nullptr) diag->Skip(fileName, "read error after line " + std::to_string(config.linesRead));
   } else if (reader.Overlong()) {
     config.error = reader.StopReason();
-    if (diag != nullptr) diag->Skip(kConfigurationFile, reader.StopReason());
+    if (diag != nullptr) diag->Skip(fileName, reader.StopReason());
   }
   return config;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace sm::platform {
 class Diagnostics;
@@ -20,10 +21,11 @@ struct Configuration {
   std::string error;           ///< why the file could not be opened or read
 };
 
-/// Reads the first three lines of "stormap.cfg" in the working directory: one item of each
-/// (leading blanks skipped; ends at a comma or the line end; a double-quoted item may hold
-/// commas), upper-cased, blanks removed at both ends. A missing file or missing lines leave
-/// fields empty; diag (when given) is told about a missing or unreadable file.
-[[nodiscard]] Configuration ReadConfiguration(platform::Diagnostics* diag = nullptr);
+/// Reads the first three lines of "stormap.cfg" in the working directory (or of fileName): one
+/// item of each (leading blanks skipped; ends at a comma or the line end; a double-quoted item
+/// may hold commas), upper-cased, blanks removed at both ends. A missing file or missing lines
+/// leave fields empty; diag (when given) is told about a missing or unreadable file.
+[[nodiscard]] Configuration ReadConfiguration(platform::Diagnostics* diag = nullptr,
+                                              std::string_view fileName = "stormap.cfg");
 
 }  // namespace sm::common

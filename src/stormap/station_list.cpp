@@ -31,6 +31,15 @@ std::int16_t Int16At(const unsigned char* b) {
 
 }  // namespace
 
+StationRecord DecodeStationRecord(const unsigned char* record) {
+  StationRecord r;
+  r.identifier = std::string(common::TrimBlanks(common::UpperCase(std::string_view(reinterpret_cast<const char*>(record), 6))));
+  r.number = Int32At(record + 6);
+  r.latitude = static_cast<float>(Int16At(record + 12)) / 100.0f;
+  r.longitude = static_cast<float>(Int16At(record + 14)) / 100.0f;
+  return r;
+}
+
 std::string EncodeStationRecord(std::string_view identifier, int number, int latHundredths, int lonHundredths) {
   std::string r(identifier.substr(0, 6));
   r.resize(6, ' ');
@@ -76,12 +85,11 @@ void FindStation(std::string_view wanted, const LetterStartTable& letterStart, f
   if (std::fseek(file.get(), startRecord * kStationRecordBytes, SEEK_SET) != 0) return;
   unsigned char record[kStationRecordBytes];
   while (std::fread(record, 1, sizeof record, file.get()) == sizeof record) {
-    const std::string identifier(
-        common::TrimBlanks(common::UpperCase(std::string_view(reinterpret_cast<const char*>(record), 6))));
-    const std::string numberText = std::to_string(Int32At(record + 6));
-    if (wanted == identifier || wanted == numberText) {
-      lat = static_cast<float>(Int16At(record + 12)) / 100.0f;
-      lon = static_cast<float>(Int16At(record + 14)) / 100.0f;
+    const StationRecord station = DecodeStationRecord(record);
+    const std::string& identifier = station.identifier;
+    if (wanted == identifier || wanted == std::to_string(station.number)) {
+      lat = station.latitude;
+      lon = station.longitude;
       return;
     }
     if (!isNumber && !identifier.empty() && static_cast<unsigned char>(identifier[0]) > first) return;

@@ -27,6 +27,18 @@ constexpr int kStationRecordBytes = 16;
 [[nodiscard]] std::string EncodeStationRecord(std::string_view identifier, int number, int latHundredths,
                                               int lonHundredths);
 
+/// One station record as read: the identifier upper-cased and trimmed, the station number,
+/// latitude and longitude in degrees (west positive).
+struct StationRecord {
+  std::string identifier;
+  long number = 0;
+  float latitude = 0;
+  float longitude = 0;
+};
+
+/// Reads the 16 bytes at record (which must hold at least kStationRecordBytes).
+[[nodiscard]] StationRecord DecodeStationRecord(const unsigned char* record);
+
 /// A station file holding one station, placed right after the start table's entry of its
 /// first letter (the records before it blank), so FindStation finds it by identifier.
 [[nodiscard]] std::string StationFileWithOne(std::string_view identifier, int number, int latHundredths,

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// stormap-web: serves an installation's maps, statistics and exports over HTTP.
+#include <CLI/CLI.hpp>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "web/map_service.hpp"
+#include "web/server.hpp"
+#include "web/workspace.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sm::web;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+// No file a run writes may grow past this: a print-out of every record of the database
+// is a few megabytes.
+constexpr rlim_t kLargestRunFile = 256ull << 20;
+constexpr std::size_t kMostRunsAtOnce = 8;
+
+// The stormap beside this program (as installed), else the one of the build tree.
+fs::path DefaultStormap() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path sibling = self.parent_path() / "stormap";
+    if (fs::is_regular_file(sibling, ec)) return sibling;
+  }
+#ifdef SM_BUILD_TREE_STORMAP
+  if (fs::is_regular_file(SM_BUILD_TREE_STORMAP, ec)) return SM_BUILD_TREE_STORMAP;
+#endif
+  return {};
+}
+
+void LimitRunFiles() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kLargestRunFile)) {
+    limit.rlim_cur = kLargestRunFile;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  rlimit noCore{0, 0};
+  ::getrlimit(RLIMIT_CORE, &limit);
+  noCore.rlim_max = limit.rlim_max;
+  ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"stormap-web: serves the maps, statistics and exports of a stormap installation over HTTP. "
+               "Open the address it prints in a browser."};
+  std::string dir, stormap, work, listen = "127.0.0.1";
+  int port = 8080;
+  double timeLimit = 20, clientTimeout = 10;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t jobs = std::min<std::size_t>(cores, kMostRunsAtOnce), queue = 64, connections = 64;
+  app.add_option("--dir", dir, "The installation to serve (default: $STORMAP_DIR)")->type_name("DIR");
+  app.add_option("--port", port, "Port to listen on (0: any free port; default 8080)")->check(CLI::Range(0, 65535));
+  app.add_option("--listen", listen, "Address to listen on (default 127.0.0.1, this machine only; 0.0.0.0 serves a network)")
+      ->type_name("ADDRESS");
+  app.add_option("--stormap", stormap, "The stormap program to run (default: the one beside this program)")->type_name("FILE");
+  app.add_option("--jobs", jobs, "Runs of stormap at once (default: the processors, at most 8)")->check(CLI::Range(1, 256));
+  app.add_option("--queue", queue, "Requests that may wait for a run; more are answered 503 (default 64)")
+      ->check(CLI::Range(0, 100000));
+  app.add_option("--connections", connections, "Connections served at once (default 64)")->check(CLI::Range(1, 4096));
+  app.add_option("--time-limit", timeLimit, "Seconds a run may take before it is ended (default 20)")
+      ->check(CLI::Range(0.01, 3600.0));
+  app.add_option("--client-timeout", clientTimeout,
+                 "Seconds a client may take to send a request or to take an answer (default 10)")
+      ->check(CLI::Range(0.1, 3600.0));
+  app.add_option("--work", work, "Where the runs' private directories are made (default: $TMPDIR, else /tmp)")->type_name("DIR");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  if (dir.empty()) {
+    if (const char* env = std::getenv("STORMAP_DIR")) dir = env;
+  }
+  if (dir.empty()) {
+    std::cerr << "stormap-web: which installation? Give --dir DIR or set STORMAP_DIR\n";
+    return kExitUsage;
+  }
+  Installation installation;
+  std::string error;
+  if (!OpenInstallation(dir, installation, error)) {
+    std::cerr << "stormap-web: " << error << '\n';
+    return kExitFailure;
+  }
+  const fs::path program = stormap.empty() ? DefaultStormap() : fs::absolute(stormap);
+  if (program.empty() || !fs::is_regular_file(program)) {
+    std::cerr << "stormap-web: no stormap program" << (program.empty() ? "" : " at " + program.string())
+              << ": give --stormap FILE\n";
+    return kExitFailure;
+  }
+  if (work.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    work = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  }
+
+  // Signals end the server in an orderly way (its work directory removed), from one thread;
+  // a client that goes away mid-answer is no reason to end.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  LimitRunFiles();
+
+  const WorkRoot root(work);
+  if (!root.Ok()) {
+    std::cerr << "stormap-web: " << root.Error() << '\n';
+    return kExitFailure;
+  }
+  ServiceSettings service;
+  service.stormapProgram = program;
+  service.workParent = root.Path();
+  service.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimit * 1000));
+  service.runsAtOnce = jobs;
+  service.runsWaiting = queue;
+  MapService maps(installation, service);
+
+  ServerSettings serverSettings;
+  serverSettings.address = listen;
+  serverSettings.port = port;
+  serverSettings.connections = connections;
+  serverSettings.clientDeadline = std::chrono::milliseconds(static_cast<long long>(clientTimeout * 1000));
+  WebServer server(maps, serverSettings);
+  if (!server.Bind(error)) {
+    std::cerr << "stormap-web: " << error << '\n';
+    return kExitFailure;
+  }
+  const std::string host = listen.find(':') != std::string::npos ? "[" + listen + "]" : listen;
+  std::cout << "stormap-web: serving " << installation.directory.string() << " at http://" << host << ":" << server.Port()
+            << "/" << std::endl;
+
+  std::thread stopper([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+  });
+  const bool served = server.Run();
+  // Ended by anything but a signal: the signal thread is released by one of its own.
+  ::pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  return served ? 0 : kExitFailure;
+}

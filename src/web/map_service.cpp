@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: MIT
+// Map requests as stormap runs, and their outputs or failures as replies.
+#include "web/map_service.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "common/numbers.hpp"
+#include "web/child_process.hpp"
+#include "web/line_check.hpp"
+#include "web/print_out.hpp"
+
+namespace sm::web {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Output files of a run, inside its own directory.
+constexpr const char* kScreenFile = "screen.png";
+constexpr const char* kPrintFile = "print.txt";
+// What stormap prints when the station is not in its station file, and its usage text.
+constexpr std::string_view kStationNotFound = "NOT FOUND IN MASTER LIST";
+constexpr std::string_view kUsageLine = "STORMAP mmddyy hhmm mmddyy hhmm stn scl";
+// Keys after plotting that print the totals with the screen, then the statistics report.
+constexpr const char* kPrintKeys = "PS";
+// The exit status of stormap for a usage error of its options.
+constexpr int kUsageExit = 2;
+
+std::string ReadWholeFile(const fs::path& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ok = !in.bad();
+  return bytes;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// stormap's standard-error lines as a client should see them: the notes on where the run's
+// own files went are left out, and the run directory is left out of the names of the rest.
+std::vector<std::string> Messages(std::string_view err, const fs::path& runDirectory) {
+  std::vector<std::string> messages;
+  const std::string prefix = runDirectory.string() + "/";
+  for (std::string line : SplitLines(err)) {
+    if (line.find(" written to " + prefix) != std::string::npos) continue;
+    for (std::size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at)) line.erase(at, prefix.size());
+    messages.push_back(std::move(line));
+  }
+  return messages;
+}
+
+// A file name for saving an output: the begin date and the station of the line.
+std::string SaveName(std::string_view line, std::string_view extension) {
+  std::string name = "stormap";
+  for (std::string_view part : {line.substr(0, std::min<std::size_t>(6, line.size())),
+                                line.size() > 24 ? line.substr(24, 3) : std::string_view()}) {
+    std::string clean;
+    for (char c : part) {
+      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) clean += c;
+    }
+    if (!clean.empty()) name += "-" + clean;
+  }
+  return name + "." + std::string(extension);
+}
+
+json FigureJson(const PrintedFigure& figure) {
+  const double whole = static_cast<double>(static_cast<long long>(figure.value));
+  if (whole == figure.value) return json(static_cast<long long>(figure.value));
+  return json(figure.value);
+}
+
+void PutFigure(json& out, const char* name, const std::optional<PrintedFigure>& figure) {
+  if (figure) out[name] = FigureJson(*figure);
+}
+
+json PrintOutJson(const PrintOut& p) {
+  json out;
+  out["commandLine"] = p.commandLine;
+  json totals = json::object();
+  for (const auto& [label, figure] : p.totals) totals[label] = FigureJson(figure);
+  out["totals"] = totals;
+  out["period"] = p.period;
+  PutFigure(out, "nonTornadicReports", p.nonTornadicReports);
+  PutFigure(out, "hailReports", p.hailReports);
+  PutFigure(out, "windReports", p.windReports);
+  PutFigure(out, "tornadoSegments", p.tornadoSegments);
+  if (p.unratedSegments) {
+    json unrated;
+    PutFigure(unrated, "segments", p.unratedSegments);
+    PutFigure(unrated, "fatalities", p.unratedFatalities);
+    PutFigure(unrated, "injuries", p.unratedInjuries);
+    out["unrated"] = unrated;
+  }
+  json tables = json::array();
+  for (const PrintedTable& t : p.tables) {
+    json rows = json::array();
+    for (const PrintedTable::Row& r : t.rows) {
+      json values = json::array();
+      for (const PrintedFigure& f : r.values) values.push_back(FigureJson(f));
+      rows.push_back({{"label", r.label}, {"values", values}});
+    }
+    tables.push_back({{"title", t.title}, {"columns", t.columns}, {"rows", rows}});
+  }
+  out["tables"] = tables;
+  if (!p.records.empty()) out["records"] = p.records;
+  out["text"] = p.text;
+  return out;
+}
+
+Reply JsonReply(int status, const json& body) {
+  Reply reply;
+  reply.status = status;
+  reply.contentType = "application/json";
+  reply.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+  return reply;
+}
+
+json ErrorJson(int status, const std::string& message) { return {{"status", status}, {"error", message}}; }
+
+std::vector<std::string> ProgramOptions(const fs::path& program, const fs::path& workParent) {
+  const ChildResult help = RunChild({program.string(), "--help"}, {"PATH=/usr/bin:/bin", "LC_ALL=C"}, workParent,
+                                    ChildLimits{std::chrono::milliseconds(10000), 1u << 20});
+  std::vector<std::string> options;
+  std::istringstream in(help.out);
+  std::string word;
+  while (in >> word) {
+    if (word.rfind("--", 0) == 0 && word.size() > 2) options.push_back(word.substr(0, word.find_first_of("=,[")));
+  }
+  return options;
+}
+
+}  // namespace
+
+const std::vector<FormatInfo>& Formats() {
+  static const std::vector<FormatInfo> kFormats = {
+      {"svg", "--figure", "svg", "image/svg+xml", false},
+      {"pdf", "--figure", "pdf", "application/pdf", false},
+      {"png", "--figure", "png", "image/png", false},
+      {"screen", "--png", "png", "image/png", false},
+      {"stats", "", "json", "application/json", false},
+      {"geojson", "--export", "geojson", "application/geo+json", true},
+      {"csv", "--export", "csv", "text/csv; charset=us-ascii", true},
+      {"gpkg", "--export", "gpkg", "application/geopackage+sqlite3", true},
+  };
+  return kFormats;
+}
+
+MapService::MapService(Installation installation, ServiceSettings settings)
+    : m_installation(std::move(installation)),
+      m_settings(std::move(settings)),
+      m_queue(m_settings.runsAtOnce, m_settings.runsWaiting) {
+  for (std::string& option : ProgramOptions(m_settings.stormapProgram, m_settings.workParent)) m_options.insert(std::move(option));
+  if (m_installation.stationFile.empty()) {
+    m_stationError = m_installation.directory.string() + " has no STANDARD.STN";
+  } else {
+    (void)m_stations.Load(m_installation.stationFile, m_stationError);
+  }
+}
+
+Reply MapService::Error(int status, const std::string& message) { return JsonReply(status, ErrorJson(status, message)); }
+
+Reply MapService::FormatList() const {
+  json formats = json::array();
+  for (const FormatInfo& f : Formats()) {
+    const bool available = f.option.empty() || Supports(f.option);
+    formats.push_back({{"name", f.name}, {"available", available}, {"contentType", f.contentType}});
+  }
+  return JsonReply(200, {{"formats", formats}, {"utc", Supports("--utc")}});
+}
+
+Reply MapService::Stations(std::string_view prefix, std::size_t limit) const {
+  if (!m_stationError.empty()) return Error(500, "the station file cannot be read: " + m_stationError);
+  json stations = json::array();
+  for (const stormap::StationRecord& s : m_stations.WithPrefix(prefix, limit)) {
+    stations.push_back({{"id", s.identifier},
+                        {"number", s.number},
+                        {"latitude", s.latitude},
+                        {"longitude", s.longitude}});
+  }
+  return JsonReply(200, {{"prefix", common::UpperCase(prefix)}, {"stations", stations}});
+}
+
+Reply MapService::Map(const MapQuery& query) {
+  const std::string& line = query.line;
+  const auto format = std::find_if(Formats().begin(), Formats().end(), [&](const FormatInfo& f) { return f.name == query.format; });
+  if (format == Formats().end()) {
+    std::string names;
+    for (const FormatInfo& f : Formats()) names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return Error(400, "unknown format \"" + query.format + "\": one of " + names);
+  }
+  if (!format->option.empty() && !Supports(format->option)) {
+    return Error(501, "format " + std::string(format->name) + " needs stormap " + std::string(format->option) +
+                          ", which this stormap does not have");
+  }
+  if (query.utc && !Supports("--utc")) return Error(501, "UTC times need stormap --utc, which this stormap does not have");
+  if (auto refused = CheckLine(line)) {
+    json body = ErrorJson(400, *refused);
+    body["line"] = line.size() > kLongestLine ? line.substr(0, kLongestLine) + "..." : line;
+    return JsonReply(400, body);
+  }
+
+  RunQueue::Turn turn(m_queue, m_settings.timeLimit);
+  if (turn.Result() != RunQueue::Outcome::Granted) {
+    Reply reply = Error(503, turn.Result() == RunQueue::Outcome::Full
+                                 ? "the server is busy: every place in its queue of runs is taken; try again shortly"
+                                 : "the server is busy: no run could start in time; try again shortly");
+    return reply;
+  }
+
+  RunDirectory dir(m_settings.workParent, m_installation);
+  if (!dir.Ok()) return Error(500, "no working directory for the run: " + dir.Error());
+  const fs::path screen = dir / kScreenFile;
+  const fs::path print = dir / kPrintFile;
+  const fs::path output = dir / ("output." + std::string(format->extension));
+
+  std::vector<std::string> argv = {m_settings.stormapProgram.string(), "--no-window", "--png", screen.string(),
+                                   "--printer", print.string()};
+  if (format->name == "stats" && !HasPrintKeyword(line)) {
+    argv.insert(argv.end(), {"--keys", kPrintKeys});
+  }
+  if (format->option == "--figure" || format->option == "--export") {
+    argv.insert(argv.end(), {std::string(format->option), output.string()});
+  }
+  if (query.utc) argv.emplace_back("--utc");
+  argv.insert(argv.end(), {"--sections", m_installation.sectionsDirectory.string(), "--dir", dir.Path().string(), "--", line});
+
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C", "HOME=" + dir.Path().string(),
+                                          "TMPDIR=" + dir.Path().string()};
+  for (const std::string& name : m_settings.passedEnvironment) {
+    if (const char* value = std::getenv(name.c_str())) environment.push_back(name + "=" + value);
+  }
+  const ChildResult run = RunChild(argv, environment, dir.Path(), {m_settings.timeLimit, m_settings.outputLimitBytes});
+
+  const std::vector<std::string> messages = Messages(run.err, dir.Path());
+  auto failure = [&](int status, const std::string& message) {
+    json body = ErrorJson(status, message);
+    body["line"] = line;
+    body["messages"] = messages;
+    body["output"] = SplitLines(run.out);
+    return JsonReply(status, body);
+  };
+  if (!run.started) return Error(500, "stormap could not be started: " + run.startError);
+  if (run.timedOut) {
+    return failure(504, "the run took longer than " + std::to_string(m_settings.timeLimit.count()) +
+                            " ms and was ended");
+  }
+  if (run.signal != 0) return failure(500, "stormap was ended by signal " + std::to_string(run.signal));
+  if (run.out.find(kStationNotFound) != std::string::npos) {
+    const std::string station = line.size() > 24 ? std::string(common::TrimBlanks(line.substr(24, 3))) : std::string();
+    json body = ErrorJson(404, "station " + (station.empty() ? std::string("(none)") : station) +
+                                   " is not in the station file");
+    body["line"] = line;
+    body["station"] = station;
+    body["messages"] = messages;
+    body["output"] = SplitLines(run.out);
+    return JsonReply(404, body);
+  }
+  if (run.exitCode == kUsageExit) return failure(400, "stormap cannot read the line");
+  if (run.exitCode != 0) return failure(500, "stormap failed with exit status " + std::to_string(run.exitCode));
+  if (!fs::exists(screen)) {
+    // stormap ended before its map: the usage text, or a line too short to hold a period.
+    if (run.out.find(kUsageLine) != std::string::npos) {
+      json body = ErrorJson(400, "the line is empty or HELP: stormap shows its usage text");
+      body["line"] = line;
+      body["usage"] = run.out;
+      return JsonReply(400, body);
+    }
+    return failure(400, "the line is too short: it needs at least the begin date mmddyy");
+  }
+
+  bool ok = false;
+  if (format->name == "stats") {
+    const std::string raw = ReadWholeFile(print, ok);
+    if (!ok) return failure(500, "stormap printed nothing");
+    std::string error;
+    const std::optional<PrintOut> printOut = ReadPrintOut(raw, error);
+    if (!printOut) return failure(500, "the print-out cannot be read: " + error);
+    json body = PrintOutJson(*printOut);
+    body["line"] = line;
+    body["messages"] = messages;
+    Reply reply = JsonReply(200, body);
+    reply.fileName = SaveName(line, "json");
+    return reply;
+  }
+  const fs::path& file = format->name == "screen" ? screen : output;
+  Reply reply;
+  reply.body = ReadWholeFile(file, ok);
+  if (!ok) return failure(500, "stormap made no " + std::string(format->name) + " output");
+  reply.contentType = std::string(format->contentType);
+  reply.fileName = SaveName(line, format->name == "screen" ? "screen.png" : format->extension);
+  reply.attachment = format->attachment;
+  return reply;
+}
+
+}  // namespace sm::web

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// What the web server answers, free of any HTTP library: a map request becomes one stormap
+// run in a private directory, and its output or the reason it failed becomes a reply.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "web/run_queue.hpp"
+#include "web/stations.hpp"
+#include "web/workspace.hpp"
+
+namespace sm::web {
+
+/// An answer: status, body and how to present it.
+struct Reply {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::string fileName;     ///< a name for saving the body, empty for none
+  bool attachment = false;  ///< offer the body for saving rather than showing it
+};
+
+/// How the runs are made.
+struct ServiceSettings {
+  std::filesystem::path stormapProgram;  ///< the stormap program to run
+  std::filesystem::path workParent;      ///< where the run directories are made
+  std::chrono::milliseconds timeLimit{20000};
+  std::size_t runsAtOnce = 4;
+  std::size_t runsWaiting = 64;
+  /// Output of a run kept for a reply (standard output and error each).
+  std::size_t outputLimitBytes = 1u << 20;
+  /// Environment variables passed on to the runs, when set (sanitizer settings, for example);
+  /// everything else of this process's environment stays here.
+  std::vector<std::string> passedEnvironment = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+};
+
+/// One request of /map: the line exactly as stormap reads it, the output wanted, and whether
+/// the line's date/time groups are UTC.
+struct MapQuery {
+  std::string line;
+  std::string format;
+  bool utc = false;
+};
+
+/// The outputs of /map by name, and the option of stormap each needs.
+struct FormatInfo {
+  std::string_view name;         ///< "screen", "stats", "svg", ...
+  std::string_view option;       ///< "--png", "--figure", "--export", or empty (the print-out)
+  std::string_view extension;    ///< of the output file
+  std::string_view contentType;  ///< of the reply
+  bool attachment;               ///< saved rather than shown
+};
+[[nodiscard]] const std::vector<FormatInfo>& Formats();
+
+class MapService {
+ public:
+  /// Asks the program which of the options it has (the figure and export formats need
+  /// theirs) and reads the station file.
+  MapService(Installation installation, ServiceSettings settings);
+
+  /// GET /map. Never throws for anything a request holds.
+  [[nodiscard]] Reply Map(const MapQuery& query);
+  /// GET /stations?prefix=: up to limit stations whose identifier starts with prefix.
+  [[nodiscard]] Reply Stations(std::string_view prefix, std::size_t limit) const;
+  /// GET /formats: the formats, and which of them this program's stormap can make.
+  [[nodiscard]] Reply FormatList() const;
+
+  [[nodiscard]] bool Supports(std::string_view option) const { return m_options.count(std::string(option)) > 0; }
+  [[nodiscard]] const Installation& GetInstallation() const noexcept { return m_installation; }
+  [[nodiscard]] RunQueue& Queue() noexcept { return m_queue; }
+
+  /// An error reply: {"error": message, "status": status}.
+  [[nodiscard]] static Reply Error(int status, const std::string& message);
+
+ private:
+  Installation m_installation;
+  ServiceSettings m_settings;
+  std::set<std::string> m_options;  ///< the options of our own that stormap's --help lists
+  StationIndex m_stations;
+  std::string m_stationError;
+  RunQueue m_queue;
+};
+
+}  // namespace sm::web

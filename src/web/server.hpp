@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// The HTTP server of stormap-web: the page, /map, /stations and /formats over one interface
+// that the page and scripts share.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace sm::web {
+
+class MapService;
+
+/// How the server listens and how long it waits for clients.
+struct ServerSettings {
+  std::string address = "127.0.0.1";
+  int port = 8080;  ///< 0: any free port
+  /// Connections served at once (one thread each); more wait to be accepted.
+  std::size_t connections = 64;
+  /// Longest wait for one read from or write to a client.
+  std::chrono::milliseconds ioTimeout{5000};
+  /// Longest time a client may take to send a whole request or to take a whole answer.
+  std::chrono::milliseconds clientDeadline{10000};
+  /// Longest wait for the next request on a kept-alive connection.
+  std::chrono::milliseconds keepAlive{5000};
+  /// Most stations one /stations answer lists.
+  std::size_t stationLimit = 50;
+};
+
+class WebServer {
+ public:
+  WebServer(MapService& service, ServerSettings settings);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  /// Binds the address and port. False and error set when that fails.
+  bool Bind(std::string& error);
+  /// The port bound (the chosen one for port 0).
+  [[nodiscard]] int Port() const noexcept;
+  /// Serves until Stop is called (from another thread or a signal handler's thread).
+  bool Run();
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace sm::web

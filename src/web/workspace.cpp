@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// Resolving an installation once, and the private directories the runs work in.
+#include "web/workspace.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "common/configuration.hpp"
+#include "platform/files.hpp"
+
+namespace sm::web {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files a run opens in its working directory besides its own: the station file, the
+// projection parameters and the outline files.
+constexpr const char* kRunFiles[] = {"STANDARD.STN", "PCCARTO.DAT", "PCMAP.DAT", "STANDARD.MAP", "CNTYMAP.DAT"};
+constexpr const char* kRunConfiguration = "data/\r\ngrids/\r\nimages/\r\n";
+
+// mkdtemp in parent: the new directory, or empty with error set.
+fs::path MakeTemporaryDirectory(const fs::path& parent, const std::string& prefix, std::string& error) {
+  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = pattern + ": " + std::strerror(errno);
+    return {};
+  }
+  return fs::path(pattern);
+}
+
+void RemoveTree(const fs::path& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path, ec);  // removes links themselves, never what they point to
+}
+
+}  // namespace
+
+bool OpenInstallation(const fs::path& directory, Installation& installation, std::string& error) {
+  std::error_code ec;
+  const fs::path dir = fs::weakly_canonical(fs::absolute(directory, ec), ec);
+  if (ec || !fs::is_directory(dir, ec)) {
+    error = directory.string() + ": no such directory";
+    return false;
+  }
+  Installation result;
+  result.directory = dir;
+  const fs::path cfg = platform::ResolvePath((dir / "stormap.cfg").string());
+  std::string data;
+  if (fs::is_regular_file(cfg, ec)) data = common::ReadConfiguration(nullptr, cfg.string()).dataDirectory;
+  // A missing configuration or an empty first line puts the yearly files in the installation.
+  const fs::path dataGiven = data.empty() ? dir : fs::path(data).is_absolute() || data.front() == '\\' ? fs::path(data) : dir / data;
+  result.dataDirectory = fs::weakly_canonical(platform::ResolvePath(dataGiven.string()), ec);
+  if (ec || !fs::is_directory(result.dataDirectory, ec)) {
+    error = directory.string() + ": its data directory " + dataGiven.string() + " does not exist";
+    return false;
+  }
+  result.sectionsDirectory = platform::ResolvePath((dir / "GRAPHIC").string());
+  for (const char* name : kRunFiles) {
+    const fs::path file = platform::ResolvePath((dir / name).string());
+    if (!fs::is_regular_file(file, ec)) continue;
+    result.runFiles.emplace_back(name, file);
+    if (std::strcmp(name, "STANDARD.STN") == 0) result.stationFile = file;
+  }
+  installation = std::move(result);
+  return true;
+}
+
+RunDirectory::RunDirectory(const fs::path& parent, const Installation& installation) {
+  m_path = MakeTemporaryDirectory(parent, "run-", m_error);
+  if (m_path.empty()) return;
+  std::error_code ec;
+  fs::create_symlink(installation.dataDirectory, m_path / "data", ec);
+  if (!ec) fs::create_directory(m_path / "grids", ec);
+  if (!ec) fs::create_directory(m_path / "images", ec);
+  for (const auto& [name, file] : installation.runFiles) {
+    if (!ec) fs::create_symlink(file, m_path / name, ec);
+  }
+  if (ec) {
+    m_error = m_path.string() + ": " + ec.message();
+    return;
+  }
+  // A new file in a directory nobody else uses: no replacement needed.
+  const fs::path cfg = m_path / "stormap.cfg";
+  std::FILE* file = std::fopen(cfg.c_str(), "wb");
+  const std::size_t length = std::strlen(kRunConfiguration);
+  if (file == nullptr || std::fwrite(kRunConfiguration, 1, length, file) != length) m_error = cfg.string() + ": " + std::strerror(errno);
+  if (file != nullptr && std::fclose(file) != 0 && m_error.empty()) m_error = cfg.string() + ": " + std::strerror(errno);
+}
+
+RunDirectory::~RunDirectory() { RemoveTree(m_path); }
+
+WorkRoot::WorkRoot(const fs::path& parent) { m_path = MakeTemporaryDirectory(parent, "stormap-web-", m_error); }
+
+WorkRoot::~WorkRoot() { RemoveTree(m_path); }
+
+}  // namespace sm::web
