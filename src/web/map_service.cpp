@@ -152,7 +152,7 @@ const std::vector<FormatInfo>& Formats() {
       {"svg", "--figure", "svg", "image/svg+xml", false},
       {"pdf", "--figure", "pdf", "application/pdf", false},
       {"png", "--figure", "png", "image/png", false},
-      {"screen", "--png", "png", "image/png", false},
+      {"screen", "", "png", "image/png", false},
       {"stats", "", "json", "application/json", false},
       {"geojson", "--export", "geojson", "application/geo+json", true},
       {"csv", "--export", "csv", "text/csv; charset=us-ascii", true},
@@ -234,7 +234,7 @@ Reply MapService::Map(const MapQuery& query) {
   if (format->name == "stats" && !HasPrintKeyword(line)) {
     argv.insert(argv.end(), {"--keys", kPrintKeys});
   }
-  if (format->option == "--figure" || format->option == "--export") {
+  if (!format->option.empty()) {
     argv.insert(argv.end(), {std::string(format->option), output.string()});
   }
   if (query.utc) argv.emplace_back("--utc");

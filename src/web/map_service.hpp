@@ -51,7 +51,7 @@ struct MapQuery {
 /// The outputs of /map by name, and the option of stormap each needs.
 struct FormatInfo {
   std::string_view name;         ///< "screen", "stats", "svg", ...
-  std::string_view option;       ///< "--png", "--figure", "--export", or empty (the print-out)
+  std::string_view option;       ///< "--figure" or "--export", or empty when every stormap makes it
   std::string_view extension;    ///< of the output file
   std::string_view contentType;  ///< of the reply
   bool attachment;               ///< saved rather than shown

@@ -1,0 +1,531 @@
+// SPDX-License-Identifier: MIT
+// The stormap-web program over HTTP: every format and error, simultaneous requests whose
+// files would collide if shared, the time limit, the queue, and hostile requests.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "support/test_support.hpp"
+
+extern char** environ;
+
+namespace sm::web {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// The made-up day of the demonstration database, around OKC, with watches and an outlook.
+constexpr const char* kDemoLine = "052049 0000 052149 1200 OKC 3 WT WS OTLK=0700";
+
+std::string Encode(std::string_view text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string MapPath(std::string_view line, std::string_view format) {
+  return "/map?line=" + Encode(line) + "&format=" + std::string(format);
+}
+
+// A small installation made by the importer: the demonstration database, an outline of
+// Oklahoma and Kansas, and four stations.
+class Installation {
+ public:
+  Installation() {
+    const fs::path inst = Path();
+    auto import = [&](const std::vector<std::string>& args) {
+      const test::RunResult r = test::RunProgram(SM_IMPORT_EXE, args, m_dir.Path());
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+    };
+    import({"configure", "--dir", inst.string()});
+    test::WriteFile(m_dir / "states.geojson",
+                    R"({"type":"FeatureCollection","features":[)"
+                    R"({"type":"Feature","properties":{"name":"Oklahoma"},"geometry":{"type":"Polygon","coordinates":)"
+                    R"([[[-103.0,36.5],[-94.4,36.5],[-94.4,33.6],[-103.0,33.6],[-103.0,36.5]]]}},)"
+                    R"({"type":"Feature","properties":{"name":"Kansas"},"geometry":{"type":"Polygon","coordinates":)"
+                    R"([[[-102.05,37.0],[-94.6,37.0],[-94.6,40.0],[-102.05,40.0],[-102.05,37.0]]]}}]})");
+    import({"outlines", "--output", inst.string(), "--states", (m_dir / "states.geojson").string()});
+    test::WriteFile(m_dir / "stations.csv",
+                    "iata,name,city,state,country,latitude,longitude\n"
+                    "OKC,Will Rogers,Oklahoma City,OK,USA,35.39,-97.60\nOKM,Okmulgee,Okmulgee,OK,USA,35.67,-95.95\n"
+                    "ICT,Eisenhower,Wichita,KS,USA,37.65,-97.43\nTUL,Tulsa,Tulsa,OK,USA,36.20,-95.89\n");
+    import({"stations", "--output", (inst / "STANDARD.STN").string(), (m_dir / "stations.csv").string()});
+    import({"demo", "--data", (inst / "data").string()});
+  }
+  [[nodiscard]] fs::path Path() const { return m_dir / "inst"; }
+
+  // What stormap itself makes of line in this installation: its screen and its print-out
+  // after the keys P and S.
+  struct Direct {
+    std::string png;
+    std::string printOut;
+  };
+  [[nodiscard]] Direct RunStormap(const std::string& line) const {
+    test::TempDir out;
+    const test::RunResult r = test::RunProgram(
+        SM_STORMAP_EXE,
+        {"--no-window", "--png", (out / "s.png").string(), "--printer", (out / "p.txt").string(), "--keys", "PS",
+         "--dir", Path().string(), "--", line},
+        out.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return {test::ReadFile(out / "s.png"), test::ReadFile(out / "p.txt")};
+  }
+
+ private:
+  test::TempDir m_dir;
+};
+
+// stormap-web started on a free port, ended (and checked to end cleanly) when the object goes.
+class Server {
+ public:
+  explicit Server(const fs::path& installation, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {SM_WEB_EXE, "--dir", installation.string(), "--port", "0", "--work", m_work.Path().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int out[2];
+    if (::pipe(out) != 0) return;
+    m_errFile = m_work.Path().parent_path() / (m_work.Path().filename().string() + ".err");
+    std::vector<std::string> environment = test::EnvironmentWith({});
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::dup2(out[1], 1);
+      const int err = ::open(m_errFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+      ::dup2(err, 2);
+      std::vector<char*> argv, envp;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      for (auto& e : environment) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // The first line names the address: "stormap-web: serving DIR at http://127.0.0.1:PORT/".
+    std::string line;
+    char c = 0;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 20000) > 0 && ::read(out[0], &c, 1) == 1) line += c;
+    ::close(out[0]);
+    const std::size_t colon = line.rfind(':');
+    if (colon != std::string::npos) m_port = std::atoi(line.c_str() + colon + 1);
+  }
+  ~Server() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << Errors();
+    // Every run's private directory, and the server's own, are gone.
+    EXPECT_TRUE(fs::is_empty(m_work.Path())) << Errors();
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  [[nodiscard]] int Port() const { return m_port; }
+  [[nodiscard]] std::string Errors() const { return test::ReadFile(m_errFile); }
+  [[nodiscard]] const fs::path& Work() const { return m_work.Path(); }
+
+  [[nodiscard]] httplib::Result Get(const std::string& path, const httplib::Headers& headers = {}) const {
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_read_timeout(30, 0);
+    return client.Get(path, headers);
+  }
+
+ private:
+  test::TempDir m_work;
+  fs::path m_errFile;
+  pid_t m_pid = -1;
+  int m_port = 0;
+};
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_installation = new Installation(); }
+  static void TearDownTestSuite() {
+    delete s_installation;
+    s_installation = nullptr;
+  }
+  static Installation* s_installation;
+};
+Installation* WebServerTest::s_installation = nullptr;
+
+bool HasFormat(const Server& server, const std::string& name) {
+  const auto res = server.Get("/formats");
+  if (!res || res->status != 200) return false;
+  const json body = json::parse(res->body);
+  for (const json& f : body["formats"]) {
+    if (f["name"] == name) return f["available"].get<bool>();
+  }
+  return false;
+}
+
+TEST_F(WebServerTest, EveryFormatAnswersWithItsOutputOrSaysWhyNot) {
+  Server server(s_installation->Path());
+  ASSERT_GT(server.Port(), 0) << server.Errors();
+  struct Case {
+    const char* format;
+    const char* contentType;
+    std::string_view magic;  // how the body starts
+  };
+  const Case kCases[] = {
+      {"screen", "image/png", "\x89PNG"},
+      {"stats", "application/json", "{"},
+      {"svg", "image/svg+xml", "<"},
+      {"pdf", "application/pdf", "%PDF"},
+      {"png", "image/png", "\x89PNG"},
+      {"geojson", "application/geo+json", "{"},
+      {"csv", "text/csv", ""},
+      {"gpkg", "application/geopackage+sqlite3", "SQLite format 3"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.format);
+    const auto res = server.Get(MapPath(kDemoLine, c.format));
+    ASSERT_TRUE(res);
+    if (!HasFormat(server, c.format)) {
+      // A format whose stormap option this stormap lacks is named as such.
+      EXPECT_EQ(res->status, 501);
+      EXPECT_THAT(res->body, HasSubstr("which this stormap does not have"));
+      continue;
+    }
+    EXPECT_EQ(res->status, 200) << res->body;
+    EXPECT_THAT(res->get_header_value("Content-Type"), StartsWith(c.contentType));
+    EXPECT_THAT(res->body, StartsWith(std::string(c.magic)));
+    EXPECT_THAT(res->get_header_value("Content-Disposition"), HasSubstr("filename=\"stormap-052049-OKC."));
+  }
+}
+
+TEST_F(WebServerTest, TheScreenAndTheStatisticsAreStormapsOwn) {
+  Server server(s_installation->Path());
+  const Installation::Direct direct = s_installation->RunStormap(kDemoLine);
+  ASSERT_FALSE(direct.png.empty());
+
+  const auto screen = server.Get(MapPath(kDemoLine, "screen"));
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->status, 200);
+  EXPECT_TRUE(screen->body == direct.png) << "the served screen differs from stormap's";
+
+  const auto stats = server.Get(MapPath(kDemoLine, "stats"));
+  ASSERT_TRUE(stats);
+  ASSERT_EQ(stats->status, 200) << stats->body;
+  const json body = json::parse(stats->body);
+  // The text is the print-out itself, with LF line ends.
+  std::string text;
+  for (std::size_t i = 0; i < direct.printOut.size(); ++i) {
+    if (!(direct.printOut[i] == '\r' && i + 1 < direct.printOut.size() && direct.printOut[i + 1] == '\n')) text += direct.printOut[i];
+  }
+  EXPECT_EQ(body["text"], text);
+  // Its figures, read independently here from the totals line of the print-out.
+  std::istringstream totals(direct.printOut.substr(direct.printOut.find("TOT=")));
+  std::string word;
+  std::map<std::string, long> printed;
+  std::string label;
+  while (totals >> word && printed.size() < 6) {
+    if (word.back() == '=') {
+      label = word.substr(0, word.size() - 1);
+    } else if (!label.empty()) {
+      printed[label] = std::stol(word);
+      label.clear();
+    }
+  }
+  ASSERT_EQ(printed.size(), 6U);
+  for (const auto& [name, value] : printed) EXPECT_EQ(body["totals"][name], value) << name;
+  EXPECT_GT(printed["TORN"], 0);
+  EXPECT_EQ(body["line"], kDemoLine);
+  EXPECT_EQ(body["commandLine"], kDemoLine);  // the keys printed it: the line is unchanged
+  EXPECT_EQ(body["period"], "0000CST 05/20/49  -  1200CST 05/21/49");
+  ASSERT_EQ(body["tables"].size(), 3U);
+  EXPECT_EQ(body["tables"][2]["title"], "TORNADO SEGMENTS");
+  EXPECT_EQ(body["tables"][2]["rows"][0]["values"][6], printed["TORN"]);
+}
+
+TEST_F(WebServerTest, ErrorsAreJsonWithAStatusThatSaysWhatWasWrong) {
+  Server server(s_installation->Path());
+  struct Case {
+    std::string path;
+    int status;
+    const char* says;
+  };
+  const std::string tooLong(600, 'A');
+  const Case kCases[] = {
+      {MapPath("052049 0000 052149 1200 XYZ 3", "screen"), 404, "station XYZ is not in the station file"},
+      {MapPath("052049 0000 052149 1200 XYZ 3", "stats"), 404, "NOT FOUND IN MASTER LIST"},
+      {MapPath("0520", "screen"), 400, "too short"},
+      {MapPath("help", "screen"), 400, "usage text"},
+      {MapPath("", "stats"), 400, "STORMAP mmddyy hhmm mmddyy hhmm stn scl"},
+      {"/map?format=screen", 400, "line="},
+      {MapPath(kDemoLine, "bmp"), 400, "unknown format \\\"bmp\\\""},
+      {MapPath(kDemoLine, "screen") + "&tz=pst", 400, "tz= is cst or utc"},
+      {MapPath("052049 0000 052149 1200 OKC 3 MAPSAVE=../../x", "screen"), 400, "path separator"},
+      {MapPath("052049 0000 052149 1200 OKC 3 GRID=/etc/x", "stats"), 400, "path separator"},
+      {MapPath("052049 0000 052149 1200 OKC 3 MAPLOAD=..", "screen"), 400, "\\\"..\\\""},
+      {MapPath(std::string("052049 0000 052149 1200 OKC 3\n"), "screen"), 400, "not printable"},
+      {MapPath(std::string("052049 0000 052149 1200 OKC 3 ") + '\0', "screen"), 400, "code 0"},
+      {MapPath("052049 0000 052149 1200 OKC 3 " + tooLong, "screen"), 400, "at most 512"},
+      {"/map?line=" + std::string(9000, 'A'), 414, "too long"},
+      {"/stations?prefix=ABCDEFG", 400, "prefix="},
+      {"/no/such/page", 404, "no such page"},
+      {"/../../etc/passwd", 404, "no such page"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path.substr(0, 100));
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << res->body;
+    EXPECT_THAT(res->get_header_value("Content-Type"), StartsWith("application/json"));
+    EXPECT_THAT(res->body, HasSubstr(c.says));
+    EXPECT_EQ(json::parse(res->body)["status"], c.status);
+  }
+  // A request from a page whose host name only points here is refused.
+  const auto rebound = server.Get("/formats", {{"Host", "evil.example:8080"}});
+  ASSERT_TRUE(rebound);
+  EXPECT_EQ(rebound->status, 403);
+  EXPECT_THAT(rebound->body, HasSubstr("localhost"));
+  // A body is never taken.
+  httplib::Client client("127.0.0.1", server.Port());
+  const auto posted = client.Post("/map", std::string(200000, 'x'), "text/plain");
+  ASSERT_TRUE(posted);
+  EXPECT_GE(posted->status, 400);
+}
+
+TEST_F(WebServerTest, ShellCharactersAndPathsInTheLineAreOnlyWords) {
+  test::TempDir marks;
+  Server server(s_installation->Path());
+  const std::string mark = (marks / "made").string();
+  const std::string line = "052049 0000 052149 1200 OKC 3 ;touch " + mark + " $(touch " + mark + ") `touch " + mark +
+                           "` |touch " + mark + " >" + mark + " ../../../etc/passwd";
+  const auto res = server.Get(MapPath(line, "stats"));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << res->body;
+  std::string upper = line;  // as stormap keeps it
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(json::parse(res->body)["commandLine"], upper);
+  EXPECT_FALSE(fs::exists(mark));
+  EXPECT_TRUE(fs::is_empty(marks.Path()));
+}
+
+TEST_F(WebServerTest, SimultaneousRequestsNeverShareTheirFiles) {
+  // Both lines write a grid of the same name and an image of the same name, and every run
+  // writes the current files: in one shared directory the runs would read each other's grid
+  // and draw each other's counts.
+  const std::string lines[] = {"052049 0000 052149 1200 OKC 3 WT GRID=SAME MAPSAVE=SAME",
+                               "052049 1200 052149 1200 ICT 5 GRID=SAME MAPSAVE=SAME TL=999 WS OTLK=0700"};
+  std::string alone[2][2];
+  {
+    Server server(s_installation->Path());
+    for (int i = 0; i < 2; ++i) {
+      for (int f = 0; f < 2; ++f) {
+        const auto res = server.Get(MapPath(lines[i], f == 0 ? "screen" : "stats"));
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+        alone[i][f] = res->body;
+      }
+    }
+  }
+  ASSERT_NE(alone[0][0], alone[1][0]);
+  Server server(s_installation->Path(), {"--jobs", "16"});
+  constexpr int kRounds = 8;
+  std::atomic<int> ready{0};
+  std::vector<std::thread> clients;
+  std::vector<std::string> got(kRounds * 4);
+  for (int k = 0; k < kRounds * 4; ++k) {
+    clients.emplace_back([&, k] {
+      const int i = k % 2, f = (k / 2) % 2;
+      ++ready;
+      while (ready < kRounds * 4) std::this_thread::yield();
+      const auto res = server.Get(MapPath(lines[i], f == 0 ? "screen" : "stats"));
+      got[static_cast<std::size_t>(k)] = res && res->status == 200 ? res->body : "failed";
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  for (int k = 0; k < kRounds * 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(got[static_cast<std::size_t>(k)] == alone[k % 2][(k / 2) % 2]);
+  }
+}
+
+// A stand-in for stormap that answers --help and otherwise runs for a long time.
+fs::path SlowStormap(const test::TempDir& dir, const char* seconds) {
+  const fs::path script = dir / "slow-stormap";
+  test::WriteFile(script, std::string("#!/bin/sh\n[ \"$1\" = --help ] && exit 0\necho $$ >> \"$(dirname \"$0\")/pids\"\n"
+                                      "sleep ") + seconds + " & echo $! >> \"$(dirname \"$0\")/pids\"\nwait\n");
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
+TEST_F(WebServerTest, ARunLongerThanTheLimitIsEndedAndReported) {
+  test::TempDir dir;
+  const fs::path slow = SlowStormap(dir, "30");
+  Server server(s_installation->Path(), {"--stormap", slow.string(), "--time-limit", "0.5"});
+  const auto start = std::chrono::steady_clock::now();
+  const auto res = server.Get(MapPath(kDemoLine, "screen"));
+  ASSERT_TRUE(res);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(res->status, 504);
+  EXPECT_THAT(res->body, HasSubstr("longer than 500 ms"));
+  // The run and what it started are gone.
+  std::istringstream pids(test::ReadFile(dir / "pids"));
+  int count = 0;
+  for (pid_t pid = 0; pids >> pid; ++count) {
+    // Gone, or a zombie that waits for its new parent (not every container's init reaps).
+    const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    EXPECT_TRUE(stat.empty() || (paren != std::string::npos && stat.compare(paren, 4, ") Z ") == 0))
+        << "process " << pid << " still runs: " << stat;
+  }
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(WebServerTest, AFullQueueIsAnsweredAtOnceWith503) {
+  test::TempDir dir;
+  const fs::path slow = SlowStormap(dir, "1.5");
+  Server server(s_installation->Path(), {"--stormap", slow.string(), "--jobs", "1", "--queue", "1"});
+  std::vector<int> statuses(3);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.emplace_back([&, i] {
+      const auto res = server.Get(MapPath(kDemoLine, "screen"));
+      statuses[static_cast<std::size_t>(i)] = res ? res->status : -1;
+    });
+    std::this_thread::sleep_for(300ms);  // the first runs, the second waits, the third finds no place
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_NE(statuses[0], 503);
+  EXPECT_NE(statuses[1], 503);
+  EXPECT_EQ(statuses[2], 503);
+}
+
+// A raw connection to the server.
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when the server has closed fd (a read gives the end or an error) within wait.
+bool ClosedWithin(int fd, std::chrono::milliseconds wait) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+  char buffer[512];
+  return ::recv(fd, buffer, sizeof buffer, 0) <= 0;
+}
+
+TEST_F(WebServerTest, SlowClientsAreCutOffWhileOthersAreServed) {
+  Server server(s_installation->Path(), {"--client-timeout", "1"});
+  // One sends nothing at all; another trickles a request a byte at a time (it would take
+  // half a minute); both are ended after about a second.
+  const int silent = Connect(server.Port());
+  const int trickle = Connect(server.Port());
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(trickle, 0);
+  std::atomic<bool> cut{false};
+  std::thread slow([&] {
+    const std::string request = "GET " + MapPath(kDemoLine, "screen") + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (char c : request) {
+      if (::send(trickle, &c, 1, MSG_NOSIGNAL) != 1) break;
+      if (ClosedWithin(trickle, 250ms)) {
+        cut = true;
+        break;
+      }
+    }
+  });
+  // Meanwhile a normal client is served.
+  const auto res = server.Get(MapPath(kDemoLine, "screen"));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_TRUE(ClosedWithin(silent, 4000ms));
+  slow.join();
+  EXPECT_TRUE(cut);
+  ::close(silent);
+  ::close(trickle);
+}
+
+TEST_F(WebServerTest, ServesThePageItsFilesAndTheStations) {
+  Server server(s_installation->Path());
+  const fs::path page = fs::path(SM_TESTS_DIR) / "../src/web/page";
+  struct Case {
+    const char* path;
+    const char* file;
+    const char* type;
+  };
+  const Case kCases[] = {{"/", "index.html", "text/html"},
+                         {"/app.js", "app.js", "text/javascript"},
+                         {"/line.js", "line.js", "text/javascript"},
+                         {"/style.css", "style.css", "text/css"},
+                         {"/favicon.svg", "favicon.svg", "image/svg+xml"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_THAT(res->get_header_value("Content-Type"), StartsWith(c.type));
+    EXPECT_EQ(res->body, test::ReadFile(page / c.file));
+  }
+  EXPECT_THAT(server.Get("/")->get_header_value("Content-Security-Policy"), HasSubstr("default-src 'self'"));
+
+  const auto stations = server.Get("/stations?prefix=ok");
+  ASSERT_TRUE(stations);
+  ASSERT_EQ(stations->status, 200);
+  const json body = json::parse(stations->body);
+  ASSERT_EQ(body["stations"].size(), 2U);
+  EXPECT_EQ(body["stations"][0]["id"], "OKC");
+  EXPECT_NEAR(body["stations"][0]["latitude"].get<double>(), 35.39, 0.005);
+  EXPECT_NEAR(body["stations"][0]["longitude"].get<double>(), 97.60, 0.005);
+  EXPECT_EQ(body["stations"][1]["id"], "OKM");
+  EXPECT_EQ(json::parse(server.Get("/stations?prefix=x")->body)["stations"].size(), 0U);
+}
+
+TEST(WebServerProgram, SaysWhyItCannotStart) {
+  test::TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {{}, 2, "Give --dir DIR or set STORMAP_DIR"},
+      {{"--dir", (dir / "none").string()}, 1, "no such directory"},
+      {{"--dir", dir.Path().string(), "--stormap", (dir / "none").string()}, 1, "no stormap program"},
+      {{"--dir", dir.Path().string(), "--port", "70000"}, 2, "--port"},
+      {{"--dir", dir.Path().string(), "--listen", "203.0.113.1", "--port", "0"}, 1, "cannot listen on 203.0.113.1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.says);
+    const test::RunResult r = test::RunProgram(SM_WEB_EXE, c.args, dir.Path(), {"STORMAP_DIR="});
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_THAT(r.err + r.out, HasSubstr(c.says));
+  }
+}
+
+}  // namespace
+}  // namespace sm::web
