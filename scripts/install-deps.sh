@@ -12,6 +12,7 @@ packages=(
   unzip
   xvfb xdotool imagemagick
   nodejs npm
+  libcpp-httplib-dev chromium
 )
 missing=()
 for p in "${packages[@]}"; do
