@@ -30,7 +30,6 @@
   const FIGURES = [['svg', 'figure (SVG)'], ['png', 'figure (PNG)'], ['screen', 'screen (640 × 480)']];
 
   let formats = {};       // name -> available
-  let serverUtc = false;  // stormap takes UTC times itself (--utc)
   let shownUrl = null;    // the object URL of the figure shown
   let generation = 0;     // a newer view makes the answers of an older one stale
 
@@ -102,10 +101,10 @@
     $('extra').value = kept.filter((w) => w).join(' ');
   }
 
-  // The form's times as stormap gets them: the line in CST unless stormap converts UTC itself.
+  // The line is always in CST, as stormap reads it: UTC times of the form are moved to CST.
   function lineFromForm() {
     const f = readForm();
-    if ($('zone').value === 'utc' && !serverUtc) {
+    if ($('zone').value === 'utc') {
       f.begin = L.shiftHours(f.begin.date, f.begin.time, -6);
       f.end = L.shiftHours(f.end.date, f.end.time, -6);
     }
@@ -114,7 +113,7 @@
 
   function formFromLine(line, zone) {
     const f = L.parse(line);
-    if (zone === 'utc' && !serverUtc) {
+    if (zone === 'utc') {
       f.begin = L.shiftHours(f.begin.date, f.begin.time, 6);
       f.end = L.shiftHours(f.end.date, f.end.time, 6);
     }
@@ -123,16 +122,17 @@
 
   // ----- the address ------------------------------------------------------------------------
 
-  // The view: the line as sent to stormap, the zone of the form's times, the figure shown.
+  // The view: the line as sent to stormap (CST), the zone the form shows its times in, the
+  // figure shown.
   function viewFromAddress() {
     const q = new URLSearchParams(location.search);
-    return { line: q.get('line'), zone: q.get('tz') === 'utc' ? 'utc' : 'cst', figure: q.get('figure') || '' };
+    return { line: q.get('line'), zone: q.get('zone') === 'utc' ? 'utc' : 'cst', figure: q.get('figure') || '' };
   }
 
   function addressOf(view) {
     const q = new URLSearchParams();
     q.set('line', view.line);
-    if (view.zone === 'utc') q.set('tz', 'utc');
+    if (view.zone === 'utc') q.set('zone', 'utc');
     if (view.figure) q.set('figure', view.figure);
     return '?' + q.toString();
   }
@@ -141,7 +141,6 @@
     const q = new URLSearchParams();
     q.set('line', view.line);
     q.set('format', format);
-    if (view.zone === 'utc' && serverUtc) q.set('tz', 'utc');
     return '/map?' + q.toString();
   }
 
@@ -337,7 +336,6 @@
     const answer = await fetchJsonOrError('/formats').catch(() => null);
     if (answer && answer.ok) {
       for (const f of answer.body.formats) formats[f.name] = f.available;
-      serverUtc = !!answer.body.utc;
     } else {
       formats = { screen: true, stats: true };
     }
