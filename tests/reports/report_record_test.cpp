@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/numbers.hpp"
 #include "reports/report_fixtures.hpp"
 #include "reports/report_selection.hpp"
 
@@ -53,6 +54,42 @@ TEST(ParseReportRecord, EveryFieldFromItsColumns) {
   EXPECT_EQ(r.countyNumbers, (std::array<float, 4>{31, 5, 0, 79}));
   EXPECT_EQ(r.fScale, 4);
   EXPECT_EQ(r.Text(), RecordText(f));
+}
+
+TEST(ParseReportRecord, TheUnratedStateAndTheWholeInjuryCount) {
+  struct Case {
+    const char* what;
+    std::string_view kind, fScale, injuries, columns48to51;
+    bool unrated;
+    float injuryCount;
+  };
+  // Records without the additions (columns 48-51 blank, a rating 0-5) read exactly as they
+  // always did: the injury count is columns 56-58, and every tornado has its F-scale.
+  const Case kCases[] = {
+      {"F0", "1", "0", "  0", "    ", false, 0},         {"F5", "1", "5", "583", "    ", false, 583},
+      {"a blank F-scale reads F0", "1", " ", " 12", "    ", false, 12},
+      {"999 without a whole count", "1", "4", "999", "    ", false, 999},
+      {"hail with 9 in column 75", "6", "9", "  1", "    ", false, 1},
+      {"F-scale 9: unrated", "1", "9", "  3", "    ", true, 3},
+      {"kind 4 with 9", "4", "9", "  0", "    ", true, 0},
+      {"the whole count beside the cap", "1", "5", "999", "1150", false, 1150},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RecordFields f;
+    f.kind = c.kind;
+    f.fScale = c.fScale;
+    f.injuries = c.injuries;
+    const std::string tag = "      " + std::string(c.columns48to51);  // columns 42-51
+    f.tag = tag;
+    const std::string text = RecordText(f);
+    const ReportRecord r = ParseReportRecord(text);
+    EXPECT_EQ(r.IsUnrated(), c.unrated);
+    EXPECT_EQ(IsUnratedTornado(text), c.unrated);
+    EXPECT_EQ(r.injuryCount, c.injuryCount);
+    EXPECT_EQ(TrueInjuries(text), c.injuryCount);
+    EXPECT_EQ(r.injuries, common::ParseNumber(c.injuries));  // the three columns as they stand
+  }
 }
 
 TEST(ParseReportRecord, NonNumericFieldsCountAsZero) {
