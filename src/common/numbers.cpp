@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +20,81 @@ bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // Exponents beyond this are far outside the float range either way; capping them keeps
 // the accumulation from overflowing on a text of a million digits.
 constexpr long kExponentCap = 100000;
+
+/// The decimal numbers of the files (36.5, -97.25, 1.5E2) whose value the division or
+/// multiplication of two whole numbers exactly held in double precision gives: that single
+/// operation is correctly rounded, so it gives the double that strtod gives for the text.
+/// Follows the same grammar as ParseNumber; false (out untouched) for a text with more
+/// significant digits or a larger power of ten, which strtod then reads.
+bool DecimalExactly(std::string_view text, float& out) noexcept {
+  constexpr int kExactDigits = 15;    // below 10^15 every whole number is exact in double precision
+  constexpr long kExactPower = 22;    // 10^22 is the largest power of ten exact in double precision
+  constexpr std::uint64_t kExactWhole = std::uint64_t{1} << 53;
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && IsIgnored(text[i])) ++i;
+  };
+  skip();
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::uint64_t whole = 0;
+  int significant = 0;
+  long fractionDigits = 0;
+  bool anyDigit = false;
+  bool point = false;
+  for (;; ++i) {
+    skip();
+    if (i >= text.size()) break;
+    const char c = text[i];
+    if (IsDigit(c)) {
+      anyDigit = true;
+      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      if (whole != 0 && ++significant > kExactDigits) return false;
+      if (point) ++fractionDigits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return false;
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    while (j < text.size() && IsIgnored(text[j])) ++j;
+    bool expNegative = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      ++j;
+    }
+    bool expDigit = false;
+    for (;; ++j) {
+      while (j < text.size() && IsIgnored(text[j])) ++j;
+      if (j >= text.size() || !IsDigit(text[j])) break;
+      expDigit = true;
+      if (exponent < kExponentCap) exponent = exponent * 10 + (text[j] - '0');
+    }
+    if (expDigit && expNegative) exponent = -exponent;
+    if (!expDigit) exponent = 0;
+  }
+  const long power = exponent - fractionDigits;
+  double value = static_cast<double>(whole);
+  if (power < 0) {
+    if (-power > kExactPower) return false;
+    value /= kPowers[-power];
+  } else if (power > 0) {
+    // The product must stay a whole number exact in double precision.
+    if (power > kExactDigits || whole > kExactWhole / static_cast<std::uint64_t>(kPowers[power])) return false;
+    value *= kPowers[power];
+  }
+  out = static_cast<float>(negative ? -value : value);
+  return true;
+}
 
 }  // namespace
 
@@ -44,6 +120,8 @@ float ParseNumber(std::string_view text) noexcept {
     }
     if (plain) return static_cast<float>(value);
   }
+  float exact = 0;
+  if (DecimalExactly(text, exact)) return exact;
   std::string mantissa;
   std::size_t i = 0;
   auto skip = [&] {

@@ -25,7 +25,8 @@ int ItemReader::Get() {
     return c;
   }
   if (m_file == nullptr || m_ended) return EOF;
-  const int c = std::getc(m_file.get());
+  // One reader owns its file: the unlocked read spares a lock per character.
+  const int c = getc_unlocked(m_file.get());
   if (c == EOF && std::ferror(m_file.get())) m_failed = true;
   // The end-of-file mark of DOS text files: nothing after it belongs to the file.
   if (c == kDosEndOfFile) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "common/years.hpp"
 
@@ -29,6 +33,50 @@ TEST(ParseNumber, ConvertsTrickyTexts) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseNumber(c.text), c.value);
+  }
+}
+
+TEST(ParseNumber, DecimalsAreTheNearestFloatOfTheirCorrectlyRoundedDouble) {
+  // Decimal texts of every shape the files hold (signs, up to 19 digits, a point anywhere,
+  // exponents, blanks inside), each compared with the C library's correctly rounded reading
+  // of the same number rounded to single precision.
+  std::uint64_t state = 42;
+  auto pick = [&](int count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
+  };
+  // The edges of the exact readings: 15 and 16 significant digits, powers of ten 22 and 23,
+  // products at and beyond 2^53, leading and trailing zeros, negative zero.
+  for (const char* text : {"123456789012345", "1234567890123456", ".123456789012345", "1.234567890123456",
+                           "1e-22", "1e-23", "1E22", "1E23", "9007199254740992", "9007199254740993",
+                           "900719925474099E1", "900719925474099.3E1", "0.0000000000000000000000000001e20",
+                           "000000000000000000000036.5", "-97.2500000000000000000", "-0.0", "-.0E5",
+                           "3.4028235E38", "3.4028236E38", "1.17549435E-38", "1D-45", "7.0064923E-46"}) {
+    double reference = std::strtod(text, nullptr);
+    if (std::string(text).find('D') != std::string::npos) reference = 1e-45;
+    if (reference > FLT_MAX) reference = FLT_MAX;
+    SCOPED_TRACE(text);
+    ASSERT_EQ(ParseNumber(text), static_cast<float>(reference));
+    EXPECT_EQ(std::signbit(ParseNumber(text)), std::signbit(reference));
+  }
+  for (int round = 0; round < 200000; ++round) {
+    std::string digits;
+    const int length = 1 + pick(19);
+    for (int d = 0; d < length; ++d) digits += static_cast<char>('0' + pick(10));
+    const int pointAt = pick(length + 2) - 1;  // -1: no point
+    std::string number = digits;
+    if (pointAt >= 0) number.insert(static_cast<std::size_t>(pointAt), ".");
+    std::string exponent;
+    if (pick(4) == 0) exponent = std::string(pick(2) == 0 ? "E" : "e") + (pick(2) == 0 ? "-" : "") + std::to_string(pick(40));
+    const std::string sign = pick(3) == 0 ? "-" : pick(5) == 0 ? "+" : "";
+    double reference = std::strtod((sign + number + (exponent.empty() ? "" : "e" + exponent.substr(1))).c_str(), nullptr);
+    if (reference > FLT_MAX) reference = FLT_MAX;
+    if (reference < -FLT_MAX) reference = -FLT_MAX;
+    // Blanks anywhere but inside the sign are ignored.
+    std::string text = sign + number + exponent;
+    if (pick(4) == 0) text.insert(sign.size() + static_cast<std::size_t>(pick(static_cast<int>(number.size()) + 1)), " ");
+    SCOPED_TRACE(text);
+    ASSERT_EQ(ParseNumber(text), static_cast<float>(reference));
   }
 }
 
