@@ -30,22 +30,8 @@ constexpr int kConfigurationLines = 3;
 constexpr double kPassPauseSeconds = 2.0;
 // A list named by a path (a first word holding a '/') is taken whole, not cut to 8 characters.
 constexpr char kPathSeparator = '/';
-// A name or reason as it can be shown on the terminal: control characters (a NUL would cut
-// the message short, an escape would command the terminal) written as \xNN.
-std::string Printable(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const unsigned char c : text) {
-    if (c < 32 || c == 127) {
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
+// A name or reason as it can be shown on the terminal.
+std::string Printable(std::string_view text) { return platform::PrintableText(text); }
 
 // The longest sleep of the key loop between two polls that found no key (a key wakes it).
 constexpr double kKeyWaitSeconds = 0.25;

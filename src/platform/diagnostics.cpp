@@ -13,16 +13,11 @@ namespace sm::platform {
 Diagnostics::Diagnostics(std::string program, std::ostream* out)
     : m_program(std::move(program)), m_out(out != nullptr ? out : &std::cerr) {}
 
-namespace {
-
-// Control characters of a file name or a record would garble the terminal: show them escaped.
-// A text longer than a few lines of the terminal (a name cut from a damaged file) is shortened
-// in the middle.
-std::string Printable(std::string_view text) {
+std::string PrintableText(std::string_view text) {
   constexpr std::size_t kLongest = 400;
   if (text.size() > kLongest) {
-    return Printable(text.substr(0, kLongest / 2)) + "...(" + std::to_string(text.size() - kLongest) +
-           " more characters)..." + Printable(text.substr(text.size() - kLongest / 2));
+    return PrintableText(text.substr(0, kLongest / 2)) + "...(" + std::to_string(text.size() - kLongest) +
+           " more characters)..." + PrintableText(text.substr(text.size() - kLongest / 2));
   }
   std::string shown;
   for (unsigned char c : text) {
@@ -38,17 +33,15 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
-}  // namespace
-
 void Diagnostics::Skip(std::string_view subject, std::string_view reason) {
   ++m_skips;
   // A file is named as it was looked for on disk, in the letter case it has there.
-  *m_out << m_program << ": " << Printable(ShownPath(subject)) << ": " << Printable(reason) << '\n';
+  *m_out << m_program << ": " << PrintableText(ShownPath(subject)) << ": " << PrintableText(reason) << '\n';
   m_out->flush();
 }
 
 void Diagnostics::Note(std::string_view text) {
-  *m_out << m_program << ": " << Printable(text) << '\n';
+  *m_out << m_program << ": " << PrintableText(text) << '\n';
   m_out->flush();
 }
 

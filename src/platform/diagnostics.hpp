@@ -30,6 +30,11 @@ class Diagnostics {
   int m_skips = 0;
 };
 
+/// Text from a file or a command line as it can be shown on a terminal: control characters
+/// (a NUL would cut a message short, an escape would command the terminal) are written as
+/// \xNN, and a text longer than a few lines is shortened in its middle.
+[[nodiscard]] std::string PrintableText(std::string_view text);
+
 /// The reason text of the current errno value ("No such file or directory").
 [[nodiscard]] std::string ErrnoText();
 

@@ -2,6 +2,7 @@
 // Small numbers on the map: a 4 x 6 digit font drawn by pen macros, right to left.
 #include "reports/plotted_values.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -102,8 +103,12 @@ void DrawValue(platform::Screen& screen, float x, float y, std::string_view text
   const bool negative = !t.empty() && t.front() == '-';
   if (negative) t.remove_prefix(1);
 
-  int anchorX = common::RoundToWhole(x);
-  const int anchorY = common::RoundToWhole(y);
+  // A value anchored this far off the screen shows nothing; held there, the pen arithmetic of
+  // its glyphs stays far from the ends of the integers (a projection of extreme parameters
+  // puts grid cells at 1E38).
+  constexpr float kFarOff = 1.0e6f;
+  int anchorX = common::RoundToWhole(std::clamp(x, -kFarOff, kFarOff));
+  const int anchorY = common::RoundToWhole(std::clamp(y, -kFarOff, kFarOff));
   std::string colourCommand(1, 'c');
   colourCommand += std::to_string(colour);
   colourCommand += ' ';

@@ -12,6 +12,7 @@
 #include "common/print_palette.hpp"
 #include "common/run_settings.hpp"
 #include "map/carto2/projection.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/machine.hpp"
 #include "platform/options.hpp"
 #include "reports/statistics.hpp"
@@ -88,7 +89,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     const std::string wanted(common::TrimBlanks(common::UpperCase(settings.stationText)));
     FindStation(wanted, letterStart, centreLat, centreLon, &machine.diag);
     if (centreLat == -999) {
-      std::cout << settings.stationText << " NOT FOUND IN MASTER LIST - PROGRAM ABORTED" << std::endl;
+      // The station may come from a saved image's attribute file: shown as text, never as commands.
+      std::cout << platform::PrintableText(settings.stationText) << " NOT FOUND IN MASTER LIST - PROGRAM ABORTED" << std::endl;
       return kExitFailure;
     }
   } else {

@@ -22,6 +22,7 @@ namespace sm::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 constexpr const char* kPeriod = "052090 1200 052190 1200 OKC 1";
@@ -298,6 +299,58 @@ TEST_F(HostileFiles, ProductLinesOfAnyLengthAreParsedInOnePass) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.out, HasSubstr(c.summary)) << result.err;
+  }
+}
+
+
+// Values at the ends of what the readers accept end the run or are stored held in range;
+// none reaches an integer conversion out of its range (the sanitized build checks that), and
+// text from a file is shown on standard output as text, never as terminal commands.
+TEST_F(HostileFiles, ValuesAtTheEndsOfTheirRangesAreHeldAndTextIsShownEscaped) {
+  struct Case {
+    const char* what;
+    Program program;
+    std::vector<std::string> args;
+    const char* file;
+    std::string contents;
+    int exitCode;
+    std::string out;  // expected in standard output
+    std::string err;  // expected in standard error
+  };
+  const std::string header = "om,yr,mo,dy,date,time,tz,st,stf,stn,mag,inj,fat,loss,closs,slat,slon,elat,elon,len,wid\n";
+  const std::string escapes = "\x1B[2J\x1B]0;X\x07";
+  const Case kCases[] = {
+      {"a reference latitude at the pole, counted into a grid", Program::Stormap, {std::string(kPeriod) + " GRID=G"},
+       "PCCARTO.DAT", "-90,97.5\n100\n0,0\n0,0\n", 0, "", ""},
+      {"a scale of 1E38, counted into a grid", Program::Stormap, {std::string(kPeriod) + " GRID=G"}, "PCCARTO.DAT",
+       "35,97.5\n1e38\n0,0\n0,0\n", 0, "", ""},
+      {"a year of 99999999999", Program::Importer, kImportArgs, "in.csv",
+       header + "1,99999999999,5,20,1990-05-20,15:30:00,3,OK,40,1,2,0,0,0,0,35.5,-97.5,0,0,1,10\n", 0, "",
+       "no valid date (yr 99999999999, mo 5, dy 20)"},
+      {"a wind speed of 1E300", Program::Importer, {"reports", "--data", "import", "--kind", "wind", "in.csv"}, "in.csv",
+       header + "1,1990,5,20,1990-05-20,15:30:00,3,OK,40,1,1e300,0,0,0,0,35.5,-97.5,0,0,0,0\n", 0, "", ""},
+      {"an injury count of 1E300", Program::Importer, kImportArgs, "in.csv",
+       header + "1,1990,5,20,1990-05-20,15:30:00,3,OK,40,1,2,1e300,0,0,0,35.5,-97.5,0,0,1,10\n", 0, "",
+       "do not fit the record; stored as"},
+      {"a header of another kind of file", Program::Importer, kImportArgs, "in.csv",
+       "Date,Location,Remarks\n1990-05-20,Norman,hail\n", 1, "", "in.csv:1: unknown header \"Date,Location,Remarks\""},
+      {"an attribute file naming a station of terminal commands", Program::Stormap, {"052090 1200 052190 1200 MAPLOAD=OLD"},
+       "images/OLD.ATT", std::string(kPeriod) + "\r\n" + escapes + "\r\n 1 \r\n", 1,
+       "\\x1B[2J\\x1B]0;X\\x07 NOT FOUND IN MASTER LIST - PROGRAM ABORTED\n", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = m_dir / c.file;
+    const std::string saved = ReadFile(path);
+    WriteFile(path, c.contents);
+    const FaultRunResult result = Run(c.program, c.args);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_THAT(result.out, HasSubstr(c.out));
+    EXPECT_THAT(result.out, Not(HasSubstr("\x1B")));
+    EXPECT_THAT(result.err, HasSubstr(c.err));
+    EXPECT_THAT(result.err, Not(HasSubstr("runtime error")));
+    WriteFile(path, saved);
   }
 }
 

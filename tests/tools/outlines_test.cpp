@@ -293,13 +293,19 @@ TEST(ReadOutlines, RefusesWhatIsNoOutlineFile) {
   EXPECT_EQ(nation.borders[0].points[1].lonWest, 99.0);
   test::WriteFile(dir / "c.json", R"({"type":"Topology","objects":{"states":{"type":"GeometryCollection","geometries":[
       {"type":"Polygon","arcs":[[7]]}]}},"arcs":[[[0,0],[1,1]]]})");
-  for (const char* name : {"a.json", "b.json", "c.json"}) {
+  // A position off the earth would be densified into a point per tenth of a degree of it.
+  test::WriteFile(dir / "d.json", R"({"type":"Topology","objects":{"states":{"type":"Polygon","arcs":[[0]]}},)"
+                                  R"("arcs":[[[-100,30],[1e300,30],[-99,31],[-100,30]]]})");
+  for (const char* name : {"a.json", "b.json", "c.json", "d.json"}) {
     SCOPED_TRACE(name);
     try {
       (void)ReadOutlines((dir / name).string(), "states", "");
       ADD_FAILURE() << "no error";
     } catch (const ImportError& e) {
       EXPECT_THAT(e.what(), HasSubstr(name));
+      if (std::string_view(name) == "d.json") {
+        EXPECT_THAT(e.what(), HasSubstr("a position off the earth"));
+      }
     }
   }
 }

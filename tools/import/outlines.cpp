@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,13 @@ using nlohmann::json;
 
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
+// A position off the earth (or no number) is refused where it is read: it would otherwise be
+// densified into as many points as it is degrees away, or overflow the packed fields.
 OutlinePoint FromLonLat(double lon, double lat) {
+  if (!(lon >= -360.0 && lon <= 360.0 && lat >= -90.0 && lat <= 90.0)) {
+    throw std::domain_error("a position off the earth (longitude " + std::to_string(lon) + ", latitude " +
+                            std::to_string(lat) + ")");
+  }
   double west = -lon;
   if (west < -90.0) west += 360.0;  // the far Aleutians, east of 180, continue westward
   return {lat, west};
@@ -310,6 +317,8 @@ Outlines ReadOutlines(const std::string& path, const std::string& objectName, co
     }
   } catch (const json::exception& e) {
     throw ImportError(path + ": unexpected content: " + e.what());
+  } catch (const std::domain_error& e) {
+    throw ImportError(path + ": " + e.what());
   }
   return out;
 }

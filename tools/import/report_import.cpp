@@ -109,13 +109,13 @@ bool ParseClock(std::string_view text, int& hour, int& minute) {
 
 // Holds a count within largest, saying so when it does not fit.
 int FitCount(double value, int largest, const char* what, const std::string& file, long line, Reporter& reporter) {
-  const long v = std::lround(value);
-  if (v > largest) {
-    reporter.Adjust(file, line,
-                    std::string(what) + " " + std::to_string(v) + " do not fit the record; stored as " + std::to_string(largest));
+  // Compared before it is rounded: a count beyond the integers has no rounded value.
+  if (value >= largest + 0.5) {
+    const std::string shown = value < 1.0e15 ? std::to_string(std::llround(value)) : common::NumberText(static_cast<float>(value));
+    reporter.Adjust(file, line, std::string(what) + " " + shown + " do not fit the record; stored as " + std::to_string(largest));
     return largest;
   }
-  return static_cast<int>(v);
+  return static_cast<int>(std::lround(value));
 }
 
 class DatabaseReader {
@@ -152,7 +152,10 @@ class DatabaseReader {
     const auto yr = row.Number("yr");
     const auto mo = row.Number("mo");
     const auto dy = row.Number("dy");
-    if (!yr || !mo || !dy || !WholeNumber(*yr) || !ValidDate(static_cast<int>(*yr), static_cast<int>(*mo), static_cast<int>(*dy))) {
+    // Held in range before they become whole numbers: a year of 99999999999 is no year.
+    const auto inRange = [](const std::optional<double>& v) { return v && std::fabs(*v) < 1.0e6; };
+    if (!inRange(yr) || !inRange(mo) || !inRange(dy) || !WholeNumber(*yr) ||
+        !ValidDate(static_cast<int>(*yr), static_cast<int>(*mo), static_cast<int>(*dy))) {
       return skip("no valid date (yr " + row.Text("yr") + ", mo " + row.Text("mo") + ", dy " + row.Text("dy") + ")");
     }
     DateTime when;
@@ -381,7 +384,11 @@ CountyIndex ReadCountyIndex(const std::string& path) {
   return index;
 }
 
-int KnotsOfMph(double mph) noexcept { return static_cast<int>(std::lround(mph * kKnotsPerMph)); }
+int KnotsOfMph(double mph) noexcept {
+  // Held within the integers before rounding: a speed past them has no whole number of knots.
+  constexpr double kFastest = 1.0e9;
+  return static_cast<int>(std::lround(std::clamp(mph * kKnotsPerMph, -kFastest, kFastest)));
+}
 
 /// Reads one CSV file line by line, as its lines arrive: the first line that is not blank
 /// tells a daily report file from a database file.
@@ -393,7 +400,7 @@ class ReportCsvReader {
   void Line(std::string_view line, long number) {
     if (common::TrimBlanks(line).empty()) return;
     const std::vector<std::string> fields = SplitCsvLine(line);
-    if (!m_daily && !m_database) Start(fields);
+    if (!m_daily && !m_database) Start(fields, number);
     if (m_daily) {
       if (const int kind = DailyHeaderKind(fields); kind != 0) {
         m_daily->Header(kind);
@@ -426,7 +433,7 @@ class ReportCsvReader {
   }
 
  private:
-  void Start(const std::vector<std::string>& fields) {
+  void Start(const std::vector<std::string>& fields, long number) {
     // A daily file is told by its header, which may come again before each section.
     if (DailyHeaderKind(fields) != 0) {
       m_summary.daily = true;
@@ -450,6 +457,17 @@ class ReportCsvReader {
       }
     }
     if (kind == 0) throw ImportError(m_path + ": cannot tell whether it holds tornadoes, hail or wind (give --kind)");
+    // A database file starts with its header or with a row, whose first field is its number;
+    // anything else is a header of another kind of file, whose rows would all be misread.
+    double first = 0;
+    if (!fields.empty() && Lower(common::TrimBlanks(fields[0])) != "om" && !ParseCsvNumber(fields[0], first)) {
+      std::string header(common::TrimBlanks(fields[0]));
+      for (std::size_t i = 1; i < fields.size() && i < 4; ++i) header += "," + std::string(common::TrimBlanks(fields[i]));
+      throw ImportError(m_path + ":" + std::to_string(number) + ": unknown header \"" + header.substr(0, 80) +
+                        (fields.size() > 4 ? ",..." : "") +
+                        "\": neither a database header (om,yr,mo,dy,...) nor a daily one (Time,F_Scale|Size|Speed,...); "
+                        "the file is not read");
+    }
     m_database.emplace(m_name, kind, m_reporter);
     m_database->NoHeader();
   }
