@@ -299,7 +299,14 @@
       return;
     }
     if (addressOf(view) !== location.search) history.pushState(view, '', addressOf(view));
-    show(view);
+    show(view).then(reveal);
+  }
+
+  // The answer to a submitted form is brought into sight: below the form on a phone, above
+  // the button on a long page.
+  function reveal() {
+    const top = $('result').getBoundingClientRect().top;
+    if (top < 0 || top > window.innerHeight / 2) $('result').scrollIntoView({ block: 'start' });
   }
 
   function fromAddress() {
