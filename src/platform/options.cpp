@@ -63,13 +63,26 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
         ->type_name("SECONDS")
         ->check(CLI::Range(0.0, kLongestDwellSeconds));
   }
+  std::string figure, figureSize, figureLegend;
+  if (program == kStormap) {
+    app.add_option("--figure", figure,
+                   "Also write the map as a figure: FILE.svg or FILE.pdf (vector graphics) or FILE.png, with a legend")
+        ->type_name("FILE");
+    app.add_option("--figure-size", figureSize,
+                   "Size of the figure: pixels for PNG (default 2560x1920), points for SVG and PDF (default 792x594, "
+                   "11 x 8.25 inches)")
+        ->type_name("WxH");
+    app.add_option("--figure-legend", figureLegend, "on (the default) or off: the legend inside the map's frame")
+        ->type_name("on|off");
+  }
   bool window = false, noWindow = false;
   app.add_flag("--window", window, "Always show the screen in a window");
   app.add_flag("--no-window", noWindow, "Never open a window (keys only from --keys)");
   // Our options come first; the first word that is not one of them, or a lone "--", starts
   // the program's own command line. CLI11 then sees only our part, so that a misspelt
   // option is an error and not the start of the command line.
-  static const char* const kWithValue[] = {"--png", "--keys", "--printer", "--dir", "--sections", "--output", "--dwell"};
+  static const char* const kWithValue[] = {"--png",    "--keys",   "--printer",     "--dir",          "--sections",
+                                           "--output", "--dwell",  "--figure",      "--figure-size",  "--figure-legend"};
   std::vector<std::string> ours{argc > 0 ? argv[0] : program};
   std::vector<std::string> rest;
   int i = 1;
@@ -122,6 +135,11 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   }
   if (app.count("--sections") > 0) options.sections = absolute(sections);
   if (app.count("--output") > 0) options.output = absolute(output);
+  if (program == kStormap) {
+    if (app.count("--figure") > 0) options.figure = absolute(figure);
+    if (app.count("--figure-size") > 0) options.figureSize = figureSize;
+    if (app.count("--figure-legend") > 0) options.figureLegend = figureLegend;
+  }
   if (app.count("--dir") > 0) options.dir = dir;
   options.utc = utc;
   options.dwellSeconds = dwell;

@@ -20,6 +20,9 @@ struct PlatformOptions {
   std::optional<std::string> dir;       ///< --dir DIR
   std::optional<std::string> sections;  ///< --sections DIR (else STORMAP_SECTIONS, else the default)
   std::optional<std::string> output;    ///< --output DIR: where the run writes
+  std::optional<std::string> figure;        ///< stormap --figure FILE
+  std::optional<std::string> figureSize;    ///< stormap --figure-size WxH
+  std::optional<std::string> figureLegend;  ///< stormap --figure-legend on|off
   WindowMode window = WindowMode::Automatic;
   bool help = false;
   bool utc = false;           ///< --utc (stormap): the date/time groups of the command line are UTC

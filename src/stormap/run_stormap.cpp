@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "common/configuration.hpp"
 #include "common/numbers.hpp"
 #include "common/print_palette.hpp"
 #include "common/run_settings.hpp"
+#include "figure/figure.hpp"
 #include "map/carto2/projection.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/machine.hpp"
@@ -53,6 +55,19 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     std::cout << '\n';
     ShowUsage(std::cout, StandardOutputIsTerminal());
     return kExitNormal;
+  }
+  // The figure's options are checked before the run starts, as usage errors.
+  std::optional<figure::FigureOptions> figureOptions;
+  if (options.figure) {
+    std::string error;
+    figureOptions = figure::MakeFigureOptions(*options.figure, options.figureSize, options.figureLegend, error);
+    if (!figureOptions) {
+      std::cerr << "stormap: " << error << " (try --help)\n";
+      return kExitUsage;
+    }
+  } else if (options.figureSize || options.figureLegend) {
+    std::cerr << "stormap: --figure-size and --figure-legend need --figure FILE (try --help)\n";
+    return kExitUsage;
   }
   platform::Machine machine("stormap", options);
   platform::Screen& screen = machine.screen;
@@ -110,6 +125,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   // What hears the marks of the run beside the screen: the outputs asked for by our options.
   scene::ListenerFanout listeners;
   if (observer != nullptr) listeners.Add(*observer);
+  std::optional<figure::FigureWriter> figureWriter;
+  if (figureOptions) listeners.Add(figureWriter.emplace(*options.figure, *figureOptions, machine.diag));
   if (!listeners.Empty()) {
     machine.SetScene(&listeners);
     listeners.Begin({settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom});

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// Cutting lines and areas to a rectangle far around the screen before they are drawn: the
+// drawing library holds positions in fixed point, so a point projected far away (or no
+// number at all) must not reach it, while what lies on the screen stays exactly as it was.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "scene/scene.hpp"
+
+namespace sm::figure::detail {
+
+using scene::Point;
+
+/// A rectangle in screen pixels: left <= x <= right, top <= y <= bottom.
+struct Bounds {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+};
+
+/// Where drawing may reach: 100 screens either side of the screen. Anything farther is
+/// outside every figure's map area anyway.
+constexpr Bounds kDrawable = {-64000, -48000, 64000, 48000};
+
+[[nodiscard]] bool Inside(const Point& p, const Bounds& b) noexcept;
+
+/// The part of the segment a-b inside b (Liang-Barsky), or nullopt when none of it is, or
+/// when an end is no finite number.
+[[nodiscard]] std::optional<std::pair<Point, Point>> ClipSegment(Point a, Point b, const Bounds& bounds) noexcept;
+
+/// The part of the polygon (its corners in order, closed from the last back to the first)
+/// inside b (Sutherland-Hodgman); corners that are no finite number are left out.
+[[nodiscard]] std::vector<Point> ClipPolygon(const std::vector<Point>& corners, const Bounds& bounds);
+
+}  // namespace sm::figure::detail

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// The rows of a figure's legend.
+#include "figure/detail/legend.hpp"
+
+#include <array>
+
+namespace sm::figure::detail {
+
+namespace {
+
+// Entries of the statistics table: totals, and the tornado segments by F-scale.
+constexpr std::size_t kAllReports = 1, kTornadoSegments = 2, kHailReports = 3, kWindReports = 4;
+constexpr std::size_t kFatalities = 5, kInjuries = 6, kFirstFScale = 7;
+constexpr int kHighestFScale = 5;
+
+constexpr int kTornadoColour = 12, kHailColour = 2, kWindColour = 9;
+constexpr int kTornadoWatchColour = 7, kSevereWatchColour = 9, kOutlookColour = 15, kTextColour = 15;
+
+// What FSCALE writes for an unrated tornado, and typical values of HAIL and WIND.
+constexpr const char* kUnratedSample = "U";
+constexpr const char* kHailSample = "175";
+constexpr const char* kWindSample = "65";
+
+LegendRow Row(std::string label, float count) {
+  LegendRow row;
+  row.label = std::move(label);
+  row.count = GroupedNumber(count);
+  return row;
+}
+
+LegendRow Heading(std::string label) {
+  LegendRow row;
+  row.label = std::move(label);
+  row.heading = true;
+  row.colour = kTextColour;
+  return row;
+}
+
+/// The tornado symbols the map shows: tracks and, without FSCALE, triangles for the reports
+/// without an end point.
+void TornadoSymbols(const Marks& marks, LegendRow& row) {
+  bool tracks = false, points = false;
+  for (const ReportPlot& r : marks.reports) {
+    if (r.plotKind != 1) continue;
+    (r.end == r.start ? points : tracks) = true;
+  }
+  row.colour = kTornadoColour;
+  if (marks.run.plotFScale) points = false;
+  if (tracks) row.symbol = LegendSymbol::Track;
+  if (points) (tracks ? row.secondSymbol : row.symbol) = LegendSymbol::Triangle;
+}
+
+void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
+  const reports::StatisticsTable& t = marks.statistics;
+  const bool drawn = !marks.run.countGrid;
+  if (t[kAllReports] == 0) {
+    LegendRow none;
+    none.label = "No reports plotted";
+    rows.push_back(none);
+    return;
+  }
+  if (t[kTornadoSegments] > 0) {
+    LegendRow tornado = Row("Tornado segments", t[kTornadoSegments]);
+    if (drawn) TornadoSymbols(marks, tornado);
+    rows.push_back(tornado);
+    float rated = 0;
+    for (int f = 0; f <= kHighestFScale; ++f) {
+      const float n = t[kFirstFScale + static_cast<std::size_t>(f)];
+      rated += n;
+      LegendRow row = Row("F" + std::to_string(f), n);
+      row.indented = true;
+      if (drawn && marks.run.plotFScale) {
+        row.symbol = LegendSymbol::Value;
+        row.sample = std::to_string(f);
+        row.colour = kTornadoColour;
+      }
+      rows.push_back(row);
+    }
+    const float unrated = t[kTornadoSegments] - rated;
+    if (unrated > 0) {
+      LegendRow row = Row("Unrated", unrated);
+      row.indented = true;
+      if (drawn && marks.run.plotFScale) {
+        row.symbol = LegendSymbol::Value;
+        row.sample = kUnratedSample;
+        row.colour = kTornadoColour;
+      }
+      rows.push_back(row);
+    }
+  }
+  // Kinds 4 and 5 are counted in the totals only, and drawn as tornadoes.
+  const float otherTornadic = t[kAllReports] - t[kTornadoSegments] - t[kHailReports] - t[kWindReports];
+  if (otherTornadic > 0) {
+    LegendRow row = Row("Other tornado-class reports", otherTornadic);
+    if (drawn) TornadoSymbols(marks, row);
+    rows.push_back(row);
+  }
+  if (t[kHailReports] > 0) {
+    LegendRow row = Row(marks.run.plotHailSize ? "Hail, size in hundredths of an inch" : "Hail", t[kHailReports]);
+    row.colour = kHailColour;
+    if (drawn) row.symbol = marks.run.plotHailSize ? LegendSymbol::Value : LegendSymbol::Dot;
+    if (marks.run.plotHailSize) row.sample = kHailSample;
+    rows.push_back(row);
+  }
+  if (t[kWindReports] > 0) {
+    const bool values = marks.run.plotWindSpeed;
+    LegendRow row = Row(values ? "Wind, speed in knots" : "Wind", t[kWindReports]);
+    row.colour = kWindColour;
+    if (drawn) row.symbol = values ? LegendSymbol::Value : LegendSymbol::Plus;
+    if (values) row.sample = kWindSample;
+    rows.push_back(row);
+    if (values && marks.windWithoutSpeed > 0) {
+      LegendRow plus = Row("without a measured speed", marks.windWithoutSpeed);
+      plus.colour = kWindColour;
+      plus.indented = true;
+      if (drawn) plus.symbol = LegendSymbol::Plus;
+      rows.push_back(plus);
+    }
+  }
+  rows.push_back(Row("Fatalities", t[kFatalities]));
+  rows.push_back(Row("Injuries", t[kInjuries]));
+}
+
+void AddWatches(const Marks& marks, std::vector<LegendRow>& rows) {
+  float tornado = 0, severe = 0;
+  for (const WatchBoxMark& w : marks.watches) (w.tornado ? tornado : severe) += 1;
+  const float kinds = marks.run.watchKinds;
+  // WT asks for tornado watches, WS for severe thunderstorm watches, both for either.
+  if (kinds == 1 || kinds == 3 || tornado > 0) {
+    LegendRow row = Row("Tornado watches", tornado);
+    row.symbol = LegendSymbol::Box;
+    row.colour = kTornadoWatchColour;
+    rows.push_back(row);
+  }
+  if (kinds == 2 || kinds == 3 || severe > 0) {
+    LegendRow row = Row("Severe thunderstorm watches", severe);
+    row.symbol = LegendSymbol::Box;
+    row.colour = kSevereWatchColour;
+    rows.push_back(row);
+  }
+}
+
+void AddOutlook(const Marks& marks, std::vector<LegendRow>& rows) {
+  constexpr std::array<Category, 7> kOrder = {Category::GeneralThunder, Category::Marginal, Category::Slight,
+                                              Category::Enhanced,       Category::Moderate, Category::High,
+                                              Category::None};
+  rows.push_back(Heading("Convective outlook of " + marks.run.outlookTime + " CST"));
+  bool any = false;
+  for (Category category : kOrder) {
+    float areas = 0;
+    for (const AreaMark& a : marks.areas) areas += a.category == category ? 1 : 0;
+    if (areas == 0) continue;
+    any = true;
+    LegendRow row = Row(std::string(CategoryName(category)), areas);
+    row.count += areas == 1 ? " area" : " areas";
+    row.symbol = LegendSymbol::Swatch;
+    row.fill = CategoryColour(category);
+    row.fillOpacity = kCategoryFillOpacity;
+    row.colour = kOutlookColour;
+    rows.push_back(row);
+  }
+  if (!any) {
+    LegendRow none;
+    none.label = "no outlook areas";
+    none.indented = true;
+    rows.push_back(none);
+  }
+}
+
+void AddGridScale(const Marks& marks, const GridScale& scale, std::vector<LegendRow>& rows) {
+  std::string heading = "Reports per grid cell";
+  if (marks.run.mapUnitKm > 0) {
+    const std::string km = GroupedNumber(marks.run.mapUnitKm);
+    heading += " (" + km + " x " + km + " km)";
+  }
+  rows.push_back(Heading(heading));
+  for (std::size_t i = 0; i < scale.lowerBounds.size(); ++i) {
+    LegendRow row;
+    row.symbol = LegendSymbol::Swatch;
+    row.fill = scale.ClassColour(static_cast<int>(i));
+    row.colour = -1;
+    row.label = scale.ClassLabel(static_cast<int>(i));
+    rows.push_back(row);
+  }
+}
+
+}  // namespace
+
+std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale) {
+  const RunFacts& run = marks.run;
+  std::vector<LegendRow> rows;
+  rows.push_back(Heading(run.beginTime + " CST " + run.beginDate + " \u2013 " + run.endTime + " CST " + run.endDate));
+  if (!run.keywords.empty()) {
+    LegendRow keywords;
+    keywords.label = run.keywords;
+    keywords.spanning = true;
+    rows.push_back(keywords);
+  }
+  if (run.reportsAsked) AddReports(marks, rows);
+  if (run.watchKinds != -1) AddWatches(marks, rows);
+  if (run.outlookAsked) AddOutlook(marks, rows);
+  if (run.countGrid && !marks.grid.empty()) AddGridScale(marks, gridScale, rows);
+  return rows;
+}
+
+}  // namespace sm::figure::detail

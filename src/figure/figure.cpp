@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// What the figure options ask for, and writing the figure of a run to its file.
+#include "figure/figure.hpp"
+
+#include <charconv>
+#include <cstdint>
+
+#include "platform/diagnostics.hpp"
+#include "platform/files.hpp"
+
+namespace sm::figure {
+
+namespace {
+
+// A PNG is held whole in memory while it is drawn, 4 bytes a pixel: at most 512 MB.
+constexpr std::int64_t kLargestPngPixels = std::int64_t{1} << 27;
+
+bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) noexcept {
+  if (name.size() < ending.size()) return false;
+  return platform::EqualIgnoringCase(name.substr(name.size() - ending.size()), ending);
+}
+
+std::optional<int> WholeNumber(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<Format> FormatOfName(std::string_view name) noexcept {
+  if (EndsWithIgnoringCase(name, ".svg")) return Format::Svg;
+  if (EndsWithIgnoringCase(name, ".pdf")) return Format::Pdf;
+  if (EndsWithIgnoringCase(name, ".png")) return Format::Png;
+  return std::nullopt;
+}
+
+Size DefaultSize(Format format) noexcept {
+  return format == Format::Png ? Size{2560, 1920} : Size{792, 594};
+}
+
+std::optional<Size> ParseSize(std::string_view text, std::string& error) {
+  const std::size_t x = text.find_first_of("xX");
+  const std::optional<int> width = x == std::string_view::npos ? std::nullopt : WholeNumber(text.substr(0, x));
+  const std::optional<int> height = x == std::string_view::npos ? std::nullopt : WholeNumber(text.substr(x + 1));
+  if (!width || !height) {
+    error = "give the size as WIDTHxHEIGHT in whole numbers, for example 2560x1920";
+    return std::nullopt;
+  }
+  if (*width < 1 || *height < 1 || *width > kLargestSide || *height > kLargestSide) {
+    error = "each side must be from 1 to " + std::to_string(kLargestSide);
+    return std::nullopt;
+  }
+  return Size{*width, *height};
+}
+
+std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const std::optional<std::string>& size,
+                                               const std::optional<std::string>& legend, std::string& error) {
+  FigureOptions options;
+  const std::optional<Format> format = FormatOfName(file);
+  if (!format) {
+    error = "--figure " + std::string(file) + ": the name must end in .svg, .pdf or .png";
+    return std::nullopt;
+  }
+  options.format = *format;
+  options.size = DefaultSize(*format);
+  if (size) {
+    std::string reason;
+    const std::optional<Size> parsed = ParseSize(*size, reason);
+    if (!parsed) {
+      error = "--figure-size " + *size + ": " + reason;
+      return std::nullopt;
+    }
+    if (*format == Format::Png &&
+        static_cast<std::int64_t>(parsed->width) * parsed->height > kLargestPngPixels) {
+      error = "--figure-size " + *size + ": a PNG figure may have at most " + std::to_string(kLargestPngPixels) +
+              " pixels (use SVG or PDF for larger prints)";
+      return std::nullopt;
+    }
+    options.size = *parsed;
+  }
+  if (legend) {
+    if (platform::EqualIgnoringCase(*legend, "on")) {
+      options.legend = true;
+    } else if (platform::EqualIgnoringCase(*legend, "off")) {
+      options.legend = false;
+    } else {
+      error = "--figure-legend " + *legend + ": give on or off";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+void FigureWriter::Finish(const platform::Screen& screen) {
+  (void)screen;
+  std::string bytes, error;
+  if (!RenderFigure(Recorded(), m_options, bytes, error)) {
+    m_diag.Skip(m_path, "figure not written: " + error);
+    return;
+  }
+  if (!platform::ReplaceFileContents(m_path, bytes, error)) {
+    m_diag.Skip(m_path, "figure not written: " + error);
+    return;
+  }
+  m_diag.Note("figure written to " + m_path);
+}
+
+}  // namespace sm::figure

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// The map of a run as a figure: vector SVG or PDF, or a PNG of any size, with a legend.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "figure/marks.hpp"
+
+namespace sm::platform {
+class Diagnostics;
+}
+
+namespace sm::figure {
+
+enum class Format : std::uint8_t { Svg, Pdf, Png };
+
+/// The size of a figure: pixels for PNG, points (72 an inch) for SVG and PDF.
+struct Size {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+/// The largest side a figure may have, pixels or points: 32768 pixels is what the image
+/// surface can hold, and more points than that are no page any viewer shows.
+constexpr int kLargestSide = 32767;
+
+/// How a figure is drawn.
+struct FigureOptions {
+  Format format = Format::Png;
+  Size size;
+  bool legend = true;
+};
+
+/// The format a file name asks for by its ending (.svg, .pdf, .png in any letter case), or
+/// nullopt for any other name.
+[[nodiscard]] std::optional<Format> FormatOfName(std::string_view name) noexcept;
+
+/// The size of a figure when none is given: the screen's 4:3 shape, large enough for print:
+/// 2560 x 1920 pixels, or 792 x 594 points (11 x 8.25 inches).
+[[nodiscard]] Size DefaultSize(Format format) noexcept;
+
+/// Reads "WxH" (or "WXH"): two whole numbers from 1 to kLargestSide. Returns nullopt and
+/// sets error to a one-line reason otherwise.
+[[nodiscard]] std::optional<Size> ParseSize(std::string_view text, std::string& error);
+
+/// What the three options --figure FILE, --figure-size WxH and --figure-legend on|off ask
+/// for, checked: the format from FILE's ending, the size (or the default), the legend.
+/// Returns nullopt and sets error to a one-line reason naming the option when one is wrong.
+[[nodiscard]] std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const std::optional<std::string>& size,
+                                                             const std::optional<std::string>& legend,
+                                                             std::string& error);
+
+/// Draws the marks of a run as a figure into bytes (the whole file). The screen's 640 x 480
+/// pixels fill the figure at one scale that keeps their shape, centred; a screen position p
+/// (pixel centres at whole numbers) lands at (p + 0.5) x scale. Returns false and sets error
+/// when the drawing library fails. Uses no state beyond its arguments, so figures may be
+/// drawn side by side.
+[[nodiscard]] bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error);
+
+/// Records a run and, when it has drawn everything, writes its figure to a file (replacing
+/// the file only once complete). A figure that cannot be made is reported through the
+/// diagnostics and the run goes on.
+class FigureWriter final : public Recorder {
+ public:
+  FigureWriter(std::string path, FigureOptions options, platform::Diagnostics& diag)
+      : m_path(std::move(path)), m_options(options), m_diag(diag) {}
+
+  void Finish(const platform::Screen& screen) override;
+
+ private:
+  std::string m_path;
+  FigureOptions m_options;
+  platform::Diagnostics& m_diag;
+};
+
+}  // namespace sm::figure

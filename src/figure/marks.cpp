@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// Keeping the marks of a run for its figure.
+#include "figure/marks.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "common/numbers.hpp"
+#include "common/run_settings.hpp"
+#include "common/years.hpp"
+#include "map/carto2/projection.hpp"
+#include "platform/screen.hpp"
+#include "reports/report_record.hpp"
+
+namespace sm::figure {
+
+namespace {
+
+// The command line's fixed columns end with the scale in columns 29-31 (a scale of two
+// characters leaves column 31 blank); keywords follow after one blank.
+constexpr std::size_t kKeywordsColumn = 32;
+// The watch type code of a tornado watch.
+constexpr float kTornadoWatchType = 1;
+
+constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+/// "3 Apr 1974" from the month, day and two-digit year texts of the command line; the texts
+/// as they stand when the month is no month.
+std::string DateText(const std::string& month, const std::string& day, const std::string& year) {
+  const int m = common::RoundToWhole(common::ParseNumber(month));
+  const std::string fullYear = std::to_string(common::FullYear(common::ParseNumber(year)));
+  if (m < 1 || m > 12) return month + "/" + day + "/" + fullYear;
+  return common::NumberText(common::ParseNumber(day)) + " " + std::string(kMonthNames[static_cast<std::size_t>(m - 1)]) +
+         " " + fullYear;
+}
+
+/// An hhmm time as four digits.
+std::string TimeText(float hhmm) {
+  std::string t = common::NumberText(hhmm);
+  while (t.size() < 4) t.insert(t.begin(), '0');
+  return t;
+}
+
+std::string WatchNumber(std::string_view line) {
+  // Columns 3-6 hold the watch number; stormap itself does not read it.
+  std::string_view digits = common::TrimBlanks(common::Columns(line, 3, 4));
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  for (char c : digits) {
+    if (c < '0' || c > '9') return {};
+  }
+  return std::string(digits);
+}
+
+}  // namespace
+
+Category CategoryOf(std::string_view categoryText, float riskCode) noexcept {
+  const std::string_view text = common::TrimBlanks(categoryText);
+  struct Name {
+    std::string_view text;
+    Category category;
+  };
+  static constexpr Name kNames[] = {{"TSTM", Category::GeneralThunder}, {"MRGL", Category::Marginal},
+                                    {"SEE", Category::Marginal},        {"SLGT", Category::Slight},
+                                    {"ENH", Category::Enhanced},        {"MDT", Category::Moderate},
+                                    {"HIGH", Category::High}};
+  for (const Name& name : kNames) {
+    if (text == name.text) return name.category;
+  }
+  if (riskCode == 0) return Category::GeneralThunder;
+  if (riskCode == 5) return Category::Marginal;
+  if (riskCode == 6) return Category::Slight;
+  if (riskCode == 7) return Category::Moderate;
+  if (riskCode == 8) return Category::High;
+  return Category::None;
+}
+
+void Recorder::Begin(const scene::RunInfo& run) {
+  m_marks = Marks{};
+  m_marks.begun = true;
+  m_projection = &run.projection;
+  const common::RunSettings& s = run.settings;
+  RunFacts& f = m_marks.run;
+  f.plotFScale = s.plotFScale == 1;
+  f.plotHailSize = s.plotHailSize == 1;
+  f.plotWindSpeed = s.plotWindSpeed == 1;
+  f.countGrid = s.countGrid == 1;
+  f.outlookAsked = s.outlookTime != -1;
+  if (f.outlookAsked) f.outlookTime = TimeText(s.outlookTime);
+  f.watchKinds = s.watchKinds;
+  f.reportsAsked = s.AnyReportsWanted();
+  f.beginDate = DateText(s.beginMonthText, s.beginDayText, s.beginYearText);
+  f.endDate = DateText(s.endMonthText, s.endDayText, s.endYearText);
+  f.beginTime = TimeText(s.beginTime);
+  f.endTime = TimeText(s.endTime);
+  if (s.commandLine.size() >= kKeywordsColumn) {
+    f.keywords = std::string(common::TrimBlanks(std::string_view(s.commandLine).substr(kKeywordsColumn - 1)));
+  }
+  f.mapUnitKm = run.projection.state.MapUnitKm;
+  f.clipLeft = run.clipLeft;
+  f.clipTop = run.clipTop;
+  f.clipRight = run.clipRight;
+  f.clipBottom = run.clipBottom;
+}
+
+void Recorder::Background(const platform::Screen& screen) {
+  m_marks.background.resize(static_cast<std::size_t>(platform::Screen::kWidth) * platform::Screen::kHeight * 3);
+  screen.DisplayedRgb(m_marks.background.data());
+}
+
+void Recorder::Outline(scene::OutlineLayer layer, const scene::OutlinePen& pen, std::span<const Point> points) {
+  if (points.empty()) return;
+  m_marks.outlines.push_back({layer, pen, std::vector<Point>(points.begin(), points.end())});
+}
+
+void Recorder::RadiusRing(Point centre, float dotRadius, float radiusX, float radiusY, int colour) {
+  m_marks.rings.push_back({centre, dotRadius, radiusX, radiusY, colour});
+}
+
+void Recorder::OutlookArea(const scene::OutlookAreaMark& area) {
+  m_marks.areas.push_back({CategoryOf(area.category, area.riskCode), std::vector<Point>(area.path.begin(), area.path.end()),
+                           area.closed, area.colour});
+}
+
+void Recorder::WatchBox(const scene::WatchMark& watch) {
+  m_marks.watches.push_back({watch.corners, watch.typeCode == kTornadoWatchType, WatchNumber(watch.line), watch.colour});
+}
+
+void Recorder::Report(const scene::ReportMark& report) {
+  reports::AccumulateStatistics(m_marks.statistics, report.recordText);
+  if (report.plotKind == 7 && report.magnitude == 0) m_marks.windWithoutSpeed += 1;
+  if (report.countedInGrid) return;
+  m_marks.reports.push_back({report.plotKind, report.colour, report.magnitude,
+                             report.plotKind == 1 && reports::IsUnratedTornado(report.recordText), report.start,
+                             report.end});
+}
+
+void Recorder::GridCounts(const scene::GridMark& grid) {
+  if (m_projection == nullptr) return;
+  m_marks.grid.clear();
+  m_marks.grid.reserve(grid.counts.size());
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int column = 0; column < grid.columns; ++column) {
+      const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) +
+                            static_cast<std::size_t>(column);
+      if (k >= grid.counts.size()) return;
+      const float x = static_cast<float>(grid.firstX + column), y = static_cast<float>(grid.firstY + row);
+      GridCell cell;
+      cell.count = grid.counts[k];
+      m_projection->MapToScreen(x, y, cell.centre.x, cell.centre.y);
+      m_projection->MapToScreen(x - 0.5f, y - 0.5f, cell.topLeft.x, cell.topLeft.y);
+      m_projection->MapToScreen(x + 0.5f, y + 0.5f, cell.bottomRight.x, cell.bottomRight.y);
+      m_marks.grid.push_back(cell);
+    }
+  }
+}
+
+void Recorder::Text(scene::TextRole role, int row, int column, std::string_view text, int colour) {
+  m_marks.texts.push_back({role, row, column, std::string(text), colour});
+}
+
+}  // namespace sm::figure

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// The marks of one run as a figure needs them, kept while the run hears them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reports/statistics.hpp"
+#include "scene/scene.hpp"
+
+namespace sm::map {
+class Projection;
+}
+
+namespace sm::figure {
+
+using scene::Point;
+
+/// One polyline of a base-map layer, in screen pixels with fractions kept.
+struct OutlineMark {
+  scene::OutlineLayer layer = scene::OutlineLayer::States;
+  scene::OutlinePen pen;
+  std::vector<Point> points;
+};
+
+/// The RAD= ring: an ellipse and a small circle at its centre, in screen pixels.
+struct RingMark {
+  Point centre;
+  float dotRadius = 0;
+  float radiusX = 0;
+  float radiusY = 0;
+  int colour = 15;
+};
+
+/// The outlook categories, from the lowest risk up.
+enum class Category : std::uint8_t { None, GeneralThunder, Marginal, Slight, Enhanced, Moderate, High };
+
+/// One outlook area: its drawn path and what it stands for.
+struct AreaMark {
+  Category category = Category::None;
+  std::vector<Point> path;
+  bool closed = false;
+  int colour = 15;
+};
+
+/// One watch box.
+struct WatchBoxMark {
+  std::array<Point, 4> corners{};
+  bool tornado = false;  ///< a tornado watch (type code 1); any other type is a severe thunderstorm watch
+  std::string number;    ///< the watch number of the record, without blanks and leading zeros; may be empty
+  int colour = 9;
+};
+
+/// One plotted report, as the screen draws it.
+struct ReportPlot {
+  int plotKind = 0;  ///< 1 tornado-class, 6 hail, 7 wind
+  int colour = 0;
+  float magnitude = 0;
+  bool unrated = false;  ///< a tornado-class report without a rating
+  Point start;
+  Point end;
+};
+
+/// One cell of a GRID= run: its count and its square on the screen.
+struct GridCell {
+  float count = 0;
+  Point centre;    ///< where the screen writes the count: the cell's map-plane position
+  Point topLeft;   ///< the corners of the cell, half a map unit either side of its centre
+  Point bottomRight;
+};
+
+/// A piece of text on the 80 x 60 text grid.
+struct TextMark {
+  scene::TextRole role = scene::TextRole::Title;
+  int row = 1;     ///< 1-based
+  int column = 1;  ///< 1-based
+  std::string text;
+  int colour = 15;
+};
+
+/// What the run asked for that the figure's legend and symbols need.
+struct RunFacts {
+  bool plotFScale = false;
+  bool plotHailSize = false;
+  bool plotWindSpeed = false;
+  bool countGrid = false;
+  bool outlookAsked = false;
+  std::string outlookTime;  ///< OTLK= as four digits hhmm
+  float watchKinds = -1;  ///< -1 none, 1 tornado watches (WT), 2 severe thunderstorm watches (WS), 3 both
+  bool reportsAsked = false;  ///< some lower limit differs from 999: reports were wanted
+  std::string beginDate, endDate;  ///< "3 Apr 1974"
+  std::string beginTime, endTime;  ///< "0000"
+  std::string keywords;            ///< the command line after the scale, blanks trimmed
+  float mapUnitKm = 0;             ///< the size of a grid cell
+  int clipLeft = 1, clipTop = 1, clipRight = 639, clipBottom = 465;
+};
+
+/// Everything a figure is drawn from, in the order the run drew it.
+struct Marks {
+  bool begun = false;
+  RunFacts run;
+  /// MAPLOAD=: the loaded screen as displayed, 640 x 480 x RGB; empty without a loaded image.
+  std::vector<std::uint8_t> background;
+  std::vector<OutlineMark> outlines;
+  std::vector<RingMark> rings;
+  std::vector<AreaMark> areas;
+  std::vector<WatchBoxMark> watches;
+  std::vector<ReportPlot> reports;
+  std::vector<GridCell> grid;
+  std::vector<TextMark> texts;
+  /// The plotted reports counted exactly as the printed totals and statistics count them.
+  reports::StatisticsTable statistics{};
+  /// Wind reports without a measured speed (drawn as a plus sign even with WIND).
+  float windWithoutSpeed = 0;
+};
+
+/// The category of an outlook area: its category text (columns 27-30 of the header line;
+/// TSTM, MRGL, SLGT, ENH, MDT, HIGH, and the older SEE TEXT as marginal), or, where that is
+/// blank or unknown, its risk code (0 general thunder, 5 marginal, 6 slight, 7 moderate,
+/// 8 high). None for anything else.
+[[nodiscard]] Category CategoryOf(std::string_view categoryText, float riskCode) noexcept;
+
+/// Hears a run and keeps its marks. One recorder serves one run; it holds no state shared
+/// with any other, so runs may record side by side.
+class Recorder : public scene::Listener {
+ public:
+  [[nodiscard]] const Marks& Recorded() const noexcept { return m_marks; }
+
+  void Begin(const scene::RunInfo& run) override;
+  void Background(const platform::Screen& screen) override;
+  void Outline(scene::OutlineLayer layer, const scene::OutlinePen& pen, std::span<const Point> points) override;
+  void RadiusRing(Point centre, float dotRadius, float radiusX, float radiusY, int colour) override;
+  void OutlookArea(const scene::OutlookAreaMark& area) override;
+  void WatchBox(const scene::WatchMark& watch) override;
+  void Report(const scene::ReportMark& report) override;
+  void GridCounts(const scene::GridMark& grid) override;
+  void Text(scene::TextRole role, int row, int column, std::string_view text, int colour) override;
+
+ private:
+  Marks m_marks;
+  const map::Projection* m_projection = nullptr;  // from Begin to Finish: places the grid cells
+};
+
+}  // namespace sm::figure

@@ -1,0 +1,891 @@
+// SPDX-License-Identifier: MIT
+// Drawing a run's marks with cairo: the same layers as the screen, at true geometry, in a
+// real font, with the figure's own additions (outlook fills, watch numbers, the grid's colour
+// scale, the legend).
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+
+#include "common/numbers.hpp"
+#include "figure/detail/clip.hpp"
+#include "figure/detail/legend.hpp"
+#include "figure/detail/styles.hpp"
+#include "figure/figure.hpp"
+#include "platform/screen.hpp"
+
+namespace sm::figure {
+
+namespace {
+
+using detail::Bounds;
+using detail::GridScale;
+using detail::LegendRow;
+using detail::LegendSymbol;
+using detail::Rgb;
+
+constexpr double kScreenWidth = platform::Screen::kWidth;
+constexpr double kScreenHeight = platform::Screen::kHeight;
+
+// Sizes in screen pixels, so that the figure looks like the screen at a higher resolution.
+constexpr double kHairline = 1;             // every one-pixel line of the screen
+constexpr double kTrackWidth = 2;           // three one-pixel lines side by side make a track two pixels thick
+constexpr double kHailDotRadius = 2.5;      // a filled circle of radius 2 covers pixels to 2.5 from its centre
+constexpr double kPlusHalfLength = 3;       // the plus sign's arms
+constexpr double kTextCell = 8;             // a cell of the 80 x 60 text grid
+constexpr double kCellTextHeight = 8;       // capital letters of the text grid: as high as a cell
+constexpr double kValuePitch = 6;           // plotted values: one glyph every 6 pixels
+constexpr double kValueHeight = 6;          // ... each 6 pixels high
+constexpr double kWatchNumberHeight = 7;
+constexpr double kSmallestCountHeight = 2;  // grid counts smaller than this are left out
+// The glyph of a plotted value covers the pixels from 1 left of its anchor to 2 right of it
+// and from 3 above to 2 below: its middle lies half a pixel right of and above the anchor.
+constexpr double kValueMiddleX = 0.5, kValueMiddleY = -0.5;
+
+constexpr int kBlack = 0, kFrameColour = 8, kLightText = 14, kLegendTextColour = 15;
+constexpr double kMapFrameLeft = 1, kMapFrameTop = 1, kMapFrameRight = 639, kMapFrameBottom = 465;
+
+// Reports keep the screen's stacking (a later report over an earlier one) as long as that
+// takes at most this many changes of colour; a denser map draws each colour at once, which
+// keeps a figure of a whole record a few paths.
+constexpr std::size_t kMostReportRuns = 64;
+
+// The legend, in screen pixels.
+constexpr double kLegendFontSize = 7;
+constexpr double kLegendRowHeight = 9;
+constexpr double kLegendPadding = 4;
+constexpr double kLegendSymbolWidth = 16;
+constexpr double kLegendIndent = 8;
+constexpr double kLegendGap = 8;
+constexpr double kLegendInset = 4;
+constexpr double kLegendOpacity = 0.82;
+
+constexpr const char* kMonospaceFamily = "DejaVu Sans Mono";
+constexpr const char* kSansFamily = "DejaVu Sans";
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void SetColour(cairo_t* cr, const Rgb& c, double opacity = 1) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, opacity); }
+void SetColour(cairo_t* cr, int colour) { SetColour(cr, detail::PaletteColour(colour)); }
+
+void MoveTo(cairo_t* cr, const Point& p) { cairo_move_to(cr, p.x, p.y); }
+void LineTo(cairo_t* cr, const Point& p) { cairo_line_to(cr, p.x, p.y); }
+
+/// A segment added to the current path, cut to what can be drawn.
+void AddSegment(cairo_t* cr, const Point& a, const Point& b) {
+  if (const auto cut = detail::ClipSegment(a, b, detail::kDrawable)) {
+    MoveTo(cr, cut->first);
+    LineTo(cr, cut->second);
+  }
+}
+
+/// A polyline added to the current path; a single point is a dot (a segment of no length,
+/// which round caps draw).
+void AddPolyline(cairo_t* cr, const std::vector<Point>& points) {
+  if (points.size() == 1) {
+    AddSegment(cr, points[0], points[0]);
+    return;
+  }
+  bool open = false;  // a subpath is running and ends at the previous point
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const auto cut = detail::ClipSegment(points[i - 1], points[i], detail::kDrawable);
+    if (!cut) {
+      open = false;
+      continue;
+    }
+    if (!open || !(cut->first == points[i - 1])) MoveTo(cr, cut->first);
+    LineTo(cr, cut->second);
+    open = cut->second == points[i];
+  }
+}
+
+bool Drawable(const Point& p) { return detail::Inside(p, detail::kDrawable); }
+
+void Stroke(cairo_t* cr, double width, cairo_line_cap_t cap, cairo_line_join_t join) {
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, cap);
+  cairo_set_line_join(cr, join);
+  cairo_stroke(cr);
+}
+
+/// The dashes of a 16-bit line style (bit 15 first, one pixel a bit) as cairo draws them.
+void SetLineStyle(cairo_t* cr, std::uint16_t style) {
+  if (style == platform::Screen::kSolid) {
+    cairo_set_dash(cr, nullptr, 0, 0);
+    return;
+  }
+  std::vector<double> runs;  // on, off, on, off ... starting with the run of bit 15
+  bool on = true;
+  double length = 0;
+  for (int bit = 15; bit >= 0; --bit) {
+    const bool set = ((style >> bit) & 1) != 0;
+    if (set != on) {
+      runs.push_back(length);
+      length = 0;
+      on = set;
+    }
+    length += 1;
+  }
+  runs.push_back(length);
+  if (runs.size() % 2 != 0) runs.push_back(0);  // a pattern that ends "on" continues into the next
+  cairo_set_dash(cr, runs.data(), static_cast<int>(runs.size()), 0);
+}
+
+/// A font at one size, with the glyphs of the printable ASCII characters looked up once.
+class Font {
+ public:
+  Font(cairo_t* cr, const char* family, cairo_font_weight_t weight, double size, const cairo_font_options_t* options) {
+    cairo_font_face_t* face = cairo_toy_font_face_create(family, CAIRO_FONT_SLANT_NORMAL, weight);
+    cairo_matrix_t fontMatrix, ctm;
+    cairo_matrix_init_scale(&fontMatrix, size, size);
+    cairo_get_matrix(cr, &ctm);
+    m_font = cairo_scaled_font_create(face, &fontMatrix, &ctm, options);
+    cairo_font_face_destroy(face);
+    for (int c = 0; c < kCharacters; ++c) {
+      const char text[2] = {static_cast<char>(c < ' ' ? '?' : c), 0};
+      cairo_glyph_t* glyphs = nullptr;
+      int count = 0;
+      if (cairo_scaled_font_text_to_glyphs(m_font, 0, 0, text, 1, &glyphs, &count, nullptr, nullptr, nullptr) ==
+              CAIRO_STATUS_SUCCESS &&
+          count == 1) {
+        m_index[static_cast<std::size_t>(c)] = glyphs[0].index;
+        cairo_text_extents_t e{};
+        cairo_scaled_font_glyph_extents(m_font, glyphs, 1, &e);
+        m_advance[static_cast<std::size_t>(c)] = e.x_advance;
+      }
+      cairo_glyph_free(glyphs);
+    }
+    cairo_text_extents_t digit{};
+    cairo_scaled_font_text_extents(m_font, "0", &digit);
+    m_inkTop = digit.y_bearing;
+    m_inkHeight = digit.height;
+  }
+  ~Font() { cairo_scaled_font_destroy(m_font); }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  /// The glyph of a character at (x, y): its origin there. Bytes outside printable ASCII
+  /// show as '?'.
+  [[nodiscard]] cairo_glyph_t Glyph(unsigned char c, double x, double y) const noexcept {
+    return {m_index[Slot(c)], x, y};
+  }
+  [[nodiscard]] double Advance(unsigned char c) const noexcept { return m_advance[Slot(c)]; }
+  /// The baseline that puts the middle of a digit's ink at y.
+  [[nodiscard]] double BaselineFor(double middleY) const noexcept { return middleY - m_inkTop - m_inkHeight / 2; }
+  /// Height of a digit's ink per unit of font size is the same at every size: this size
+  /// gives digits of height px.
+  [[nodiscard]] double InkHeight() const noexcept { return m_inkHeight; }
+  [[nodiscard]] double TextWidth(std::string_view text) const noexcept {
+    double w = 0;
+    for (char c : text) w += Advance(static_cast<unsigned char>(c));
+    return w;
+  }
+  void Use(cairo_t* cr) const { cairo_set_scaled_font(cr, m_font); }
+
+ private:
+  static constexpr int kCharacters = 128;
+  static std::size_t Slot(unsigned char c) noexcept { return c >= ' ' && c < kCharacters ? c : '?'; }
+  cairo_scaled_font_t* m_font = nullptr;
+  std::array<unsigned long, kCharacters> m_index{};
+  std::array<double, kCharacters> m_advance{};
+  double m_inkTop = 0, m_inkHeight = 0;
+};
+
+/// The font size that makes a family's digits px pixels high.
+double SizeForDigitHeight(cairo_t* cr, const char* family, cairo_font_weight_t weight, double px,
+                          const cairo_font_options_t* options) {
+  constexpr double kProbe = 100;
+  const Font probe(cr, family, weight, kProbe, options);
+  return probe.InkHeight() > 0 ? px * kProbe / probe.InkHeight() : px;
+}
+
+/// Glyphs of one colour and font, shown with one call.
+class GlyphRun {
+ public:
+  /// The characters of text centred in cells of pitch pixels, the first cell's middle at
+  /// firstMiddleX, the middle of their digits' ink at middleY.
+  void AddCentred(const Font& font, std::string_view text, double firstMiddleX, double pitch, double middleY) {
+    const double baseline = font.BaselineFor(middleY);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == ' ') continue;
+      const double middle = firstMiddleX + pitch * static_cast<double>(i);
+      m_glyphs.push_back(font.Glyph(c, middle - font.Advance(c) / 2, baseline));
+    }
+  }
+  void Show(cairo_t* cr, const Font& font) {
+    if (m_glyphs.empty()) return;
+    font.Use(cr);
+    cairo_show_glyphs(cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
+    m_glyphs.clear();
+  }
+
+ private:
+  std::vector<cairo_glyph_t> m_glyphs;
+};
+
+/// A plotted value as the screen lays it out: blanks at both ends removed; from the last
+/// character leftwards one glyph every 6 pixels, the last anchored 6 pixels left of x; a
+/// leading minus sign drawn left of the digits; a character that is no digit (and no U, the
+/// mark of an unrated tornado) shown as 0, as the screen's glyphs show it.
+void AddValue(GlyphRun& run, const Font& font, double x, double y, std::string_view text) {
+  text = common::TrimBlanks(text);
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  std::string shown;
+  for (char c : text) shown += (c >= '0' && c <= '9') || c == 'U' ? c : '0';
+  if (negative) shown.insert(shown.begin(), '-');
+  if (shown.empty()) return;
+  const double firstAnchor = x - kValuePitch * static_cast<double>(shown.size());
+  run.AddCentred(font, shown, firstAnchor + kValueMiddleX, kValuePitch, y + kValueMiddleY);
+}
+
+/// The text of a report's plotted value, or empty when the screen draws it as a symbol.
+std::string ValueText(const ReportPlot& r, const RunFacts& run) {
+  switch (r.plotKind) {
+    case 1:
+      if (!run.plotFScale) return {};
+      return r.unrated ? "U" : common::NumberText(r.magnitude);
+    case 6:
+      return run.plotHailSize ? common::NumberText(r.magnitude) : std::string();
+    case 7:
+      return run.plotWindSpeed && r.magnitude != 0 ? common::NumberText(r.magnitude) : std::string();
+    default:
+      return {};
+  }
+}
+
+/// Where the screen anchors a report's value.
+Point ValueAnchor(const ReportPlot& r, std::size_t length) {
+  if (r.plotKind == 1) return r.end == r.start ? Point{r.start.x + 4, r.start.y} : Point{r.start.x + 2, r.start.y - 2};
+  // Hail and wind values are centred on the report: 3 pixels right for each character.
+  return {r.start.x + 3 * static_cast<float>(length), r.start.y};
+}
+
+class Painter {
+ public:
+  Painter(cairo_t* cr, const Marks& marks, const FigureOptions& options) : m_cr(cr), m_marks(marks), m_options(options) {
+    m_fontOptions = cairo_font_options_create();
+    // Outlines placed exactly where asked, at any size: no snapping of glyphs to pixels.
+    cairo_font_options_set_hint_style(m_fontOptions, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(m_fontOptions, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(m_fontOptions, CAIRO_ANTIALIAS_GRAY);
+  }
+  ~Painter() { cairo_font_options_destroy(m_fontOptions); }
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  void Paint() {
+    const double width = m_options.size.width, height = m_options.size.height;
+    SetColour(m_cr, kBlack);
+    cairo_paint(m_cr);
+    // One scale for both directions keeps the screen's shape; the rest is left black.
+    const double scale = std::min(width / kScreenWidth, height / kScreenHeight);
+    cairo_translate(m_cr, (width - kScreenWidth * scale) / 2, (height - kScreenHeight * scale) / 2);
+    cairo_scale(m_cr, scale, scale);
+    // Pixel centres sit at whole screen positions: pixel i covers i - 0.5 to i + 0.5.
+    cairo_translate(m_cr, 0.5, 0.5);
+
+    m_valueFont = std::make_unique<Font>(
+        m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL,
+        SizeForDigitHeight(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL, kValueHeight, m_fontOptions),
+        m_fontOptions);
+
+    Background();
+    const RunFacts& run = m_marks.run;
+    cairo_save(m_cr);
+    cairo_rectangle(m_cr, run.clipLeft - 0.5, run.clipTop - 0.5, run.clipRight - run.clipLeft + 1.0,
+                    run.clipBottom - run.clipTop + 1.0);
+    cairo_clip(m_cr);
+    const GridScale gridScale = GridColourScale();
+    GridCells(gridScale);
+    Outlines();
+    Rings();
+    OutlookAreas();
+    WatchBoxes();
+    Reports();
+    GridCounts(gridScale);
+    cairo_restore(m_cr);
+    Texts();
+    if (m_options.legend && m_marks.begun) Legend(gridScale);
+  }
+
+ private:
+  void Background() {
+    if (m_marks.background.size() != static_cast<std::size_t>(kScreenWidth * kScreenHeight * 3)) {
+      // No loaded image: the screen's frame around the map area, as the run sets it up.
+      if (!m_marks.begun) return;
+      SetColour(m_cr, kFrameColour);
+      cairo_rectangle(m_cr, kMapFrameLeft, kMapFrameTop, kMapFrameRight - kMapFrameLeft,
+                      kMapFrameBottom - kMapFrameTop);
+      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+      return;
+    }
+    const int w = static_cast<int>(kScreenWidth), h = static_cast<int>(kScreenHeight);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    if (data != nullptr) {
+      for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const std::uint8_t* rgb = m_marks.background.data() + static_cast<std::size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x, rgb += 3) {
+          row[x] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+        }
+      }
+    }
+    cairo_surface_mark_dirty(image);
+    // The loaded screen, each of its pixels a sharp square.
+    cairo_set_source_surface(m_cr, image, -0.5, -0.5);
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(m_cr);
+    cairo_surface_destroy(image);
+  }
+
+  [[nodiscard]] GridScale GridColourScale() const {
+    float largest = 0;
+    for (const GridCell& c : m_marks.grid) {
+      if (std::isfinite(c.count)) largest = std::max(largest, c.count);
+    }
+    return detail::MakeGridScale(largest);
+  }
+
+  /// GRID=: each cell that holds reports filled in the colour of its class, under the base
+  /// map so that the outlines stay on top.
+  void GridCells(const GridScale& scale) {
+    for (std::size_t k = 0; k < scale.lowerBounds.size(); ++k) {
+      bool any = false;
+      for (const GridCell& c : m_marks.grid) {
+        if (!std::isfinite(c.count) || scale.ClassOf(c.count) != static_cast<int>(k)) continue;
+        if (!Drawable(c.topLeft) || !Drawable(c.bottomRight)) continue;
+        const double x = std::min(c.topLeft.x, c.bottomRight.x), y = std::min(c.topLeft.y, c.bottomRight.y);
+        cairo_rectangle(m_cr, x, y, std::fabs(c.bottomRight.x - c.topLeft.x), std::fabs(c.bottomRight.y - c.topLeft.y));
+        any = true;
+      }
+      if (!any) continue;
+      SetColour(m_cr, scale.ClassColour(static_cast<int>(k)));
+      cairo_fill(m_cr);
+    }
+  }
+
+  /// The base map: the polylines of one pen in one path.
+  void Outlines() {
+    const auto& outlines = m_marks.outlines;
+    std::size_t i = 0;
+    while (i < outlines.size()) {
+      const scene::OutlinePen pen = outlines[i].pen;
+      std::size_t j = i;
+      for (; j < outlines.size(); ++j) {
+        const scene::OutlinePen& p = outlines[j].pen;
+        if (p.colour != pen.colour || p.width != pen.width || p.style != pen.style) break;
+        AddPolyline(m_cr, outlines[j].points);
+      }
+      i = j;
+      // A pen of width 0 draws nothing on the screen either.
+      if (pen.width <= 0 || pen.style == 0) {
+        cairo_new_path(m_cr);
+        continue;
+      }
+      SetColour(m_cr, pen.colour);
+      SetLineStyle(m_cr, pen.style);
+      Stroke(m_cr, pen.width, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+      SetLineStyle(m_cr, platform::Screen::kSolid);
+    }
+  }
+
+  void Ellipse(const Point& centre, double rx, double ry) {
+    if (!Drawable(centre) || !(rx >= 0 && ry >= 0 && rx < detail::kDrawable.right && ry < detail::kDrawable.bottom)) {
+      return;
+    }
+    cairo_new_sub_path(m_cr);
+    if (rx == 0 || ry == 0) {
+      // A flat ellipse is a line.
+      AddSegment(m_cr, {centre.x - static_cast<float>(rx), centre.y - static_cast<float>(ry)},
+                 {centre.x + static_cast<float>(rx), centre.y + static_cast<float>(ry)});
+      return;
+    }
+    cairo_save(m_cr);
+    cairo_translate(m_cr, centre.x, centre.y);
+    cairo_scale(m_cr, rx, ry);
+    cairo_arc(m_cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+    cairo_restore(m_cr);
+  }
+
+  void Rings() {
+    for (const RingMark& ring : m_marks.rings) {
+      Ellipse(ring.centre, ring.dotRadius, ring.dotRadius);
+      Ellipse(ring.centre, ring.radiusX, ring.radiusY);
+      SetColour(m_cr, ring.colour);
+      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
+    }
+  }
+
+  /// Outlook areas: the closed ones filled in their category's colour, the higher risks over
+  /// the lower; then every outline as the screen draws it.
+  void OutlookAreas() {
+    const auto& areas = m_marks.areas;
+    std::vector<const AreaMark*> filled;
+    for (const AreaMark& a : areas) {
+      if (a.closed && a.path.size() >= 3) filled.push_back(&a);
+    }
+    std::stable_sort(filled.begin(), filled.end(),
+                     [](const AreaMark* a, const AreaMark* b) { return a->category < b->category; });
+    for (std::size_t i = 0; i < filled.size();) {
+      const Category category = filled[i]->category;
+      for (; i < filled.size() && filled[i]->category == category; ++i) {
+        const std::vector<Point> ring = detail::ClipPolygon(filled[i]->path, detail::kDrawable);
+        if (ring.size() < 3) continue;
+        MoveTo(m_cr, ring[0]);
+        for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
+        cairo_close_path(m_cr);
+      }
+      // Each area is filled once, where areas of one category overlap too.
+      cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+      SetColour(m_cr, detail::CategoryColour(category), detail::kCategoryFillOpacity);
+      cairo_fill(m_cr);
+    }
+    StrokeRuns(areas, [this](const AreaMark& a) { AddPolyline(m_cr, a.path); },
+               [](const AreaMark& a) { return a.colour; }, kHairline);
+  }
+
+  void WatchBoxes() {
+    const auto& watches = m_marks.watches;
+    StrokeRuns(
+        watches,
+        [this](const WatchBoxMark& w) {
+          const auto& c = w.corners;
+          AddPolyline(m_cr, {c[0], c[1], c[2], c[3], c[0]});
+        },
+        [](const WatchBoxMark& w) { return w.colour; }, kHairline);
+    // The watch number in the middle of its box, in the box's colour.
+    if (watches.empty()) return;
+    const Font font(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_BOLD,
+                    SizeForDigitHeight(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_BOLD, kWatchNumberHeight, m_fontOptions),
+                    m_fontOptions);
+    for (const WatchBoxMark& w : watches) {
+      if (w.number.empty()) continue;
+      Point middle{0, 0};
+      for (const Point& c : w.corners) middle = {middle.x + c.x / 4, middle.y + c.y / 4};
+      if (!InsideMapArea(middle)) continue;
+      GlyphRun run;
+      const double width = font.TextWidth(w.number);
+      run.AddCentred(font, w.number, middle.x - width / 2 + font.Advance('0') / 2, font.Advance('0'), middle.y);
+      SetColour(m_cr, w.colour);
+      run.Show(m_cr, font);
+    }
+  }
+
+  /// Consecutive marks of one colour stroked as one path.
+  template <typename Mark, typename AddPath, typename ColourOf>
+  void StrokeRuns(const std::vector<Mark>& marks, AddPath add, ColourOf colourOf, double width) {
+    for (std::size_t i = 0; i < marks.size();) {
+      const int colour = colourOf(marks[i]);
+      for (; i < marks.size() && colourOf(marks[i]) == colour; ++i) add(marks[i]);
+      SetColour(m_cr, colour);
+      Stroke(m_cr, width, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+    }
+  }
+
+  [[nodiscard]] bool InsideMapArea(const Point& p) const {
+    const RunFacts& r = m_marks.run;
+    return p.x >= r.clipLeft - 0.5 && p.x <= r.clipRight + 0.5 && p.y >= r.clipTop - 0.5 && p.y <= r.clipBottom + 0.5;
+  }
+
+  void Reports() {
+    const auto& reports = m_marks.reports;
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) runs += i == 0 || reports[i].colour != reports[i - 1].colour;
+    if (runs <= kMostReportRuns) {
+      for (std::size_t i = 0; i < reports.size();) {
+        std::size_t j = i;
+        while (j < reports.size() && reports[j].colour == reports[i].colour) ++j;
+        ReportBatch(i, j, reports[i].colour, true);
+        i = j;
+      }
+      return;
+    }
+    std::vector<int> colours;
+    for (const ReportPlot& r : reports) {
+      if (std::find(colours.begin(), colours.end(), r.colour) == colours.end()) colours.push_back(r.colour);
+    }
+    for (int colour : colours) ReportBatch(0, reports.size(), colour, false);
+  }
+
+  /// The reports from..to of one colour: tracks, triangles, dots, plus signs, then values.
+  void ReportBatch(std::size_t from, std::size_t to, int colour, bool allOfColour) {
+    const auto& reports = m_marks.reports;
+    const RunFacts& run = m_marks.run;
+    auto each = [&](auto&& draw) {
+      for (std::size_t i = from; i < to; ++i) {
+        if (allOfColour || reports[i].colour == colour) draw(reports[i]);
+      }
+    };
+    SetColour(m_cr, colour);
+    bool any = false;
+    each([&](const ReportPlot& r) {
+      if (r.plotKind != 1 || r.end == r.start) return;
+      AddSegment(m_cr, r.start, r.end);
+      any = true;
+    });
+    if (any) Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+
+    any = false;
+    each([&](const ReportPlot& r) {
+      if (r.plotKind != 1 || !(r.end == r.start) || run.plotFScale || !Drawable(r.start)) return;
+      const Point& s = r.start;
+      MoveTo(m_cr, {s.x - 3, s.y - 2});
+      LineTo(m_cr, {s.x + 3, s.y - 2});
+      LineTo(m_cr, {s.x, s.y + 3});
+      cairo_close_path(m_cr);
+      any = true;
+    });
+    if (any) {
+      // Filled, and edged as the screen's outline pixels edge it.
+      cairo_fill_preserve(m_cr);
+      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+    }
+
+    any = false;
+    each([&](const ReportPlot& r) {
+      if (r.plotKind != 6 || run.plotHailSize || !Drawable(r.start)) return;
+      cairo_new_sub_path(m_cr);
+      cairo_arc(m_cr, r.start.x, r.start.y, kHailDotRadius, 0, 2 * std::numbers::pi);
+      any = true;
+    });
+    if (any) cairo_fill(m_cr);
+
+    any = false;
+    each([&](const ReportPlot& r) {
+      if (r.plotKind != 7 || !ValueText(r, run).empty() || !Drawable(r.start)) return;
+      const Point& s = r.start;
+      const auto arm = static_cast<float>(kPlusHalfLength);
+      MoveTo(m_cr, {s.x - arm, s.y});
+      LineTo(m_cr, {s.x + arm, s.y});
+      MoveTo(m_cr, {s.x, s.y - arm});
+      LineTo(m_cr, {s.x, s.y + arm});
+      any = true;
+    });
+    // Square caps make each arm reach the middle of its end pixel's far side, as the pixels do.
+    if (any) Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+
+    GlyphRun values;
+    each([&](const ReportPlot& r) {
+      const std::string text = ValueText(r, run);
+      if (text.empty() || !Drawable(r.start)) return;
+      const Point anchor = ValueAnchor(r, text.size());
+      AddValue(values, *m_valueFont, anchor.x, anchor.y, text);
+    });
+    values.Show(m_cr, *m_valueFont);
+  }
+
+  /// GRID=: each cell's count in the middle of its cell, at one size for all cells that
+  /// lets the largest count fit its cell; empty cells stay blank.
+  void GridCounts(const GridScale& scale) {
+    if (m_marks.grid.empty()) return;
+    const GridCell& first = m_marks.grid.front();
+    const double cellWidth = std::fabs(first.bottomRight.x - first.topLeft.x);
+    const double cellHeight = std::fabs(first.bottomRight.y - first.topLeft.y);
+    std::size_t longest = 1;
+    for (const GridCell& c : m_marks.grid) {
+      if (std::isfinite(c.count) && c.count >= 1) longest = std::max(longest, common::NumberText(c.count).size());
+    }
+    // Digits are about 0.6 of their height wide in this font; a count takes 85 % of its cell's
+    // width at most, and 60 % of its height.
+    constexpr double kDigitAspect = 0.6, kWidthShare = 0.85, kHeightShare = 0.6;
+    double height = std::min({kValueHeight, cellHeight * kHeightShare,
+                              cellWidth * kWidthShare / (kDigitAspect * static_cast<double>(longest))});
+    height = std::max(height, kSmallestCountHeight);
+    const Font font(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL,
+                    SizeForDigitHeight(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL, height, m_fontOptions),
+                    m_fontOptions);
+    GlyphRun light, dark;
+    for (const GridCell& c : m_marks.grid) {
+      if (!std::isfinite(c.count) || c.count < 1 || !Drawable(c.centre)) continue;
+      const std::string text = common::NumberText(c.count);
+      const double width = font.TextWidth(text);
+      if (width > cellWidth * kWidthShare + 1e-9) continue;
+      const double pitch = font.Advance('0');
+      const bool onLight = detail::Lightness(scale.ClassColour(scale.ClassOf(c.count))) > 0.5;
+      (onLight ? dark : light).AddCentred(font, text, c.centre.x - width / 2 + pitch / 2, pitch, c.centre.y);
+    }
+    SetColour(m_cr, kLightText);
+    light.Show(m_cr, font);
+    SetColour(m_cr, kBlack);
+    dark.Show(m_cr, font);
+  }
+
+  /// The title line and the risk label: each character in its text cell, on the cell's
+  /// black ground, as the screen writes them.
+  void Texts() {
+    if (m_marks.texts.empty()) return;
+    const Font font(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL,
+                    SizeForDigitHeight(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL, kCellTextHeight, m_fontOptions),
+                    m_fontOptions);
+    for (const TextMark& t : m_marks.texts) {
+      const std::size_t columns = std::min<std::size_t>(t.text.size(), static_cast<std::size_t>(std::max(0, 81 - t.column)));
+      if (columns == 0) continue;
+      cairo_rectangle(m_cr, (t.column - 1) * kTextCell - 0.5, (t.row - 1) * kTextCell - 0.5,
+                      static_cast<double>(columns) * kTextCell, kTextCell);
+    }
+    SetColour(m_cr, kBlack);
+    cairo_fill(m_cr);
+    for (const TextMark& t : m_marks.texts) {
+      const std::size_t columns = std::min<std::size_t>(t.text.size(), static_cast<std::size_t>(std::max(0, 81 - t.column)));
+      GlyphRun run;
+      run.AddCentred(font, std::string_view(t.text).substr(0, columns), (t.column - 1) * kTextCell + 3.5, kTextCell,
+                     (t.row - 1) * kTextCell + 3.5);
+      SetColour(m_cr, t.colour);
+      run.Show(m_cr, font);
+    }
+  }
+
+  /// Of the places given for a box of the size given, the one over the fewest marks; never
+  /// one over the risk label. The first of equals wins.
+  [[nodiscard]] Point QuietestCorner(const std::array<Point, 4>& places, double width, double height) const {
+    Point best = places[0];
+    double fewest = std::numeric_limits<double>::infinity();
+    for (const Point& place : places) {
+      const Bounds box{place.x - kLegendInset, place.y - kLegendInset, place.x + width + kLegendInset,
+                       place.y + height + kLegendInset};
+      double marks = 0;
+      auto count = [&](const Point& p) { marks += detail::Inside(p, box) ? 1 : 0; };
+      for (const ReportPlot& r : m_marks.reports) {
+        count(r.start);
+        if (!(r.end == r.start)) count(r.end);
+      }
+      for (const WatchBoxMark& w : m_marks.watches) {
+        for (const Point& c : w.corners) count(c);
+      }
+      for (const AreaMark& a : m_marks.areas) {
+        for (const Point& p : a.path) count(p);
+      }
+      for (const GridCell& c : m_marks.grid) {
+        if (c.count >= 1) count(c.centre);
+      }
+      for (const TextMark& t : m_marks.texts) {
+        const double textLeft = (t.column - 1) * kTextCell - 0.5, textTop = (t.row - 1) * kTextCell - 0.5;
+        const double textRight = textLeft + kTextCell * static_cast<double>(t.text.size()), textBottom = textTop + kTextCell;
+        if (textLeft < box.right && textRight > box.left && textTop < box.bottom && textBottom > box.top) {
+          marks = std::numeric_limits<double>::max();
+        }
+      }
+      if (marks < fewest) {
+        fewest = marks;
+        best = place;
+      }
+    }
+    return best;
+  }
+
+  void Legend(const GridScale& scale);
+  void LegendSymbol(const LegendRow& row, LegendSymbol symbol, double middleX, double middleY);
+
+  cairo_t* m_cr;
+  const Marks& m_marks;
+  const FigureOptions& m_options;
+  cairo_font_options_t* m_fontOptions = nullptr;
+  std::unique_ptr<Font> m_valueFont;
+};
+
+void Painter::LegendSymbol(const LegendRow& row, detail::LegendSymbol symbol, double mx, double my) {
+  const auto x = static_cast<float>(mx), y = static_cast<float>(my);
+  switch (symbol) {
+    case LegendSymbol::None:
+      return;
+    case LegendSymbol::Track:
+      SetColour(m_cr, row.colour);
+      MoveTo(m_cr, {x - 4, y + 2});
+      LineTo(m_cr, {x + 4, y - 2});
+      Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+      return;
+    case LegendSymbol::Triangle:
+      SetColour(m_cr, row.colour);
+      MoveTo(m_cr, {x - 3, y - 2.5f});
+      LineTo(m_cr, {x + 3, y - 2.5f});
+      LineTo(m_cr, {x, y + 2.5f});
+      cairo_close_path(m_cr);
+      cairo_fill_preserve(m_cr);
+      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+      return;
+    case LegendSymbol::Dot:
+      SetColour(m_cr, row.colour);
+      cairo_new_sub_path(m_cr);
+      cairo_arc(m_cr, mx, my, kHailDotRadius, 0, 2 * std::numbers::pi);
+      cairo_fill(m_cr);
+      return;
+    case LegendSymbol::Plus:
+      SetColour(m_cr, row.colour);
+      MoveTo(m_cr, {x - 3, y});
+      LineTo(m_cr, {x + 3, y});
+      MoveTo(m_cr, {x, y - 3});
+      LineTo(m_cr, {x, y + 3});
+      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+      return;
+    case LegendSymbol::Value: {
+      GlyphRun run;
+      const double width = kValuePitch * static_cast<double>(row.sample.size());
+      run.AddCentred(*m_valueFont, row.sample, mx - width / 2 + kValuePitch / 2, kValuePitch, my);
+      SetColour(m_cr, row.colour);
+      run.Show(m_cr, *m_valueFont);
+      return;
+    }
+    case LegendSymbol::Box:
+      SetColour(m_cr, row.colour);
+      cairo_rectangle(m_cr, mx - 5, my - 3, 10, 6);
+      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+      return;
+    case LegendSymbol::Swatch:
+      cairo_rectangle(m_cr, mx - 5, my - 3.5, 10, 7);
+      SetColour(m_cr, row.fill, row.fillOpacity);
+      if (row.colour < 0) {
+        cairo_fill(m_cr);
+        return;
+      }
+      cairo_fill_preserve(m_cr);
+      SetColour(m_cr, row.colour);
+      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+      return;
+  }
+}
+
+void Painter::Legend(const GridScale& scale) {
+  const std::vector<LegendRow> rows = detail::LegendRows(m_marks, scale);
+  if (rows.empty()) return;
+  cairo_font_face_t* regular = cairo_toy_font_face_create(kSansFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_font_face_t* bold = cairo_toy_font_face_create(kSansFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_options(m_cr, m_fontOptions);
+  cairo_set_font_size(m_cr, kLegendFontSize);
+  auto width = [&](const std::string& text, bool heading) {
+    cairo_set_font_face(m_cr, heading ? bold : regular);
+    cairo_text_extents_t e{};
+    cairo_text_extents(m_cr, text.c_str(), &e);
+    return e.x_advance;
+  };
+
+  // The size of the box: headings span it; other rows have a symbol, a label and a count.
+  double labelWidth = 0, countWidth = 0, headingWidth = 0;
+  for (const LegendRow& row : rows) {
+    if (row.heading || row.spanning) {
+      headingWidth = std::max(headingWidth, width(row.label, row.heading));
+      continue;
+    }
+    labelWidth = std::max(labelWidth, width(row.label, false) + (row.indented ? kLegendIndent : 0));
+    if (!row.count.empty()) countWidth = std::max(countWidth, width(row.count, false));
+  }
+  const double boxWidth =
+      2 * kLegendPadding + std::max(headingWidth, kLegendSymbolWidth + labelWidth + (countWidth > 0 ? kLegendGap + countWidth : 0));
+  const double boxHeight = 2 * kLegendPadding + kLegendRowHeight * static_cast<double>(rows.size());
+
+  // Into the corner of the map area where it hides the fewest marks.
+  const RunFacts& run = m_marks.run;
+  const double left = run.clipLeft + kLegendInset, right = run.clipRight - kLegendInset - boxWidth;
+  const double top = run.clipTop + kLegendInset, bottom = run.clipBottom - kLegendInset - boxHeight;
+  const std::array<Point, 4> corners = {Point{static_cast<float>(left), static_cast<float>(bottom)},
+                                        Point{static_cast<float>(right), static_cast<float>(bottom)},
+                                        Point{static_cast<float>(right), static_cast<float>(top)},
+                                        Point{static_cast<float>(left), static_cast<float>(top)}};
+  const Point origin = QuietestCorner(corners, boxWidth, boxHeight);
+
+  cairo_rectangle(m_cr, origin.x, origin.y, boxWidth, boxHeight);
+  SetColour(m_cr, detail::PaletteColour(kBlack), kLegendOpacity);
+  cairo_fill_preserve(m_cr);
+  SetColour(m_cr, kFrameColour);
+  Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+
+  const Font probe(m_cr, kSansFamily, CAIRO_FONT_WEIGHT_NORMAL, kLegendFontSize, m_fontOptions);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const LegendRow& row = rows[i];
+    const double middleY = origin.y + kLegendPadding + kLegendRowHeight * (static_cast<double>(i) + 0.5);
+    const double baseline = probe.BaselineFor(middleY);
+    double x = origin.x + kLegendPadding;
+    cairo_set_font_options(m_cr, m_fontOptions);
+    cairo_set_font_size(m_cr, kLegendFontSize);
+    if (row.heading || row.spanning) {
+      cairo_set_font_face(m_cr, row.heading ? bold : regular);
+      SetColour(m_cr, kLegendTextColour);
+      cairo_move_to(m_cr, x, baseline);
+      cairo_show_text(m_cr, row.label.c_str());
+      continue;
+    }
+    const double symbolMiddle = x + kLegendSymbolWidth / 2 - 1 + (row.indented ? kLegendIndent / 2 : 0);
+    if (row.secondSymbol == LegendSymbol::None) {
+      LegendSymbol(row, row.symbol, symbolMiddle, middleY);
+    } else {
+      LegendSymbol(row, row.symbol, symbolMiddle - 4, middleY);
+      LegendSymbol(row, row.secondSymbol, symbolMiddle + 4, middleY);
+    }
+    cairo_set_font_options(m_cr, m_fontOptions);
+    cairo_set_font_size(m_cr, kLegendFontSize);
+    cairo_set_font_face(m_cr, regular);
+    SetColour(m_cr, kLegendTextColour);
+    cairo_move_to(m_cr, x + kLegendSymbolWidth + (row.indented ? kLegendIndent : 0), baseline);
+    cairo_show_text(m_cr, row.label.c_str());
+    if (!row.count.empty()) {
+      x = origin.x + boxWidth - kLegendPadding - width(row.count, false);
+      cairo_set_font_face(m_cr, regular);
+      cairo_move_to(m_cr, x, baseline);
+      cairo_show_text(m_cr, row.count.c_str());
+    }
+  }
+  cairo_font_face_destroy(regular);
+  cairo_font_face_destroy(bold);
+}
+
+}  // namespace
+
+bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
+  bytes.clear();
+  const int width = options.size.width, height = options.size.height;
+  if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
+    error = "figure size " + std::to_string(width) + "x" + std::to_string(height) + " out of range";
+    return false;
+  }
+  cairo_surface_t* surface = nullptr;
+  switch (options.format) {
+    case Format::Svg:
+      surface = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width, height);
+      cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+      break;
+    case Format::Pdf:
+      surface = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width, height);
+      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "stormap");
+      break;
+    case Format::Png:
+      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+      break;
+  }
+  cairo_t* cr = cairo_create(surface);
+  {
+    Painter painter(cr, marks, options);
+    painter.Paint();
+  }
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  if (status == CAIRO_STATUS_SUCCESS && options.format == Format::Png) {
+    status = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
+  }
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    bytes.clear();
+    error = cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sm::figure
