@@ -5,10 +5,13 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -57,8 +60,8 @@ constexpr double kMapFrameLeft = 1, kMapFrameTop = 1, kMapFrameRight = 639, kMap
 constexpr std::size_t kMostReportRuns = 64;
 
 // The legend, in screen pixels.
-constexpr double kLegendFontSize = 7;
-constexpr double kLegendRowHeight = 9;
+constexpr double kLegendFontSize = 6.5;
+constexpr double kLegendRowHeight = 8.5;
 constexpr double kLegendPadding = 4;
 constexpr double kLegendSymbolWidth = 16;
 constexpr double kLegendIndent = 8;
@@ -252,6 +255,36 @@ void AddValue(GlyphRun& run, const Font& font, double x, double y, std::string_v
   run.AddCentred(font, shown, firstAnchor + kValueMiddleX, kValuePitch, y + kValueMiddleY);
 }
 
+/// The tornado triangle of the screen (corners 3 left and 2 up, 3 right and 2 up, 3 down
+/// from the report) filled and edged by a line one pixel wide: the triangle grown by half a
+/// pixel on every side, which is the triangle scaled about the centre of its inscribed
+/// circle. Corners relative to the report.
+std::array<Point, 3> EdgedTriangle() {
+  const std::array<Point, 3> corners = {Point{-3, -2}, Point{3, -2}, Point{0, 3}};
+  std::array<double, 3> opposite{};  // the length of the side opposite each corner
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Point& p = corners[(i + 1) % 3];
+    const Point& q = corners[(i + 2) % 3];
+    opposite[i] = std::hypot(static_cast<double>(p.x) - q.x, static_cast<double>(p.y) - q.y);
+  }
+  const double perimeter = opposite[0] + opposite[1] + opposite[2];
+  double cx = 0, cy = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    cx += opposite[i] * corners[i].x / perimeter;
+    cy += opposite[i] * corners[i].y / perimeter;
+  }
+  const double area = std::fabs((corners[1].x - corners[0].x) * (corners[2].y - corners[0].y) -
+                                (corners[2].x - corners[0].x) * (corners[1].y - corners[0].y)) /
+                      2;
+  const double inradius = area / (perimeter / 2);
+  const double grow = (inradius + kHairline / 2) / inradius;
+  std::array<Point, 3> edged{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    edged[i] = {static_cast<float>(cx + (corners[i].x - cx) * grow), static_cast<float>(cy + (corners[i].y - cy) * grow)};
+  }
+  return edged;
+}
+
 /// The text of a report's plotted value, or empty when the screen draws it as a symbol.
 std::string ValueText(const ReportPlot& r, const RunFacts& run) {
   switch (r.plotKind) {
@@ -289,6 +322,9 @@ class Painter {
 
   void Paint() {
     const double width = m_options.size.width, height = m_options.size.height;
+    // A PNG samples coverage on a 4 x 4 grid a pixel: at these sizes as smooth to the eye as
+    // the finer default, and three times faster on a map of many thousand marks.
+    if (m_options.format == Format::Png) cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_FAST);
     SetColour(m_cr, kBlack);
     cairo_paint(m_cr);
     // One scale for both directions keeps the screen's shape; the rest is left black.
@@ -433,8 +469,9 @@ class Painter {
     }
   }
 
-  /// Outlook areas: the closed ones filled in their category's colour, the higher risks over
-  /// the lower; then every outline as the screen draws it.
+  /// Outlook areas: the closed ones filled in their category's colour, each higher risk
+  /// covering the lower ones as on the forecasters' maps, the whole see-through; then every
+  /// outline as the screen draws it.
   void OutlookAreas() {
     const auto& areas = m_marks.areas;
     std::vector<const AreaMark*> filled;
@@ -443,19 +480,27 @@ class Painter {
     }
     std::stable_sort(filled.begin(), filled.end(),
                      [](const AreaMark* a, const AreaMark* b) { return a->category < b->category; });
-    for (std::size_t i = 0; i < filled.size();) {
-      const Category category = filled[i]->category;
-      for (; i < filled.size() && filled[i]->category == category; ++i) {
-        const std::vector<Point> ring = detail::ClipPolygon(filled[i]->path, detail::kDrawable);
-        if (ring.size() < 3) continue;
-        MoveTo(m_cr, ring[0]);
-        for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
-        cairo_close_path(m_cr);
+    if (!filled.empty()) {
+      // Opaque fills in a group of their own, shown at one opacity: where areas nest, the
+      // higher category's colour stands as it is instead of mixing with the lower ones.
+      cairo_push_group(m_cr);
+      for (std::size_t i = 0; i < filled.size();) {
+        const Category category = filled[i]->category;
+        for (; i < filled.size() && filled[i]->category == category; ++i) {
+          const std::vector<Point> ring = detail::ClipPolygon(filled[i]->path, detail::kDrawable);
+          if (ring.size() < 3) continue;
+          MoveTo(m_cr, ring[0]);
+          for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
+          cairo_close_path(m_cr);
+        }
+        // Each area is filled whole, whichever way its outline runs and where areas of one
+        // category overlap.
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+        SetColour(m_cr, detail::CategoryColour(category));
+        cairo_fill(m_cr);
       }
-      // Each area is filled once, where areas of one category overlap too.
-      cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-      SetColour(m_cr, detail::CategoryColour(category), detail::kCategoryFillOpacity);
-      cairo_fill(m_cr);
+      cairo_pop_group_to_source(m_cr);
+      cairo_paint_with_alpha(m_cr, detail::kCategoryFillOpacity);
     }
     StrokeRuns(areas, [this](const AreaMark& a) { AddPolyline(m_cr, a.path); },
                [](const AreaMark& a) { return a.colour; }, kHairline);
@@ -534,29 +579,34 @@ class Painter {
       }
     };
     SetColour(m_cr, colour);
+    // Vector figures stroke lines, which keeps them small; a PNG fills the same shapes as
+    // polygons, which the rasterizer draws many times faster than it strokes.
+    const bool vector = m_options.format != Format::Png;
     bool any = false;
     each([&](const ReportPlot& r) {
       if (r.plotKind != 1 || r.end == r.start) return;
-      AddSegment(m_cr, r.start, r.end);
       any = true;
+      if (vector) {
+        AddSegment(m_cr, r.start, r.end);
+      } else if (const auto cut = detail::ClipSegment(r.start, r.end, detail::kDrawable)) {
+        AddThickSegment(cut->first, cut->second, kTrackWidth);
+      }
     });
-    if (any) Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+    if (any && vector) Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+    if (any && !vector) cairo_fill(m_cr);
 
     any = false;
+    const std::array<Point, 3> triangle = EdgedTriangle();
     each([&](const ReportPlot& r) {
       if (r.plotKind != 1 || !(r.end == r.start) || run.plotFScale || !Drawable(r.start)) return;
       const Point& s = r.start;
-      MoveTo(m_cr, {s.x - 3, s.y - 2});
-      LineTo(m_cr, {s.x + 3, s.y - 2});
-      LineTo(m_cr, {s.x, s.y + 3});
+      MoveTo(m_cr, {s.x + triangle[0].x, s.y + triangle[0].y});
+      LineTo(m_cr, {s.x + triangle[1].x, s.y + triangle[1].y});
+      LineTo(m_cr, {s.x + triangle[2].x, s.y + triangle[2].y});
       cairo_close_path(m_cr);
       any = true;
     });
-    if (any) {
-      // Filled, and edged as the screen's outline pixels edge it.
-      cairo_fill_preserve(m_cr);
-      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
-    }
+    if (any) cairo_fill(m_cr);
 
     any = false;
     each([&](const ReportPlot& r) {
@@ -572,14 +622,20 @@ class Painter {
       if (r.plotKind != 7 || !ValueText(r, run).empty() || !Drawable(r.start)) return;
       const Point& s = r.start;
       const auto arm = static_cast<float>(kPlusHalfLength);
-      MoveTo(m_cr, {s.x - arm, s.y});
-      LineTo(m_cr, {s.x + arm, s.y});
-      MoveTo(m_cr, {s.x, s.y - arm});
-      LineTo(m_cr, {s.x, s.y + arm});
       any = true;
+      if (vector) {
+        MoveTo(m_cr, {s.x - arm, s.y});
+        LineTo(m_cr, {s.x + arm, s.y});
+        MoveTo(m_cr, {s.x, s.y - arm});
+        LineTo(m_cr, {s.x, s.y + arm});
+      } else {
+        AddThickSegment({s.x - arm, s.y}, {s.x + arm, s.y}, kHairline);
+        AddThickSegment({s.x, s.y - arm}, {s.x, s.y + arm}, kHairline);
+      }
     });
-    // Square caps make each arm reach the middle of its end pixel's far side, as the pixels do.
-    if (any) Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+    // Square ends make each arm reach the far side of its end pixel, as the pixels do.
+    if (any && vector) Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+    if (any && !vector) cairo_fill(m_cr);
 
     GlyphRun values;
     each([&](const ReportPlot& r) {
@@ -589,6 +645,22 @@ class Painter {
       AddValue(values, *m_valueFont, anchor.x, anchor.y, text);
     });
     values.Show(m_cr, *m_valueFont);
+  }
+
+  /// The rectangle a line of the width given covers with square ends, as a polygon: every
+  /// one turns the same way, so that overlapping ones fill as one.
+  void AddThickSegment(const Point& a, const Point& b, double width) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double length = std::hypot(dx, dy);
+    const double half = width / 2;
+    // Along the segment (u) and across it (n), each half a width long.
+    const double ux = length > 0 ? dx / length * half : half, uy = length > 0 ? dy / length * half : 0;
+    const double nx = -uy, ny = ux;
+    cairo_move_to(m_cr, a.x - ux + nx, a.y - uy + ny);
+    cairo_line_to(m_cr, b.x + ux + nx, b.y + uy + ny);
+    cairo_line_to(m_cr, b.x + ux - nx, b.y + uy - ny);
+    cairo_line_to(m_cr, a.x - ux - nx, a.y - uy - ny);
+    cairo_close_path(m_cr);
   }
 
   /// GRID=: each cell's count in the middle of its cell, at one size for all cells that
@@ -602,11 +674,13 @@ class Painter {
     for (const GridCell& c : m_marks.grid) {
       if (std::isfinite(c.count) && c.count >= 1) longest = std::max(longest, common::NumberText(c.count).size());
     }
-    // Digits are about 0.6 of their height wide in this font; a count takes 85 % of its cell's
-    // width at most, and 60 % of its height.
-    constexpr double kDigitAspect = 0.6, kWidthShare = 0.85, kHeightShare = 0.6;
+    // A count takes 85 % of its cell's width at most, and 60 % of its height.
+    constexpr double kWidthShare = 0.85, kHeightShare = 0.6;
+    // The font's digits are as wide for their height at every size.
+    const Font probe(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL, kValueHeight, m_fontOptions);
+    const double advancePerHeight = probe.InkHeight() > 0 ? probe.Advance('0') / probe.InkHeight() : 1;
     double height = std::min({kValueHeight, cellHeight * kHeightShare,
-                              cellWidth * kWidthShare / (kDigitAspect * static_cast<double>(longest))});
+                              cellWidth * kWidthShare / (advancePerHeight * static_cast<double>(longest))});
     height = std::max(height, kSmallestCountHeight);
     const Font font(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL,
                     SizeForDigitHeight(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL, height, m_fontOptions),
@@ -705,12 +779,15 @@ void Painter::LegendSymbol(const LegendRow& row, detail::LegendSymbol symbol, do
   switch (symbol) {
     case LegendSymbol::None:
       return;
-    case LegendSymbol::Track:
+    case LegendSymbol::Track: {
+      // Shorter beside a triangle, so that the two stay apart.
+      const float half = row.secondSymbol == LegendSymbol::None ? 4 : 3;
       SetColour(m_cr, row.colour);
-      MoveTo(m_cr, {x - 4, y + 2});
-      LineTo(m_cr, {x + 4, y - 2});
-      Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+      MoveTo(m_cr, {x - half, y + half / 2});
+      LineTo(m_cr, {x + half, y - half / 2});
+      Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
       return;
+    }
     case LegendSymbol::Triangle:
       SetColour(m_cr, row.colour);
       MoveTo(m_cr, {x - 3, y - 2.5f});
@@ -824,8 +901,8 @@ void Painter::Legend(const GridScale& scale) {
     if (row.secondSymbol == LegendSymbol::None) {
       LegendSymbol(row, row.symbol, symbolMiddle, middleY);
     } else {
-      LegendSymbol(row, row.symbol, symbolMiddle - 4, middleY);
-      LegendSymbol(row, row.secondSymbol, symbolMiddle + 4, middleY);
+      LegendSymbol(row, row.symbol, symbolMiddle - 4.5, middleY);
+      LegendSymbol(row, row.secondSymbol, symbolMiddle + 4.5, middleY);
     }
     cairo_set_font_options(m_cr, m_fontOptions);
     cairo_set_font_size(m_cr, kLegendFontSize);
@@ -842,6 +919,53 @@ void Painter::Legend(const GridScale& scale) {
   }
   cairo_font_face_destroy(regular);
   cairo_font_face_destroy(bold);
+}
+
+/// The image as an RGB PNG. Maps of marks on a black ground compress best, and many times
+/// faster, without row filters at a low compression level (libpng's fast setting), so that is
+/// what is used.
+bool EncodePng(cairo_surface_t* surface, std::string& bytes, std::string& error) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (data == nullptr) {
+    error = "no image to encode";
+    return false;
+  }
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  unsigned char* out = rgb.data();
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t pixel = row[x];  // 0xXXRRGGBB in the machine's byte order
+      *out++ = static_cast<unsigned char>(pixel >> 16);
+      *out++ = static_cast<unsigned char>(pixel >> 8);
+      *out++ = static_cast<unsigned char>(pixel);
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  char* buffer = nullptr;
+  std::size_t length = 0;
+  std::FILE* stream = ::open_memstream(&buffer, &length);
+  if (stream == nullptr) {
+    error = "no memory for the PNG";
+    return false;
+  }
+  const bool written = png_image_write_to_stdio(&image, stream, 0, rgb.data(), 0, nullptr) != 0;
+  const bool closed = std::fclose(stream) == 0;
+  if (written && closed) bytes.assign(buffer, length);
+  std::free(buffer);
+  if (!written || !closed) {
+    error = written ? "no memory for the PNG" : image.message;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -874,9 +998,8 @@ bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string&
   }
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
-  if (status == CAIRO_STATUS_SUCCESS && options.format == Format::Png) {
-    status = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
-  }
+  bool encoded = true;
+  if (status == CAIRO_STATUS_SUCCESS && options.format == Format::Png) encoded = EncodePng(surface, bytes, error);
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
@@ -885,7 +1008,7 @@ bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string&
     error = cairo_status_to_string(status);
     return false;
   }
-  return true;
+  return encoded;
 }
 
 }  // namespace sm::figure

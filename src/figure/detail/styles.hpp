@@ -25,7 +25,7 @@ struct Rgb {
 /// The fill of an outlook category, as the forecasters' own categorical outlook maps colour it.
 [[nodiscard]] Rgb CategoryColour(Category category) noexcept;
 /// The opacity of outlook fills: the base map and the marks under them stay visible.
-constexpr double kCategoryFillOpacity = 0.45;
+constexpr double kCategoryFillOpacity = 0.6;
 /// "Slight risk (SLGT)".
 [[nodiscard]] std::string_view CategoryName(Category category) noexcept;
 
