@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libproj-dev proj-bin
   clang libclang-rt-dev
-  fonts-dejavu-core poppler-utils cups-client
+  fonts-dejavu-core poppler-utils cups-client libxml2-dev
   unzip
   xvfb xdotool imagemagick
   nodejs npm

@@ -16,9 +16,9 @@ namespace sm::figure {
 
 namespace {
 
-// The command line's fixed columns end with the scale in columns 29-31 (a scale of two
-// characters leaves column 31 blank); keywords follow after one blank.
-constexpr std::size_t kKeywordsColumn = 32;
+// The command line's fixed columns end with the scale, from column 29; the keywords follow
+// it after a blank.
+constexpr std::size_t kScaleColumn = 29;
 // The watch type code of a tornado watch.
 constexpr float kTornadoWatchType = 1;
 
@@ -93,8 +93,10 @@ void Recorder::Begin(const scene::RunInfo& run) {
   f.endDate = DateText(s.endMonthText, s.endDayText, s.endYearText);
   f.beginTime = TimeText(s.beginTime);
   f.endTime = TimeText(s.endTime);
-  if (s.commandLine.size() >= kKeywordsColumn) {
-    f.keywords = std::string(common::TrimBlanks(std::string_view(s.commandLine).substr(kKeywordsColumn - 1)));
+  if (s.commandLine.size() >= kScaleColumn) {
+    const std::string_view afterCentre = std::string_view(s.commandLine).substr(kScaleColumn - 1);
+    const std::size_t blank = afterCentre.find(' ');
+    if (blank != std::string_view::npos) f.keywords = std::string(common::TrimBlanks(afterCentre.substr(blank)));
   }
   f.mapUnitKm = run.projection.state.MapUnitKm;
   f.clipLeft = run.clipLeft;

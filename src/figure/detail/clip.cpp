@@ -11,8 +11,10 @@ namespace {
 
 bool Finite(const Point& p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// In double: the difference of two far-apart floats is not a float.
 Point At(const Point& a, const Point& b, double t) noexcept {
-  return {static_cast<float>(a.x + (b.x - a.x) * t), static_cast<float>(a.y + (b.y - a.y) * t)};
+  const double ax = a.x, ay = a.y;
+  return {static_cast<float>(ax + (b.x - ax) * t), static_cast<float>(ay + (b.y - ay) * t)};
 }
 
 }  // namespace

@@ -1,0 +1,804 @@
+// SPDX-License-Identifier: MIT
+// Figures of whole runs, read back: the SVG parsed as XML, the PDF through poppler's tools,
+// the PNG through libpng. Each plotted report is one mark where the projection puts it, the
+// legend counts what the printed totals count, outlook areas are filled in their category's
+// colour, and the screen stays exactly as it is without a figure.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/degrees.hpp"
+#include "common/numbers.hpp"
+#include "figure/detail/styles.hpp"
+#include "figure/marks.hpp"
+#include "map/carto2/projection.hpp"
+#include "support/test_support.hpp"
+
+namespace sm::figure {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// Half of the tolerance is the drawing library's fixed point and the number forms of the
+// files; a mark off by more than a tenth of a screen pixel is in the wrong place.
+constexpr double kTenthOfAPixel = 0.1;
+
+struct Xy {
+  double x = 0;
+  double y = 0;
+};
+
+/// Where a figure of the given size puts the screen: one scale, centred, a screen position p
+/// (pixel centres at whole numbers) at (p + 0.5) x scale.
+struct Placement {
+  double scale = 1, left = 0, top = 0;
+  Placement(double width, double height) {
+    scale = std::min(width / 640, height / 480);
+    left = (width - 640 * scale) / 2;
+    top = (height - 480 * scale) / 2;
+  }
+  [[nodiscard]] Xy ToScreen(Xy device) const { return {(device.x - left) / scale - 0.5, (device.y - top) / scale - 0.5}; }
+  [[nodiscard]] Xy ToDevice(Xy screen) const { return {(screen.x + 0.5) * scale + left, (screen.y + 0.5) * scale + top}; }
+};
+
+struct Rgb255 {
+  int r = 0, g = 0, b = 0;
+};
+
+/// Colour of a screen colour number as the figure draws it.
+Rgb255 Palette(int colour) {
+  const detail::Rgb c = detail::PaletteColour(colour);
+  return {static_cast<int>(std::lround(c.red * 255)), static_cast<int>(std::lround(c.green * 255)),
+          static_cast<int>(std::lround(c.blue * 255))};
+}
+
+bool Near(const Rgb255& a, const Rgb255& b, int tolerance = 2) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+/// One <path> of an SVG drawn by cairo (ours, or poppler's from a PDF), in device units.
+struct Shape {
+  bool filled = false;
+  Rgb255 colour;
+  double widthDevice = 0;  // of a stroke
+  std::vector<std::vector<Xy>> subpaths;  // every point given, control points of curves included
+};
+
+using Matrix = std::array<double, 6>;  // a b c d e f, as SVG writes it
+
+Matrix Multiply(const Matrix& m, const Matrix& n) {
+  return {m[0] * n[0] + m[2] * n[1], m[1] * n[0] + m[3] * n[1], m[0] * n[2] + m[2] * n[3],
+          m[1] * n[2] + m[3] * n[3], m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
+}
+
+std::string Attribute(xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  if (value == nullptr) return {};
+  std::string text(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+Matrix TransformOf(xmlNode* node) {
+  const std::string t = Attribute(node, "transform");
+  Matrix m = {1, 0, 0, 1, 0, 0};
+  std::smatch match;
+  static const std::regex kMatrix(R"(matrix\(([^,]+),([^,]+),([^,]+),([^,]+),([^,]+),([^)]+)\))");
+  if (std::regex_search(t, match, kMatrix)) {
+    for (std::size_t i = 0; i < 6; ++i) m[i] = std::stod(match[i + 1].str());
+  }
+  return m;
+}
+
+/// "rgb(100%,33.333333%,33.333333%)" as 0-255.
+Rgb255 ColourOf(const std::string& text) {
+  std::smatch m;
+  static const std::regex kRgb(R"(rgb\(([\d.]+)%,([\d.]+)%,([\d.]+)%\))");
+  if (!std::regex_search(text, m, kRgb)) return {-1, -1, -1};
+  auto channel = [&](int i) { return static_cast<int>(std::lround(std::stod(m[i].str()) * 2.55)); };
+  return {channel(1), channel(2), channel(3)};
+}
+
+/// The value of one property of a style attribute ("fill:none; stroke:rgb(...)").
+std::string StyleValue(const std::string& style, const std::string& key) {
+  std::istringstream in(style);
+  std::string item;
+  while (std::getline(in, item, ';')) {
+    const std::size_t colon = item.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = item.substr(0, colon);
+    std::erase(name, ' ');
+    if (name == key) return item.substr(colon + 1);
+  }
+  return {};
+}
+
+/// Points of a path's d attribute (cairo writes M, L, C and Z only), by subpath.
+std::vector<std::vector<Xy>> PathPoints(const std::string& d, const Matrix& m) {
+  std::vector<std::vector<Xy>> subpaths;
+  std::istringstream in(d);
+  std::string token;
+  std::vector<double> numbers;
+  char command = 0;
+  auto flush = [&]() {
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+      if (command == 'M' && i == 0) subpaths.emplace_back();
+      if (subpaths.empty()) subpaths.emplace_back();
+      const double x = numbers[i], y = numbers[i + 1];
+      subpaths.back().push_back({m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]});
+    }
+    numbers.clear();
+  };
+  while (in >> token) {
+    if (token.size() == 1 && std::isalpha(static_cast<unsigned char>(token[0]))) {
+      flush();
+      command = token[0];
+      continue;
+    }
+    numbers.push_back(std::stod(token));
+  }
+  flush();
+  // cairo ends a closed subpath with a move back to its start: a subpath of one point.
+  std::erase_if(subpaths, [](const std::vector<Xy>& s) { return s.size() < 2; });
+  return subpaths;
+}
+
+void CollectShapes(xmlNode* node, const Matrix& parent, std::vector<Shape>& shapes) {
+  for (xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string name(reinterpret_cast<const char*>(n->name));
+    // Glyph outlines, clip paths and masks are no marks.
+    if (name == "defs" || name == "clipPath" || name == "mask" || name == "symbol") continue;
+    const Matrix m = Multiply(parent, TransformOf(n));
+    if (name == "path") {
+      const std::string style = Attribute(n, "style");
+      Shape s;
+      const std::string fill = StyleValue(style, "fill"), stroke = StyleValue(style, "stroke");
+      s.filled = fill.rfind("rgb", 0) == 0 && stroke.rfind("rgb", 0) != 0;
+      s.colour = ColourOf(s.filled ? fill : stroke);
+      const std::string width = StyleValue(style, "stroke-width");
+      s.widthDevice = width.empty() ? 0 : std::stod(width) * std::hypot(m[0], m[1]);
+      s.subpaths = PathPoints(Attribute(n, "d"), m);
+      shapes.push_back(std::move(s));
+    }
+    CollectShapes(n->children, m, shapes);
+  }
+}
+
+std::vector<Shape> ReadSvgShapes(const fs::path& file, double& width, double& height) {
+  std::vector<Shape> shapes;
+  xmlDoc* doc = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (doc == nullptr) return shapes;
+  xmlNode* root = xmlDocGetRootElement(doc);
+  // The view box gives the size in the units of the coordinates.
+  std::istringstream box(Attribute(root, "viewBox"));
+  double x0 = 0, y0 = 0;
+  box >> x0 >> y0 >> width >> height;
+  CollectShapes(root->children, {1, 0, 0, 1, 0, 0}, shapes);
+  xmlFreeDoc(doc);
+  return shapes;
+}
+
+/// The report marks of a figure, in screen pixels, as read from its shapes.
+struct MarksRead {
+  std::vector<std::pair<Xy, Xy>> tracks;
+  std::vector<Xy> triangleApexes;       // the lowest corner
+  std::vector<double> triangleTops;     // the y of the upper edge
+  std::vector<double> triangleMiddles;  // the x of the middle of the upper edge
+  std::vector<Xy> dots;                 // middle of each dot's outline
+  std::vector<Xy> pluses;               // the crossing of the two arms
+};
+
+MarksRead ReadMarks(const std::vector<Shape>& shapes, const Placement& place) {
+  MarksRead read;
+  const Rgb255 tornado = Palette(12), hail = Palette(2), wind = Palette(9);
+  for (const Shape& s : shapes) {
+    const double width = s.widthDevice / place.scale;
+    if (Near(s.colour, tornado) && !s.filled && std::abs(width - 2) < 0.01) {
+      for (const auto& sub : s.subpaths) {
+        if (sub.size() == 2) read.tracks.emplace_back(place.ToScreen(sub[0]), place.ToScreen(sub[1]));
+      }
+    } else if (Near(s.colour, tornado) && s.filled) {
+      for (const auto& sub : s.subpaths) {
+        std::vector<Xy> corners;
+        for (const Xy& p : sub) corners.push_back(place.ToScreen(p));
+        if (corners.size() == 4) corners.pop_back();  // closed back onto its first corner
+        if (corners.size() != 3) continue;
+        std::sort(corners.begin(), corners.end(), [](const Xy& a, const Xy& b) { return a.y < b.y; });
+        read.triangleApexes.push_back(corners[2]);
+        read.triangleTops.push_back((corners[0].y + corners[1].y) / 2);
+        read.triangleMiddles.push_back((corners[0].x + corners[1].x) / 2);
+      }
+    } else if (Near(s.colour, hail) && s.filled) {
+      for (const auto& sub : s.subpaths) {
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const Xy& d : sub) {
+          const Xy p = place.ToScreen(d);
+          left = std::min(left, p.x), right = std::max(right, p.x), top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        }
+        read.dots.push_back({(left + right) / 2, (top + bottom) / 2});
+      }
+    } else if (Near(s.colour, wind) && !s.filled && std::abs(width - 1) < 0.01) {
+      // Arms come in pairs: across, then up and down.
+      for (std::size_t i = 0; i + 1 < s.subpaths.size(); i += 2) {
+        const auto& across = s.subpaths[i];
+        if (across.size() != 2 || s.subpaths[i + 1].size() != 2) continue;
+        const Xy a = place.ToScreen(across[0]), b = place.ToScreen(across[1]);
+        read.pluses.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2});
+      }
+    }
+  }
+  return read;
+}
+
+// An 80-byte report record of 05/20/90 1500 in Oklahoma (state 40).
+std::string ReportLine(char kind, std::string_view start, std::string_view end, std::string_view magnitude,
+                       char fScale = '2', std::string_view fatalities = "  0", std::string_view injuries = "  0") {
+  std::string r(80, ' ');
+  auto put = [&r](std::size_t column, std::string_view text) { r.replace(column - 1, text.size(), text); };
+  put(1, "90");
+  put(6, "40");
+  put(8, "05");
+  put(10, "20");
+  put(12, "1500");
+  r[17] = kind;
+  put(23, start);
+  put(32, end);
+  put(52, fatalities);
+  put(56, injuries);
+  r[74] = fScale;
+  put(77, magnitude);
+  r[79] = '\n';
+  return r;
+}
+
+/// A watch of 05/20/90 1400-2000 CST: type 1 tornado, 2 severe thunderstorm; number in
+/// columns 3-6; the axis end points; orientation and half-width in columns 57-60.
+std::string WatchLine(char type, std::string_view number, std::string_view lat1, std::string_view lon1,
+                      std::string_view lat2, std::string_view lon2, std::string_view orientationAndHalfWidth) {
+  std::string w(67, ' ');
+  auto put = [&w](std::size_t column, std::string_view text) { w.replace(column - 1, text.size(), text); };
+  w[1] = type;
+  put(3, number);
+  put(8, "90");
+  put(11, "05");
+  put(14, "20");
+  put(17, "1400");
+  put(22, "1400");
+  put(27, "2000");
+  put(36, lat1);
+  put(41, lon1);
+  put(47, lat2);
+  put(52, lon2);
+  put(57, orientationAndHalfWidth);
+  return w + "\n";
+}
+
+/// A report of the fixture, with where it starts and ends in degrees (the end 0, 0 for none).
+struct FixtureReport {
+  char kind;
+  const char* start;
+  const char* end;
+  const char* magnitude;
+  char fScale;
+};
+
+// Reports well apart from each other and from the outlines, around Oklahoma City: a track, a
+// tornado without an end point, an unrated one, two hail reports, wind with and without a
+// speed, and a hail report far outside the map.
+constexpr FixtureReport kReports[] = {
+    {'1', "350009730", "351009720", "   ", '2'}, {'1', "343009630", "", "   ", '3'},
+    {'1', "352009600", "", "   ", '9'},         {'6', "344509700", "", "175", ' '},
+    {'6', "360009830", "", "100", ' '},         {'7', "343009800", "", " 65", ' '},
+    {'7', "354509650", "", "  0", ' '},         {'6', "450007000", "", "100", ' '},
+};
+
+class FigureRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteFile(m_dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
+    test::WriteFile(m_dir / "STANDARD.STN", test::StationFileWith("OKC", 723, 3500, 9750));
+    fs::create_directories(m_dir / "grids");
+    fs::create_directories(m_dir / "images");
+    test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
+    // Outlines along the edges of the reports' region, none through it.
+    test::WriteFile(m_dir / "PCMAP.DAT", "NORTH\n2\n36.30,100.00\n36.30,94.00\nSOUTH\n2\n33.80,100.00\n33.80,94.00\nEND\n");
+    std::string records;
+    for (const FixtureReport& r : kReports) records += ReportLine(r.kind, r.start, r.end, r.magnitude, r.fScale);
+    test::WriteFile(m_dir / "data" / "SVR1990", records);
+  }
+
+  test::RunResult Run(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--no-window", "--keys", "x", "--printer", "print.txt"};
+    all.insert(all.end(), args.begin(), args.end());
+    return test::RunProgram(SM_STORMAP_EXE, all, m_dir.Path());
+  }
+
+  /// The screen position the projection gives a point of the fixture (ddmm, dddmm).
+  [[nodiscard]] Xy Projected(std::string_view latLon) const {
+    const float lat = common::DdmmToDegrees(common::ParseNumber(latLon.substr(0, 4)));
+    const float lon = common::DdmmToDegrees(common::ParseNumber(latLon.substr(4, 5)));
+    const test::ScopedWorkingDirectory here(m_dir.Path());
+    map::Projection p;
+    std::string error;
+    EXPECT_TRUE(p.InitProjection(35.0f, 97.5f, 0.0f, error)) << error;
+    p.SetMapScale(1.0f);
+    float x = 0, y = 0, sx = 0, sy = 0;
+    p.LatLonToMap(lat, lon, x, y);
+    p.MapToScreen(x, y, sx, sy);
+    return {sx, sy};
+  }
+
+  /// The projected starts of the fixture's reports of one kind inside the map.
+  [[nodiscard]] std::vector<Xy> Starts(char kind, bool withEnd) const {
+    std::vector<Xy> starts;
+    for (const FixtureReport& r : kReports) {
+      const Xy s = Projected(r.start);
+      const bool inside = s.x >= 1 && s.x <= 639 && s.y >= 1 && s.y <= 465;
+      if (r.kind != kind || (std::string_view(r.end).empty() == withEnd) || !inside) continue;
+      starts.push_back(s);
+    }
+    return starts;
+  }
+
+  test::TempDir m_dir;
+};
+
+constexpr const char* kPeriod = "052090 1200 052190 1200 OKC 1";
+
+/// Each expected point has exactly one mark within a tenth of a pixel of it, and there are
+/// no other marks.
+void ExpectOneMarkEach(const std::vector<Xy>& marks, const std::vector<Xy>& expected, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(marks.size(), expected.size());
+  for (const Xy& e : expected) {
+    const auto found = std::count_if(marks.begin(), marks.end(), [&](const Xy& m) {
+      return std::abs(m.x - e.x) <= kTenthOfAPixel && std::abs(m.y - e.y) <= kTenthOfAPixel;
+    });
+    EXPECT_EQ(found, 1) << "expected at " << e.x << "," << e.y;
+  }
+}
+
+void ExpectReportMarks(const MarksRead& read, const std::vector<Xy>& tracksFrom, const std::vector<Xy>& tracksTo,
+                       const std::vector<Xy>& points, const std::vector<Xy>& hail, const std::vector<Xy>& wind) {
+  std::vector<Xy> from, to;
+  for (const auto& [a, b] : read.tracks) from.push_back(a), to.push_back(b);
+  ExpectOneMarkEach(from, tracksFrom, "track starts");
+  ExpectOneMarkEach(to, tracksTo, "track ends");
+  // A triangle: its lowest corner 3 pixels below the report, its upper edge 2 pixels above it
+  // (grown by half a pixel, as the screen's outline pixels reach).
+  std::vector<Xy> triangles;
+  for (std::size_t i = 0; i < read.triangleApexes.size(); ++i) {
+    EXPECT_NEAR(read.triangleApexes[i].x, read.triangleMiddles[i], kTenthOfAPixel);
+    EXPECT_NEAR(read.triangleApexes[i].y - read.triangleTops[i], 6.47, kTenthOfAPixel);
+    triangles.push_back({read.triangleMiddles[i], read.triangleTops[i] + 2.5});
+  }
+  ExpectOneMarkEach(triangles, points, "tornado points");
+  ExpectOneMarkEach(read.dots, hail, "hail dots");
+  ExpectOneMarkEach(read.pluses, wind, "wind pluses");
+}
+
+TEST_F(FigureRun, EachReportIsOneMarkWhereTheProjectionPutsItInSvgAndPdf) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftocairo) is not installed";
+  const std::vector<Xy> tracksFrom = Starts('1', true);
+  const std::vector<Xy> tracksTo = {Projected("351009720")};
+  const std::vector<Xy> points = Starts('1', false), hail = Starts('6', false), wind = Starts('7', false);
+  ASSERT_EQ(points.size(), 2u);
+  ASSERT_EQ(hail.size(), 2u);  // the third hail report lies outside the map
+
+  for (const char* name : {"fig.svg", "fig.pdf"}) {
+    SCOPED_TRACE(name);
+    const auto result = Run({"--png", "screen.png", "--figure", name, "--figure-legend=off", kPeriod});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(std::string("figure written to ") + (m_dir / name).string()));
+    fs::path svg = m_dir / name;
+    if (std::string_view(name).ends_with(".pdf")) {
+      // The PDF as poppler draws it, through the same kind of SVG.
+      svg = m_dir / "from-pdf.svg";
+      ASSERT_EQ(std::system(("pdftocairo -svg " + (m_dir / name).string() + " " + svg.string()).c_str()), 0);
+    }
+    double width = 0, height = 0;
+    const std::vector<Shape> shapes = ReadSvgShapes(svg, width, height);
+    ASSERT_FALSE(shapes.empty());
+    EXPECT_DOUBLE_EQ(width, 792);
+    EXPECT_DOUBLE_EQ(height, 594);
+    ExpectReportMarks(ReadMarks(shapes, Placement(width, height)), tracksFrom, tracksTo, points, hail, wind);
+  }
+}
+
+/// A PNG's marks of one colour: the coverage-weighted middle of each patch of pixels that
+/// shows the colour over the black ground, in screen pixels.
+std::vector<Xy> PatchMiddles(const std::vector<unsigned char>& rgb, int width, int height, const Placement& place,
+                             int channel) {
+  // Tornadoes are red, hail green, wind blue: each stands out from the grey outlines by how
+  // far its own channel exceeds the others.
+  auto weight = [&](std::size_t i) {
+    const int own = rgb[i * 3 + static_cast<std::size_t>(channel)];
+    const int other = std::min({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]});
+    return std::max(0, own - other);
+  };
+  std::vector<char> seen(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  std::vector<Xy> middles;
+  for (int y0 = 0; y0 < height; ++y0) {
+    for (int x0 = 0; x0 < width; ++x0) {
+      const std::size_t start = static_cast<std::size_t>(y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0);
+      if (seen[start] || weight(start) == 0) continue;
+      double sum = 0, sx = 0, sy = 0;
+      std::vector<std::pair<int, int>> stack = {{x0, y0}};
+      seen[start] = 1;
+      while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+        const double w = weight(i);
+        sum += w, sx += w * (x + 0.5), sy += w * (y + 0.5);
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+            const std::size_t j = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + static_cast<std::size_t>(nx);
+            if (seen[j] || weight(j) == 0) continue;
+            seen[j] = 1;
+            stack.emplace_back(nx, ny);
+          }
+        }
+      }
+      middles.push_back(place.ToScreen({sx / sum, sy / sum}));
+    }
+  }
+  return middles;
+}
+
+TEST_F(FigureRun, EachReportIsOneMarkWhereTheProjectionPutsItInPng) {
+  const auto result = Run({"--png", "screen.png", "--figure", "fig.png", "--figure-legend=off", kPeriod});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "fig.png", width, height, rgb));
+  ASSERT_EQ(width, 2560);
+  ASSERT_EQ(height, 1920);
+  const Placement place(width, height);
+  ExpectOneMarkEach(PatchMiddles(rgb, width, height, place, 1), Starts('6', false), "hail dots");
+  ExpectOneMarkEach(PatchMiddles(rgb, width, height, place, 2), Starts('7', false), "wind pluses");
+  // The tornado patches: the track is symmetric about the middle of its ends; a triangle
+  // about the vertical through its report, so only its x is checked.
+  const std::vector<Xy> red = PatchMiddles(rgb, width, height, place, 0);
+  ASSERT_EQ(red.size(), 3u);
+  const Xy s = Projected("350009730"), e = Projected("351009720");
+  std::vector<Xy> expected = {{(s.x + e.x) / 2, (s.y + e.y) / 2}};
+  for (const Xy& p : Starts('1', false)) {
+    const auto match = std::find_if(red.begin(), red.end(), [&](const Xy& m) { return std::abs(m.y - p.y) < 2; });
+    ASSERT_NE(match, red.end());
+    expected.push_back({p.x, match->y});
+  }
+  ExpectOneMarkEach(red, expected, "tornadoes");
+}
+
+/// The words of a PDF page with the middle of their boxes, in points from the top left.
+struct Word {
+  std::string text;
+  Xy middle;
+};
+
+std::vector<Word> PdfWords(const fs::path& pdf) {
+  const std::string html = test::CommandOutput("pdftotext -bbox " + pdf.string() + " -");
+  static const std::regex kWord(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<Word> words;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), kWord); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    words.push_back({m[5].str(), {(std::stod(m[1].str()) + std::stod(m[3].str())) / 2,
+                                  (std::stod(m[2].str()) + std::stod(m[4].str())) / 2}});
+  }
+  return words;
+}
+
+TEST_F(FigureRun, PlottedValuesAreTextWhereTheScreenWritesThem) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  const auto result =
+      Run({"--png", "screen.png", "--figure", "fig.pdf", "--figure-legend=off", std::string(kPeriod) + " FSCALE HAIL WIND"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Placement place(792, 594);
+  const std::vector<Word> words = PdfWords(m_dir / "fig.pdf");
+  // The last glyph of a value is anchored 6 pixels left of the value's anchor, and its middle
+  // lies half a pixel right of that: a value of L characters centres 3 L + 2.5 pixels left
+  // of its anchor. The value's text and the screen position it centres on:
+  struct Expected {
+    std::string text;
+    double x;
+    double y;
+  };
+  const Xy track = Projected("350009730"), point = Projected("343009630"), unrated = Projected("352009600");
+  const Xy hail1 = Projected("344509700"), hail2 = Projected("360009830"), wind = Projected("343009800");
+  const Expected kExpected[] = {
+      {"2", track.x + 2 - 5.5, track.y - 2},  // a track's F-scale, up and left of its start
+      {"3", point.x + 4 - 5.5, point.y},      // a point's, just left of it
+      {"U", unrated.x + 4 - 5.5, unrated.y},  // no rating
+      {"175", hail1.x - 2.5, hail1.y},        // hail and wind centred, 2.5 pixels to the left
+      {"100", hail2.x - 2.5, hail2.y},
+      {"65", wind.x - 2.5, wind.y},
+  };
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.text);
+    const auto found = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+      const Xy s = place.ToScreen(w.middle);
+      return w.text == e.text && std::abs(s.x - e.x) <= kTenthOfAPixel && std::abs(s.y - e.y) < 2;
+    });
+    EXPECT_NE(found, words.end());
+  }
+  // The wind report without a speed keeps its plus sign: no other words on the map.
+  const auto onMap = std::count_if(words.begin(), words.end(), [&](const Word& w) { return place.ToScreen(w.middle).y < 466; });
+  EXPECT_EQ(onMap, static_cast<long>(std::size(kExpected)));
+}
+
+/// The numbers after the labels of the printed totals ("TOT=    12").
+std::map<std::string, long> PrintedTotals(const std::string& print) {
+  std::map<std::string, long> totals;
+  static const std::regex kTotal(R"(([A-Z]+)= *(\d+))");
+  for (auto it = std::sregex_iterator(print.begin(), print.end(), kTotal); it != std::sregex_iterator(); ++it) {
+    totals.emplace((*it)[1].str(), std::stol((*it)[2].str()));
+  }
+  return totals;
+}
+
+/// The count of a legend row: the number after its label on the figure's text.
+long LegendCount(const std::string& text, const std::string& label) {
+  const std::regex row(label + R"( +([\d,]+))");
+  std::smatch m;
+  if (!std::regex_search(text, m, row)) return -1;
+  std::string digits = m[1].str();
+  std::erase(digits, ',');
+  return std::stol(digits);
+}
+
+TEST_F(FigureRun, TheLegendCountsWhatThePrintedTotalsCount) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  // Casualties on two reports, so that those rows count something.
+  std::string records;
+  for (const FixtureReport& r : kReports) records += ReportLine(r.kind, r.start, r.end, r.magnitude, r.fScale);
+  records += ReportLine('1', "350509700", "", "   ", '4', " 12", "250");
+  records += ReportLine('7', "344009740", "", " 55", ' ', "  1", "  3");
+  test::WriteFile(m_dir / "data" / "SVR1990", records);
+  const auto result = Run({"--png", "screen.png", "--figure", "fig.pdf", std::string(kPeriod) + " PRINT"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string print = test::ReadFile(m_dir / "print.txt");
+  const std::map<std::string, long> totals = PrintedTotals(print.substr(0, print.find("Regional")));
+  ASSERT_EQ(totals.at("TORN"), 4);
+  const std::string legend = test::CommandOutput("pdftotext -layout " + (m_dir / "fig.pdf").string() + " -");
+  EXPECT_THAT(legend, HasSubstr("1200 CST 20 May 1990 \u2013 1200 CST 21 May 1990"));
+  EXPECT_THAT(legend, HasSubstr("PRINT"));
+  EXPECT_EQ(LegendCount(legend, "Tornado segments"), totals.at("TORN"));
+  EXPECT_EQ(LegendCount(legend, "Hail"), totals.at("HAIL"));
+  EXPECT_EQ(LegendCount(legend, "Wind"), totals.at("WIND"));
+  EXPECT_EQ(LegendCount(legend, "Fatalities"), totals.at("FATALITIES"));
+  EXPECT_EQ(LegendCount(legend, "Injuries"), totals.at("INJURIES"));
+  // By F-scale, as the statistics report's tornado table counts them; the unrated apart.
+  std::smatch row;
+  ASSERT_TRUE(std::regex_search(print, row, std::regex(R"(\|Segments +\|((?:[^|]*\|){7}))")));
+  std::istringstream cells(row[1].str());
+  for (int f = 0; f <= 5; ++f) {
+    std::string cell;
+    std::getline(cells, cell, '|');
+    EXPECT_EQ(LegendCount(legend, "F" + std::to_string(f)), std::stol(cell)) << "F" << f;
+  }
+  ASSERT_TRUE(std::regex_search(print, row, std::regex(R"(Unrated, not in the table: +(\d+) segments)")));
+  EXPECT_EQ(LegendCount(legend, "Unrated"), std::stol(row[1].str()));
+}
+
+TEST_F(FigureRun, ThePdfHoldsNoPictureButALoadedBackground) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdfimages) is not installed";
+  auto images = [&](const char* pdf) {
+    const std::string list = test::CommandOutput("pdfimages -list " + (m_dir / pdf).string());
+    return std::count(list.begin(), list.end(), '\n') - 2;  // two heading lines
+  };
+  test::WriteFile(m_dir / "data" / "ACS1990", " 7  AC 90 05 20      1300  MDT \n3530  098003530  097003430  097003430  098009999\n"
+                                              " 0  AC 90 05 21      0600\n");
+  auto result = Run({"--figure", "plain.pdf", std::string(kPeriod) + " FSCALE OTLK=1300 RAD=100 MAPSAVE=SAVED"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(images("plain.pdf"), 0);
+  result = Run({"--figure", "loaded.pdf", std::string(kPeriod) + " MAPLOAD=SAVED"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(images("loaded.pdf"), 1);
+  EXPECT_THAT(test::CommandOutput("pdfimages -list " + (m_dir / "loaded.pdf").string()), HasSubstr("  640   480"));
+}
+
+TEST_F(FigureRun, TheLoadedImageLiesUnderTheMarksScaledToTheFigure) {
+  auto result = Run({"--png", "saved.png", std::string(kPeriod) + " MAPSAVE=SAVED"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  result = Run({"--figure", "fig.png", "--figure-size", "1280x960", "--figure-legend=off",
+                std::string(kPeriod) + " TL=999 AL=999 WL=999 MAPLOAD=SAVED"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  int sw = 0, sh = 0, fw = 0, fh = 0;
+  std::vector<unsigned char> screen, figure;
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "saved.png", sw, sh, screen));
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "fig.png", fw, fh, figure));
+  ASSERT_EQ(fw, 1280);
+  // Nothing is drawn over it: above the status row every screen pixel is a sharp 2 x 2
+  // block of the figure, the reports and outlines of the saved map included.
+  int differing = 0;
+  for (int y = 0; y < 470; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const unsigned char* s = &screen[(static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3];
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const unsigned char* f =
+              &figure[(static_cast<std::size_t>(2 * y + dy) * 1280 + static_cast<std::size_t>(2 * x + dx)) * 3];
+          differing += f[0] != s[0] || f[1] != s[1] || f[2] != s[2];
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(FigureRun, OutlookAreasAreFilledInTheirCategoryColours) {
+  // Nested areas, as an outlook nests them, and one whose category column is blank: its
+  // risk code 8 makes it a high risk.
+  auto area = [](const char* risk, const char* category, int south, int north, int east, int west) {
+    auto point = [](int lat, int lon) {
+      std::string p = std::to_string(lat);
+      p.resize(5, ' ');
+      std::string l = std::to_string(lon);
+      l.insert(0, 6 - l.size(), '0');
+      return p + l;
+    };
+    return std::string(risk) + "  AC 90 05 20      1300 " + category + "\n" + point(north, west) + point(north, east) +
+           point(south, east) + point(south, west) + "9999       \n";
+  };
+  test::WriteFile(m_dir / "data" / "ACS1990", area(" 0", "TSTM", 3400, 3600, 9600, 9900) +
+                                                  area(" 6", "SLGT", 3412, 3548, 9618, 9842) +
+                                                  area(" 6", " ENH", 3424, 3536, 9636, 9824) +
+                                                  area(" 8", "    ", 3436, 3524, 9654, 9806) + " 0  AC 90 05 21      0600\n");
+  const auto result = Run({"--png", "screen.png", "--figure", "fig.png", "--figure-legend=off",
+                           std::string(kPeriod) + " TL=999 AL=999 WL=999 OTLK=1300"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "fig.png", width, height, rgb));
+  const Placement place(width, height);
+  struct Probe {
+    const char* inside;  // a point of the ring, away from the inner ones and the outlines
+    Category category;
+  };
+  const Probe kProbes[] = {{"355409730", Category::GeneralThunder},
+                           {"354209730", Category::Slight},
+                           {"353009730", Category::Enhanced},
+                           {"350009730", Category::High}};
+  for (const Probe& p : kProbes) {
+    SCOPED_TRACE(p.inside);
+    const Xy d = place.ToDevice(Projected(p.inside));
+    ASSERT_TRUE(d.x >= 0 && d.y >= 0 && d.x < width && d.y < height) << d.x << "," << d.y;
+    const unsigned char* px =
+        &rgb[(static_cast<std::size_t>(d.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(d.x)) * 3];
+    // The category's own colour, see-through over the black ground: the higher categories
+    // stand as they are, not mixed with the lower ones under them.
+    const detail::Rgb c = detail::CategoryColour(p.category);
+    const double a = detail::kCategoryFillOpacity;
+    EXPECT_NEAR(px[0], c.red * 255 * a, 2);
+    EXPECT_NEAR(px[1], c.green * 255 * a, 2);
+    EXPECT_NEAR(px[2], c.blue * 255 * a, 2);
+  }
+}
+
+TEST_F(FigureRun, TheScreenIsTheSameWithAndWithoutAFigure) {
+  test::WriteFile(m_dir / "data" / "ACS1990", " 7  AC 90 05 20      1300  MDT \n3530  098003530  097003430  097003430  098009999\n"
+                                              " 0  AC 90 05 21      0600\n");
+  test::WriteFile(m_dir / "data" / "WW1990", WatchLine('1', "0123", "3550", "09900", "3610", "09830", "0010"));
+  for (const char* keywords : {" FSCALE OTLK=1300 WT RAD=100 MAPSAVE=KEEP", " GRID=G", " MAPLOAD=KEEP HAIL WIND"}) {
+    SCOPED_TRACE(keywords);
+    const auto plain = Run({"--png", "plain.png", std::string(kPeriod) + keywords});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    for (const char* figure : {"fig.svg", "fig.pdf", "fig.png"}) {
+      SCOPED_TRACE(figure);
+      const auto with = Run({"--png", "with.png", "--figure", figure, std::string(kPeriod) + keywords});
+      ASSERT_EQ(with.exitCode, 0) << with.err;
+      EXPECT_TRUE(fs::exists(m_dir / figure));
+      EXPECT_EQ(test::ReadFile(m_dir / "with.png"), test::ReadFile(m_dir / "plain.png"));
+      EXPECT_EQ(with.out, plain.out);
+    }
+  }
+}
+
+TEST_F(FigureRun, GridCountsAreWrittenInTheirShadedCells) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  // Three reports in one cell, one in another.
+  std::string records;
+  for (const char* at : {"350009740", "350509745", "345509735", "360009900"}) records += ReportLine('6', at, "", "100");
+  test::WriteFile(m_dir / "data" / "SVR1990", records);
+  const auto result = Run({"--figure", "fig.pdf", "--figure-legend=off", std::string(kPeriod) + " GRID=G"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::vector<Word> words = PdfWords(m_dir / "fig.pdf");
+  const Placement place(792, 594);
+  std::vector<std::string> counts;
+  for (const Word& w : words) {
+    if (place.ToScreen(w.middle).y < 466) counts.push_back(w.text);
+  }
+  // Only the cells that hold reports: no zeros written.
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<std::string>{"1", "3"}));
+  // Each count in the middle of its cell, the cell of the reports' map-plane position.
+  const test::ScopedWorkingDirectory here(m_dir.Path());
+  map::Projection p;
+  std::string error;
+  ASSERT_TRUE(p.InitProjection(35.0f, 97.5f, 1.0f, error)) << error;
+  p.SetMapScale(1.0f);
+  for (const auto& [at, count] : {std::pair{"350009740", "3"}, std::pair{"360009900", "1"}}) {
+    float x = 0, y = 0, sx = 0, sy = 0;
+    p.LatLonToMap(common::DdmmToDegrees(common::ParseNumber(std::string_view(at).substr(0, 4))),
+                  common::DdmmToDegrees(common::ParseNumber(std::string_view(at).substr(4, 5))), x, y);
+    p.MapToScreen(std::floor(x + 0.5f), std::floor(y + 0.5f), sx, sy);
+    const auto found = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+      const Xy s = place.ToScreen(w.middle);
+      return w.text == count && std::abs(s.x - sx) <= kTenthOfAPixel && std::abs(s.y - sy) < 2;
+    });
+    EXPECT_NE(found, words.end()) << count << " at " << sx << "," << sy;
+  }
+}
+
+TEST_F(FigureRun, WatchBoxesCarryTheirNumbers) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  test::WriteFile(m_dir / "data" / "WW1990", WatchLine('1', " 123", "3550", "09900", "3610", "09830", "0030") +
+                                                 WatchLine('2', " 456", "3420", "09700", "3440", "09600", "0025"));
+  const auto result = Run({"--figure", "fig.pdf", std::string(kPeriod) + " WT WS FSCALE"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string text = test::CommandOutput("pdftotext -layout " + (m_dir / "fig.pdf").string() + " -");
+  EXPECT_THAT(text, HasSubstr("123"));
+  EXPECT_THAT(text, HasSubstr("456"));
+  EXPECT_EQ(LegendCount(text, "Tornado watches"), 1);
+  EXPECT_EQ(LegendCount(text, "Severe thunderstorm watches"), 1);
+}
+
+TEST_F(FigureRun, BadFigureOptionsAreUsageErrorsAndAnUnwritableFigureIsReported) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {{"--figure", "map.gif"}, "stormap: --figure"},
+      {{"--figure", "map.png", "--figure-size", "big"}, "stormap: --figure-size big: give the size as WIDTHxHEIGHT"},
+      {{"--figure", "map.png", "--figure-legend", "maybe"}, "stormap: --figure-legend maybe: give on or off"},
+      {{"--figure-size", "800x600"}, "stormap: --figure-size and --figure-legend need --figure FILE"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = c.options;
+    args.push_back(kPeriod);
+    const auto result = Run(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_FALSE(fs::exists(m_dir / "STORMAP.PNG")) << "the run did not start";
+  }
+  // A figure that cannot be written: the run goes on and ends normally, and says why.
+  const auto result = Run({"--png", "screen.png", "--figure", (m_dir / "no-such-dir" / "fig.png").string(), kPeriod});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.err, HasSubstr("fig.png: figure not written"));
+  EXPECT_TRUE(fs::exists(m_dir / "screen.png"));
+}
+
+TEST_F(FigureRun, AFigureOfAnotherShapeKeepsTheScreensShapeCentred) {
+  const auto result = Run({"--figure", "wide.png", "--figure-size", "4000x1000", "--figure-legend=off", kPeriod});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "wide.png", width, height, rgb));
+  ASSERT_EQ(width, 4000);
+  ASSERT_EQ(height, 1000);
+  const Placement place(width, height);
+  EXPECT_NEAR(place.left, (4000 - 640 * 1000.0 / 480) / 2, 1e-9);
+  ExpectOneMarkEach(PatchMiddles(rgb, width, height, place, 1), Starts('6', false), "hail dots");
+}
+
+}  // namespace
+}  // namespace sm::figure
