@@ -7,6 +7,7 @@
 
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
+#include "platform/plugins.hpp"
 
 namespace sm::figure {
 
@@ -92,6 +93,13 @@ std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const std:
     }
   }
   return options;
+}
+
+bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
+  bytes.clear();
+  void* entry = platform::PlatformLibraryFunction(kFigureLibrary, kRenderFigureSymbol, error);
+  if (entry == nullptr) return false;
+  return reinterpret_cast<RenderFigureFunction>(entry)(&marks, &options, &bytes, &error);
 }
 
 void FigureWriter::Finish(const platform::Screen& screen) {

@@ -55,10 +55,17 @@ struct FigureOptions {
 
 /// Draws the marks of a run as a figure into bytes (the whole file). The screen's 640 x 480
 /// pixels fill the figure at one scale that keeps their shape, centred; a screen position p
-/// (pixel centres at whole numbers) lands at (p + 0.5) x scale. Returns false and sets error
-/// when the drawing library fails. Uses no state beyond its arguments, so figures may be
-/// drawn side by side.
+/// (pixel centres at whole numbers) lands at (p + 0.5) x scale. The drawing is done by the
+/// figure library (kFigureLibrary), loaded on first use. Returns false and sets error when
+/// that library cannot be loaded or fails. Uses no state beyond its arguments, so figures may
+/// be drawn side by side.
 [[nodiscard]] bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error);
+
+/// The figure library and its entry, of type RenderFigureFunction.
+inline constexpr const char* kFigureLibrary = "stormap-figure";
+inline constexpr const char* kRenderFigureSymbol = "sm_figure_render";
+using RenderFigureFunction = bool (*)(const Marks* marks, const FigureOptions* options, std::string* bytes,
+                                      std::string* error);
 
 /// Records a run and, when it has drawn everything, writes its figure to a file (replacing
 /// the file only once complete). A figure that cannot be made is reported through the

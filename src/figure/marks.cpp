@@ -3,6 +3,7 @@
 #include "figure/marks.hpp"
 
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "common/numbers.hpp"
@@ -52,6 +53,21 @@ std::string WatchNumber(std::string_view line) {
   return std::string(digits);
 }
 
+/// The text of a report's plotted value, or empty when the screen draws it as a symbol.
+std::string ValueText(int plotKind, float magnitude, bool unrated, const RunFacts& run) {
+  switch (plotKind) {
+    case 1:
+      if (!run.plotFScale) return {};
+      return unrated ? "U" : common::NumberText(magnitude);
+    case 6:
+      return run.plotHailSize ? common::NumberText(magnitude) : std::string();
+    case 7:
+      return run.plotWindSpeed && magnitude != 0 ? common::NumberText(magnitude) : std::string();
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 Category CategoryOf(std::string_view categoryText, float riskCode) noexcept {
@@ -78,6 +94,7 @@ Category CategoryOf(std::string_view categoryText, float riskCode) noexcept {
 void Recorder::Begin(const scene::RunInfo& run) {
   m_marks = Marks{};
   m_marks.begun = true;
+  m_marks.palette = platform::DefaultPalette();
   m_projection = &run.projection;
   const common::RunSettings& s = run.settings;
   RunFacts& f = m_marks.run;
@@ -132,9 +149,9 @@ void Recorder::Report(const scene::ReportMark& report) {
   reports::AccumulateStatistics(m_marks.statistics, report.recordText);
   if (report.plotKind == 7 && report.magnitude == 0) m_marks.windWithoutSpeed += 1;
   if (report.countedInGrid) return;
-  m_marks.reports.push_back({report.plotKind, report.colour, report.magnitude,
-                             report.plotKind == 1 && reports::IsUnratedTornado(report.recordText), report.start,
-                             report.end});
+  const bool unrated = report.plotKind == 1 && reports::IsUnratedTornado(report.recordText);
+  m_marks.reports.push_back({report.plotKind, report.colour, report.magnitude, unrated, report.start, report.end,
+                             ValueText(report.plotKind, report.magnitude, unrated, m_marks.run)});
 }
 
 void Recorder::GridCounts(const scene::GridMark& grid) {
@@ -149,6 +166,7 @@ void Recorder::GridCounts(const scene::GridMark& grid) {
       const float x = static_cast<float>(grid.firstX + column), y = static_cast<float>(grid.firstY + row);
       GridCell cell;
       cell.count = grid.counts[k];
+      if (std::isfinite(cell.count) && cell.count >= 1) cell.text = common::NumberText(cell.count);
       m_projection->MapToScreen(x, y, cell.centre.x, cell.centre.y);
       m_projection->MapToScreen(x - 0.5f, y - 0.5f, cell.topLeft.x, cell.topLeft.y);
       m_projection->MapToScreen(x + 0.5f, y + 0.5f, cell.bottomRight.x, cell.bottomRight.y);

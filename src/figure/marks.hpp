@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen.hpp"
 #include "reports/statistics.hpp"
 #include "scene/scene.hpp"
 
@@ -61,6 +62,7 @@ struct ReportPlot {
   bool unrated = false;  ///< a tornado-class report without a rating
   Point start;
   Point end;
+  std::string value;  ///< the value the screen writes beside it (FSCALE, HAIL, WIND), or empty
 };
 
 /// One cell of a GRID= run: its count and its square on the screen.
@@ -69,6 +71,7 @@ struct GridCell {
   Point centre;    ///< where the screen writes the count: the cell's map-plane position
   Point topLeft;   ///< the corners of the cell, half a map unit either side of its centre
   Point bottomRight;
+  std::string text;  ///< the count as the screen writes it
 };
 
 /// A piece of text on the 80 x 60 text grid.
@@ -101,6 +104,8 @@ struct RunFacts {
 struct Marks {
   bool begun = false;
   RunFacts run;
+  /// The screen's colours, 0-63 a component.
+  platform::Palette palette{};
   /// MAPLOAD=: the loaded screen as displayed, 640 x 480 x RGB; empty without a loaded image.
   std::vector<std::uint8_t> background;
   std::vector<OutlineMark> outlines;

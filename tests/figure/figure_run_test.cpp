@@ -59,7 +59,7 @@ struct Rgb255 {
 
 /// Colour of a screen colour number as the figure draws it.
 Rgb255 Palette(int colour) {
-  const detail::Rgb c = detail::PaletteColour(colour);
+  const detail::Rgb c = detail::PaletteColour(platform::DefaultPalette(), colour);
   return {static_cast<int>(std::lround(c.red * 255)), static_cast<int>(std::lround(c.green * 255)),
           static_cast<int>(std::lround(c.blue * 255))};
 }

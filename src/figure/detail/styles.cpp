@@ -25,8 +25,8 @@ constexpr std::array<Rgb, 5> kGridRamp = {From8Bit(40, 20, 100), From8Bit(110, 3
 
 }  // namespace
 
-Rgb PaletteColour(int colour) noexcept {
-  const platform::PaletteEntry& e = platform::DefaultPalette()[static_cast<std::size_t>(colour & 15)];
+Rgb PaletteColour(const platform::Palette& palette, int colour) noexcept {
+  const platform::PaletteEntry& e = palette[static_cast<std::size_t>(colour & 15)];
   // As the screen's PNG shows it: 6-bit values to 8 bits, rounded, 63 becoming 255.
   auto channel = [](std::uint8_t v) { return std::floor((v * k8Bit + 31) / kRegisterMax) / k8Bit; };
   return {channel(e.red), channel(e.green), channel(e.blue)};

@@ -19,8 +19,8 @@ struct Rgb {
   double blue = 0;
 };
 
-/// A screen colour number (0-15) as the standard palette shows it.
-[[nodiscard]] Rgb PaletteColour(int colour) noexcept;
+/// A screen colour number (0-15) as the screen's PNG shows it in the palette.
+[[nodiscard]] Rgb PaletteColour(const platform::Palette& palette, int colour) noexcept;
 
 /// The fill of an outlook category, as the forecasters' own categorical outlook maps colour it.
 [[nodiscard]] Rgb CategoryColour(Category category) noexcept;

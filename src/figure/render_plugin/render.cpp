@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Drawing a run's marks with cairo: the same layers as the screen, at true geometry, in a
 // real font, with the figure's own additions (outlook fills, watch numbers, the grid's colour
-// scale, the legend).
+// scale, the legend). Built as a library of its own, loaded only by a run that makes a figure.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -16,7 +16,6 @@
 #include <memory>
 #include <numbers>
 
-#include "common/numbers.hpp"
 #include "figure/detail/clip.hpp"
 #include "figure/detail/legend.hpp"
 #include "figure/detail/styles.hpp"
@@ -78,7 +77,6 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 void SetColour(cairo_t* cr, const Rgb& c, double opacity = 1) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, opacity); }
-void SetColour(cairo_t* cr, int colour) { SetColour(cr, detail::PaletteColour(colour)); }
 
 void MoveTo(cairo_t* cr, const Point& p) { cairo_move_to(cr, p.x, p.y); }
 void LineTo(cairo_t* cr, const Point& p) { cairo_line_to(cr, p.x, p.y); }
@@ -241,7 +239,8 @@ class GlyphRun {
 /// leading minus sign drawn left of the digits; a character that is no digit (and no U, the
 /// mark of an unrated tornado) shown as 0, as the screen's glyphs show it.
 void AddValue(GlyphRun& run, const Font& font, double x, double y, std::string_view text) {
-  text = common::TrimBlanks(text);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   bool negative = false;
   if (!text.empty() && text.front() == '-') {
     negative = true;
@@ -283,21 +282,6 @@ std::array<Point, 3> EdgedTriangle() {
     edged[i] = {static_cast<float>(cx + (corners[i].x - cx) * grow), static_cast<float>(cy + (corners[i].y - cy) * grow)};
   }
   return edged;
-}
-
-/// The text of a report's plotted value, or empty when the screen draws it as a symbol.
-std::string ValueText(const ReportPlot& r, const RunFacts& run) {
-  switch (r.plotKind) {
-    case 1:
-      if (!run.plotFScale) return {};
-      return r.unrated ? "U" : common::NumberText(r.magnitude);
-    case 6:
-      return run.plotHailSize ? common::NumberText(r.magnitude) : std::string();
-    case 7:
-      return run.plotWindSpeed && r.magnitude != 0 ? common::NumberText(r.magnitude) : std::string();
-    default:
-      return {};
-  }
 }
 
 /// Where the screen anchors a report's value.
@@ -619,7 +603,7 @@ class Painter {
 
     any = false;
     each([&](const ReportPlot& r) {
-      if (r.plotKind != 7 || !ValueText(r, run).empty() || !Drawable(r.start)) return;
+      if (r.plotKind != 7 || !r.value.empty() || !Drawable(r.start)) return;
       const Point& s = r.start;
       const auto arm = static_cast<float>(kPlusHalfLength);
       any = true;
@@ -639,7 +623,7 @@ class Painter {
 
     GlyphRun values;
     each([&](const ReportPlot& r) {
-      const std::string text = ValueText(r, run);
+      const std::string& text = r.value;
       if (text.empty() || !Drawable(r.start)) return;
       const Point anchor = ValueAnchor(r, text.size());
       AddValue(values, *m_valueFont, anchor.x, anchor.y, text);
@@ -672,7 +656,7 @@ class Painter {
     const double cellHeight = std::fabs(first.bottomRight.y - first.topLeft.y);
     std::size_t longest = 1;
     for (const GridCell& c : m_marks.grid) {
-      if (std::isfinite(c.count) && c.count >= 1) longest = std::max(longest, common::NumberText(c.count).size());
+      longest = std::max(longest, c.text.size());
     }
     // A count takes 85 % of its cell's width at most, and 60 % of its height.
     constexpr double kWidthShare = 0.85, kHeightShare = 0.6;
@@ -688,7 +672,7 @@ class Painter {
     GlyphRun light, dark;
     for (const GridCell& c : m_marks.grid) {
       if (!std::isfinite(c.count) || c.count < 1 || !Drawable(c.centre)) continue;
-      const std::string text = common::NumberText(c.count);
+      const std::string& text = c.text;
       const double width = font.TextWidth(text);
       if (width > cellWidth * kWidthShare + 1e-9) continue;
       const double pitch = font.Advance('0');
@@ -766,6 +750,10 @@ class Painter {
 
   void Legend(const GridScale& scale);
   void LegendSymbol(const LegendRow& row, LegendSymbol symbol, double middleX, double middleY);
+
+  /// A screen colour as the run's palette shows it.
+  void SetColour(cairo_t* cr, int colour) const { figure::SetColour(cr, detail::PaletteColour(m_marks.palette, colour)); }
+  static void SetColour(cairo_t* cr, const Rgb& c, double opacity = 1) { figure::SetColour(cr, c, opacity); }
 
   cairo_t* m_cr;
   const Marks& m_marks;
@@ -877,7 +865,7 @@ void Painter::Legend(const GridScale& scale) {
   const Point origin = QuietestCorner(corners, boxWidth, boxHeight);
 
   cairo_rectangle(m_cr, origin.x, origin.y, boxWidth, boxHeight);
-  SetColour(m_cr, detail::PaletteColour(kBlack), kLegendOpacity);
+  SetColour(m_cr, detail::PaletteColour(m_marks.palette, kBlack), kLegendOpacity);
   cairo_fill_preserve(m_cr);
   SetColour(m_cr, kFrameColour);
   Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
@@ -968,9 +956,7 @@ bool EncodePng(cairo_surface_t* surface, std::string& bytes, std::string& error)
   return true;
 }
 
-}  // namespace
-
-bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
+bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
   bytes.clear();
   const int width = options.size.width, height = options.size.height;
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
@@ -1011,4 +997,12 @@ bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string&
   return encoded;
 }
 
+}  // namespace
 }  // namespace sm::figure
+
+/// The library's entry (kRenderFigureSymbol).
+extern "C" __attribute__((visibility("default"))) bool sm_figure_render(const sm::figure::Marks* marks,
+                                                                         const sm::figure::FigureOptions* options,
+                                                                         std::string* bytes, std::string* error) {
+  return sm::figure::RenderFigureHere(*marks, *options, *bytes, *error);
+}
