@@ -354,7 +354,7 @@ TEST(OutputDigests, RealDataRunsKeepEveryByte) {
   const std::vector<ProgramRun> runs = {
       {"import-tornadoes", SM_IMPORT_EXE, {"reports", "--data", "data", (database / "1950-2022_torn.csv.zip").string()}},
       {"import-samples", SM_IMPORT_EXE,
-       {"reports", "--data", "data", (database / "1955_hail_sample.csv").string(),
+       {"reports", "--data", "data", "--excerpt", (database / "1955_hail_sample.csv").string(),
         (database / "1955_wind_sample.csv").string(), (database / "1950_torn_sample.csv").string()}},
       {"import-daily", SM_IMPORT_EXE,
        {"reports", "--data", "data", (daily / "180615_rpts_filtered_torn.csv").string(),

@@ -199,8 +199,9 @@ std::map<std::string, std::string> DataFiles(const fs::path& data) {
 
 TEST_F(RealTornadoDatabase, ReleasesAndDailyReportsInAnyOrderLeaveEachReportOnceInItsLatestVersion) {
   // Release N+1: release N with more injuries for the Arkansas tornado of 15 June 2018 at
-  // 1625 CST, which the daily reports of that day also hold.
-  const std::string release = test::ReadFile(csv);
+  // 1625 CST, which the daily reports of that day also hold, and without the Nebraska
+  // tornado of 11 June 2018 at 1640 (database number 616354), as if it had been withdrawn.
+  std::string release = test::ReadFile(csv);
   const std::string row = "616370,2018,06,15,2018-06-15,16:25:00,3,AR,05,";
   const std::size_t at = release.find(row);
   ASSERT_NE(at, std::string::npos);
@@ -209,8 +210,14 @@ TEST_F(RealTornadoDatabase, ReleasesAndDailyReportsInAnyOrderLeaveEachReportOnce
   f[11] = std::to_string(injured);
   std::string changedRow;
   for (std::size_t i = 0; i < f.size(); ++i) changedRow += (i > 0 ? "," : "") + f[i];
+  release = release.substr(0, at) + changedRow + release.substr(release.find('\n', at));
+  const std::string withdrawn = "\n616354,2018,06,11,2018-06-11,16:40:00,3,NE,31,";
+  const std::size_t gone = release.find(withdrawn);
+  ASSERT_NE(gone, std::string::npos);
+  ASSERT_EQ(release.find(withdrawn, gone + 1), std::string::npos) << "one row of that number";
+  release.erase(gone, release.find('\n', gone + 1) - gone);
   const fs::path next = dir / "1950-2022_torn_next.csv";
-  test::WriteFile(next, release.substr(0, at) + changedRow + release.substr(release.find('\n', at)));
+  test::WriteFile(next, release);
   std::vector<std::string> daily;
   for (const char* kind : {"torn", "hail", "wind"}) {
     daily.push_back((test::SharedDataDir() / "spc/daily" / (std::string("180615_rpts_filtered_") + kind + ".csv")).string());
@@ -226,14 +233,27 @@ TEST_F(RealTornadoDatabase, ReleasesAndDailyReportsInAnyOrderLeaveEachReportOnce
     SCOPED_TRACE(o);
     const fs::path data = dir / ("order" + std::to_string(o));
     fs::create_directories(data);
+    std::string messages;
     for (const auto& inputs : orders[o]) {
       std::vector<std::string> args{"reports", "--data", data.string()};
       args.insert(args.end(), inputs.begin(), inputs.end());
       const test::RunResult run = test::RunProgram(SM_IMPORT_EXE, args, dir.Path());
       ASSERT_EQ(run.exitCode, 0) << run.err;
+      messages += run.err;
+    }
+    // Release N+1 over release N in a later import says what it removed.
+    if (o < 3) {
+      EXPECT_THAT(messages, HasSubstr("SVR2018: 1 database records of an earlier import are not in this one and were removed"));
     }
     results.push_back(DataFiles(data));
   }
+  // Release N+1 alone, imported once into an empty directory, is the same set of files.
+  const fs::path alone = dir / "alone";
+  fs::create_directories(alone);
+  std::vector<std::string> args{"reports", "--data", alone.string(), next.string()};
+  args.insert(args.end(), daily.begin(), daily.end());
+  ASSERT_EQ(test::RunProgram(SM_IMPORT_EXE, args, dir.Path()).exitCode, 0);
+  results.push_back(DataFiles(alone));
   for (std::size_t o = 1; o < results.size(); ++o) EXPECT_TRUE(results[o] == results[0]) << "order " << o << " differs";
 
   // 2018: every tornado segment of the database once, in release N+1; the daily hail and wind
@@ -255,6 +275,7 @@ TEST_F(RealTornadoDatabase, ReleasesAndDailyReportsInAnyOrderLeaveEachReportOnce
   for (std::size_t r = 0; r + 80 <= svr.size(); r += 80) {
     const std::string rec = svr.substr(r, 80);
     unique.insert(rec);
+    EXPECT_NE(rec.substr(41, 6), "616354") << "the withdrawn tornado is gone";
     if (rec.substr(2, 2) == "AR" && rec.substr(7, 8) == "06151625" && rec[17] == '1') arkansas.push_back(rec);
   }
   EXPECT_EQ(unique.size(), svr.size() / 80);

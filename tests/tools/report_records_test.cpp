@@ -277,10 +277,19 @@ std::string Report2018(int kind, int month, int day, int hhmm, long om, int inju
   return FormatReportRecord(f);
 }
 
-ReportBatch Database(std::vector<std::string> records) {
+// A database file of one kind: its rows' own years stand whole, unless it is an excerpt.
+ReportBatch Database(int kind, std::vector<std::string> records, std::set<int> years = {2018}) {
   ReportBatch b;
   b.source = ReportSource::kDatabase;
+  b.databaseKind = kind;
+  b.databaseYears = std::move(years);
   b.records = std::move(records);
+  return b;
+}
+
+ReportBatch Excerpt(int kind, std::vector<std::string> records) {
+  ReportBatch b = Database(kind, std::move(records));
+  b.excerpt = true;
   return b;
 }
 
@@ -317,20 +326,24 @@ TEST(MergeReportRecords, LaterImportsReplaceWhatEarlierOnesSaid) {
     std::vector<std::string> expected;  // in file order
   };
   const Case kCases[] = {
-      {"a release over an earlier one leaves its rows, a report's segments together", {t5, t6a, t6b, h5},
-       {Database({t5fixed, t6a})}, {t5fixed, h5, t6a}},
-      {"an excerpt of a release changes nothing else", {t5, t6a, t6b}, {Database({t6a, t6b})}, {t5, t6a, t6b}},
-      {"the same release again changes nothing", {t5, t6a, h5}, {Database({t5, t6a})}, {t5, h5, t6a}},
-      {"a release of another kind leaves tornadoes alone", {t5, h5}, {Database({Report2018(H, 6, 15, 1700, 5)})},
+      {"a release over an earlier one leaves exactly the new release, a report's segments together",
+       {t5, t6a, t6b, h5}, {Database(T, {t5fixed, t6a})}, {t5fixed, h5, t6a}},
+      {"a report the new release no longer holds is removed", {t5, t6a, t6b}, {Database(T, {t5})}, {t5}},
+      {"an excerpt replaces only the reports it holds", {t5, t6a, t6b}, {Excerpt(T, {t5fixed})}, {t5fixed, t6a, t6b}},
+      {"the same release again changes nothing", {t5, t6a, h5}, {Database(T, {t5, t6a})}, {t5, h5, t6a}},
+      {"a row moved in from another year replaces only its own number", {t5, t6a}, {Database(T, {t5fixed}, {2019})},
+       {t5fixed, t6a}},
+      {"a release of another kind leaves tornadoes alone", {t5, h5}, {Database(H, {Report2018(H, 6, 15, 1700, 5)})},
        {t5, Report2018(H, 6, 15, 1700, 5)}},
-      {"in one import the later file wins", {}, {Database({t5, t6a}), Database({t5fixed, t6a})}, {t5fixed, t6a}},
-      {"the database supersedes daily reports of its kind and year", {dailyT, dailyH}, {Database({t5})}, {t5, dailyH}},
+      {"in one import the later file wins", {}, {Database(T, {t5, t6a}), Database(T, {t5fixed, t6a})}, {t5fixed, t6a}},
+      {"the database supersedes daily reports of its kind and year", {dailyT, dailyH}, {Database(T, {t5})}, {t5, dailyH}},
+      {"a release leaves daily reports of other kinds alone", {t5, dailyH}, {Database(T, {t6a})}, {t6a, dailyH}},
       {"daily reports after the database are left out", {t5}, {Daily(15, {T, H}, {dailyT, dailyH})}, {t5, dailyH}},
       {"a daily file again replaces its own day and kinds", {dailyH, dailyLate, dailyNext},
        {Daily(15, {H}, {dailyHnew})}, {dailyHnew, dailyNext}},
       {"a section without rows still replaces its kind", {dailyH, dailyT}, {Daily(15, {H}, {})}, {dailyT}},
       {"daily reports of another kind stay", {dailyT}, {Daily(15, {H}, {dailyH})}, {dailyT, dailyH}},
-      {"made-up records are no daily reports", {demo}, {Daily(15, {H}, {dailyH}), Database({h5})}, {demo, h5}},
+      {"made-up records are no daily reports", {demo}, {Daily(15, {H}, {dailyH}), Database(H, {h5})}, {demo, h5}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -338,14 +351,14 @@ TEST(MergeReportRecords, LaterImportsReplaceWhatEarlierOnesSaid) {
     std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
       return std::make_pair(a.substr(7, 8), a) < std::make_pair(b.substr(7, 8), b);
     });
-    EXPECT_EQ(MergeReportRecords(c.existing, c.batches), expected);
+    EXPECT_EQ(MergeReportRecords(2018, c.existing, c.batches), expected);
   }
 }
 
 TEST(MergeReportRecords, DailyReportsAndTheDatabaseInAnyOrderGiveTheSameRecords) {
   const std::string t5 = Report2018(kKindTornado, 6, 15, 1625, 5, 3);
   const std::string t5fixed = Report2018(kKindTornado, 6, 15, 1625, 5, 4);
-  const std::vector<ReportBatch> steps = {Database({t5}), Database({t5fixed}),
+  const std::vector<ReportBatch> steps = {Database(kKindTornado, {t5}), Database(kKindTornado, {t5fixed}),
                                           Daily(15, {kKindTornado, kKindHail},
                                                 {Report2018(kKindTornado, 6, 15, 1625, -1), Report2018(kKindHail, 6, 15, 1630, -1)})};
   // The releases keep their order; the daily file comes first, between or last, imported in
@@ -356,11 +369,11 @@ TEST(MergeReportRecords, DailyReportsAndTheDatabaseInAnyOrderGiveTheSameRecords)
     std::vector<std::string> inSteps;
     std::vector<ReportBatch> atOnce;
     for (const std::size_t i : order) {
-      inSteps = MergeReportRecords(inSteps, {steps[i]});
+      inSteps = MergeReportRecords(2018, inSteps, {steps[i]});
       atOnce.push_back(steps[i]);
     }
     results.push_back(inSteps);
-    results.push_back(MergeReportRecords({}, atOnce));
+    results.push_back(MergeReportRecords(2018, {}, atOnce));
   }
   for (const auto& r : results) EXPECT_EQ(r, results.front());
   EXPECT_EQ(results.front(), (std::vector<std::string>{t5fixed, Report2018(kKindHail, 6, 15, 1630, -1)}));

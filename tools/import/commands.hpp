@@ -15,6 +15,7 @@ struct ReportsCommand {
   std::string kind;                 ///< torn, hail, wind or empty (from the file name)
   std::string dailyDate;            ///< YYMMDD for daily report files, or empty
   std::string counties;             ///< county outlines naming the counties of daily reports, or empty
+  bool excerpt = false;             ///< database files hold only some reports of their years
 };
 int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& err);
 

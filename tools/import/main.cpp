@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   reportsCmd->add_option("--date", reports.dailyDate, "YYMMDD of daily report files whose name does not start with it");
   reportsCmd->add_option("--counties", reports.counties, "counties-10m.json: county numbers for the county names of daily reports")
       ->check(CLI::ExistingFile);
+  reportsCmd->add_flag("--excerpt", reports.excerpt,
+                       "database files hold only some reports of their years (a sample, one state): replace only those");
   reportsCmd->add_option("inputs", reports.inputs, "CSV files, or zip archives of them")->required()->check(CLI::ExistingFile);
 
   StationsCommand stations;

@@ -250,6 +250,7 @@ class DatabaseReader {
     f.sourceNumber = static_cast<long>(*om);
     records.push_back(FormatReportRecord(f));
     ++sum.records;
+    sum.databaseYears.insert(static_cast<int>(*yr));
   }
 
  private:
@@ -470,6 +471,7 @@ class ReportCsvReader {
     }
     m_database.emplace(m_name, kind, m_reporter);
     m_database->NoHeader();
+    m_summary.databaseKind = kind;
   }
 
   std::string m_path;

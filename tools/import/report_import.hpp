@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,6 +46,8 @@ struct ReportCsvSummary {
   bool daily = false;         ///< the file was a daily report file
   DateTime dailyDay;          ///< daily: the convective day (from 12Z of this date)
   std::vector<int> dailyKinds;  ///< daily: the kinds whose header lines the file has
+  int databaseKind = 0;         ///< database: the kind of its reports
+  std::set<int> databaseYears;  ///< database: the years (its yr column) of the rows imported
 };
 
 /// The longest line of a report CSV that is read: a row of the database is some 200

@@ -151,14 +151,17 @@ bool SameDay(const DateTime& a, const DateTime& b) { return a.year == b.year && 
 
 }  // namespace
 
-std::vector<std::string> MergeReportRecords(const std::vector<std::string>& existing, const std::vector<ReportBatch>& batches) {
+std::vector<std::string> MergeReportRecords(int year, const std::vector<std::string>& existing,
+                                            const std::vector<ReportBatch>& batches) {
   std::vector<std::string> merged = existing;
   for (const ReportBatch& batch : batches) {
     if (batch.source == ReportSource::kDatabase) {
+      const bool wholeYear = !batch.excerpt && batch.databaseYears.count(year) != 0;
       std::set<DatabaseKey> keys;
       for (const std::string& r : batch.records) keys.insert(DatabaseKeyOf(r));
       std::erase_if(merged, [&](const std::string& r) {
-        return SourceOf(r) == ReportSource::kDatabase && keys.count(DatabaseKeyOf(r)) != 0;
+        if (SourceOf(r) != ReportSource::kDatabase) return false;
+        return wholeYear ? RecordKind(r) == batch.databaseKind : keys.count(DatabaseKeyOf(r)) != 0;
       });
     } else if (batch.source == ReportSource::kDaily) {
       std::erase_if(merged, [&](const std::string& r) {
@@ -201,6 +204,9 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       b.source = batch.source;
       b.dailyDay = batch.dailyDay;
       b.dailyKinds = batch.dailyKinds;
+      b.databaseKind = batch.databaseKind;
+      b.databaseYears = batch.databaseYears;
+      b.excerpt = batch.excerpt;
       return b;
     };
     for (const std::string& r : batch.records) slot(RecordFullYear(r)).records.push_back(r);
@@ -222,28 +228,36 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
     if (before.empty() && std::all_of(yearBatches.begin(), yearBatches.end(), [](const ReportBatch& b) { return b.records.empty(); })) {
       continue;  // nothing there and nothing to add: no empty files are made
     }
-    const std::vector<std::string> merged = MergeReportRecords({before.begin(), before.end()}, yearBatches);
+    const std::vector<std::string> merged = MergeReportRecords(year, {before.begin(), before.end()}, yearBatches);
 
     YearFileSummary summary;
     summary.year = year;
     const std::set<std::string> after(merged.begin(), merged.end());
-    for (const std::string& r : after) summary.added += before.count(r) == 0 ? 1 : 0;
-    for (const std::string& r : before) summary.removed += after.count(r) == 0 ? 1 : 0;
-    // Database records of a kind that this import brings for the year, but not under their
-    // number: the release may have withdrawn them (or the file is an excerpt).
-    std::set<int> importedKinds;
-    std::set<DatabaseKey> importedKeys;
+    std::set<DatabaseKey> keptKeys;
+    for (const std::string& r : after) {
+      summary.added += before.count(r) == 0 ? 1 : 0;
+      if (SourceOf(r) == ReportSource::kDatabase) keptKeys.insert(DatabaseKeyOf(r));
+    }
+    for (const std::string& r : before) {
+      if (after.count(r) != 0) continue;
+      ++summary.removed;
+      if (SourceOf(r) == ReportSource::kDatabase && keptKeys.count(DatabaseKeyOf(r)) == 0) ++summary.withdrawn;
+    }
+    // An excerpt leaves the other reports of its kinds as they were: counted, so that the
+    // summary says what the excerpt did not replace.
+    std::set<int> excerptKinds;
+    std::set<DatabaseKey> excerptKeys;
     for (const ReportBatch& b : yearBatches) {
-      if (b.source != ReportSource::kDatabase) continue;
+      if (b.source != ReportSource::kDatabase || !b.excerpt) continue;
       for (const std::string& r : b.records) {
-        importedKinds.insert(RecordKind(r));
-        importedKeys.insert(DatabaseKeyOf(r));
+        excerptKinds.insert(RecordKind(r));
+        excerptKeys.insert(DatabaseKeyOf(r));
       }
     }
     for (const std::string& r : after) {
-      if (SourceOf(r) == ReportSource::kDatabase && importedKinds.count(RecordKind(r)) != 0 &&
-          importedKeys.count(DatabaseKeyOf(r)) == 0) {
-        ++summary.notInImport;
+      if (SourceOf(r) == ReportSource::kDatabase && excerptKinds.count(RecordKind(r)) != 0 &&
+          excerptKeys.count(DatabaseKeyOf(r)) == 0) {
+        ++summary.notInExcerpt;
       }
     }
     for (const ReportBatch& b : yearBatches) {

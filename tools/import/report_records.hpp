@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,16 +92,25 @@ struct ReportBatch {
   /// kind is replaced even by a section without rows.
   DateTime dailyDay;
   std::vector<int> dailyKinds;
+  /// Database files: the kind of its reports, and the years of its rows (the database's own
+  /// year column, before times are moved to CST). The file stands for the whole of those
+  /// years of its kind, unless it is an excerpt (a sample, one state's rows), which stands
+  /// only for the reports it holds.
+  int databaseKind = 0;
+  std::set<int> databaseYears;
+  bool excerpt = false;
 };
 
-/// The replacement rules of imports, on the records of one year: existing (what the yearly
-/// files hold) and the records of that year of the batches of this import, in the order
-/// given. In turn, each batch
-///  - of the database replaces every database record that has the kind and the database
-///    number of one of its records (the year is that of the file; the database numbers its
-///    reports by year): the rows of one report (the state segments of a tornado) are replaced
-///    together, so a release imported over an earlier one leaves the corrected rows only,
-///    while an excerpt of the database (a sample of a year's first rows) changes nothing else;
+/// The replacement rules of imports, on the records of one year (full year): existing (what
+/// the yearly files hold) and the records of that year of the batches of this import, in the
+/// order given. In turn, each batch
+///  - of the database, when the year is one of its databaseYears, replaces every database
+///    record of its kind in the year: the SPC releases the database in whole years, with
+///    corrections (and now and then a report withdrawn or numbered anew), so a release
+///    imported over an earlier one leaves exactly the new release. A row moved into the year
+///    from another (a GMT time early on 1 January), and every row of an excerpt, replaces
+///    only the database records of its kind and database number (the state segments of a
+///    tornado share the number and are replaced together);
 ///  - of daily reports replaces every daily record of its convective day and kinds;
 ///  - of another source adds its records.
 /// Last, database records of a kind supersede the daily records of that kind in the year
@@ -108,7 +118,7 @@ struct ReportBatch {
 /// dropped. The result is ordered by month, day and time (then by the text), so the same
 /// inputs give the same bytes whatever their order (the database releases in the order they
 /// came out) and however often they are imported.
-[[nodiscard]] std::vector<std::string> MergeReportRecords(const std::vector<std::string>& existing,
+[[nodiscard]] std::vector<std::string> MergeReportRecords(int year, const std::vector<std::string>& existing,
                                                           const std::vector<ReportBatch>& batches);
 
 /// What a merge into the yearly files did.
@@ -119,10 +129,12 @@ struct YearFileSummary {
   long added = 0;           ///< records that were not there before
   long removed = 0;         ///< records that were there before and were replaced or superseded
   long unchanged = 0;       ///< imported records that were there already, byte for byte
-  /// Database records of earlier imports, of a kind that this import brings for the year,
-  /// whose database number it does not hold: kept (a report the new release has withdrawn, or
-  /// the rest of the year when the import is an excerpt).
-  long notInImport = 0;
+  /// Database records of earlier imports that the new release does not hold at all (no
+  /// record of the same kind and database number): withdrawn, or numbered anew; removed.
+  long withdrawn = 0;
+  /// Database records of earlier imports, of a kind that an excerpt brings for the year,
+  /// whose database number it does not hold: kept.
+  long notInExcerpt = 0;
   /// Imported daily reports left out because the database holds their kind and year.
   long supersededDaily = 0;
 };

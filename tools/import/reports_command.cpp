@@ -30,6 +30,9 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
       batch.source = s.daily ? ReportSource::kDaily : ReportSource::kDatabase;
       batch.dailyDay = s.dailyDay;
       batch.dailyKinds = s.dailyKinds;
+      batch.databaseKind = s.databaseKind;
+      batch.databaseYears = s.databaseYears;
+      batch.excerpt = command.excerpt;
       recordsRead += batch.records.size();
       batches.push_back(std::move(batch));
       wholeTracks += s.wholeTrackRows;
@@ -72,10 +75,14 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
           << " replaced or superseded, " << y.unchanged << " already there";
       if (y.supersededDaily > 0) out << ", " << y.supersededDaily << " daily reports left out: the database holds their year";
       out << "); " << YearFileName("TORN", y.year) << ": " << y.tornadoRecords << " records\n";
-      if (y.notInImport > 0) {
-        reporter.Note(YearFileName("SVR", y.year) + ": " + std::to_string(y.notInImport) +
-                      " database records of earlier imports have a number this import does not hold; kept (a report "
-                      "that a new release withdrew stays until the year is imported into an empty data directory)");
+      if (y.withdrawn > 0) {
+        reporter.Note(YearFileName("SVR", y.year) + ": " + std::to_string(y.withdrawn) +
+                      " database records of an earlier import are not in this one and were removed (a database file "
+                      "stands for the whole years it holds; give --excerpt for a file that holds only some reports)");
+      }
+      if (y.notInExcerpt > 0) {
+        reporter.Note(YearFileName("SVR", y.year) + ": " + std::to_string(y.notInExcerpt) +
+                      " database records of earlier imports are not in the excerpt; kept");
       }
     }
     return 0;
