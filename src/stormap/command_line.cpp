@@ -20,20 +20,26 @@ using common::ParseNumber;
 namespace {
 
 /// The keywords of one normalised command line. Each is looked for as a substring, first
-/// occurrence from the start of the line; positions are 1-based, 0 meaning not found.
+/// occurrence from the start of the line; positions are 1-based, 0 meaning not found. What
+/// each search read is noted in reads, when given, for the messages about the line.
 class Keywords {
  public:
-  explicit Keywords(std::string_view line) : m_line(line) {}
+  Keywords(std::string_view line, std::vector<KeywordRead>* reads) : m_line(line), m_reads(reads) {}
 
   [[nodiscard]] std::size_t Find(std::string_view keyword) const {
     const std::size_t at = m_line.find(keyword);
     return at == std::string_view::npos ? 0 : at + 1;
   }
-  [[nodiscard]] bool Has(std::string_view keyword) const { return Find(keyword) != 0; }
+  [[nodiscard]] bool Has(std::string_view keyword) const {
+    const std::size_t pos = Find(keyword);
+    Note(keyword, pos, 0, false);
+    return pos != 0;
+  }
 
   /// The number formed by the width characters right after the keyword, or absent.
   [[nodiscard]] float Value(std::string_view keyword, std::size_t width, float absent) const {
     const std::size_t pos = Find(keyword);
+    Note(keyword, pos, width, true);
     if (pos == 0) return absent;
     return ParseNumber(Columns(m_line, pos + keyword.size(), width));
   }
@@ -44,6 +50,7 @@ class Keywords {
     std::string_view name = Columns(m_line, pos + keyword.size(), 8);
     const std::size_t blank = name.find(' ');
     if (blank != std::string_view::npos) name = name.substr(0, blank);
+    Note(keyword, pos, name.size(), false);
     return std::string(name);
   }
 
@@ -52,14 +59,20 @@ class Keywords {
     return Has(keyword) ? present : absent;
   }
 
+  /// Notes what one search read.
+  void Note(std::string_view keyword, std::size_t pos, std::size_t width, bool number) const {
+    if (m_reads != nullptr) m_reads->push_back({keyword, pos, pos == 0 ? 0 : width, number});
+  }
+
  private:
   std::string_view m_line;
+  std::vector<KeywordRead>* m_reads;
 };
 
 }  // namespace
 
 ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, reports::ReportFileState& reportFile,
-                              platform::Diagnostics& diag) {
+                              platform::Diagnostics& diag, std::vector<KeywordRead>* reads) {
   (void)diag;
   // Normalising: upper case (a-z only), blanks removed at both ends.
   s.commandLine = std::string(common::TrimBlanks(common::UpperCase(text)));
@@ -84,13 +97,16 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
   s.endDay = ParseNumber(s.endDayText);
 
   // Keywords, in this order.
-  const Keywords k(line);
+  if (reads != nullptr) reads->clear();
+  const Keywords k(line, reads);
   if (const std::size_t pos = k.Find("RES="); pos != 0) {
     if (Columns(line, pos + 4, 2) == "HI") s.baseMapResolution = 2;
     else if (Columns(line, pos + 4, 3) == "VHI") s.baseMapResolution = 3;
     else s.baseMapResolution = 1;
+    k.Note("RES=", pos, s.baseMapResolution == 2 ? 2 : s.baseMapResolution == 3 ? 3 : 0, false);
   } else {
     s.baseMapResolution = 1;
+    k.Note("RES=", 0, 0, false);
   }
 
   if (k.Has("MAPLOAD=")) {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/configuration.hpp"
 #include "common/numbers.hpp"
@@ -20,6 +21,8 @@
 #include "reports/statistics.hpp"
 #include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
+#include "stormap/command_line_checks.hpp"
+#include "stormap/run_summary.hpp"
 #include "common/degrees.hpp"
 #include "stormap/station_list.hpp"
 #include "stormap/usage.hpp"
@@ -85,7 +88,21 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   settings.gridDirectory = config.gridDirectory;
   settings.imageDirectory = config.imageDirectory;
 
-  switch (ParseRunSettings(options.commandLineText, settings, reportFile, machine.diag)) {
+  // --utc: the date/time groups are moved to CST before the line is read.
+  std::string commandText = options.commandLineText;
+  std::string utcNote;
+  if (options.utc) {
+    std::string error;
+    const std::string typed = commandText;
+    if (UtcGroupsToCst(commandText, error)) {
+      utcNote = "--utc: the groups " + std::string(common::Columns(common::TrimBlanks(typed), 1, 23)) + " UTC are read as " +
+                std::string(common::Columns(commandText, 1, 23)) + " CST";
+    } else {
+      utcNote = "--utc: " + error + "; the line is read as typed";
+    }
+  }
+  std::vector<KeywordRead> reads;
+  switch (ParseRunSettings(commandText, settings, reportFile, machine.diag, &reads)) {
     case ParseOutcome::Usage:
       ShowUsage(std::cout, StandardOutputIsTerminal());
       return kExitNormal;
@@ -94,6 +111,14 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     case ParseOutcome::Run:
       break;
   }
+  // What the line says other than its writer most likely meant: one line each, the run goes on.
+  if (!utcNote.empty()) machine.diag.Note(utcNote);
+  const StationKnown known = [](std::string_view id) {
+    float lat = 0, lon = 0;
+    FindStation(id, LoadLetterStartTable(), lat, lon);
+    return lat != -999;
+  };
+  for (const std::string& message : CheckCommandLine(settings, reads, known)) machine.diag.Note(message);
 
   // The map centre: the station, or XLAT= / XLON=.
   map::Projection projection;
@@ -124,6 +149,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
 
   // What hears the marks of the run beside the screen: the outputs asked for by our options.
   scene::ListenerFanout listeners;
+  RunSummary summary;
+  listeners.Add(summary);
   if (observer != nullptr) listeners.Add(*observer);
   std::optional<figure::FigureWriter> figureWriter;
   if (figureOptions) listeners.Add(figureWriter.emplace(*options.figure, *figureOptions, machine.diag));
@@ -203,6 +230,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
   screen.RestoreDefaultPalette();
   machine.LeaveGraphics();
+  machine.diag.Note(summary.Text());
   machine.Finish();
   return kExitNormal;
 }

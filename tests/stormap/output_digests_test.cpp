@@ -9,7 +9,6 @@
 //   cmake --build build --target update-output-digests
 // and committed on its own, saying why. Sets whose data is absent keep their recorded lines.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -31,18 +30,7 @@ namespace fs = std::filesystem;
 const fs::path kDigestFile = fs::path(SM_TEST_DATA_DIR) / "output_digests.txt";
 constexpr const char* kUpdateVariable = "STORMAP_UPDATE_OUTPUT_DIGESTS";
 
-std::string Sha256Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 15];
-  }
-  return text;
-}
+using test::Sha256Hex;
 
 /// Digest of every regular file under dir, by its path relative to dir.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {

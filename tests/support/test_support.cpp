@@ -3,6 +3,7 @@
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,6 +216,19 @@ std::string CommandOutput(const std::string& command) {
 }
 
 bool HavePoppler() { return std::system("pdftotext -v >/dev/null 2>&1") == 0; }
+
+std::string Sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
 
 bool ReadPngRgb(const fs::path& path, int& width, int& height, std::vector<unsigned char>& rgb) {
   png_image image;

@@ -87,6 +87,9 @@ struct RunResult {
 /// True when the PDF tools of poppler-utils (pdftotext, pdfinfo, pdftoppm) are installed.
 [[nodiscard]] bool HavePoppler();
 
+/// The SHA-256 digest of bytes as 64 lower-case hexadecimal digits.
+[[nodiscard]] std::string Sha256Hex(std::string_view bytes);
+
 /// Reads a PNG file into 8-bit RGB; false when it cannot be read.
 bool ReadPngRgb(const std::filesystem::path& path, int& width, int& height, std::vector<unsigned char>& rgb);
 

@@ -38,38 +38,6 @@ void Reporter::Adjust(std::string_view file, long line, std::string_view what) {
 
 void Reporter::Note(std::string_view text) { Emit(std::string(text)); }
 
-long DaysFromCivil(int year, int month, int day) noexcept {
-  // The well-known era arithmetic of the proleptic Gregorian calendar.
-  const long y = static_cast<long>(year) - (month <= 2 ? 1 : 0);
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long mp = (month + 9) % 12;
-  const long doy = (153 * mp + 2) / 5 + day - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(long days, int& year, int& month, int& day) noexcept {
-  const long z = days + 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-bool ValidDate(int year, int month, int day) noexcept {
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-  int y = 0;
-  int m = 0;
-  int d = 0;
-  CivilFromDays(DaysFromCivil(year, month, day), y, m, d);
-  return y == year && m == month && d == day;
-}
-
 long long MinutesOf(const DateTime& t) noexcept {
   return static_cast<long long>(DaysFromCivil(t.year, t.month, t.day)) * 1440 + t.hour * 60 + t.minute;
 }

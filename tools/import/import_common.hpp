@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/calendar.hpp"
+
 namespace sm::importer {
 
 /// The one exception type of the importer: a failure that stops a subcommand (an input that
@@ -52,12 +54,9 @@ struct DateTime {
   int minute = 0;  ///< 0-59
 };
 
-/// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-[[nodiscard]] long DaysFromCivil(int year, int month, int day) noexcept;
-/// The civil date of a day number of DaysFromCivil.
-void CivilFromDays(long days, int& year, int& month, int& day) noexcept;
-/// True when the date exists (month 1-12, day within the month).
-[[nodiscard]] bool ValidDate(int year, int month, int day) noexcept;
+using common::CivilFromDays;
+using common::DaysFromCivil;
+using common::ValidDate;
 /// The same moment shifted by a whole number of minutes (negative goes back), across days,
 /// months and years.
 [[nodiscard]] DateTime AddMinutes(const DateTime& t, long minutes) noexcept;

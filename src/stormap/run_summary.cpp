@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// The end-of-run summary.
+#include "stormap/run_summary.hpp"
+
+#include "common/numbers.hpp"
+#include "common/run_settings.hpp"
+
+namespace sm::stormap {
+
+namespace {
+
+// Column 18 of a report record: its kind (1 tornado, 4 and 5 other tornado-class, 6 hail, 7 wind).
+constexpr std::size_t kKindColumn = 18;
+
+std::string Counted(long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+void RunSummary::Begin(const scene::RunInfo& run) { m_counted = run.settings.countGrid == 1; }
+
+void RunSummary::Report(const scene::ReportMark& report) {
+  ++m_reports;
+  // As the statistics table counts them: by the record's kind, read as a number.
+  const float kind = common::ParseNumber(common::Columns(report.recordText, kKindColumn, 1));
+  if (kind == 1) {
+    ++m_tornadoes;
+  } else if (kind == 6) {
+    ++m_hail;
+  } else if (kind == 7) {
+    ++m_wind;
+  } else {
+    ++m_otherTornadoClass;
+  }
+}
+
+void RunSummary::WatchBox(const scene::WatchMark&) { ++m_watches; }
+
+void RunSummary::OutlookArea(const scene::OutlookAreaMark&) { ++m_outlookAreas; }
+
+std::string RunSummary::Text() const {
+  std::string text = Counted(m_reports, "report", "reports") + (m_counted ? " counted into the grid (" : " plotted (") +
+                     Counted(m_tornadoes, "tornado", "tornadoes");
+  if (m_otherTornadoClass > 0) text += ", " + Counted(m_otherTornadoClass, "other tornado-class report", "other tornado-class reports");
+  text += ", " + std::to_string(m_hail) + " hail, " + std::to_string(m_wind) + " wind); " +
+          Counted(m_watches, "watch", "watches") + " and " + Counted(m_outlookAreas, "outlook area", "outlook areas") +
+          " drawn";
+  return text;
+}
+
+}  // namespace sm::stormap
