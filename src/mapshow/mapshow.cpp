@@ -109,7 +109,13 @@ void ReadViewerCommandLine(std::string_view commandLine, ViewerState& state) {
   const std::string text(common::TrimBlanks(common::UpperCase(commandLine)));
   if (const std::size_t at = text.find(kSingleImageKeyword); at != std::string::npos) {
     state.singleImage = 1;
-    state.singleImageName = state.imageDirectory + NameField(std::string_view(text).substr(at + kSingleImageKeyword.size()));
+    const std::string name = NameField(std::string_view(text).substr(at + kSingleImageKeyword.size()));
+    // The image is one of the image directory's: a name that leads elsewhere is refused.
+    if (const std::string reason = platform::NameLeavesDirectoryReason(name); !reason.empty()) {
+      throw ViewerError(std::string(kSingleImageKeyword) + Printable(name) + ": " + reason + " (the image directory " +
+                        Printable(platform::ResolvePath(state.imageDirectory).string()) + ")");
+    }
+    state.singleImageName = state.imageDirectory + name;
     state.loopShow = 0;
     return;
   }
@@ -153,6 +159,10 @@ void ReadImageList(ViewerState& state, platform::Diagnostics& diag) {
   while (!reader.AtEnd() && reader.ReadItem(item)) {
     const std::string name(common::TrimBlanks(item));
     if (name.empty()) continue;
+    if (const std::string reason = platform::NameLeavesDirectoryReason(name); !reason.empty()) {
+      throw ViewerError(Printable(platform::ShownPath(listName)) + ": image name " + Printable(name) + ": " + reason +
+                        " (the image directory " + Printable(platform::ResolvePath(state.imageDirectory).string()) + ")");
+    }
     if (count == static_cast<std::size_t>(kMaxImages)) {
       ++ignored;
       continue;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -99,6 +100,31 @@ fs::path ResolvePath(std::string_view name) {
   }
   if (resolved.empty()) resolved = given;
   return resolved;
+}
+
+std::string NameLeavesDirectoryReason(std::string_view name) {
+  for (const unsigned char c : name) {
+    if (c < 32 || c == 127) return "the name holds a control character";
+  }
+  if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return "an absolute path names a file outside the directory";
+  // Drive letters name another disk's directory.
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return "a drive name names a file outside the directory";
+  }
+  long depth = 0;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") {
+      if (--depth < 0) return "\"..\" leads out of the directory";
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return {};
 }
 
 std::string NotRegularReason(unsigned mode) {

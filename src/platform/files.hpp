@@ -28,6 +28,11 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+/// Why a name given for a file inside a directory (an image, a grid, an image list entry)
+/// would name a file elsewhere: an absolute path, a ".." that climbs out of the directory
+/// ('/' and '\\' both separate), or a control character. Empty when the name stays inside.
+[[nodiscard]] std::string NameLeavesDirectoryReason(std::string_view name);
+
 /// Opens an existing regular file for binary reading (name resolved as by ReadingPath).
 /// A FIFO, a device, a socket or a directory is refused without waiting and without reading
 /// from it. On failure returns null and sets error to the reason ("No such file or

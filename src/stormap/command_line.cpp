@@ -8,6 +8,7 @@
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
 #include "platform/diagnostics.hpp"
+#include "platform/files.hpp"
 #include "reports/year_files.hpp"
 #include "map/grid.hpp"
 #include "map/map_attributes.hpp"
@@ -109,7 +110,20 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
     k.Note("RES=", 0, 0, false);
   }
 
-  if (k.Has("MAPLOAD=")) {
+  // A name after MAPLOAD=, MAPSAVE= or GRID= names a file in its directory; one that would
+  // name a file elsewhere is refused, and the run goes on as without the keyword.
+  const auto nameInside = [&](std::string_view keyword, std::string_view directory, std::string_view outcome) {
+    if (!k.Has(keyword)) return false;
+    const std::string name = k.Name(keyword);
+    const std::string reason = platform::NameLeavesDirectoryReason(name);
+    if (reason.empty()) return true;
+    diag.Note(std::string(keyword) + name + ": " + reason + " (" + std::string(directory) + "); " + std::string(outcome));
+    return false;
+  };
+  const bool loadInside = nameInside("MAPLOAD=", "the image directory " + platform::ResolvePath(s.imageDirectory).string(), "no image loaded");
+  const bool saveInside = nameInside("MAPSAVE=", "the image directory " + platform::ResolvePath(s.imageDirectory).string(), "the image is not saved");
+  const bool gridInside = nameInside("GRID=", "the grid directory " + platform::ResolvePath(s.gridDirectory).string(), "no grid counted");
+  if (loadInside) {
     s.loadImage = 1;
     s.loadImageName = k.Name("MAPLOAD=");
     const map::MapAttributes attributes = map::ReadMapAttributes(s.imageDirectory + s.loadImageName, diag);
@@ -119,7 +133,7 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
     s.loadImage = -1;
     s.loadImageName.clear();
   }
-  if (k.Has("MAPSAVE=")) {
+  if (saveInside) {
     s.saveImage = 1;
     s.saveImageName = k.Name("MAPSAVE=");
   } else {
@@ -184,7 +198,7 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
   s.countyFilter = k.Value("COUNTY=", 5, -1);
   s.drawHighways = k.Flag("HIWAY", 1, -1);
   s.batchPrint = k.Flag("PRINT", 1, -1);
-  if (k.Has("GRID=")) {
+  if (gridInside) {
     s.countGrid = 1;
     s.gridName = k.Name("GRID=");
     map::CreateGrid(s.gridDirectory + s.gridName, diag);

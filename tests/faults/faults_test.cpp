@@ -317,8 +317,9 @@ TEST(ViewerFaults, DamagedInputsEndWithAMessageNamingTheFile) {
       {"", "FOLDER", 1, "FOLDER.ITI: is a directory"},
       {"{UP}", "SHORT", 1, "SHORT.BP2: plane file holds fewer than the 38400 bytes"},
       {"", "EMPTY", 1, "EMPTY.BP1: not a plane file"},
-      // The first name holds a NUL and an 0xFF byte: shown escaped, not cut short.
-      {"", "BINARY", 1, "mapshow: IMAGES/\\x00\xFF\"GOOD.BP0: the name holds a NUL character\n"},
+      // The first name holds a NUL and an 0xFF byte: refused where the list is read, and
+      // shown escaped, not cut short.
+      {"", "BINARY", 1, "BINARY.ITI: image name \\x00\xFF\"GOOD: the name holds a control character (the image directory images)\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.commandLine);

@@ -354,5 +354,60 @@ TEST_F(HostileFiles, ValuesAtTheEndsOfTheirRangesAreHeldAndTextIsShownEscaped) {
   }
 }
 
+
+// A name given for an image, a grid or an image list entry names a file in its directory;
+// one that leads elsewhere is refused with a message, and nothing is written outside.
+TEST_F(HostileFiles, NamesThatLeaveTheirDirectoryAreRefused) {
+  struct Case {
+    const char* what;
+    Program program;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+    std::vector<fs::path> notWritten;  // files the name would have made outside
+  };
+  const fs::path above = m_dir.Path().parent_path();
+  WriteFile(m_dir / "CLIMB.ITI", "OLD\r\n../../OLD\r\n");
+  const Case kCases[] = {
+      {"MAPSAVE= two directories up", Program::Stormap, {std::string(kPeriod) + " MAPSAVE=../../x"}, 0,
+       "stormap: MAPSAVE=../../X: \"..\" leads out of the directory (the image directory images); the image is not saved\n",
+       {above / "X.BP0", above / "X.ATT"}},
+      {"MAPSAVE= up with backslashes", Program::Stormap, {std::string(kPeriod) + " MAPSAVE=..\\..\\y"}, 0,
+       "MAPSAVE=..\\..\\Y: \"..\" leads out of the directory", {above / "Y.BP0", above / "..\\..\\Y.BP0"}},
+      {"MAPSAVE= here and then up", Program::Stormap, {std::string(kPeriod) + " MAPSAVE=./../z"}, 0,
+       "MAPSAVE=./../Z: \"..\" leads out of the directory", {m_dir / "Z.BP0"}},
+      {"MAPSAVE= an absolute path", Program::Stormap, {std::string(kPeriod) + " MAPSAVE=/tmp/ab"}, 0,
+       "MAPSAVE=/TMP/AB: an absolute path names a file outside the directory", {"/tmp/AB.BP0"}},
+      {"MAPSAVE= a control character", Program::Stormap, {std::string(kPeriod) + " MAPSAVE=A\x1B" "B"}, 0,
+       "MAPSAVE=A\\x1BB: the name holds a control character", {m_dir / "images" / "A\x1B" "B.BP0"}},
+      {"GRID= two directories up", Program::Stormap, {std::string(kPeriod) + " GRID=../../g"}, 0,
+       "stormap: GRID=../../G: \"..\" leads out of the directory (the grid directory grids); no grid counted\n",
+       {above / "G.GRD", above / "G.ATT"}},
+      {"MAPLOAD= one directory up", Program::Stormap, {std::string(kPeriod) + " MAPLOAD=../OLD"}, 0,
+       "MAPLOAD=../OLD: \"..\" leads out of the directory (the image directory images); no image loaded\n", {}},
+      {"SGL= two directories up", Program::Mapshow, {"SGL=../../X"}, 1,
+       "mapshow: SGL=../../X: \"..\" leads out of the directory (the image directory images)\n", {}},
+      {"an image list entry two directories up", Program::Mapshow, {"CLIMB"}, 1,
+       "CLIMB.ITI: image name ../../OLD: \"..\" leads out of the directory (the image directory images)\n", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const FaultRunResult result = Run(c.program, c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    for (const fs::path& file : c.notWritten) {
+      EXPECT_FALSE(fs::exists(file)) << file;
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
+  }
+  // Names that stay inside, through a directory of their own, are kept.
+  fs::create_directories(m_dir / "images" / "SUB");
+  const FaultRunResult inside = Run(Program::Stormap, {std::string(kPeriod) + " MAPSAVE=sub/../n"});
+  EXPECT_EQ(inside.exitCode, 0) << inside.err;
+  EXPECT_THAT(inside.err, Not(HasSubstr("MAPSAVE=")));
+  EXPECT_TRUE(fs::exists(m_dir / "images" / "N.BP3")) << inside.err;
+}
+
 }  // namespace
 }  // namespace sm::test
