@@ -85,6 +85,17 @@ class Installation {
     std::string png;
     std::string printOut;
   };
+  // The figure stormap itself writes of line (FILE.svg, .png, ...).
+  [[nodiscard]] std::string RunFigure(const std::string& line, const std::string& extension) const {
+    test::TempDir out;
+    const test::RunResult r = test::RunProgram(
+        SM_STORMAP_EXE,
+        {"--no-window", "--png", (out / "s.png").string(), "--printer", (out / "p.txt").string(), "--figure",
+         (out / ("f." + extension)).string(), "--dir", Path().string(), "--", line},
+        out.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return test::ReadFile(out / ("f." + extension));
+  }
   [[nodiscard]] Direct RunStormap(const std::string& line) const {
     test::TempDir out;
     const test::RunResult r = test::RunProgram(
@@ -227,6 +238,17 @@ TEST_F(WebServerTest, TheScreenAndTheStatisticsAreStormapsOwn) {
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->status, 200);
   EXPECT_TRUE(screen->body == direct.png) << "the served screen differs from stormap's";
+  // So are the figures (those of this stormap).
+  for (const char* format : {"svg", "png"}) {
+    if (!HasFormat(server, format)) continue;
+    SCOPED_TRACE(format);
+    const auto figure = server.Get(MapPath(kDemoLine, format));
+    ASSERT_TRUE(figure);
+    EXPECT_EQ(figure->status, 200);
+    const std::string own = s_installation->RunFigure(kDemoLine, format);
+    ASSERT_FALSE(own.empty());
+    EXPECT_TRUE(figure->body == own) << "the served figure differs from stormap's";
+  }
 
   const auto stats = server.Get(MapPath(kDemoLine, "stats"));
   ASSERT_TRUE(stats);
