@@ -14,8 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/degrees.hpp"
+#include "common/numbers.hpp"
 
 namespace sm::bench {
 
@@ -135,6 +139,45 @@ inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+/// An installation in dir for the tornado record: the map files of installation and the
+/// reports of the SPC's tornado zip, imported by the importer import. False when the import fails.
+inline bool MakeRecordInstallation(const fs::path& installation, const fs::path& zip, const std::string& import,
+                                   const fs::path& dir) {
+  fs::create_directories(dir / "data");
+  for (const char* name : {"stormap.cfg", "PCCARTO.DAT", "PCMAP.DAT", "STANDARD.MAP", "STANDARD.STN"}) {
+    fs::copy_file(installation / name, dir / name, fs::copy_options::overwrite_existing);
+  }
+  return TimeRun({import, "reports", "--data", (dir / "data").string(), zip.string()}, dir).status == 0;
+}
+
+/// Whether a program of that name is on the PATH.
+inline bool HaveProgram(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+/// The tracks (start and end both given) and points of every tornado record of the files
+/// TORN1950 to TORN2022 in data, in degrees with west longitudes negative, as GMT reads them.
+inline void WriteGmtInput(const fs::path& data, const fs::path& tracks, const fs::path& points) {
+  std::ostringstream t, p;
+  for (int year = 1950; year <= 2022; ++year) {
+    std::ifstream in(data / ("TORN" + std::to_string(year)), std::ios::binary);
+    std::string record(80, ' ');
+    while (in.read(record.data(), 80)) {
+      auto degrees = [&](std::size_t first, std::size_t width) {
+        return sm::common::DdmmToDegrees(sm::common::Columns(record, first, width));
+      };
+      const float slat = degrees(23, 4), slon = degrees(27, 5), elat = degrees(32, 4), elon = degrees(36, 5);
+      if (elat != 0 && elon != 0) {
+        t << ">\n" << -slon << ' ' << slat << '\n' << -elon << ' ' << elat << '\n';
+      } else {
+        p << -slon << ' ' << slat << '\n';
+      }
+    }
+  }
+  Write(tracks, t.str());
+  Write(points, p.str());
 }
 
 }  // namespace sm::bench

@@ -23,13 +23,10 @@
 #include <functional>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_runs.hpp"
-#include "common/degrees.hpp"
-#include "common/numbers.hpp"
 #include "stormap/station_list.hpp"
 
 namespace {
@@ -81,10 +78,6 @@ Pair Interleaved(const std::vector<std::string>& ours, const std::vector<std::st
   return pair;
 }
 
-bool HaveProgram(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::vector<std::string> StormapArgs(const std::string& commandLine) {
   return {g_stormap, "--no-window", "--png", "map.png", "--printer", "print.raw", "--keys", "x", commandLine};
 }
@@ -106,29 +99,6 @@ struct Scratch {
     }
   }
 };
-
-/// The tracks (start and end both given) and points of every tornado record of the files,
-/// in degrees with west longitudes negative, as GMT reads them.
-void WriteGmtInput(const fs::path& data, const fs::path& tracks, const fs::path& points) {
-  std::ostringstream t, p;
-  for (int year = 1950; year <= 2022; ++year) {
-    std::ifstream in(data / ("TORN" + std::to_string(year)), std::ios::binary);
-    std::string record(80, ' ');
-    while (in.read(record.data(), 80)) {
-      auto degrees = [&](std::size_t first, std::size_t width) {
-        return sm::common::DdmmToDegrees(sm::common::Columns(record, first, width));
-      };
-      const float slat = degrees(23, 4), slon = degrees(27, 5), elat = degrees(32, 4), elon = degrees(36, 5);
-      if (elat != 0 && elon != 0) {
-        t << ">\n" << -slon << ' ' << slat << '\n' << -elon << ' ' << elat << '\n';
-      } else {
-        p << -slon << ' ' << slat << '\n';
-      }
-    }
-  }
-  sm::bench::Write(tracks, t.str());
-  sm::bench::Write(points, p.str());
-}
 
 void Ratio(const Pair& pair, const char* peerName, const char* ratioName) {
   std::printf("  stormap %.1f ms, %s %.1f ms: %s %.2f\n", pair.ours * 1e3, peerName, pair.peer * 1e3, ratioName,
@@ -223,7 +193,7 @@ int main(int argc, char** argv) {
         "           for row in csv.reader(io.TextIOWrapper(archive.open(name), encoding='utf-8', newline='')))\n"
         "print(rows)\n",
         zip.string()};
-    const Pair imported = Interleaved(import, HaveProgram("python3") ? python : std::vector<std::string>{}, dir, repeats,
+    const Pair imported = Interleaved(import, sm::bench::HaveProgram("python3") ? python : std::vector<std::string>{}, dir, repeats,
                                       [&] {
                                         std::error_code ec;
                                         fs::remove_all(target, ec);
@@ -240,18 +210,14 @@ int main(int argc, char** argv) {
   // 2: the tornado record to a PNG.
   if (fs::exists(installation / "stormap.cfg")) {
     const fs::path dir = scratch.dir / "record";
-    fs::create_directories(dir / "data");
-    for (const char* name : {"stormap.cfg", "PCCARTO.DAT", "PCMAP.DAT", "STANDARD.MAP", "STANDARD.STN"}) {
-      fs::copy_file(installation / name, dir / name);
-    }
-    if (TimeRun({g_import, "reports", "--data", (dir / "data").string(), zip.string()}, dir).status != 0) {
+    if (!sm::bench::MakeRecordInstallation(installation, zip, g_import, dir)) {
       std::cerr << "floor_bench: the import of " << zip << " failed\n";
       return 1;
     }
     const std::string record = "010150 0000 123122 2359 ICT 10";
     std::vector<std::string> gmt;
-    if (HaveProgram("gmt")) {
-      WriteGmtInput(dir / "data", dir / "tracks.txt", dir / "points.txt");
+    if (sm::bench::HaveProgram("gmt")) {
+      sm::bench::WriteGmtInput(dir / "data", dir / "tracks.txt", dir / "points.txt");
       // The same tracks (three pixels thick) and point triangles on a polar stereographic map
       // of the same region, 640 pixels wide.
       gmt = {"sh", "-c",

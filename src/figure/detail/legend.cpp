@@ -11,6 +11,8 @@ namespace {
 // Entries of the statistics table: totals, and the tornado segments by F-scale.
 constexpr std::size_t kAllReports = 1, kTornadoSegments = 2, kHailReports = 3, kWindReports = 4;
 constexpr std::size_t kFatalities = 5, kInjuries = 6, kFirstFScale = 7;
+// Tornado segments without a rating, counted apart from the F-scale columns.
+constexpr std::size_t kUnratedSegments = 70;
 constexpr int kHighestFScale = 5;
 
 constexpr int kTornadoColour = 12, kHailColour = 2, kWindColour = 9;
@@ -63,10 +65,8 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
     LegendRow tornado = Row("Tornado segments", t[kTornadoSegments]);
     if (drawn) TornadoSymbols(marks, tornado);
     rows.push_back(tornado);
-    float rated = 0;
     for (int f = 0; f <= kHighestFScale; ++f) {
       const float n = t[kFirstFScale + static_cast<std::size_t>(f)];
-      rated += n;
       LegendRow row = Row("F" + std::to_string(f), n);
       row.indented = true;
       if (drawn && marks.run.plotFScale) {
@@ -76,7 +76,7 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
       }
       rows.push_back(row);
     }
-    const float unrated = t[kTornadoSegments] - rated;
+    const float unrated = t[kUnratedSegments];
     if (unrated > 0) {
       LegendRow row = Row("Unrated", unrated);
       row.indented = true;
