@@ -54,6 +54,75 @@ TEST(StormapImport, AFailureLeavesTheOldOutputInPlace) {
   EXPECT_THAT(blocked.err, HasSubstr("blocked/data"));
 }
 
+TEST(StormapImport, AReleaseReplacesTheOneBeforeItAndAnExcerptOnlyWhatItHolds) {
+  test::TempDir dir;
+  const std::string header = "om,yr,mo,dy,date,time,tz,st,stf,stn,mag,inj,fat,loss,closs,slat,slon,elat,elon,len,wid,ns,sn,sg,f1,f2,f3,f4,fc\n";
+  auto row = [](int om, int injuries, const char* time, const char* state) {
+    return std::to_string(om) + ",2018,06,15,2018-06-15," + time + ",3," + state + ",40,0,1," + std::to_string(injuries) +
+           ",0,0,0,35.10,-97.20,35.20,-97.10,5,50,1,1,1,27,0,0,0,0\n";
+  };
+  // Release N: three tornadoes. N+1: the first with one more injury, the second withdrawn.
+  test::WriteFile(dir / "n_torn.csv", header + row(1, 2, "16:25:00", "OK") + row(2, 0, "17:00:00", "OK") + row(3, 0, "18:00:00", "OK"));
+  test::WriteFile(dir / "n1_torn.csv", header + row(1, 3, "16:25:00", "OK") + row(3, 0, "18:00:00", "OK"));
+  // An excerpt that corrects only the third.
+  test::WriteFile(dir / "ok_torn.csv", header + row(3, 5, "18:00:00", "OK"));
+  // The daily reports of that day: the first tornado, preliminary, and a hail report.
+  test::WriteFile(dir / "180615_rpts_torn.csv", "Time,F_Scale,Location,County,State,Lat,Lon,Comments\n2225,UNK,X,CLEVELAND,OK,35.10,-97.20,(OUN)\n");
+  test::WriteFile(dir / "180615_rpts_hail.csv", "Time,Size,Location,County,State,Lat,Lon,Comments\n2230,175,X,CLEVELAND,OK,35.10,-97.20,(OUN)\n");
+  // The database numbers and injuries of a yearly file's records, in file order; daily reports "-".
+  auto reports = [](const fs::path& file) {
+    const std::string bytes = test::ReadFile(file);
+    std::string out;
+    for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) {
+      const std::string om = bytes.substr(at + 41, 6);
+      const std::size_t digits = om.find_first_not_of(' ');
+      out += (out.empty() ? "" : " ") + std::string(1, bytes[at + 17]) + ":" + (digits == std::string::npos ? "-" : om.substr(digits)) +
+             "/" + std::to_string(std::stoi(bytes.substr(at + 55, 3)));
+    }
+    return out;
+  };
+  const std::string n = (dir / "n_torn.csv").string();
+  const std::string n1 = (dir / "n1_torn.csv").string();
+  const std::string dailyT = (dir / "180615_rpts_torn.csv").string();
+  const std::string dailyH = (dir / "180615_rpts_hail.csv").string();
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> imports;
+    const char* reports;  // kind:om/injuries of SVR2018
+    const char* message;  // on standard error of the last import, or empty
+  };
+  const Case kCases[] = {
+      {"release N+1 over N leaves exactly N+1", {{n}, {n1}}, "1:1/3 1:3/0",
+       "SVR2018: 1 database records of an earlier import are not in this one and were removed"},
+      {"daily reports first, then the releases", {{dailyT, dailyH}, {n}, {n1}}, "1:1/3 6:-/0 1:3/0", ""},
+      {"the releases, then daily reports", {{n}, {n1}, {dailyT, dailyH}}, "1:1/3 6:-/0 1:3/0", ""},
+      {"all in one import", {{n, dailyT, n1, dailyH}}, "1:1/3 6:-/0 1:3/0", ""},
+      {"an excerpt replaces only the report it holds", {{n}, {"--excerpt", (dir / "ok_torn.csv").string()}},
+       "1:1/2 1:2/0 1:3/5", "SVR2018: 2 database records of earlier imports are not in the excerpt; kept"},
+      {"without --excerpt a cut-down file stands for its whole year", {{n}, {(dir / "ok_torn.csv").string()}}, "1:3/5",
+       "2 database records of an earlier import are not in this one and were removed"},
+  };
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path data = dir / ("data" + std::to_string(i));
+    test::RunResult last;
+    for (const auto& inputs : c.imports) {
+      std::vector<std::string> args{"reports", "--data", data.string()};
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      last = Import(args, dir.Path());
+      ASSERT_EQ(last.exitCode, 0) << last.err;
+    }
+    EXPECT_EQ(reports(data / "SVR2018"), c.reports);
+    if (*c.message != 0) {
+      EXPECT_THAT(last.err, HasSubstr(c.message));
+    }
+    if (i >= 1 && i <= 3) {
+      EXPECT_EQ(test::ReadFile(data / "SVR2018"), test::ReadFile(dir / "data1/SVR2018")) << "whatever the order";
+    }
+  }
+}
+
 TEST(StormapImport, AnInstallationFromOwnOutlinesDrawsAMap) {
   // configure, outlines (a GeoJSON of one state), stations and demo make a whole installation.
   test::TempDir dir;
