@@ -64,6 +64,37 @@ void SplitSeconds(Duration d, time_t& sec, time_t& usec) {
   usec = static_cast<time_t>(us % 1000000);
 }
 
+// The value of the first name= of the request's query, everything after its first '=' (a line
+// holds '=' of its own, and a script may send those unencoded), decoded by the library; empty
+// and found false when there is none.
+std::string QueryValue(const httplib::Request& req, std::string_view name, bool& found) {
+  found = false;
+  const std::string_view target(req.target);
+  const std::size_t question = target.find('?');
+  if (question == std::string_view::npos) return {};
+  std::string_view query = target.substr(question + 1);
+  query = query.substr(0, query.find('#'));
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const std::size_t equals = pair.find('=');
+    if (httplib::detail::decode_url(std::string(pair.substr(0, equals)), true) == name) {
+      found = true;
+      return equals == std::string_view::npos ? std::string()
+                                              : httplib::detail::decode_url(std::string(pair.substr(equals + 1)), true);
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
+std::string QueryValue(const httplib::Request& req, std::string_view name, const std::string& fallback) {
+  bool found = false;
+  std::string value = QueryValue(req, name, found);
+  return found ? value : fallback;
+}
+
 void Send(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
   if (!reply.fileName.empty()) {
@@ -136,14 +167,15 @@ void WebServer::Impl::Routes() {
   }
 
   http.Get("/map", [this](const httplib::Request& req, httplib::Response& res) {
-    if (!req.has_param("line")) {
+    bool hasLine = false;
+    MapQuery query;
+    query.line = QueryValue(req, "line", hasLine);
+    if (!hasLine) {
       Answer(req, res, MapService::Error(400, "the query needs line=, the stormap command line"));
       return;
     }
-    MapQuery query;
-    query.line = req.get_param_value("line");
-    query.format = req.has_param("format") ? req.get_param_value("format") : "screen";
-    const std::string tz = req.has_param("tz") ? req.get_param_value("tz") : "cst";
+    query.format = QueryValue(req, "format", "screen");
+    const std::string tz = QueryValue(req, "tz", "cst");
     if (tz != "cst" && tz != "utc" && tz != "CST" && tz != "UTC") {
       Answer(req, res, MapService::Error(400, "tz= is cst or utc"));
       return;
@@ -153,7 +185,7 @@ void WebServer::Impl::Routes() {
   });
 
   http.Get("/stations", [this](const httplib::Request& req, httplib::Response& res) {
-    const std::string prefix = req.has_param("prefix") ? req.get_param_value("prefix") : "";
+    const std::string prefix = QueryValue(req, "prefix", "");
     if (prefix.size() > 6) {
       Answer(req, res, MapService::Error(400, "prefix= is the beginning of a station identifier (at most 6 characters)"));
       return;

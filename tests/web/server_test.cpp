@@ -163,6 +163,7 @@ class Server {
   [[nodiscard]] httplib::Result Get(const std::string& path, const httplib::Headers& headers = {}) const {
     httplib::Client client("127.0.0.1", m_port);
     client.set_read_timeout(30, 0);
+    client.set_url_encode(false);  // the request goes as written
     return client.Get(path, headers);
   }
 
@@ -282,6 +283,18 @@ TEST_F(WebServerTest, TheScreenAndTheStatisticsAreStormapsOwn) {
   ASSERT_EQ(body["tables"].size(), 3U);
   EXPECT_EQ(body["tables"][2]["title"], "TORNADO SEGMENTS");
   EXPECT_EQ(body["tables"][2]["rows"][0]["values"][6], printed["TORN"]);
+
+  // A script that leaves the line's own '=' and blanks unencoded ('+') is read alike, as is a
+  // name given twice (the first counts).
+  std::string plain = kDemoLine;
+  std::replace(plain.begin(), plain.end(), ' ', '+');
+  for (const std::string& path : {"/map?format=stats&line=" + plain, "/map?line=" + plain + "&format=stats&line=0520"}) {
+    SCOPED_TRACE(path);
+    const auto again = server.Get(path);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->status, 200) << again->body;
+    EXPECT_EQ(json::parse(again->body)["line"], kDemoLine);
+  }
 }
 
 TEST_F(WebServerTest, ErrorsAreJsonWithAStatusThatSaysWhatWasWrong) {
