@@ -7,6 +7,7 @@ packages=(
   console-setup-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   libproj-dev proj-bin
+  libgdal-dev gdal-bin
   clang libclang-rt-dev
   fonts-dejavu-core poppler-utils cups-client libxml2-dev
   unzip

@@ -29,7 +29,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   CLI::App app{program + ": the options below come first; everything after them (or after a lone --) is the " +
                program + " command line itself."};
   app.set_help_flag("--help", "Print these options and the command-line usage, then end");
-  std::string png, keys, printer, dir, sections;
+  std::string png, keys, printer, dir, sections, exportPath;
   app.add_option("--png", png, "Write the final screen to FILE as a PNG")->type_name("FILE");
   app.add_option("--keys", keys, "Key script: plain characters, {F1}-{F4}, {UP}, {DOWN}, {ESC}, {ENTER}")->type_name("TEXT");
   app.add_option("--printer", printer,
@@ -55,6 +55,10 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
     app.add_flag("--utc", utc,
                  "The two date/time groups of the command line are UTC: they are turned into CST (UTC - 6 hours) "
                  "before the run");
+    app.add_option("--export", exportPath,
+                   "At the end of the run, write what it selected for GIS; the format follows the name: .gpkg, "
+                   ".geojson, .csv, .kml or .shp")
+        ->type_name("FILE");
   }
   double dwell = options.dwellSeconds;
   if (program == kMapshow) {
@@ -82,7 +86,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   // the program's own command line. CLI11 then sees only our part, so that a misspelt
   // option is an error and not the start of the command line.
   static const char* const kWithValue[] = {"--png",    "--keys",   "--printer",     "--dir",          "--sections",
-                                           "--output", "--dwell",  "--figure",      "--figure-size",  "--figure-legend"};
+                                           "--output", "--dwell",  "--figure",      "--figure-size",  "--figure-legend", "--export"};
   std::vector<std::string> ours{argc > 0 ? argv[0] : program};
   std::vector<std::string> rest;
   int i = 1;
@@ -140,6 +144,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
     if (app.count("--figure-size") > 0) options.figureSize = figureSize;
     if (app.count("--figure-legend") > 0) options.figureLegend = figureLegend;
   }
+  if (program == kStormap && app.count("--export") > 0) options.exportPath = absolute(exportPath);
   if (app.count("--dir") > 0) options.dir = dir;
   options.utc = utc;
   options.dwellSeconds = dwell;

@@ -23,6 +23,7 @@ struct PlatformOptions {
   std::optional<std::string> figure;        ///< stormap --figure FILE
   std::optional<std::string> figureSize;    ///< stormap --figure-size WxH
   std::optional<std::string> figureLegend;  ///< stormap --figure-legend on|off
+  std::optional<std::string> exportPath;  ///< --export FILE (stormap): what the run selected, for GIS
   WindowMode window = WindowMode::Automatic;
   bool help = false;
   bool utc = false;           ///< --utc (stormap): the date/time groups of the command line are UTC

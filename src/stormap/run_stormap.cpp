@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@
 #include "map/map_attributes.hpp"
 #include "stormap/keys_after_plotting.hpp"
 #include "scene/scene.hpp"
+#include "export/exporter.hpp"
+#include "export/export_target.hpp"
 
 namespace sm::stormap {
 
@@ -71,6 +74,13 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   } else if (options.figureSize || options.figureLegend) {
     std::cerr << "stormap: --figure-size and --figure-legend need --figure FILE (try --help)\n";
     return kExitUsage;
+  }
+  if (options.exportPath) {
+    std::string error;
+    if (!exports::CheckExportTarget(*options.exportPath, error)) {
+      std::cerr << "stormap: --export " << *options.exportPath << ": " << error << " (try --help)\n";
+      return kExitUsage;
+    }
   }
   platform::Machine machine("stormap", options);
   platform::Screen& screen = machine.screen;
@@ -154,6 +164,17 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   if (observer != nullptr) listeners.Add(*observer);
   std::optional<figure::FigureWriter> figureWriter;
   if (figureOptions) listeners.Add(figureWriter.emplace(*options.figure, *figureOptions, machine.diag));
+  std::unique_ptr<scene::Listener> exporter;
+  if (options.exportPath) {
+    std::string error;
+    exporter = exports::LoadExporter({*options.exportPath, exports::QuotedArguments(argc, argv)}, machine.diag, std::cerr,
+                                     error);
+    if (exporter == nullptr) {
+      std::cerr << "stormap: --export " << *options.exportPath << ": " << error << '\n';
+      return kExitFailure;
+    }
+    listeners.Add(*exporter);
+  }
   if (!listeners.Empty()) {
     machine.SetScene(&listeners);
     listeners.Begin({settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom});

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// Staged export files: a hidden directory beside the target, renamed out of when complete.
+#include "export/gis/detail/staged_files.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.hpp"
+
+namespace sm::exports::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Removes ".NAME.part-PID-N" directories of processes that no longer run.
+void RemoveAbandoned(const fs::path& dir, const std::string& targetName) {
+  const std::string prefix = "." + targetName + ".part-";
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || !it->is_directory(ec)) continue;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 || rest.find_first_not_of("0123456789") != dash) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removeError;
+    fs::remove_all(it->path(), removeError);
+  }
+}
+
+bool SyncFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+StagedFiles::~StagedFiles() {
+  if (m_dir.empty()) return;
+  std::error_code ec;
+  fs::remove_all(m_dir, ec);
+}
+
+bool StagedFiles::Open(const fs::path& target, std::string& error) {
+  static std::atomic<unsigned> counter{0};
+  m_targetDir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string name = target.filename().string();
+  RemoveAbandoned(m_targetDir, name);
+  const fs::path dir =
+      m_targetDir / ("." + name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::error_code ec;
+  if (!fs::create_directory(dir, ec) || ec) {
+    error = ec ? ec.message() : "a file of the temporary name exists";
+    return false;
+  }
+  m_dir = dir;
+  return true;
+}
+
+bool StagedFiles::Commit(std::vector<fs::path>& committed, std::string& error) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(m_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    files.push_back(it->path());
+  }
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    if (!SyncFile(file)) {
+      error = file.filename().string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  // A place that no file can take (a directory of the name) is found before anything moves.
+  std::vector<fs::path> places;
+  for (const fs::path& file : files) {
+    places.push_back(platform::ResolvePath((m_targetDir / file.filename()).string()));
+    if (fs::is_directory(places.back(), ec)) {
+      error = places.back().string() + ": is a directory";
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path& file = files[i];
+    const fs::path& place = places[i];
+    if (std::rename(file.c_str(), place.c_str()) != 0) {
+      error = place.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    committed.push_back(place);
+  }
+  fs::remove_all(m_dir, ec);
+  m_dir.clear();
+  return true;
+}
+
+}  // namespace sm::exports::detail

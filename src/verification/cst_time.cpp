@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// Moments in Central Standard Time: civil-calendar arithmetic through std::chrono.
+#include "verification/cst_time.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace sm::verification {
+
+namespace {
+
+constexpr int kMinutesPerDay = 24 * 60;
+// The records' two-digit years never reach beyond 1950-2049, but a malformed field is no
+// reason to step outside the calendar std::chrono handles.
+constexpr int kFirstYear = 1, kLastYear = 9999;
+
+std::string Iso(std::int64_t minutes, const char* zone) {
+  const std::int64_t dayNumber = minutes >= 0 ? minutes / kMinutesPerDay : -((-minutes + kMinutesPerDay - 1) / kMinutesPerDay);
+  const int minuteOfDay = static_cast<int>(minutes - dayNumber * kMinutesPerDay);
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{dayNumber}}};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d%s", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), minuteOfDay / 60,
+                minuteOfDay % 60, zone);
+  return text;
+}
+
+}  // namespace
+
+std::optional<CstMinute> CstMinuteOf(int year, int month, int day, float hhmm) noexcept {
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  if (!(hhmm >= 0) || hhmm > 2359 || std::floor(hhmm) != hhmm) return std::nullopt;
+  const int whole = static_cast<int>(hhmm);
+  const int hours = whole / 100, minutes = whole % 100;
+  if (hours > 23 || minutes > 59) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return std::nullopt;
+  const std::int64_t days = std::chrono::sys_days{date}.time_since_epoch().count();
+  return CstMinute{days * kMinutesPerDay + hours * 60 + minutes};
+}
+
+CstMinute AddDays(CstMinute moment, int days) noexcept {
+  return CstMinute{moment.minutes + static_cast<std::int64_t>(days) * kMinutesPerDay};
+}
+
+std::string IsoCst(CstMinute moment) { return Iso(moment.minutes, "-06:00"); }
+
+std::string IsoUtc(CstMinute moment) { return Iso(moment.minutes + kUtcMinusCstMinutes, "Z"); }
+
+}  // namespace sm::verification

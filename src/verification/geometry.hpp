@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// Which side of a drawn outline a point lies on, in the plane the map is drawn in.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace sm::verification {
+
+/// A point of the drawing plane: screen pixels (or map-plane units), x to the right and y
+/// DOWNWARD, so that "right of a line" is where the screen shows it.
+struct PlanePoint {
+  double x = 0;
+  double y = 0;
+};
+
+/// The answer of a containment test that may not be decidable.
+enum class Containment : std::uint8_t { Outside, Inside, Unknown };
+
+/// True when p lies inside the closed ring or on its outline (within tolerance, in the plane's
+/// units). The ring's last point may repeat its first; either way the ring is closed. Rings of
+/// fewer than three distinct points contain only the points of their outline. Self-crossing
+/// rings follow the even-odd rule, as a fill of the outline would.
+[[nodiscard]] bool RingContains(std::span<const PlanePoint> ring, PlanePoint p, double tolerance) noexcept;
+
+/// For an area given as an open line with the area to its RIGHT as the line is followed (the
+/// outlook products' convention; the line's ends meet the national border, which is not
+/// given): Inside when p lies right of the line or on it (within tolerance), Outside when it
+/// lies left of it, Unknown when the point nearest to p on the line is one of its two ends, so
+/// that only the border the line runs to could tell, and for a line of fewer than two distinct
+/// points. The side is taken at the nearest point of the line: across a segment by that
+/// segment, at a bend by both segments that meet there (right of both where the line turns
+/// right, right of either where it turns left).
+[[nodiscard]] Containment RightOfOpenLine(std::span<const PlanePoint> line, PlanePoint p, double tolerance) noexcept;
+
+}  // namespace sm::verification
