@@ -10,7 +10,7 @@ packages=(
   libgdal-dev gdal-bin
   clang libclang-rt-dev
   fonts-dejavu-core poppler-utils cups-client libxml2-dev
-  unzip
+  unzip man-db
   xvfb xdotool imagemagick
   nodejs npm
   libcpp-httplib-dev chromium

@@ -34,7 +34,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   app.add_option("--keys", keys, "Key script: plain characters, {F1}-{F4}, {UP}, {DOWN}, {ESC}, {ENTER}")->type_name("TEXT");
   app.add_option("--printer", printer,
                  "Printer: FILE.pdf (PDF print-out), lp or lp:QUEUE (system spooler), any other path (raw stream); "
-                 "default: $STORMAP_PRINTER, else STORMAP.PDF in the working directory")
+                 "default: $STORMAP_PRINTER, else STORMAP.PDF in the output place")
       ->type_name("DEST");
   app.add_option("--dir", dir,
                  "The installation to run in (where stormap.cfg and the map files are); default: $STORMAP_DIR, else "
@@ -47,7 +47,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
       ->type_name("DIR");
   app.add_option("--sections", sections,
                  "Directory that stands for D:\\GRAPHIC, the section files (default: $STORMAP_SECTIONS, else GRAPHIC "
-                 "in the working directory)")
+                 "in the installation)")
       ->type_name("DIR");
   app.set_version_flag("--version", VersionText(program), "Print the version, then end");
   bool utc = false;
@@ -63,9 +63,10 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   double dwell = options.dwellSeconds;
   if (program == kMapshow) {
     app.add_option("--dwell", dwell,
-                   "Seconds each image of a slide show stays on the screen (a key ends the wait; 0: none)")
+                   "Seconds each image of a slide show stays on the screen, 0 to 86400 (a key ends the wait; 0: none; "
+                   "default 1)")
         ->type_name("SECONDS")
-        ->check(CLI::Range(0.0, kLongestDwellSeconds));
+        ->check(CLI::Range(0.0, kLongestDwellSeconds).description(""));
   }
   std::string figure, figureSize, figureLegend;
   if (program == kStormap) {

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/options.hpp"
 #include "web/map_service.hpp"
 #include "web/server.hpp"
 #include "web/workspace.hpp"
@@ -76,10 +77,13 @@ int main(int argc, char** argv) {
   app.add_option("--client-timeout", clientTimeout,
                  "Seconds a client may take to send a request or to take an answer (default 10)")
       ->check(CLI::Range(0.1, 3600.0));
+  app.set_version_flag("--version", sm::platform::VersionText("stormap-web"), "Print the version, then end");
   app.add_option("--work", work, "Where the runs' private directories are made (default: $TMPDIR, else /tmp)")->type_name("DIR");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     (void)app.exit(e);
