@@ -2,10 +2,12 @@
 // The yearly report files: which file of a year is read, and the year-by-year reading.
 #include "reports/year_files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "map/carto2/projection.hpp"
 #include "platform/files.hpp"
 #include "platform/machine.hpp"
+#include "platform/workers.hpp"
 #include "reports/report_plotting.hpp"
 #include "reports/report_record.hpp"
 #include "reports/report_selection.hpp"
@@ -33,6 +36,10 @@ constexpr int kFirstWindowYear = 1950;
 constexpr int kLastWindowYear = 2049;
 // Records per block read: large reads keep the file system out of the per-record work.
 constexpr std::size_t kRecordsPerBlock = 8192;
+// A block of at least this many records is parsed and selected on the workers, in parts of
+// about this size; a smaller one costs more to hand over than to do.
+constexpr std::size_t kSharedRecords = 1024;
+constexpr std::size_t kRecordsPerPart = 512;
 
 bool HailOrWindMayBeWanted(const common::RunSettings& s) noexcept {
   return s.hailLower != 999 || s.windLower != 999 || s.fatalitiesLowerHail != 999 || s.fatalitiesLowerWind != 999 ||
@@ -78,6 +85,68 @@ class ProgressLine {
   std::string m_line;
 };
 
+/// A record parsed and tested by the selection, waiting for its turn to be plotted.
+struct SelectedRecord {
+  ReportRecord record;
+  PlotValues values;
+  bool selected = false;
+};
+
+/// The records of one read of a file, and what the selection made of them.
+struct RecordBlock {
+  std::vector<char> bytes;  // kRecordsPerBlock records, allocated on first use
+  std::size_t filled = 0;  // bytes held, the last (filled % kReportRecordSize) of them a fragment
+  std::vector<SelectedRecord> records;
+
+  [[nodiscard]] std::size_t Count() const noexcept { return filled / kReportRecordSize; }
+  [[nodiscard]] std::string_view Record(std::size_t i) const noexcept {
+    return {bytes.data() + i * kReportRecordSize, kReportRecordSize};
+  }
+};
+
+/// The reads of one file, one block at a time: each read fills the block after the fragment
+/// that the one before left, as a single buffer read again and again would be filled. The end
+/// of the file (or a failed read) is kept for the reader to tell when it gets there in order.
+class BlockSource {
+ public:
+  explicit BlockSource(std::FILE* file) : m_file(file) {}
+
+  /// Fills block with the next read that holds at least one whole record; false at the end.
+  bool Next(RecordBlock& block) {
+    block.bytes.resize(kRecordsPerBlock * kReportRecordSize);
+    std::memcpy(block.bytes.data(), m_fragment.data(), m_fragmentSize);
+    block.filled = m_fragmentSize;
+    while (true) {
+      const std::size_t got = std::fread(block.bytes.data() + block.filled, 1, block.bytes.size() - block.filled, m_file);
+      block.filled += got;
+      if (got == 0) {
+        if (std::ferror(m_file) != 0) {
+          m_failed = true;
+          m_failure = platform::ErrnoText();
+        }
+        m_fragmentSize = block.filled;  // under one record, or nothing would be read again
+        return false;
+      }
+      if (block.filled >= kReportRecordSize) break;
+    }
+    m_fragmentSize = block.filled % kReportRecordSize;
+    std::memcpy(m_fragment.data(), block.bytes.data() + block.filled - m_fragmentSize, m_fragmentSize);
+    return true;
+  }
+
+  [[nodiscard]] bool Failed() const noexcept { return m_failed; }
+  [[nodiscard]] const std::string& Failure() const noexcept { return m_failure; }
+  /// The bytes after the last whole record at the end of the file.
+  [[nodiscard]] std::size_t FinalFragment() const noexcept { return m_fragmentSize; }
+
+ private:
+  std::FILE* m_file;
+  std::array<char, kReportRecordSize> m_fragment{};
+  std::size_t m_fragmentSize = 0;
+  bool m_failed = false;
+  std::string m_failure;
+};
+
 /// Everything the reading of one file needs.
 class YearReader {
  public:
@@ -90,7 +159,7 @@ class YearReader {
         progress(m.screen),
         positions(sel.Projection()),
         endYear(common::FullYear(s.endYear)),
-        buffer(kRecordsPerBlock * kReportRecordSize) {}
+        workers(platform::AvailableThreads()) {}
 
   const common::RunSettings& settings;
   const ReportSelection& selection;
@@ -100,23 +169,105 @@ class YearReader {
   PositionMemo positions;
   int endYear;  // full year
   ReportRecord record;
-  std::vector<char> buffer;
+  std::array<RecordBlock, 2> blocks;
+  std::vector<std::unique_ptr<PositionMemo>> workerMemos;  // one per worker beyond this thread
+  // Parsing and selection run on the workers, a block ahead of the plotting, which stays on
+  // this thread and in the order of the file. Declared last: its threads end before the blocks
+  // and memos they use go.
+  platform::Workers workers;
 
-  /// One record: progress line, early stop in the end year's severe-report file, selection
-  /// and plotting. Returns false when the reading of the file ends after this record.
-  bool Process(std::string_view block, float reportFileKind) {
-    ParseReportRecord(block, record);
-    progress.Show(record);
+  /// One record parsed and selected: progress line, early stop in the end year's severe-report
+  /// file, and plotting. Returns false when the reading of the file ends after this record.
+  bool Plot(const ReportRecord& r, bool isSelected, const PlotValues& values, float reportFileKind) {
+    progress.Show(r);
     bool keepReading = true;
-    if (reportFileKind == 1 && common::FullYear(record.yearNumber) == endYear) {
-      if ((record.monthNumber == settings.endMonth && record.dayNumber > settings.endDay) ||
-          record.monthNumber > settings.endMonth) {
+    if (reportFileKind == 1 && common::FullYear(r.yearNumber) == endYear) {
+      if ((r.monthNumber == settings.endMonth && r.dayNumber > settings.endDay) || r.monthNumber > settings.endMonth) {
         keepReading = false;
       }
     }
-    PlotValues values;
-    if (selection.SelectReport(record, positions, values)) PlotReport(record, values, settings, statistics, machine);
+    if (isSelected) PlotReport(r, values, settings, statistics, machine);
     return keepReading;
+  }
+
+  /// How a file read to its end ended, after so many records: a failed read, or a fragment of a
+  /// record that is not read as one (nothing for a clean end).
+  void TellEnd(const ReportFileState& state, long records, bool failed, const std::string& failure,
+               std::size_t fragment) {
+    if (failed) {
+      machine.diag.Skip(state.fileName, "read failed after record " + std::to_string(records) + ": " + failure +
+                                            "; rest of the file skipped");
+    } else if (fragment > 0) {
+      machine.diag.Skip(state.fileName, "ends in a fragment of " + std::to_string(fragment) + " bytes after record " +
+                                            std::to_string(records) + "; it is not read as a record");
+    }
+  }
+
+  /// One record read on this thread: parsed, selected and plotted.
+  bool Process(std::string_view block, float reportFileKind) {
+    ParseReportRecord(block, record);
+    PlotValues values;
+    const bool isSelected = selection.SelectReport(record, positions, values);
+    return Plot(record, isSelected, values, reportFileKind);
+  }
+
+  /// The reading on this thread alone, record by record from one buffer read again and again.
+  void ReadInOrder(const ReportFileState& state, std::FILE* file) {
+    std::vector<char>& buffer = blocks[0].bytes;
+    buffer.resize(kRecordsPerBlock * kReportRecordSize);
+    std::size_t filled = 0, pos = 0;
+    long records = 0;
+    while (true) {
+      if (filled - pos < kReportRecordSize) {
+        const std::size_t rest = filled - pos;
+        if (rest > 0) std::memmove(buffer.data(), buffer.data() + pos, rest);
+        filled = rest;
+        pos = 0;
+        const std::size_t got = std::fread(buffer.data() + filled, 1, buffer.size() - filled, file);
+        filled += got;
+        if (got == 0) {
+          TellEnd(state, records, std::ferror(file) != 0, std::ferror(file) != 0 ? platform::ErrnoText() : "", rest);
+          return;
+        }
+        if (filled < kReportRecordSize) continue;
+      }
+      ++records;
+      const bool keepReading = Process(std::string_view(buffer.data() + pos, kReportRecordSize), state.reportFileKind);
+      pos += kReportRecordSize;
+      if (!keepReading) return;
+    }
+  }
+
+  /// Parses and selects the records of a block: on the workers, beside the caller, when the
+  /// block is large enough to pay for it, else at once on the caller. Finish ends it.
+  void StartSelecting(RecordBlock& block) {
+    const std::size_t count = block.Count();
+    if (block.records.size() < count) block.records.resize(count);
+    while (workerMemos.size() + 1 < static_cast<std::size_t>(workers.Count())) {
+      workerMemos.push_back(std::make_unique<PositionMemo>(selection.Projection()));
+    }
+    const std::size_t parts = count < kSharedRecords ? 1 : (count + kRecordsPerPart - 1) / kRecordsPerPart;
+    const std::size_t perPart = (count + parts - 1) / parts;
+    workers.Start(parts, [this, &block, count, perPart](std::size_t part, int worker) {
+      PositionMemo& memo = worker == 0 ? positions : *workerMemos[static_cast<std::size_t>(worker - 1)];
+      const std::size_t last = std::min(count, (part + 1) * perPart);
+      for (std::size_t i = part * perPart; i < last; ++i) {
+        SelectedRecord& s = block.records[i];
+        ParseReportRecord(block.Record(i), s.record);
+        s.selected = selection.SelectReport(s.record, memo, s.values);
+      }
+    });
+  }
+
+  /// Plots the records of a block in order; returns how many (fewer than all when the file's
+  /// reading ends early).
+  std::size_t PlotBlock(const RecordBlock& block, float reportFileKind) {
+    const std::size_t count = block.Count();
+    for (std::size_t i = 0; i < count; ++i) {
+      const SelectedRecord& s = block.records[i];
+      if (!Plot(s.record, s.selected, s.values, reportFileKind)) return i + 1;
+    }
+    return count;
   }
 
   void ReadFile(const ReportFileState& state) {
@@ -127,34 +278,30 @@ class YearReader {
                                             std::to_string(state.currentYear));
       return;
     }
-    std::size_t filled = 0, pos = 0;
-    long records = 0;
-    while (true) {
-      if (filled - pos < kReportRecordSize) {
-        const std::size_t rest = filled - pos;
-        if (rest > 0) std::memmove(buffer.data(), buffer.data() + pos, rest);
-        filled = rest;
-        pos = 0;
-        const std::size_t got = std::fread(buffer.data() + filled, 1, buffer.size() - filled, file.get());
-        filled += got;
-        if (got == 0) {
-          if (std::ferror(file.get()) != 0) {
-            machine.diag.Skip(state.fileName, "read failed after record " + std::to_string(records) + ": " +
-                                                  platform::ErrnoText() + "; rest of the file skipped");
-          } else if (rest > 0) {
-            machine.diag.Skip(state.fileName, "ends in a fragment of " + std::to_string(rest) +
-                                                  " bytes after record " + std::to_string(records) +
-                                                  "; it is not read as a record");
-          }
-          return;
-        }
-        if (filled < kReportRecordSize) continue;
-      }
-      ++records;
-      const bool keepReading = Process(std::string_view(buffer.data() + pos, kReportRecordSize), state.reportFileKind);
-      pos += kReportRecordSize;
-      if (!keepReading) return;
+    if (workers.Count() == 1) {
+      ReadInOrder(state, file.get());
+      return;
     }
+    BlockSource source(file.get());
+    long records = 0;
+    RecordBlock* current = &blocks[0];
+    RecordBlock* next = &blocks[1];
+    bool more = source.Next(*current);
+    if (more) StartSelecting(*current);
+    while (more) {
+      workers.Wait();
+      // The next block is read and selected while this one is plotted.
+      more = source.Next(*next);
+      if (more) StartSelecting(*next);
+      const std::size_t plotted = PlotBlock(*current, state.reportFileKind);
+      records += static_cast<long>(plotted);
+      if (plotted < current->Count()) {
+        if (more) workers.Wait();
+        return;
+      }
+      std::swap(current, next);
+    }
+    TellEnd(state, records, source.Failed(), source.Failure(), source.FinalFragment());
   }
 };
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -339,6 +340,99 @@ TEST_F(ReportReading, ProgressLineShowsTheLastRecordRead) {
                            Dated("90", "05", "21", "1400", "c"));
   Read(Period("052090 1200", "053190 1200"));
   EXPECT_EQ(StatusRow(), StatusRowShowing("Reading:  05/21/90"));
+}
+
+/// What a reading leaves behind: the screen, the printed records, the statistics and the messages.
+struct ReadingTrace {
+  std::string pixels, printed, errors;
+  StatisticsTable statistics{};
+};
+
+/// Reads the period from dataDirectory with the given number of threads.
+ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirectory, int threads) {
+  ::setenv("STORMAP_THREADS", std::to_string(threads).c_str(), 1);
+  sm::test::TempDir out;
+  std::ostringstream errors;
+  ReadingTrace trace;
+  {
+    platform::Machine machine("stormap", test::Headless((out / "print.raw").string()), &errors);
+    s.dataDirectory = dataDirectory;
+    s.printSelectedRecords = 1;
+    ReportFileState state;
+    ChooseYearFile(s, common::FullYear(common::ParseNumber(s.beginYearText)), state);
+    ReadReportPeriod(s, state, test::TestProjection(), 0, trace.statistics, machine);
+    trace.pixels.assign(machine.screen.Pixels().begin(), machine.screen.Pixels().end());
+    trace.errors = errors.str();
+    machine.Finish();
+  }
+  ::unsetenv("STORMAP_THREADS");
+  trace.printed = sm::test::ReadFile(out / "print.raw");
+  return trace;
+}
+
+TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
+  // Years of many blocks of varied reports (every kind, tracks, points, positions in and out
+  // of the map, dates before, in and after the period): the end year's severe-report file is
+  // ended early by a record in its third block and the year before ends in a fragment, and
+  // the other years are files of a few records, a block and a half, and none.
+  std::mt19937 rng(15);
+  std::uniform_int_distribution<int> pick(0, 999);
+  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  auto records = [&](std::string_view yy, int count, int stopAt) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      RecordFields f;
+      f.year = yy;
+      const std::string month = two(i == stopAt ? 6 : 1 + pick(rng) % 5), day = two(1 + pick(rng) % 28);
+      const std::string time = two(pick(rng) % 24) + two(pick(rng) % 60);
+      const std::string kinds[] = {"1", "4", "5", "6", "7", "2"};
+      const std::string kind = kinds[pick(rng) % 6];
+      // Mostly within a few degrees of the map centre, some far outside it.
+      const int spread = pick(rng) % 10 == 0 ? 4 : 1;
+      auto latitude = [&] { return std::to_string(3400 + pick(rng) * 2 * spread / 10); };
+      auto longitude = [&] { return "0" + std::to_string(9650 + pick(rng) * 2 * spread / 10); };
+      const std::string startLat = latitude(), startLon = longitude();
+      const std::string endLat = pick(rng) % 3 == 0 ? "    " : latitude(), endLon = longitude();
+      const std::string fScale = std::to_string(pick(rng) % 10), size = std::to_string(100 + pick(rng) % 900);
+      const std::string tag = std::to_string(i);
+      f.month = month;
+      f.day = day;
+      f.time = time;
+      f.kind = kind;
+      f.startLat = startLat;
+      f.startLon = startLon;
+      f.endLat = endLat;
+      f.endLon = endLon;
+      f.fScale = fScale;
+      f.magnitude = size;
+      f.tag = tag;
+      text += RecordText(f);
+    }
+    return text;
+  };
+  sm::test::TempDir dir;
+  sm::test::WriteFile(dir / "SVR1987", records("87", 3, -1));
+  sm::test::WriteFile(dir / "SVR1988", records("88", 12000, -1));
+  sm::test::WriteFile(dir / "SVR1989", records("89", 30000, -1) + "fragment");
+  sm::test::WriteFile(dir / "SVR1990", records("90", 40000, 20000));
+  const std::string data = dir.Path().string() + "/";
+  for (const char* symbols : {"", "values"}) {
+    SCOPED_TRACE(symbols);
+    common::RunSettings s = Period("031587 1200", "052090 1200");
+    if (*symbols != '\0') s.plotFScale = s.plotHailSize = s.plotWindSpeed = 1;
+    const ReadingTrace alone = ReadWithThreads(s, data, 1);
+    ASSERT_THAT(alone.errors, HasSubstr("SVR1989: ends in a fragment of 8 bytes after record 30000"));
+    ASSERT_GT(alone.printed.size(), 82u * 1000) << alone.printed.size() / 82;
+    ASSERT_LT(alone.printed.size(), 82u * 60000);  // the end year's file was ended early
+    for (const int threads : {2, 4, 7}) {
+      SCOPED_TRACE(threads);
+      const ReadingTrace shared = ReadWithThreads(s, data, threads);
+      EXPECT_TRUE(shared.pixels == alone.pixels);
+      EXPECT_TRUE(shared.printed == alone.printed);
+      EXPECT_EQ(shared.errors, alone.errors);
+      EXPECT_EQ(shared.statistics, alone.statistics);
+    }
+  }
 }
 
 }  // namespace

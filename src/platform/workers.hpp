@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// A few threads that share the parts of one job with the thread that asks for it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sm::platform {
+
+/// The number of threads a job of the machine may use: STORMAP_THREADS when it names a whole
+/// number from 1 up, else the processors the machine has, at most 4 (beyond that the reports
+/// are parsed faster than they are drawn, and more threads only cost their hand-overs).
+[[nodiscard]] int AvailableThreads();
+
+/// Threads that run the parts of a job together with the caller. The threads start on the first
+/// job that has more than one part and wait between jobs; the destructor ends them.
+class Workers {
+ public:
+  /// threads counts the caller: 1 runs every job on the caller alone.
+  explicit Workers(int threads);
+  ~Workers();
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  /// How many threads share a job, the caller included; worker numbers run from 0 (the caller)
+  /// to Count() - 1.
+  [[nodiscard]] int Count() const noexcept { return m_count; }
+
+  /// Runs job(part, worker) once for every part from 0 to parts - 1, each on one of the threads
+  /// (worker names it, so that each may keep state of its own), and returns when all have run.
+  /// An exception of a part is thrown here once every part has ended.
+  void Run(std::size_t parts, std::function<void(std::size_t part, int worker)> job);
+
+  /// Run in two halves: Start hands the parts to the threads and returns at once, so that the
+  /// caller can do other work meanwhile; Wait takes the caller into the parts still waiting,
+  /// returns when all have run and throws as Run does. With a single thread Wait runs them all.
+  /// Each Start is followed by one Wait before the next Start.
+  void Start(std::size_t parts, std::function<void(std::size_t part, int worker)> job);
+  void Wait();
+
+ private:
+  void Serve(int worker);
+  void Take(std::unique_lock<std::mutex>& lock, int worker);
+
+  int m_count;
+  std::vector<std::thread> m_threads;
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_done;
+  std::function<void(std::size_t, int)> m_job;
+  std::size_t m_parts = 0;
+  std::size_t m_next = 0;      // the next part to take
+  std::size_t m_finished = 0;  // parts ended
+  unsigned long m_generation = 0;
+  bool m_stopping = false;
+  std::exception_ptr m_failure;
+};
+
+}  // namespace sm::platform
