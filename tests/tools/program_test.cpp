@@ -23,7 +23,6 @@ TEST(StormapImport, UsageErrorsEndWithStatusTwo) {
   };
   const Case cases[] = {{{}, "A subcommand is required"},
                         {{"reports", "x.csv"}, "--data is required"},
-                        {{"reports", "--data", "d", "missing.csv"}, "missing.csv"},
                         {{"reports", "--data", "d", "--kind", "snow", "x.csv"}, "snow"},
                         {{"watches", "--data", "d", "--month", "2019-13", "x"}, "2019-13"}};
   test::WriteFile(dir / "x", "");
@@ -35,6 +34,76 @@ TEST(StormapImport, UsageErrorsEndWithStatusTwo) {
   }
   const test::RunResult month = Import({"watches", "--data", "d", "--month", "2019-13", "x"}, dir.Path());
   EXPECT_THAT(month.err, HasSubstr("--month must be YYYY-MM, not \"2019-13\""));
+}
+
+// An input that cannot be read stops the subcommand (status 1) with the file named, before
+// anything is written.
+TEST(StormapImport, AnUnreadableInputIsAFailureThatNamesIt) {
+  test::TempDir dir;
+  fs::create_directories(dir / "a-directory");
+  test::WriteFile(dir / "x", "");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"reports", "--data", "d", "missing.csv"}, "stormap-import: missing.csv: cannot be read: No such file or directory\n"},
+      {{"reports", "--data", "d", "--counties", "none.json", "x"},
+       "stormap-import: none.json: cannot be read: No such file or directory\n"},
+      {{"watches", "--data", "d", "--month", "2019-05", "--stations", "gone.txt", "x", "also-gone"},
+       "stormap-import: also-gone: cannot be read: No such file or directory\n"
+       "stormap-import: gone.txt: cannot be read: No such file or directory\n"},
+      {{"outlines", "--output", "o", "--states", "a-directory"}, "stormap-import: a-directory: cannot be read: is a directory, not a file\n"},
+      {{"--quiet", "stations", "--output", "S.STN", "missing.csv"},
+       "stormap-import: missing.csv: cannot be read: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const test::RunResult run = Import(c.args, dir.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(dir / "d") || fs::exists(dir / "o") || fs::exists(dir / "S.STN"));
+  }
+}
+
+// --quiet, before or after the subcommand, keeps only failures.
+TEST(StormapImport, QuietKeepsOnlyFailures) {
+  test::TempDir dir;
+  // A usable row and one north of the pole.
+  const std::string row = "1955,02,01,1955-02-01,10:30:00,3,MO,29,1,0.75,0,0,0,0,LAT,-92.58,0,0,0,0,0,0,0,135,0,0,0\n";
+  std::string csv = "1," + row;
+  csv.replace(csv.find("LAT"), 3, "38.58");
+  std::string bad = "2," + row;
+  bad.replace(bad.find("LAT"), 3, "98.58");
+  test::WriteFile(dir / "1955_hail.csv", csv + bad);
+  const test::RunResult loud = Import({"reports", "--data", "loud", "1955_hail.csv"}, dir.Path());
+  EXPECT_EQ(loud.exitCode, 0);
+  EXPECT_THAT(loud.err, HasSubstr("latitude 98.58"));
+  EXPECT_THAT(loud.out, HasSubstr("SVR1955: 1 records"));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--quiet", "reports", "--data", "q1", "1955_hail.csv"},
+                                               std::vector<std::string>{"reports", "--quiet", "--data", "q2", "1955_hail.csv"}}) {
+    const test::RunResult quiet = Import(args, dir.Path());
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(test::ReadFile(dir / args[3] / "SVR1955"), test::ReadFile(dir / "loud" / "SVR1955"));
+  }
+  // A failure is still told.
+  test::WriteFile(dir / "kindless.csv", "om,yr,mo,dy,date\n1,xx\n");
+  const test::RunResult failed = Import({"--quiet", "reports", "--data", "q3", "kindless.csv"}, dir.Path());
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_THAT(failed.err, HasSubstr("kindless.csv: cannot tell whether it holds tornadoes, hail or wind"));
+}
+
+// The usage line names what a subcommand cannot do without: the watches' month among them.
+TEST(StormapImport, UsageLinesNameTheRequiredOptions) {
+  test::TempDir dir;
+  const test::RunResult help = Import({"watches", "--help"}, dir.Path());
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, HasSubstr("watches --data DIR --month YYYY-MM [OPTIONS] inputs...\n"));
+  EXPECT_THAT(help.out, HasSubstr("the month in which the products were issued, as YYYY-MM"));
+  EXPECT_THAT(Import({"reports", "--help"}, dir.Path()).out, HasSubstr("reports --data DIR [OPTIONS] inputs...\n"));
 }
 
 TEST(StormapImport, AFailureLeavesTheOldOutputInPlace) {

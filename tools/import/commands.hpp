@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The subcommands of stormap-import: each reads its inputs, writes its outputs, and returns
-// the exit status (0 done, 1 a failure that stopped it). Messages go to err.
+// the exit status (0 done, 1 a failure that stopped it). Summaries go to out, notes about
+// single rows and failures to err.
 #pragma once
 
 #include <ostream>
@@ -16,6 +17,7 @@ struct ReportsCommand {
   std::string dailyDate;            ///< YYMMDD for daily report files, or empty
   std::string counties;             ///< county outlines naming the counties of daily reports, or empty
   bool excerpt = false;             ///< database files hold only some reports of their years
+  bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };
 int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& err);
 
@@ -23,6 +25,7 @@ struct StationsCommand {
   std::string output;               ///< STANDARD.STN path
   std::vector<std::string> inputs;  ///< station lists
   std::string traffic;              ///< flights per airport (origin,destination,count), or empty
+  bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };
 int RunStations(const StationsCommand& command, std::ostream& out, std::ostream& err);
 
@@ -31,6 +34,7 @@ struct WatchesCommand {
   std::vector<std::string> inputs;  ///< SAW products
   std::vector<std::string> stations;  ///< station lists for the axis end points
   std::string month;                ///< YYYY-MM of the products (they carry day and time only)
+  bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };
 int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& err);
 
@@ -38,6 +42,7 @@ struct OutlooksCommand {
   std::string dataDir;
   std::vector<std::string> inputs;  ///< outlook point products
   bool allDays = false;             ///< day 2 and later outlooks too
+  bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };
 int RunOutlooks(const OutlooksCommand& command, std::ostream& out, std::ostream& err);
 
@@ -48,6 +53,7 @@ struct OutlinesCommand {
   std::string counties;             ///< counties TopoJSON or GeoJSON (optional)
   std::string roads;                ///< road lines GeoJSON (optional)
   double simplifyDegrees = 0.02;    ///< tolerance of the simplified PCMAP.DAT
+  bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };
 int RunOutlines(const OutlinesCommand& command, std::ostream& out, std::ostream& err);
 

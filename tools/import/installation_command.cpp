@@ -46,7 +46,9 @@ int RunOutlines(const OutlinesCommand& command, std::ostream& out, std::ostream&
       out << "CNTYMAP.DAT: " << counties.rings.size() << " county outlines\n";
       WriteSections(sectionsDir, SectionFiles(counties.borders, kSegmentStateBorder, kSegmentCountyBorder), "_PB.GRF", out);
     } else {
-      err << "stormap-import: no county outlines given: CNTYMAP.DAT not written, sections hold state borders only\n";
+      if (!command.quiet) {
+        err << "stormap-import: no county outlines given: CNTYMAP.DAT not written, sections hold state borders only\n";
+      }
       std::vector<OutlineLine> borders = states.borders;
       for (OutlineLine& line : borders) line.stateBorder = true;
       WriteSections(sectionsDir, SectionFiles(borders, kSegmentStateBorder, kSegmentStateBorder), "_PB.GRF", out);

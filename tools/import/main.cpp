@@ -1,78 +1,139 @@
 // SPDX-License-Identifier: MIT
 // stormap-import: brings storm reports, watches, outlooks, stations and outlines into the
 // fixed formats that stormap reads.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "import/commands.hpp"
 #include "platform/options.hpp"
 
+namespace {
+
+/// Help whose usage line names the options a subcommand cannot do without, with their
+/// values ("Usage: stormap-import watches --data DIR --month YYYY-MM [OPTIONS] inputs...").
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    std::string usage = get_label("Usage") + ":" + (name.empty() ? "" : " ") + name;
+    bool optional = false;
+    for (const CLI::Option* option : app->get_options([](const CLI::Option* o) { return o->nonpositional(); })) {
+      if (option->get_required()) {
+        usage += " " + option->get_name(false, true) + " " + option->get_type_name();
+      } else {
+        optional = true;
+      }
+    }
+    if (optional) usage += " [" + get_label("OPTIONS") + "]";
+    for (const CLI::Option* option : app->get_options([](const CLI::Option* o) { return o->get_positional(); })) {
+      usage += " " + make_option_usage(option);
+    }
+    if (!app->get_subcommands([](const CLI::App* sub) { return !sub->get_disabled() && !sub->get_name().empty(); }).empty()) {
+      usage += " " + get_label("SUBCOMMAND");
+    }
+    return usage + "\n";
+  }
+};
+
+/// Why an input file cannot be read, or empty when it may be (the readers themselves refuse
+/// what is no regular file, such as a FIFO, without opening it).
+std::string UnreadableInput(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "is a directory, not a file";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace sm::importer;
   CLI::App app{"stormap-import: turns storm databases, products, station lists and outlines into the files of a stormap installation"};
   app.require_subcommand(1);
+  app.formatter(std::make_shared<UsageFormatter>());
+  bool quiet = false;
+  app.add_flag("--quiet", quiet, "Write only failures: no summaries, no notes about single rows")->configurable(false);
+  // --quiet may also follow the subcommand's name.
+  app.fallthrough();
   app.set_version_flag("--version", sm::platform::VersionText("stormap-import"), "Print the version, then end");
 
   ReportsCommand reports;
   CLI::App* reportsCmd = app.add_subcommand("reports", "SPC database CSVs and daily report CSVs into the yearly SVR and TORN files");
-  reportsCmd->add_option("--data", reports.dataDir, "data directory of the yearly files")->required();
+  reportsCmd->add_option("--data", reports.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
   reportsCmd->add_option("--kind", reports.kind, "torn, hail or wind for database files whose name does not say")
+      ->type_name("KIND")
       ->check(CLI::IsMember({"torn", "hail", "wind"}));
-  reportsCmd->add_option("--date", reports.dailyDate, "YYMMDD of daily report files whose name does not start with it");
+  reportsCmd->add_option("--date", reports.dailyDate, "YYMMDD of daily report files whose name does not start with it")
+      ->type_name("YYMMDD");
   reportsCmd->add_option("--counties", reports.counties, "counties-10m.json: county numbers for the county names of daily reports")
-      ->check(CLI::ExistingFile);
+      ->type_name("FILE");
   reportsCmd->add_flag("--excerpt", reports.excerpt,
                        "database files hold only some reports of their years (a sample, one state): replace only those");
-  reportsCmd->add_option("inputs", reports.inputs, "CSV files, or zip archives of them")->required()->check(CLI::ExistingFile);
+  reportsCmd->add_option("inputs", reports.inputs, "CSV files, or zip archives of them")->required()->type_name("FILE");
 
   StationsCommand stations;
   CLI::App* stationsCmd = app.add_subcommand("stations", "station lists into STANDARD.STN");
-  stationsCmd->add_option("--output", stations.output, "station file to write")->required();
+  stationsCmd->add_option("--output", stations.output, "station file to write")->required()->type_name("FILE");
   stationsCmd->add_option("--traffic", stations.traffic,
-                          "flights per airport (origin,destination,count, as flights-airport.csv): busier airports first");
+                          "flights per airport (origin,destination,count, as flights-airport.csv): busier airports first")
+      ->type_name("FILE");
   stationsCmd->add_option("inputs", stations.inputs, "stations.txt, sfstns.tbl or airports.csv lists, best first")
       ->required()
-      ->check(CLI::ExistingFile);
+      ->type_name("FILE");
 
   WatchesCommand watches;
-  CLI::App* watchesCmd = app.add_subcommand("watches", "SAW watch products into the yearly WW files");
-  watchesCmd->add_option("--data", watches.dataDir, "data directory of the yearly files")->required();
+  CLI::App* watchesCmd =
+      app.add_subcommand("watches", "SAW watch products of the month --month YYYY-MM into the yearly WW files");
+  watchesCmd->add_option("--data", watches.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
   watchesCmd->add_option("--stations", watches.stations, "a station list (or STANDARD.STN) for the axis end points; may be repeated")
       ->allow_extra_args(false)
-      ->check(CLI::ExistingFile);
-  watchesCmd->add_option("--month", watches.month, "YYYY-MM in which the products were issued")->required();
-  watchesCmd->add_option("inputs", watches.inputs, "SAW product files")->required()->check(CLI::ExistingFile);
+      ->type_name("FILE");
+  watchesCmd->add_option("--month", watches.month,
+                         "the month in which the products were issued, as YYYY-MM (2019-05): a product gives only its day "
+                         "and time")
+      ->required()
+      ->type_name("YYYY-MM");
+  watchesCmd->add_option("inputs", watches.inputs, "SAW product files")->required()->type_name("FILE");
 
   OutlooksCommand outlooks;
   CLI::App* outlooksCmd = app.add_subcommand("outlooks", "convective outlook point products into the yearly ACS files");
-  outlooksCmd->add_option("--data", outlooks.dataDir, "data directory of the yearly files")->required();
+  outlooksCmd->add_option("--data", outlooks.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
   outlooksCmd->add_flag("--all-days", outlooks.allDays, "also day 2 and later outlooks");
-  outlooksCmd->add_option("inputs", outlooks.inputs, "PTS product files")->required()->check(CLI::ExistingFile);
+  outlooksCmd->add_option("inputs", outlooks.inputs, "PTS product files")->required()->type_name("FILE");
 
   OutlinesCommand outlines;
   CLI::App* outlinesCmd = app.add_subcommand("outlines", "TopoJSON or GeoJSON outlines into the base-map files");
-  outlinesCmd->add_option("--output", outlines.outputDir, "directory of PCMAP.DAT, STANDARD.MAP and CNTYMAP.DAT")->required();
-  outlinesCmd->add_option("--sections", outlines.sectionsDir, "directory of the section files (default OUTPUT/GRAPHIC)");
+  outlinesCmd->add_option("--output", outlines.outputDir, "directory of PCMAP.DAT, STANDARD.MAP and CNTYMAP.DAT")
+      ->required()
+      ->type_name("DIR");
+  outlinesCmd->add_option("--sections", outlines.sectionsDir, "directory of the section files (default OUTPUT/GRAPHIC)")
+      ->type_name("DIR");
   outlinesCmd->add_option("--states", outlines.states, "states-10m.json or a GeoJSON of state outlines")
       ->required()
-      ->check(CLI::ExistingFile);
+      ->type_name("FILE");
   outlinesCmd->add_option("--counties", outlines.counties, "counties-10m.json or a GeoJSON of county outlines")
-      ->check(CLI::ExistingFile);
-  outlinesCmd->add_option("--roads", outlines.roads, "a GeoJSON of road lines for the road sections")->check(CLI::ExistingFile);
+      ->type_name("FILE");
+  outlinesCmd->add_option("--roads", outlines.roads, "a GeoJSON of road lines for the road sections")->type_name("FILE");
   outlinesCmd->add_option("--simplify", outlines.simplifyDegrees, "tolerance in degrees of the simplified PCMAP.DAT")->capture_default_str()
       ->check(CLI::Range(0.0, 1.0));
 
   InstallationCommand configure;
   CLI::App* configureCmd = app.add_subcommand("configure", "PCCARTO.DAT and stormap.cfg of an installation");
-  configureCmd->add_option("--dir", configure.dir, "installation directory")->required();
+  configureCmd->add_option("--dir", configure.dir, "installation directory")->required()->type_name("DIR");
   configureCmd->add_option("--data-dir", configure.dataDir, "line 1 of stormap.cfg (ends with /)")->capture_default_str();
   configureCmd->add_option("--grid-dir", configure.gridDir, "line 2 of stormap.cfg")->capture_default_str();
   configureCmd->add_option("--image-dir", configure.imageDir, "line 3 of stormap.cfg")->capture_default_str();
 
   DemoCommand demo;
   CLI::App* demoCmd = app.add_subcommand("demo", "a small DEMONSTRATION database of made-up reports, watches and an outlook");
-  demoCmd->add_option("--data", demo.dataDir, "data directory of the yearly files")->required();
+  demoCmd->add_option("--data", demo.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
   demoCmd->add_option("--seed", demo.seed, "seed of the generator")->capture_default_str();
 
   try {
@@ -81,12 +142,33 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
-  if (reportsCmd->parsed()) return RunReports(reports, std::cout, std::cerr);
-  if (stationsCmd->parsed()) return RunStations(stations, std::cout, std::cerr);
-  if (watchesCmd->parsed()) return RunWatches(watches, std::cout, std::cerr);
-  if (outlooksCmd->parsed()) return RunOutlooks(outlooks, std::cout, std::cerr);
-  if (outlinesCmd->parsed()) return RunOutlines(outlines, std::cout, std::cerr);
-  if (configureCmd->parsed()) return RunConfigure(configure, std::cout, std::cerr);
-  if (demoCmd->parsed()) return RunDemo(demo, std::cout, std::cerr);
+  // An input that cannot be read is a failure, named before anything is written.
+  std::vector<std::string> inputs;
+  const auto take = [&inputs](const std::vector<std::string>& files) { inputs.insert(inputs.end(), files.begin(), files.end()); };
+  if (reportsCmd->parsed()) take(reports.inputs), take({reports.counties});
+  if (stationsCmd->parsed()) take(stations.inputs), take({stations.traffic});
+  if (watchesCmd->parsed()) take(watches.inputs), take(watches.stations);
+  if (outlooksCmd->parsed()) take(outlooks.inputs);
+  if (outlinesCmd->parsed()) take({outlines.states, outlines.counties, outlines.roads});
+  bool unreadable = false;
+  for (const std::string& input : inputs) {
+    if (input.empty()) continue;
+    if (const std::string why = UnreadableInput(input); !why.empty()) {
+      std::cerr << "stormap-import: " << input << ": cannot be read: " << why << '\n';
+      unreadable = true;
+    }
+  }
+  if (unreadable) return 1;
+  reports.quiet = stations.quiet = watches.quiet = outlooks.quiet = outlines.quiet = quiet;
+  // Quiet: summaries go nowhere (a stream without a buffer writes nothing).
+  std::ostream nowhere(nullptr);
+  std::ostream& out = quiet ? nowhere : std::cout;
+  if (reportsCmd->parsed()) return RunReports(reports, out, std::cerr);
+  if (stationsCmd->parsed()) return RunStations(stations, out, std::cerr);
+  if (watchesCmd->parsed()) return RunWatches(watches, out, std::cerr);
+  if (outlooksCmd->parsed()) return RunOutlooks(outlooks, out, std::cerr);
+  if (outlinesCmd->parsed()) return RunOutlines(outlines, out, std::cerr);
+  if (configureCmd->parsed()) return RunConfigure(configure, out, std::cerr);
+  if (demoCmd->parsed()) return RunDemo(demo, out, std::cerr);
   return 2;
 }

@@ -9,7 +9,7 @@ namespace sm::importer {
 
 int RunStations(const StationsCommand& command, std::ostream& out, std::ostream& err) {
   try {
-    Reporter reporter(&err);
+    Reporter reporter(command.quiet ? nullptr : &err);
     std::vector<Station> all;
     for (const std::string& input : command.inputs) {
       std::vector<Station> list = ReadStationList(input, reporter);

@@ -19,7 +19,7 @@ int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& e
       err << "stormap-import: --month must be YYYY-MM, not \"" << command.month << "\"\n";
       return 2;
     }
-    Reporter reporter(&err);
+    Reporter reporter(command.quiet ? nullptr : &err);
     StationIndex stations;
     for (const std::string& list : command.stations) stations.Add(ReadStationList(list, reporter));
     const WatchImportSummary s =
