@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+// What an export adds to a run: the tornado record 1950-2022 (ICT, scale 10) without an
+// export and with --export in each format, then a synthetic database of 50 years (1.5 million
+// reports, hail and wind as well) without an export and with the formats asked for. Each as
+// the median of interleaved repetitions, with the ratio to the run without an export, the
+// size of what was written and the run's peak memory.
+//
+// Usage: export_bench [--repeats N] [--synthetic-repeats N] [--synthetic-formats LIST]
+//                     [--years N] [--data DIR] [--installation DIR] [--build DIR]
+// LIST is a comma-separated list of extensions (default gpkg,csv,shp; "all" for every one,
+// "none" to skip the synthetic runs). DIR defaults to the team's shared data
+// (spc/database/1950-2022_torn.csv.zip) and the build's default installation (cmake --build
+// build --target installation). EXPORT_BENCH_KEEP=1 keeps the scratch directory.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_runs.hpp"
+#include "stormap/station_list.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sm::bench::Median;
+using sm::bench::Timed;
+using sm::bench::TimeRun;
+
+std::string g_stormap = SM_STORMAP_EXE;
+std::string g_import = SM_IMPORT_EXE;
+
+constexpr const char* kRecord = "010150 0000 123122 2359 ICT 10";
+constexpr const char* kAllFormats[] = {"gpkg", "geojson", "csv", "kml", "shp"};
+constexpr int kFirstSyntheticYear = 1960;
+constexpr int kSyntheticPerYear = 30000;
+
+/// One run, timed: without an export (format empty) or with one.
+struct Way {
+  std::string format;
+  std::vector<std::string> args;
+  std::vector<double> seconds;
+  long peakKb = 0;
+  std::uintmax_t bytes = 0;  ///< what the export wrote, every file of it
+};
+
+std::vector<std::string> StormapArgs(const fs::path& dir, const std::string& format, const std::string& commandLine) {
+  std::vector<std::string> args = {g_stormap, "--no-window", "--png", "map.png", "--printer", "print.raw", "--keys", "x"};
+  if (!format.empty()) {
+    args.push_back("--export");
+    args.push_back((dir / "exports" / ("out." + format)).string());
+  }
+  args.push_back(commandLine);
+  return args;
+}
+
+std::uintmax_t ExportBytes(const fs::path& dir) {
+  std::uintmax_t bytes = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir / "exports", ec)) bytes += entry.file_size(ec);
+  return bytes;
+}
+
+/// Times every way, interleaved, after a round that warms the caches; false when one failed.
+bool TimeWays(std::vector<Way>& ways, const fs::path& dir, int repeats) {
+  for (int round = -1; round < repeats; ++round) {
+    for (Way& way : ways) {
+      std::error_code ec;
+      fs::remove_all(dir / "exports", ec);
+      fs::create_directories(dir / "exports");
+      const Timed t = TimeRun(way.args, dir);
+      if (t.status != 0) {
+        std::cerr << "export_bench: the run " << (way.format.empty() ? "without an export" : "exporting " + way.format)
+                  << " failed (status " << t.status << ") in " << dir << "\n";
+        return false;
+      }
+      way.bytes = ExportBytes(dir);
+      if (round < 0) continue;
+      way.seconds.push_back(t.seconds);
+      way.peakKb = std::max(way.peakKb, t.maxRssKb);
+    }
+  }
+  return true;
+}
+
+void Print(const char* title, const std::vector<Way>& ways) {
+  std::printf("%s\n", title);
+  std::printf("  %-22s %10s %8s %12s %14s\n", "", "run (ms)", "ratio", "files (MB)", "peak mem (MB)");
+  const double base = Median(ways.front().seconds);
+  for (const Way& way : ways) {
+    const double seconds = Median(way.seconds);
+    const std::string name = way.format.empty() ? "no export" : "--export out." + way.format;
+    std::printf("  %-22s %10.1f %8.2f %12.1f %14.1f\n", name.c_str(), seconds * 1e3, seconds / base,
+                static_cast<double>(way.bytes) / 1e6, static_cast<double>(way.peakKb) / 1024);
+  }
+}
+
+std::vector<std::string> FormatList(const std::string& text) {
+  if (text == "all") return {std::begin(kAllFormats), std::end(kAllFormats)};
+  std::vector<std::string> formats;
+  if (text == "none") return formats;
+  std::stringstream in(text);
+  std::string word;
+  while (std::getline(in, word, ',')) formats.push_back(word);
+  return formats;
+}
+
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    char pattern[] = "/tmp/export_bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::exit(1);
+    dir = pattern;
+  }
+  ~Scratch() {
+    if (std::getenv("EXPORT_BENCH_KEEP") == nullptr) {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    } else {
+      std::printf("scratch directory kept in %s\n", dir.c_str());
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeats = 5, syntheticRepeats = 1, years = 50;
+  std::string syntheticFormats = "gpkg,csv,shp";
+  fs::path data = SM_SHARED_DATA_DIR;
+  fs::path installation = SM_DEFAULT_INSTALLATION;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool value = i + 1 < argc;
+    if (arg == "--repeats" && value) {
+      repeats = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--synthetic-repeats" && value) {
+      syntheticRepeats = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--synthetic-formats" && value) {
+      syntheticFormats = argv[++i];
+    } else if (arg == "--years" && value) {
+      years = std::clamp(std::atoi(argv[++i]), 1, 60);
+    } else if (arg == "--data" && value) {
+      data = argv[++i];
+    } else if (arg == "--installation" && value) {
+      installation = argv[++i];
+    } else if (arg == "--build" && value) {
+      const fs::path build = argv[++i];
+      g_stormap = (build / "src/stormap/stormap").string();
+      g_import = (build / "tools/import/stormap-import").string();
+    } else {
+      std::cerr << "usage: export_bench [--repeats N] [--synthetic-repeats N] [--synthetic-formats LIST] [--years N] "
+                   "[--data DIR] [--installation DIR] [--build DIR]\n";
+      return 2;
+    }
+  }
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("export_bench: medians of interleaved repetitions; %ld cores, load average %.1f %.1f %.1f\n",
+              sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+  Scratch scratch;
+
+  const fs::path zip = data / "spc/database/1950-2022_torn.csv.zip";
+  if (!fs::exists(zip) || !fs::exists(installation / "stormap.cfg")) {
+    std::printf("the tornado record skipped: it needs %s (--data DIR) and an installation in %s "
+                "(cmake --build build --target installation)\n",
+                zip.c_str(), installation.c_str());
+  } else {
+    const fs::path dir = scratch.dir / "record";
+    if (!sm::bench::MakeRecordInstallation(installation, zip, g_import, dir)) {
+      std::cerr << "export_bench: the import of " << zip << " failed\n";
+      return 1;
+    }
+    std::vector<Way> ways = {{"", StormapArgs(dir, "", kRecord), {}, 0, 0}};
+    for (const char* format : kAllFormats) ways.push_back({format, StormapArgs(dir, format, kRecord), {}, 0, 0});
+    if (!TimeWays(ways, dir, repeats)) return 1;
+    const std::string title = "the tornado record 1950-2022, \"" + std::string(kRecord) + "\", " +
+                              std::to_string(repeats) + " repetitions";
+    Print(title.c_str(), ways);
+  }
+
+  const std::vector<std::string> formats = FormatList(syntheticFormats);
+  if (formats.empty()) return 0;
+  const fs::path dir = scratch.dir / "synthetic";
+  fs::create_directories(dir / "data");
+  sm::bench::Write(dir / "STANDARD.STN", sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
+  sm::bench::Write(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
+  sm::bench::Write(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
+  sm::bench::Write(dir / "PCMAP.DAT", "BOX\n5\n36.5,99.0\n36.5,96.0\n34.5,96.0\n34.5,99.0\n36.5,99.0\n");
+  std::mt19937 rng(19900520);
+  for (int y = kFirstSyntheticYear; y < kFirstSyntheticYear + years; ++y) {
+    sm::bench::Write(dir / "data" / ("SVR" + std::to_string(y)), sm::bench::SyntheticYear(y, kSyntheticPerYear, rng));
+  }
+  const int lastYear = kFirstSyntheticYear + years - 1;
+  const std::string period = "0101" + sm::bench::Digits(kFirstSyntheticYear % 100, 2) + " 0000 1231" +
+                             sm::bench::Digits(lastYear % 100, 2) + " 2359 OKC 5";
+  std::vector<Way> ways = {{"", StormapArgs(dir, "", period), {}, 0, 0}};
+  for (const std::string& format : formats) ways.push_back({format, StormapArgs(dir, format, period), {}, 0, 0});
+  if (!TimeWays(ways, dir, syntheticRepeats)) return 1;
+  const std::string title = std::to_string(years) + " synthetic years (" +
+                            std::to_string(static_cast<long>(years) * kSyntheticPerYear) + " reports), \"" + period +
+                            "\", " + std::to_string(syntheticRepeats) + " repetitions";
+  Print(title.c_str(), ways);
+  return 0;
+}
