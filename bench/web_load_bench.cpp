@@ -2,13 +2,15 @@
 // stormap-web under load: the latency of one map of the whole tornado record, then of many
 // clients that each ask for a different map at once.
 //
-// Usage: web_load_bench [clients [rounds [jobs]]]
+// Usage: web_load_bench [clients [rounds [jobs [format]]]]
 // Builds an installation from the default one (its map files and stations) and the real
 // tornado database of 1950-2022 (from the shared data), starts stormap-web on a free port with
 // --jobs jobs (default: its own default), and
-//  - asks 20 times, one after another, for the screen and the statistics of the whole record;
+//  - asks 20 times, one after another, for the screen, the statistics and each figure (SVG, PNG,
+//    PDF) of the whole record;
 //  - then, rounds times (default 5), starts clients threads at once (default 50), each asking
-//    for a map of its own year and station (screen PNG), and counts every answer.
+//    for a map of its own year and station (format, default svg; screen when this stormap
+//    makes no figure), and counts every answer.
 // Prints the latency percentiles of each and every answer that was not a 200.
 #include <fcntl.h>
 #include <signal.h>
@@ -93,8 +95,9 @@ int main(int argc, char** argv) {
   const int clients = argc > 1 ? std::atoi(argv[1]) : 50;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const int jobs = argc > 3 ? std::atoi(argv[3]) : 0;
+  std::string loadFormat = argc > 4 ? argv[4] : "svg";
   if (clients < 1 || clients > 1000 || rounds < 1 || jobs < 0) {
-    std::cerr << "usage: web_load_bench [clients (1-1000) [rounds [jobs]]]\n";
+    std::cerr << "usage: web_load_bench [clients (1-1000) [rounds [jobs [format]]]]\n";
     return 2;
   }
   const fs::path database = fs::path(SM_SHARED_DATA_DIR) / "spc/database/1950-2022_torn.csv.zip";
@@ -162,18 +165,26 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   const std::string whole = "010150 0000 123122 2359 OKC 10";
-  for (const char* format : {"screen", "stats"}) {
+  for (const char* format : {"screen", "stats", "svg", "png", "pdf"}) {
     std::vector<double> ms;
+    std::size_t size = 0;
     for (int i = 0; i < 20; ++i) {
       int status = 0;
       std::size_t bytes = 0;
       ms.push_back(timed("/map?format=" + std::string(format) + "&line=" + Encode(whole), status, bytes));
+      if (status == 501) break;  // this stormap cannot make it
       if (status != 200) {
         ++failures;
         std::printf("  whole record %s: status %d\n", format, status);
       }
+      size = bytes;
     }
-    Print(("whole 1950-2022 record, format=" + std::string(format) + ", serial").c_str(), ms);
+    if (size == 0) {
+      std::printf("whole 1950-2022 record, format=%s: not made by this stormap\n", format);
+      continue;
+    }
+    Print(("whole 1950-2022 record, format=" + std::string(format) + " (" + std::to_string(size / 1024) + " KiB)").c_str(),
+          ms);
   }
 
   // Stations to centre the clients' maps on: the first of the station file.
@@ -189,6 +200,12 @@ int main(int argc, char** argv) {
     if (stations.empty()) stations.push_back("OKC");
   }
 
+  {
+    int status = 0;
+    std::size_t bytes = 0;
+    (void)timed("/map?format=" + loadFormat + "&line=" + Encode(whole), status, bytes);
+    if (status == 501) loadFormat = "screen";
+  }
   std::vector<double> all;
   std::map<int, int> statuses;
   const auto loadStart = Clock::now();
@@ -207,7 +224,7 @@ int main(int argc, char** argv) {
         ++ready;
         while (ready.load() < clients) std::this_thread::yield();
         const auto k = static_cast<std::size_t>(i);
-        ms[k] = timed("/map?format=screen&line=" + Encode(line), status[k], bytes[k]);
+        ms[k] = timed("/map?format=" + loadFormat + "&line=" + Encode(line), status[k], bytes[k]);
       });
     }
     for (std::thread& t : threads) t.join();
@@ -219,7 +236,7 @@ int main(int argc, char** argv) {
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
-  Print((std::to_string(clients) + " clients at once, different maps, x" + std::to_string(rounds)).c_str(), all);
+  Print((std::to_string(clients) + " clients at once, different " + loadFormat + " maps, x" + std::to_string(rounds)).c_str(), all);
   std::printf("%-48s %.1f maps/s\n", "throughput under load", static_cast<double>(all.size()) / seconds);
   for (const auto& [status, count] : statuses) std::printf("  status %d: %d answers\n", status, count);
   std::printf("answers not 200 or empty: %d\n", failures);
