@@ -127,7 +127,8 @@
     if (f.kinds.A.values) words.push('HAIL');
     if (f.kinds.W.values) words.push('WIND');
     put('STATE=', f.state, 2);
-    put('COUNTY=', f.county, 5);
+    // The three-digit county part of the FIPS code: a five-digit number names no county.
+    put('COUNTY=', f.county, 3);
     put('RAD=', f.radius, 3);
     if (f.centre === 'point') {
       const lat = degreesMinutes(f.lat, 4);
@@ -179,7 +180,7 @@
       else if ((m = /^WID=(\d)$/.exec(word))) f.width = m[1];
       else if ((m = /^RAD=(\d{1,3})$/.exec(word))) f.radius = String(Number(m[1]));
       else if ((m = /^STATE=(\d{1,2})$/.exec(word))) f.state = String(Number(m[1]));
-      else if ((m = /^COUNTY=(\d{1,5})$/.exec(word))) f.county = String(Number(m[1]));
+      else if ((m = /^COUNTY=(\d{1,3})$/.exec(word))) f.county = String(Number(m[1]));
       else if ((m = /^OTLK=(\d{4})$/.exec(word))) f.outlook = timeFromGroup(m[1]);
       else if ((m = /^FCSTR=(\d{1,2})$/.exec(word))) f.forecaster = String(Number(m[1]));
       else if ((m = /^XLAT=(\d{3,4})$/.exec(word))) lat = degreesFromPacked(m[1]);

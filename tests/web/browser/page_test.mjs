@@ -83,6 +83,14 @@ function totalsOf(line) {
   for (const m of text.matchAll(/([A-Z]+)=\s*(\d+)/g)) totals[m[1]] = Number(m[2]);
   return totals;
 }
+// What stormap's own export of line holds.
+function exportOf(line, extension) {
+  const file = path.join(work, 'direct.' + extension);
+  run(stormapExe, ['--no-window', '--dir', inst, '--output', path.join(work, 'direct'), '--png', path.join(work, 'direct.png'),
+    '--printer', path.join(work, 'direct.txt'), '--export', file, '--', line]);
+  return JSON.parse(fs.readFileSync(file, 'utf8'));
+}
+
 const direct = totalsOf(LINE);
 assert.ok(direct.TORN > 100, `stormap finds the outbreak's tornadoes (TORN=${direct.TORN})`);
 
@@ -210,9 +218,10 @@ async function desktop() {
     await download.saveAs(saved);
     const geojson = JSON.parse(fs.readFileSync(saved, 'utf8'));
     assert.equal(geojson.type, 'FeatureCollection');
-    const tornadoes = geojson.features.filter((f) => f.geometry && /LineString|Point/.test(f.geometry.type));
     console.log(`GeoJSON download: ${geojson.features.length} features`);
-    assert.ok(tornadoes.length >= direct.TORN, `the GeoJSON holds the ${direct.TORN} tornadoes (${geojson.features.length} features)`);
+    const own = exportOf(LINE, 'geojson');
+    assert.equal(geojson.features.length, own.features.length, 'the download holds the features of stormap\'s own export');
+    assert.ok(geojson.features.length >= direct.TORN, `the GeoJSON holds the ${direct.TORN} tornadoes`);
   } else {
     assert.equal(await page.getAttribute('#download-geojson', 'aria-disabled'), 'true',
       'a format the server cannot make is offered as unavailable');
