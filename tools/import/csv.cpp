@@ -8,35 +8,95 @@
 
 namespace sm::importer {
 
+void SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
+  // The strings of the fields before are reused: a file of a million lines reads without an
+  // allocation per field.
+  std::size_t count = 0;
+  auto next = [&]() -> std::string& {
+    if (count == fields.size()) fields.emplace_back();
+    std::string& field = fields[count++];
+    field.clear();
+    return field;
+  };
+  std::string* current = &next();
+  bool quoted = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (quoted) {
+      const std::size_t quote = line.find('"', i);
+      if (quote == std::string_view::npos) {
+        current->append(line.substr(i));
+        break;
+      }
+      current->append(line.substr(i, quote - i));
+      if (quote + 1 < line.size() && line[quote + 1] == '"') {
+        current->push_back('"');
+        i = quote + 2;
+      } else {
+        quoted = false;
+        i = quote + 1;
+      }
+      continue;
+    }
+    const std::size_t stop = line.find_first_of(",\"", i);
+    if (stop == std::string_view::npos) {
+      current->append(line.substr(i));
+      break;
+    }
+    current->append(line.substr(i, stop - i));
+    if (line[stop] == '"') {
+      quoted = true;
+    } else {
+      current = &next();
+    }
+    i = stop + 1;
+  }
+  fields.resize(count);
+}
+
 std::vector<std::string> SplitCsvLine(std::string_view line) {
   std::vector<std::string> fields;
-  std::string current;
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < line.size() && line[i + 1] == '"') {
-          current.push_back('"');
-          ++i;
-        } else {
-          quoted = false;
-        }
-      } else {
-        current.push_back(c);
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(c);
-    }
-  }
-  fields.push_back(std::move(current));
+  SplitCsvLine(line, fields);
   return fields;
 }
+
+namespace {
+
+/// A plain decimal number ([+-]digits[.digits], at least one digit) of up to 15 significant
+/// digits and 22 after the point: its whole digits and the division by a power of ten are
+/// both exact or correctly rounded in double precision, so the result is the one strtod
+/// gives. False (value untouched) for any other text, which strtod then reads.
+bool PlainDecimal(std::string_view text, double& value) noexcept {
+  constexpr int kExactDigits = 15;
+  constexpr int kExactPower = 22;
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long whole = 0;
+  int significant = 0, fraction = 0;
+  bool digit = false, point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      whole = whole * 10 + (c - '0');
+      if (whole != 0 && ++significant > kExactDigits) return false;
+      if (point && ++fraction > kExactPower) return false;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digit) return false;
+  const double magnitude = static_cast<double>(whole) / kPowers[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
 
 bool ParseCsvNumber(std::string_view field, double& value) {
   std::size_t first = 0;
@@ -44,6 +104,7 @@ bool ParseCsvNumber(std::string_view field, double& value) {
   while (first < last && (field[first] == ' ' || field[first] == '\t')) ++first;
   while (last > first && (field[last - 1] == ' ' || field[last - 1] == '\t' || field[last - 1] == '\r')) --last;
   if (first == last) return false;
+  if (PlainDecimal(field.substr(first, last - first), value)) return true;
   const std::string text(field.substr(first, last - first));
   // Only plain decimal forms: no hexadecimal, no "inf" or "nan".
   for (const char c : text) {

@@ -11,6 +11,8 @@ namespace sm::importer {
 /// The fields of one comma-separated line. A field in double quotes may hold commas, and two
 /// double quotes inside it stand for one; blanks around unquoted fields are kept.
 [[nodiscard]] std::vector<std::string> SplitCsvLine(std::string_view line);
+/// The same into fields, whose strings are reused.
+void SplitCsvLine(std::string_view line, std::vector<std::string>& fields);
 
 /// A strict number of a field: optional blanks, a sign, digits with an optional decimal
 /// point and an optional exponent, optional blanks, nothing else. False for anything else

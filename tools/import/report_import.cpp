@@ -3,8 +3,8 @@
 #include "import/report_import.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "common/numbers.hpp"
@@ -25,6 +25,21 @@ constexpr double kLargestDatabaseNumber = 999999;  // columns 42-47
 const char* const kDatabaseColumns[] = {"om",  "yr",  "mo",  "dy",  "date", "time", "tz",  "st",  "stf", "stn",
                                         "mag", "inj", "fat", "loss", "closs", "slat", "slon", "elat", "elon", "len",
                                         "wid", "ns",  "sn",  "sg",  "f1",  "f2",  "f3",  "f4",  "fc"};
+// The same columns by name: a row's fields are found through the places of its header, looked
+// up once per file instead of once per field.
+enum class Column : std::size_t {
+  om, yr, mo, dy, date, time, tz, st, stf, stn, mag, inj, fat, loss, closs, slat, slon, elat, elon, len,
+  wid, ns, sn, sg, f1, f2, f3, f4, fc, count
+};
+static_assert(static_cast<std::size_t>(Column::count) == std::size(kDatabaseColumns));
+constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+using ColumnPlaces = std::array<std::size_t, static_cast<std::size_t>(Column::count)>;
+
+ColumnPlaces NoPlaces() {
+  ColumnPlaces places;
+  places.fill(kNoField);
+  return places;
+}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -41,27 +56,24 @@ int KindOfWord(std::string_view word) {
   return 0;
 }
 
-// Reads a row's fields by column name.
+// Reads a row's fields by column.
 class Row {
  public:
-  Row(const std::vector<std::string>& fields, const std::map<std::string, std::size_t>& columns)
-      : m_fields(fields), m_columns(columns) {}
-  [[nodiscard]] bool Has(const std::string& name) const {
-    const auto it = m_columns.find(name);
-    return it != m_columns.end() && it->second < m_fields.size();
+  Row(const std::vector<std::string>& fields, const ColumnPlaces& places) : m_fields(fields), m_places(places) {}
+  [[nodiscard]] bool Has(Column column) const { return Place(column) < m_fields.size(); }
+  [[nodiscard]] std::string Text(Column column) const {
+    return Has(column) ? std::string(common::TrimBlanks(m_fields[Place(column)])) : std::string();
   }
-  [[nodiscard]] std::string Text(const std::string& name) const {
-    return Has(name) ? std::string(common::TrimBlanks(m_fields[m_columns.at(name)])) : std::string();
-  }
-  [[nodiscard]] std::optional<double> Number(const std::string& name) const {
+  [[nodiscard]] std::optional<double> Number(Column column) const {
     double v = 0;
-    if (!Has(name) || !ParseCsvNumber(m_fields[m_columns.at(name)], v)) return std::nullopt;
+    if (!Has(column) || !ParseCsvNumber(m_fields[Place(column)], v)) return std::nullopt;
     return v;
   }
 
  private:
+  [[nodiscard]] std::size_t Place(Column column) const { return m_places[static_cast<std::size_t>(column)]; }
   const std::vector<std::string>& m_fields;
-  const std::map<std::string, std::size_t>& m_columns;
+  const ColumnPlaces& m_places;
 };
 
 bool WholeNumber(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
@@ -123,51 +135,56 @@ class DatabaseReader {
   DatabaseReader(const std::string& file, int kind, Reporter& reporter) : m_file(file), m_kind(kind), m_reporter(reporter) {}
 
   void Header(const std::vector<std::string>& names) {
-    m_columns.clear();
-    for (std::size_t i = 0; i < names.size(); ++i) m_columns[Lower(common::TrimBlanks(names[i]))] = i;
+    m_places = NoPlaces();
+    // A name given twice is read from its last column.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string name = Lower(common::TrimBlanks(names[i]));
+      for (std::size_t c = 0; c < std::size(kDatabaseColumns); ++c) {
+        if (name == kDatabaseColumns[c]) m_places[c] = i;
+      }
+    }
   }
   void NoHeader() {
-    m_columns.clear();
-    for (std::size_t i = 0; i < std::size(kDatabaseColumns); ++i) m_columns[kDatabaseColumns[i]] = i;
+    for (std::size_t c = 0; c < std::size(kDatabaseColumns); ++c) m_places[c] = c;
   }
 
   // Converts one row; appends a record or reports why not.
   void Take(const std::vector<std::string>& fields, long line, std::vector<std::string>& records, ReportCsvSummary& sum) {
     ++sum.rows;
-    const Row row(fields, m_columns);
+    const Row row(fields, m_places);
     auto skip = [&](const std::string& reason) {
       ++sum.skipped;
       m_reporter.Skip(m_file, line, reason);
     };
-    if (m_kind == kKindTornado && row.Has("sn")) {
+    if (m_kind == kKindTornado && row.Has(Column::sn)) {
       // The whole track of a multi-state tornado (sn 0, sg 1) repeats what its state
       // segments (sn 1, sg 2, and sg -9 for further crossings) hold as rows of their own.
-      const auto sn = row.Number("sn");
-      const auto sg = row.Number("sg");
+      const auto sn = row.Number(Column::sn);
+      const auto sg = row.Number(Column::sg);
       if (sn && *sn == 0 && sg && *sg == 1) {
         ++sum.wholeTrackRows;
         return;
       }
     }
-    const auto yr = row.Number("yr");
-    const auto mo = row.Number("mo");
-    const auto dy = row.Number("dy");
+    const auto yr = row.Number(Column::yr);
+    const auto mo = row.Number(Column::mo);
+    const auto dy = row.Number(Column::dy);
     // Held in range before they become whole numbers: a year of 99999999999 is no year.
     const auto inRange = [](const std::optional<double>& v) { return v && std::fabs(*v) < 1.0e6; };
     if (!inRange(yr) || !inRange(mo) || !inRange(dy) || !WholeNumber(*yr) ||
         !ValidDate(static_cast<int>(*yr), static_cast<int>(*mo), static_cast<int>(*dy))) {
-      return skip("no valid date (yr " + row.Text("yr") + ", mo " + row.Text("mo") + ", dy " + row.Text("dy") + ")");
+      return skip("no valid date (yr " + row.Text(Column::yr) + ", mo " + row.Text(Column::mo) + ", dy " + row.Text(Column::dy) + ")");
     }
     DateTime when;
     when.year = static_cast<int>(*yr);
     when.month = static_cast<int>(*mo);
     when.day = static_cast<int>(*dy);
-    if (!ParseClock(row.Text("time"), when.hour, when.minute)) return skip("time \"" + row.Text("time") + "\" is not hh:mm:ss");
-    const auto tz = row.Number("tz");
+    if (!ParseClock(row.Text(Column::time), when.hour, when.minute)) return skip("time \"" + row.Text(Column::time) + "\" is not hh:mm:ss");
+    const auto tz = row.Number(Column::tz);
     if (tz && *tz == 9) {
       when = AddMinutes(when, kCstMinusUtcMinutes);
     } else if (!tz || *tz != 3) {
-      m_reporter.Adjust(m_file, line, "time zone " + row.Text("tz") + " is neither 3 (CST) nor 9 (GMT); time taken as CST");
+      m_reporter.Adjust(m_file, line, "time zone " + row.Text(Column::tz) + " is neither 3 (CST) nor 9 (GMT); time taken as CST");
     }
     if (when.year < 1950 || when.year > 2049) return skip("year " + std::to_string(when.year) + " is outside 1950-2049");
 
@@ -177,20 +194,20 @@ class DatabaseReader {
     f.day = when.day;
     f.timeHhmm = when.hour * 100 + when.minute;
     f.kind = m_kind;
-    f.stateCode = row.Text("st");
-    const auto stf = row.Number("stf");
+    f.stateCode = row.Text(Column::st);
+    const auto stf = row.Number(Column::stf);
     f.stateNumber = stf && *stf >= 0 && *stf <= 99 ? static_cast<int>(*stf) : StateNumberOf(f.stateCode);
 
-    const auto slat = row.Number("slat");
-    const auto slon = row.Number("slon");
+    const auto slat = row.Number(Column::slat);
+    const auto slon = row.Number(Column::slon);
     if (!slat || !slon || *slat == 0 || *slon == 0) {
-      return skip("no position (slat " + row.Text("slat") + ", slon " + row.Text("slon") + ")" +
-                  (row.Text("sg") == "-9" ? ": a segment row (sg -9) without a track" : ""));
+      return skip("no position (slat " + row.Text(Column::slat) + ", slon " + row.Text(Column::slon) + ")" +
+                  (row.Text(Column::sg) == "-9" ? ": a segment row (sg -9) without a track" : ""));
     }
     if (auto reason = PackPosition(*slat, *slon, f.startLatDdmm, f.startLonDdmm)) return skip(*reason);
     if (m_kind == kKindTornado) {
-      const auto elat = row.Number("elat");
-      const auto elon = row.Number("elon");
+      const auto elat = row.Number(Column::elat);
+      const auto elon = row.Number(Column::elon);
       if (elat && elon && *elat != 0 && *elon != 0) {
         if (auto reason = PackPosition(*elat, *elon, f.endLatDdmm, f.endLonDdmm)) {
           m_reporter.Adjust(m_file, line, "end point dropped: " + *reason);
@@ -200,34 +217,34 @@ class DatabaseReader {
       }
     }
 
-    const auto mag = row.Number("mag");
-    if (!mag) return skip("magnitude \"" + row.Text("mag") + "\" is not a number");
+    const auto mag = row.Number(Column::mag);
+    if (!mag) return skip("magnitude \"" + row.Text(Column::mag) + "\" is not a number");
     if (m_kind == kKindTornado) {
       if (*mag == -9) {
         f.fScale = kUnknownFScale;
       } else if (*mag >= 0 && *mag <= 5 && WholeNumber(*mag)) {
         f.fScale = static_cast<int>(*mag);
       } else {
-        return skip("F-scale " + row.Text("mag") + " is none of 0-5 or -9");
+        return skip("F-scale " + row.Text(Column::mag) + " is none of 0-5 or -9");
       }
     } else {
       const double value = m_kind == kKindHail ? *mag * 100.0 : *mag;
       const long packed = std::lround(value);
-      if (packed < 0 || packed > kLargestField) return skip("magnitude " + row.Text("mag") + " does not fit 3 columns");
+      if (packed < 0 || packed > kLargestField) return skip("magnitude " + row.Text(Column::mag) + " does not fit 3 columns");
       f.magnitude = static_cast<int>(packed);
     }
 
-    const auto fat = row.Number("fat");
-    const auto inj = row.Number("inj");
+    const auto fat = row.Number(Column::fat);
+    const auto inj = row.Number(Column::inj);
     if (!fat || !inj || *fat < 0 || *inj < 0) return skip("fatalities or injuries are not counts");
     f.fatalities = FitCount(*fat, kLargestCount, "fatalities", m_file, line, m_reporter);
     f.injuries = FitCount(*inj, kLargestInjuryCount, "injuries", m_file, line, m_reporter);
 
-    const auto loss = row.Number("loss");
+    const auto loss = row.Number(Column::loss);
     if (loss && *loss > 0) {
       if (f.year < 1996) {
         if (*loss > 9 || !WholeNumber(*loss)) {
-          m_reporter.Adjust(m_file, line, "loss class " + row.Text("loss") + " is not 0-9; stored as 0");
+          m_reporter.Adjust(m_file, line, "loss class " + row.Text(Column::loss) + " is not 0-9; stored as 0");
         } else {
           f.damageClass = static_cast<int>(*loss);
         }
@@ -236,16 +253,16 @@ class DatabaseReader {
         f.damageClass = DamageClassOfDollars(f.year <= 2015 ? *loss * 1.0e6 : *loss);
       }
     }
-    const char* const countyColumns[] = {"f1", "f2", "f3", "f4"};
+    const Column countyColumns[] = {Column::f1, Column::f2, Column::f3, Column::f4};
     for (std::size_t i = 0; i < 4; ++i) {
       const auto c = row.Number(countyColumns[i]);
       if (c && *c > 0 && *c <= kLargestField && WholeNumber(*c)) f.counties[i] = static_cast<int>(*c);
     }
     // The database number tells a database record from a daily report and keys the
     // replacement of the row by a later release.
-    const auto om = row.Number("om");
+    const auto om = row.Number(Column::om);
     if (!om || *om < 0 || *om > kLargestDatabaseNumber || !WholeNumber(*om)) {
-      return skip("database number om \"" + row.Text("om") + "\" is no whole number of up to six digits");
+      return skip("database number om \"" + row.Text(Column::om) + "\" is no whole number of up to six digits");
     }
     f.sourceNumber = static_cast<long>(*om);
     records.push_back(FormatReportRecord(f));
@@ -257,7 +274,7 @@ class DatabaseReader {
   std::string m_file;
   int m_kind;
   Reporter& m_reporter;
-  std::map<std::string, std::size_t> m_columns;
+  ColumnPlaces m_places = NoPlaces();  // no column is known before the header
 };
 
 // Daily report files: UTC times of a convective day from 12Z of its date to 12Z of the next.
@@ -400,7 +417,8 @@ class ReportCsvReader {
 
   void Line(std::string_view line, long number) {
     if (common::TrimBlanks(line).empty()) return;
-    const std::vector<std::string> fields = SplitCsvLine(line);
+    SplitCsvLine(line, m_fields);
+    const std::vector<std::string>& fields = m_fields;
     if (!m_daily && !m_database) Start(fields, number);
     if (m_daily) {
       if (const int kind = DailyHeaderKind(fields); kind != 0) {
@@ -480,6 +498,7 @@ class ReportCsvReader {
   Reporter& m_reporter;
   std::optional<DailyReader> m_daily;
   std::optional<DatabaseReader> m_database;
+  std::vector<std::string> m_fields;  // of the line being read
   ReportCsvSummary m_summary;
   std::vector<std::string> m_made;
 };
