@@ -22,9 +22,26 @@
 #include "figure/figure.hpp"
 #include "platform/screen.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace sm::figure {
 
 namespace {
+
+/// Releases the source pattern of cr. Cairo 1.16's SVG surface loses 472 bytes when a group
+/// painted with an opacity is released; in a sanitizer build the leak checker is told to look
+/// away for that one release only, and still sees every leak of our own.
+void ReleaseGroupSource(cairo_t* cr) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  cairo_set_source_rgb(cr, 0, 0, 0);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+}
 
 using detail::Bounds;
 using detail::GridScale;
@@ -485,6 +502,7 @@ class Painter {
       }
       cairo_pop_group_to_source(m_cr);
       cairo_paint_with_alpha(m_cr, detail::kCategoryFillOpacity);
+      ReleaseGroupSource(m_cr);
     }
     StrokeRuns(areas, [this](const AreaMark& a) { AddPolyline(m_cr, a.path); },
                [](const AreaMark& a) { return a.colour; }, kHairline);
