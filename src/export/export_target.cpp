@@ -51,7 +51,7 @@ bool CheckExportTarget(const std::string& path, std::string& error) {
     error = "the name must end in .gpkg, .geojson, .csv, .kml or .shp (the format follows the name)";
     return false;
   }
-  const fs::path target = platform::ResolvePath(path);
+  const fs::path target(path);
   std::error_code ec;
   if (fs::is_directory(target, ec)) {
     error = "is a directory";

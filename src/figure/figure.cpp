@@ -109,7 +109,8 @@ void FigureWriter::Finish(const platform::Screen& screen) {
     m_diag.Skip(m_path, "figure not written: " + error);
     return;
   }
-  if (!platform::ReplaceFileContents(m_path, bytes, error)) {
+  // The path of --figure is the user's, used as given (no case-blind lookup).
+  if (!platform::ReplaceFileContents(m_path, bytes, error, platform::NameLookup::Exact)) {
     m_diag.Skip(m_path, "figure not written: " + error);
     return;
   }

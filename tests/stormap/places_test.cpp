@@ -180,11 +180,20 @@ TEST(StormapPlaces, OptionPathsAreUsedAsGiven) {
   MakeInstallation(dir.Path());
   test::WriteFile(dir / "OUT.PNG", "not a picture");
   test::WriteFile(dir / "OUT.PRN", "earlier print-out");
-  const test::RunResult result = test::RunProgram(
-      SM_STORMAP_EXE, {"--no-window", "--png", "out.png", "--printer", "out.prn", std::string(kLine) + " PRINT"}, dir.Path());
+  test::WriteFile(dir / "OUT.SVG", "earlier figure");
+  test::WriteFile(dir / "OUT.GEOJSON", "earlier export");
+  const test::RunResult result =
+      test::RunProgram(SM_STORMAP_EXE,
+                       {"--no-window", "--png", "out.png", "--printer", "out.prn", "--figure", "out.svg", "--export",
+                        "out.geojson", std::string(kLine) + " PRINT"},
+                       dir.Path());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(test::ReadFile(dir / "OUT.PNG"), "not a picture");
   EXPECT_EQ(test::ReadFile(dir / "OUT.PRN"), "earlier print-out");
+  EXPECT_EQ(test::ReadFile(dir / "OUT.SVG"), "earlier figure");
+  EXPECT_EQ(test::ReadFile(dir / "OUT.GEOJSON"), "earlier export");
+  EXPECT_THAT(test::ReadFile(dir / "out.svg"), HasSubstr("<svg"));
+  EXPECT_TRUE(fs::exists(dir / "out.geojson"));
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
   EXPECT_TRUE(test::ReadPngRgb(dir / "out.png", width, height, rgb));

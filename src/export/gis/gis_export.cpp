@@ -289,7 +289,7 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   detail::GdalMessages messages;
   m_begun = true;
   m_format = FormatOfName(m_request.path).value_or(ExportFormat::GeoPackage);
-  m_target = platform::ResolvePath(m_request.path);
+  m_target = m_request.path;  // the user's name, used as given
   m_runLine = run.settings.commandLine;
   m_state = run.projection.state;
   const bool watches = run.settings.watchKinds != -1;

@@ -88,7 +88,8 @@ bool StagedFiles::Commit(std::vector<fs::path>& committed, std::string& error) {
   // A place that no file can take (a directory of the name) is found before anything moves.
   std::vector<fs::path> places;
   for (const fs::path& file : files) {
-    places.push_back(platform::ResolvePath((m_targetDir / file.filename()).string()));
+    // The name given to --export is the user's: used as given, never matched case-blind.
+    places.push_back(m_targetDir / file.filename());
     if (fs::is_directory(places.back(), ec)) {
       error = places.back().string() + ": is a directory";
       return false;

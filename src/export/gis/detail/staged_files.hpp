@@ -25,7 +25,7 @@ class StagedFiles {
   /// Where the file of this name (no directory) is written until the set is committed.
   [[nodiscard]] std::filesystem::path Stage(std::string_view fileName) const { return m_dir / std::string(fileName); }
   /// Syncs every file of the directory and renames each into the target's directory (over a
-  /// file of the same name in any letter case), then removes the directory. Returns false
+  /// file of exactly that name), then removes the directory. Returns false
   /// and sets error when one could not be moved (those before it are in place). committed
   /// receives the paths moved.
   bool Commit(std::vector<std::filesystem::path>& committed, std::string& error);
