@@ -175,5 +175,51 @@ TEST(ClipPolygon, CutsAnAreaToTheBoxAndKeepsOneInside) {
   EXPECT_EQ(detail::ClipPolygon({{1, 1}, {std::nanf(""), 2}, {9, 1}, {5, 8}}, box), inside);
 }
 
+/// Whether p lies inside the polygon (even-odd).
+bool Contains(const std::vector<scene::Point>& ring, scene::Point p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const scene::Point& a = ring[i];
+    const scene::Point& b = ring[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+TEST(CloseAlongFrame, TheRiskSideOfAnOpenLineOutToTheFrame) {
+  const detail::Bounds box{0, 0, 100, 100};
+  struct Case {
+    const char* what;
+    std::vector<scene::Point> line;
+    std::vector<scene::Point> in, out;  // points on the risk side and off it
+  };
+  const float nan = std::nanf("");
+  const Case kCases[] = {
+      // Running east, the risk to the south (downward on the screen); westward the north.
+      {"east", {{10, 50}, {50, 40}, {90, 50}}, {{50, 80}, {50, 42}, {95, 60}}, {{50, 20}, {50, 38}}},
+      {"west", {{90, 50}, {50, 40}, {10, 50}}, {{50, 20}, {50, 38}}, {{50, 80}, {50, 42}}},
+      // A bubble with both ends near the bottom edge: inside it, or everything but it.
+      {"bubble", {{40, 90}, {40, 40}, {60, 40}, {60, 90}}, {{50, 60}, {50, 95}}, {{20, 60}, {80, 20}}},
+      {"hole", {{60, 90}, {60, 40}, {40, 40}, {40, 90}}, {{20, 60}, {80, 20}}, {{50, 60}, {50, 95}}},
+      // Ends whose way to the nearest edge crosses the line go on along their last segment.
+      {"hook", {{50, 20}, {70, 20}, {70, 10}, {30, 10}, {30, 5}}, {{50, 80}, {90, 5}}, {{50, 15}, {10, 10}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<scene::Point> ring = detail::CloseAlongFrame(c.line, box);
+    ASSERT_GE(ring.size(), 3u);
+    for (const scene::Point& p : c.in) EXPECT_TRUE(Contains(ring, p)) << p.x << "," << p.y;
+    for (const scene::Point& p : c.out) EXPECT_FALSE(Contains(ring, p)) << p.x << "," << p.y;
+    for (const scene::Point& p : ring) EXPECT_TRUE(detail::Inside(p, box)) << p.x << "," << p.y;
+  }
+  // No area: a single point, no number, a point beyond the frame, ends that cross the line
+  // either way.
+  EXPECT_TRUE(detail::CloseAlongFrame({{5, 5}, {5, 5}}, box).empty());
+  EXPECT_TRUE(detail::CloseAlongFrame({{5, 5}, {nan, 7}, {9, 9}}, box).empty());
+  EXPECT_TRUE(detail::CloseAlongFrame({{5, 5}, {500, 7}}, box).empty());
+  EXPECT_TRUE(detail::CloseAlongFrame({{50, 50}, {50, 5}, {45, 5}, {45, 95}, {55, 95}, {55, 5}, {52, 5}, {52, 50}}, box)
+                  .empty());
+}
+
 }  // namespace
 }  // namespace sm::figure

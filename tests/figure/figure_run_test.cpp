@@ -645,22 +645,26 @@ TEST_F(FigureRun, TheLoadedImageLiesUnderTheMarksScaledToTheFigure) {
 
 TEST_F(FigureRun, OutlookAreasAreFilledInTheirCategoryColours) {
   // Nested areas, as an outlook nests them, and one whose category column is blank: its
-  // risk code 8 makes it a high risk.
-  auto area = [](const char* risk, const char* category, int south, int north, int east, int west) {
-    auto point = [](int lat, int lon) {
-      std::string p = std::to_string(lat);
-      p.resize(5, ' ');
-      std::string l = std::to_string(lon);
-      l.insert(0, 6 - l.size(), '0');
-      return p + l;
-    };
+  // risk code 8 makes it a high risk. North of them an open moderate-risk line running east
+  // along 36.1 N: its risk lies to its right, the south.
+  auto point = [](int lat, int lon) {
+    std::string p = std::to_string(lat);
+    p.resize(5, ' ');
+    std::string l = std::to_string(lon);
+    l.insert(0, 6 - l.size(), '0');
+    return p + l;
+  };
+  auto area = [&](const char* risk, const char* category, int south, int north, int east, int west) {
     return std::string(risk) + "  AC 90 05 20      1300 " + category + "\n" + point(north, west) + point(north, east) +
            point(south, east) + point(south, west) + "9999       \n";
   };
+  const std::string openLine =
+      " 7  AC 90 05 20      1300  MDT\n" + point(3606, 9900) + point(3606, 9730) + point(3606, 9600) + "\n";
   test::WriteFile(m_dir / "data" / "ACS1990", area(" 0", "TSTM", 3400, 3600, 9600, 9900) +
                                                   area(" 6", "SLGT", 3412, 3548, 9618, 9842) +
                                                   area(" 6", " ENH", 3424, 3536, 9636, 9824) +
-                                                  area(" 8", "    ", 3436, 3524, 9654, 9806) + " 0  AC 90 05 21      0600\n");
+                                                  area(" 8", "    ", 3436, 3524, 9654, 9806) + openLine +
+                                                  " 0  AC 90 05 21      0600\n");
   const auto result = Run({"--png", "screen.png", "--figure", "fig.png", "--figure-legend=off",
                            std::string(kPeriod) + " TL=999 AL=999 WL=999 OTLK=1300"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -690,6 +694,20 @@ TEST_F(FigureRun, OutlookAreasAreFilledInTheirCategoryColours) {
     EXPECT_NEAR(px[1], c.green * 255 * a, 2);
     EXPECT_NEAR(px[2], c.blue * 255 * a, 2);
   }
+  // The open line: a band of its colour on its right (south), nothing on its left.
+  const Xy onLine = Projected("360609730");
+  ASSERT_TRUE(onLine.y > 10 && onLine.y < 455) << onLine.y;
+  auto pixel = [&](double screenDy) {
+    const Xy d = place.ToDevice({onLine.x, onLine.y + screenDy});
+    const std::size_t at = (static_cast<std::size_t>(d.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(d.x)) * 3;
+    return Rgb255{rgb[at], rgb[at + 1], rgb[at + 2]};
+  };
+  const detail::Rgb moderate = detail::CategoryColour(Category::Moderate);
+  const Rgb255 south = pixel(4), north = pixel(-4);
+  EXPECT_NEAR(south.r, moderate.red * 255 * detail::kCategoryFillOpacity, 2);
+  EXPECT_NEAR(south.g, moderate.green * 255 * detail::kCategoryFillOpacity, 2);
+  EXPECT_NEAR(south.b, moderate.blue * 255 * detail::kCategoryFillOpacity, 2);
+  EXPECT_EQ(north.r + north.g + north.b, 0);
 }
 
 TEST_F(FigureRun, TheScreenIsTheSameWithAndWithoutAFigure) {

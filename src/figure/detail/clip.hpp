@@ -36,4 +36,13 @@ constexpr Bounds kDrawable = {-64000, -48000, 64000, 48000};
 /// inside b (Sutherland-Hodgman); corners that are no finite number are left out.
 [[nodiscard]] std::vector<Point> ClipPolygon(const std::vector<Point>& corners, const Bounds& bounds);
 
+/// The area an open outlook line stands for, as a polygon: the risk lies to the right of the
+/// line as its points run (on a map with north up), out to the rectangle frame. Each end is
+/// carried straight to the nearest edge of the frame (or, where that would cross the line, on
+/// in the direction of its last segment), and the frame is followed back from the far end to
+/// the near one on the side that keeps the area on the right. Empty when the line cannot
+/// close so: fewer than two distinct finite points, a point outside the frame, or ends that
+/// cross the line or each other either way.
+[[nodiscard]] std::vector<Point> CloseAlongFrame(const std::vector<Point>& line, const Bounds& frame);
+
 }  // namespace sm::figure::detail

@@ -62,6 +62,7 @@ constexpr double kCellTextHeight = 8;       // capital letters of the text grid:
 constexpr double kValuePitch = 6;           // plotted values: one glyph every 6 pixels
 constexpr double kValueHeight = 6;          // ... each 6 pixels high
 constexpr double kWatchNumberHeight = 7;
+constexpr double kRiskBandWidth = 8;        // the band along the risk side of an open outlook line
 constexpr double kSmallestCountHeight = 2;  // grid counts smaller than this are left out
 // The glyph of a plotted value covers the pixels from 1 left of its anchor to 2 right of it
 // and from 3 above to 2 below: its middle lies half a pixel right of and above the anchor.
@@ -470,35 +471,72 @@ class Painter {
     }
   }
 
-  /// Outlook areas: the closed ones filled in their category's colour, each higher risk
-  /// covering the lower ones as on the forecasters' maps, the whole see-through; then every
-  /// outline as the screen draws it.
+  /// Outlook areas in their category's colour, each higher risk covering the lower ones as
+  /// on the forecasters' maps, the whole see-through; then every outline as the screen draws
+  /// it. A closed area is filled inside its ring. An open line (an area cut by the border in
+  /// the product, the risk on its right) gets a band of the colour along its risk side: how
+  /// far the area reaches beyond the line is the border's, which the figure does not hold.
   void OutlookAreas() {
     const auto& areas = m_marks.areas;
-    std::vector<const AreaMark*> filled;
+    struct Fill {
+      Category category;
+      std::vector<Point> ring;        ///< the area, or for a line its side out to the frame
+      const AreaMark* line = nullptr;  ///< the open line whose band this is
+    };
+    const RunFacts& run = m_marks.run;
+    // The frame holds the map area and every point of the lines, so that each end can be
+    // carried to it.
+    detail::Bounds frame{run.clipLeft - 1.0, run.clipTop - 1.0, run.clipRight + 1.0, run.clipBottom + 1.0};
     for (const AreaMark& a : areas) {
-      if (a.closed && a.path.size() >= 3) filled.push_back(&a);
+      if (a.closed) continue;
+      for (const Point& p : a.path) {
+        if (!Drawable(p)) continue;
+        frame = {std::min<double>(frame.left, p.x - 1.0), std::min<double>(frame.top, p.y - 1.0),
+                 std::max<double>(frame.right, p.x + 1.0), std::max<double>(frame.bottom, p.y + 1.0)};
+      }
+    }
+    std::vector<Fill> filled;
+    for (const AreaMark& a : areas) {
+      if (a.closed && a.path.size() >= 3) filled.push_back({a.category, a.path, nullptr});
+      if (!a.closed) {
+        std::vector<Point> side = detail::CloseAlongFrame(a.path, frame);
+        if (!side.empty()) filled.push_back({a.category, std::move(side), &a});
+      }
     }
     std::stable_sort(filled.begin(), filled.end(),
-                     [](const AreaMark* a, const AreaMark* b) { return a->category < b->category; });
+                     [](const Fill& a, const Fill& b) { return a.category < b.category; });
+    auto addRing = [this](const std::vector<Point>& corners) {
+      const std::vector<Point> ring = detail::ClipPolygon(corners, detail::kDrawable);
+      if (ring.size() < 3) return;
+      MoveTo(m_cr, ring[0]);
+      for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
+      cairo_close_path(m_cr);
+    };
     if (!filled.empty()) {
       // Opaque fills in a group of their own, shown at one opacity: where areas nest, the
       // higher category's colour stands as it is instead of mixing with the lower ones.
       cairo_push_group(m_cr);
+      // Each area is filled whole, whichever way its outline runs and where areas of one
+      // category overlap.
+      cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
       for (std::size_t i = 0; i < filled.size();) {
-        const Category category = filled[i]->category;
-        for (; i < filled.size() && filled[i]->category == category; ++i) {
-          const std::vector<Point> ring = detail::ClipPolygon(filled[i]->path, detail::kDrawable);
-          if (ring.size() < 3) continue;
-          MoveTo(m_cr, ring[0]);
-          for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
-          cairo_close_path(m_cr);
-        }
-        // Each area is filled whole, whichever way its outline runs and where areas of one
-        // category overlap.
-        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+        const Category category = filled[i].category;
         SetColour(m_cr, detail::CategoryColour(category));
+        std::size_t end = i;
+        for (; end < filled.size() && filled[end].category == category; ++end) {
+          if (filled[end].line == nullptr) addRing(filled[end].ring);
+        }
         cairo_fill(m_cr);
+        // A band: a wide stroke of the line, kept on its risk side.
+        for (; i < end; ++i) {
+          if (filled[i].line == nullptr) continue;
+          cairo_save(m_cr);
+          addRing(filled[i].ring);
+          cairo_clip(m_cr);
+          AddPolyline(m_cr, filled[i].line->path);
+          Stroke(m_cr, 2 * kRiskBandWidth, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
+          cairo_restore(m_cr);
+        }
       }
       cairo_pop_group_to_source(m_cr);
       cairo_paint_with_alpha(m_cr, detail::kCategoryFillOpacity);
