@@ -199,15 +199,19 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
     const ReportBatch& batch = batches[i];
     auto slot = [&](int year) -> ReportBatch& {
       std::vector<ReportBatch>& list = byYear[year];
-      if (list.size() < i + 1) list.resize(i + 1);
-      ReportBatch& b = list[i];
-      b.source = batch.source;
-      b.dailyDay = batch.dailyDay;
-      b.dailyKinds = batch.dailyKinds;
-      b.databaseKind = batch.databaseKind;
-      b.databaseYears = batch.databaseYears;
-      b.excerpt = batch.excerpt;
-      return b;
+      // The batch's description is copied once, when its year first takes one of its records,
+      // not for every record.
+      if (list.size() < i + 1) {
+        list.resize(i + 1);
+        ReportBatch& b = list[i];
+        b.source = batch.source;
+        b.dailyDay = batch.dailyDay;
+        b.dailyKinds = batch.dailyKinds;
+        b.databaseKind = batch.databaseKind;
+        b.databaseYears = batch.databaseYears;
+        b.excerpt = batch.excerpt;
+      }
+      return list[i];
     };
     for (const std::string& r : batch.records) slot(RecordFullYear(r)).records.push_back(r);
     if (batch.source == ReportSource::kDaily) {
