@@ -211,6 +211,15 @@
     $('statistics').hidden = false;
   }
 
+  // What stormap wrote on standard error: how it read the line (a keyword without a number,
+  // a month 13) and what it plotted.
+  function showNotes(messages) {
+    const list = $('notes');
+    list.textContent = '';
+    for (const m of messages || []) list.append(cell('li', String(m).replace(/^stormap: /, '')));
+    list.hidden = list.childElementCount === 0;
+  }
+
   function showDownloads(view) {
     const nav = $('downloads');
     nav.textContent = '';
@@ -278,8 +287,13 @@
     });
     if (mine !== generation) return;
     $('figure').hidden = false;
-    if (numbers.ok) showStatistics(numbers.body);
-    else showError(`No statistics (${numbers.status}).`, numbers.body);
+    if (numbers.ok) {
+      showStatistics(numbers.body);
+      showNotes(numbers.body.messages);
+    } else {
+      showNotes([]);
+      showError(`No statistics (${numbers.status}).`, numbers.body);
+    }
     showDownloads(view);
     $('status').textContent = 'Map of ' + view.line;
     document.body.dataset.shown = view.line;  // the view is complete (for scripts that drive the page)

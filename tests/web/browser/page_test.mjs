@@ -212,6 +212,12 @@ async function desktop() {
   const [statsDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-stats')]);
   const stats = JSON.parse(fs.readFileSync(await statsDownload.path(), 'utf8'));
   assert.equal(stats.totals.TORN, direct.TORN, 'the statistics download holds the same figures');
+  for (const [format, starts] of [['svg', '<?xml'], ['pdf', '%PDF'], ['csv', '']]) {
+    if (!formats[format]) continue;
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-' + format)]);
+    assert.equal(download.suggestedFilename(), `stormap-042711-BHM.${format}`);
+    assert.ok(fs.readFileSync(await download.path(), 'latin1').startsWith(starts), `a ${format} download`);
+  }
   if (formats.geojson) {
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-geojson')]);
     const saved = path.join(outDir, download.suggestedFilename());
@@ -249,6 +255,14 @@ async function desktop() {
   assert.equal(await linked.inputValue('#station'), 'BHM');
   assert.ok(await linked.isChecked('#watch-T'));
   assert.deepEqual(await legend(linked), first, 'the link shows the same figures');
+
+  // What stormap says of a line it reads with a doubt is shown with the map.
+  const doubtful = '042711 0000 042711 2359 BHM 3 TL=';
+  await linked.fill('#line', doubtful);
+  await linked.dispatchEvent('#line', 'input');
+  await linked.click('#show');
+  await shown(linked, doubtful);
+  assert.match(await linked.textContent('#notes'), /TL= is followed by no number/);
 
   // An unknown station is said to be unknown.
   await linked.fill('#line', '042711 0000 042711 2359 QQQ 3');
