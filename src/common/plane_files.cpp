@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <utility>
 
 #include "platform/diagnostics.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/file_set.hpp"
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
 
@@ -82,46 +85,43 @@ std::string LoadPlane(Pixels& pixels, const std::string& file, int plane) {
 
 }  // namespace
 
-bool SaveImage(const platform::Screen& screen, std::string_view name, platform::Diagnostics& diag) {
-  // All four planes are written beside their files first and put in place only when every
-  // one is complete, so a full disk or a protected file keeps the earlier image whole instead
-  // of mixing its planes with the new one's.
-  std::array<platform::ReplacementFile, kPlanes> files;
-  for (int plane = 0; plane < kPlanes; ++plane) {
-    std::string contents(reinterpret_cast<const char*>(kHeader.data()), kHeader.size());
-    contents += PlaneBytes(screen.Pixels(), plane);
-    const std::string file = PlaneFileName(name, plane);
-    std::string error;
-    if (!files[plane].Open(file, error)) {
-      diag.Skip(file, "image plane not saved: " + error + "; the image is not saved");
-      return false;
+bool SaveImage(const platform::Screen& screen, std::string_view name, platform::Diagnostics& diag,
+               const std::vector<FileWithImage>& alongside) {
+  const std::filesystem::path first = platform::WritingPath(PlaneFileName(name, 0));
+  platform::LockFileSet(first, true, diag, std::string(name));
+  bool saved = true;
+  {
+    platform::FileSetReplacement set(platform::JournalBeside(first));
+    auto add = [&](const std::string& file, std::string_view bytes, std::string_view what) {
+      std::string error;
+      if (saved && !set.Add(file, bytes, error)) {
+        diag.Skip(file, std::string(what) + "not saved: " + error + "; the image is not saved");
+        saved = false;
+      }
+    };
+    for (int plane = 0; plane < kPlanes && saved; ++plane) {
+      std::string contents(reinterpret_cast<const char*>(kHeader.data()), kHeader.size());
+      contents += PlaneBytes(screen.Pixels(), plane);
+      add(PlaneFileName(name, plane), contents, "image plane ");
     }
-    if (!files[plane].Write(contents)) {
-      diag.Skip(file, "image plane not saved: " + platform::ErrnoText() + "; the image is not saved");
-      return false;
+    for (const FileWithImage& file : alongside) add(file.name, file.bytes, "");
+    std::string error;
+    if (saved && !set.Commit(error)) {
+      diag.Skip(PlaneFileName(name, 0), "image not saved: " + error);
+      saved = false;
     }
   }
-  for (int plane = 0; plane < kPlanes; ++plane) {
-    std::string error;
-    if (!files[plane].Finish(error)) {
-      diag.Skip(PlaneFileName(name, plane), "image plane not saved: " + error + "; the image is not saved");
-      return false;
-    }
-  }
-  // Only renames are left: the four files change one right after the other.
-  bool ok = true;
-  for (int plane = 0; plane < kPlanes; ++plane) {
-    std::string error;
-    if (!files[plane].Commit(error)) {
-      diag.Skip(PlaneFileName(name, plane), "image plane not saved: " + error);
-      ok = false;
-    }
-  }
-  return ok;
+  platform::ReleaseLock(platform::LockFileBeside(first));
+  return saved;
 }
 
-LoadResult LoadPlanes(platform::Screen& screen, std::string_view name) {
+LoadResult LoadPlanes(platform::Screen& screen, std::string_view name, platform::Diagnostics* diag) {
   LoadResult result;
+  // The four planes of one image, never of two: a run saving it waits till they are read.
+  const std::filesystem::path first = platform::ReadingPath(PlaneFileName(name, 0));
+  std::ostringstream unheard;
+  platform::Diagnostics quiet("", &unheard);
+  platform::LockFileSet(first, false, diag != nullptr ? *diag : quiet, std::string(name));
   Pixels pixels = screen.Pixels();
   for (int plane = 0; plane < kPlanes; ++plane) {
     const std::string file = PlaneFileName(name, plane);
@@ -134,12 +134,13 @@ LoadResult LoadPlanes(platform::Screen& screen, std::string_view name) {
     }
     result.failures.emplace_back(file, std::move(reason));
   }
+  platform::ReleaseLock(platform::LockFileBeside(first));
   screen.SetPixels(pixels);
   return result;
 }
 
 void LoadImage(platform::Screen& screen, std::string_view name, platform::Diagnostics& diag) {
-  const LoadResult result = LoadPlanes(screen, name);
+  const LoadResult result = LoadPlanes(screen, name, &diag);
   for (const auto& [file, reason] : result.failures) diag.Skip(file, "image plane not loaded: " + reason);
   // The title line saved with the image goes; the run writes its own there.
   screen.Text(kStatusRow, 1, std::string(platform::Screen::kTextColumns, ' '), 15);

@@ -17,6 +17,7 @@
 #include "common/numbers.hpp"
 #include "map/carto2/projection.hpp"
 #include "platform/diagnostics.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
 #include "reports/plotted_values.hpp"
@@ -90,6 +91,13 @@ void CreateGrid(std::string_view base, platform::Diagnostics& diag) {
   const std::string name = GridFileName(base);
   LastCountFailure().clear();
   CountingGrid() = {};
+  // The grid is this run's from its reset to the end of the run: a second run counting into
+  // it waits, and then starts again from zero, as it would after this one.
+  std::string lockError;
+  const std::filesystem::path target = platform::WritingPath(name);
+  platform::MakeOutputParents(target);
+  (void)platform::HoldLock(platform::LockFileBeside(target), platform::LockKind::Exclusive, diag,
+                           name, lockError);
   // Records past the last cell of an existing longer file are kept as they were.
   std::string contents;
   {

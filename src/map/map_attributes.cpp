@@ -5,7 +5,9 @@
 #include "common/numbers.hpp"
 #include "common/text_reader.hpp"
 #include "platform/diagnostics.hpp"
+#include "platform/file_set.hpp"
 #include "platform/files.hpp"
+#include "platform/places.hpp"
 
 namespace sm::map {
 
@@ -25,7 +27,7 @@ std::string ScaleText(float scale) {
 
 }  // namespace
 
-void WriteMapAttributes(std::string_view commandLine, std::string_view base, platform::Diagnostics& diag) {
+std::string MapAttributesText(std::string_view commandLine) {
   // The station and scale sit at fixed columns of the command line.
   const std::string_view station = common::Columns(commandLine, 25, 3);
   const float scale = common::ParseNumber(common::Columns(commandLine, 29, 3));
@@ -33,15 +35,26 @@ void WriteMapAttributes(std::string_view commandLine, std::string_view base, pla
   contents.append(commandLine).append("\r\n");
   contents.append(station).append("\r\n");
   contents.append(common::PrintForm(scale)).append("\r\n");
+  return contents;
+}
+
+std::string MapAttributesName(std::string_view base) { return AttributeFileName(base); }
+
+void WriteMapAttributes(std::string_view commandLine, std::string_view base, platform::Diagnostics& diag) {
   const std::string name = AttributeFileName(base);
   std::string error;
-  if (!platform::ReplaceFileContents(name, contents, error)) diag.Skip(name, "map attributes not written: " + error);
+  if (!platform::ReplaceFileContents(name, MapAttributesText(commandLine), error)) {
+    diag.Skip(name, "map attributes not written: " + error);
+  }
 }
 
 MapAttributes ReadMapAttributes(std::string_view base, platform::Diagnostics& diag) {
   MapAttributes result;
   result.scaleText = ScaleText(0);
   const std::string name = AttributeFileName(base);
+  // The attributes and the planes of one saved image: the lock taken here is held until
+  // the planes are loaded (LoadPlanes ends it), so a run saving the image meanwhile waits.
+  platform::LockFileSet(platform::ReadingPath(name), false, diag, std::string(base));
   common::TextReader reader;
   std::string error;
   if (!reader.Open(name, error, kLongestLine)) {

@@ -11,6 +11,11 @@ class Diagnostics;
 
 namespace sm::map {
 
+/// The three CR LF lines of the attribute file of a run of this command line.
+[[nodiscard]] std::string MapAttributesText(std::string_view commandLine);
+/// The attribute file of base: base + ".ATT".
+[[nodiscard]] std::string MapAttributesName(std::string_view base);
+
 /// Writes base + ".ATT" (three CR LF lines), replacing any older file once complete.
 void WriteMapAttributes(std::string_view commandLine, std::string_view base, platform::Diagnostics& diag);
 

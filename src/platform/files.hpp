@@ -73,6 +73,11 @@ class ReplacementFile {
   bool Commit(std::string& error);
   /// The path the file will have once committed.
   [[nodiscard]] const std::filesystem::path& Target() const noexcept { return m_target; }
+  /// The temporary file beside the target, while it is not yet committed.
+  [[nodiscard]] const std::filesystem::path& Temporary() const noexcept { return m_temporary; }
+  /// Forgets a finished temporary file without removing it: a journal names it, and the
+  /// step that completes the journal puts it in place.
+  void LeaveTemporary() noexcept { m_temporary.clear(); }
 
  private:
   std::filesystem::path m_target;

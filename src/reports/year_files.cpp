@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
 #include "map/carto2/projection.hpp"
+#include "platform/diagnostics.hpp"
+#include "platform/file_set.hpp"
 #include "platform/files.hpp"
 #include "platform/machine.hpp"
 #include "platform/workers.hpp"
@@ -312,6 +316,16 @@ std::string YearFileName(std::string_view prefix, int fullYear) {
 }
 
 void ChooseYearFile(const common::RunSettings& settings, int fullYear, ReportFileState& state) {
+  // A pair of yearly files whose replacement an import did not finish (it was killed) is
+  // completed first, so that the severe-report and tornado files never disagree.
+  {
+    const std::filesystem::path severe =
+        platform::ReadingPath(YearFileName(settings.dataDirectory + std::string(kSevereFilePrefix), fullYear));
+    std::ostringstream unheard;
+    platform::Diagnostics quiet("", &unheard);
+    platform::CompleteLeftFileSet(platform::JournalBeside(severe), platform::DataDirectoryLock(severe.parent_path()), quiet,
+                                  severe.parent_path().string());
+  }
   state.currentYear = fullYear;
   state.missedFiles.clear();
   state.reportFileKind = 0;

@@ -54,9 +54,8 @@ void WaitForKeys(const common::RunSettings& settings, reports::StatisticsTable& 
     } else if (IsAction(key, "M", kCodeSave)) {
       const std::string base = settings.imageDirectory + "TEMP";
       // The attributes describe the image beside them: an image that was not saved keeps its own.
-      if (common::SaveImage(machine.screen, base, machine.diag)) {
-        map::WriteMapAttributes(settings.commandLine, base, machine.diag);
-      } else {
+      if (!common::SaveImage(machine.screen, base, machine.diag,
+                             {{map::MapAttributesName(base), map::MapAttributesText(settings.commandLine)}})) {
         machine.diag.Skip(base + ".ATT", "map attributes not written: the image was not saved");
       }
     } else {

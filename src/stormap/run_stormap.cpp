@@ -233,9 +233,9 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   if (settings.saveImage == 1) {
     const std::string base = settings.imageDirectory + settings.saveImageName;
     // The attributes describe the image beside them: an image that was not saved keeps its own.
-    if (common::SaveImage(screen, base, machine.diag)) {
-      map::WriteMapAttributes(settings.commandLine, base, machine.diag);
-    } else {
+    // Saved with the planes as one set: no reader, and no kill, finds them apart.
+    if (!common::SaveImage(screen, base, machine.diag,
+                           {{map::MapAttributesName(base), map::MapAttributesText(settings.commandLine)}})) {
       machine.diag.Skip(base + ".ATT", "map attributes not written: the image was not saved");
     }
   }

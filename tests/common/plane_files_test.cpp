@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/diagnostics.hpp"
 #include "platform/screen.hpp"
@@ -91,12 +93,11 @@ TEST(SaveImage, SavingTwiceLeavesTheSecondImageOnly) {
   Screen loaded;
   ASSERT_TRUE(LoadPlanes(loaded, (dir / "TEMP").string()).complete);
   EXPECT_EQ(loaded.Pixels(), second.Pixels());
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    (void)entry;
-    ++files;
-  }
-  EXPECT_EQ(files, 4);  // no temporary left beside them
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  // No temporary and no journal is left beside them; the lock file of the image stays (empty).
+  EXPECT_EQ(names, (std::vector<std::string>{".TEMP.lock", "TEMP.BP0", "TEMP.BP1", "TEMP.BP2", "TEMP.BP3"}));
 }
 
 TEST(LoadPlanes, DamagedPlaneFilesLeaveTheirPlaneAndLoadTheOthers) {

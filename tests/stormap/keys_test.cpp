@@ -139,7 +139,8 @@ TEST(WaitForKeys, SavingTwiceLeavesOneTempImage) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"TEMP.ATT", "TEMP.BP0", "TEMP.BP1", "TEMP.BP2", "TEMP.BP3"}));
+  // The lock file by which runs saving TEMP take turns stays (empty); no temporary does.
+  EXPECT_EQ(names, (std::vector<std::string>{".TEMP.lock", "TEMP.ATT", "TEMP.BP0", "TEMP.BP1", "TEMP.BP2", "TEMP.BP3"}));
   platform::Screen loaded;
   ASSERT_TRUE(common::LoadPlanes(loaded, settings.imageDirectory + "TEMP").complete);
   EXPECT_EQ(loaded.Pixel(5, 5), 12);

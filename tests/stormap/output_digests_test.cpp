@@ -36,6 +36,9 @@ using test::Sha256Hex;
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    // The lock files (".NAME.lock", empty) by which runs take turns at a file are no output.
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 6 && name.front() == '.' && name.ends_with(".lock") && entry.file_size() == 0) continue;
     if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).generic_string()] = Sha256Hex(test::ReadFile(entry.path()));
   }
   return files;

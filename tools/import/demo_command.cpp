@@ -10,6 +10,7 @@ namespace sm::importer {
 int RunDemo(const DemoCommand& command, std::ostream& out, std::ostream& err) {
   try {
     CreateDataDirectory(command.dataDir);
+    LockDataDirectory(command.dataDir, err);
     const DemoDatabase demo = MakeDemoDatabase(command.seed);
     WriteDemoDatabase(command.dataDir, demo);
     out << command.dataDir << ": DEMONSTRATION database of 20 May 2049 written (" << demo.reportRecords.size() << " reports, "

@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 #include "common/numbers.hpp"
+#include "platform/diagnostics.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/file_set.hpp"
 #include "platform/files.hpp"
+#include "platform/places.hpp"
 
 namespace sm::importer {
 
@@ -232,6 +237,26 @@ void CreateDataDirectory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(platform::ResolvePath(dir), ec);
   if (ec) throw ImportError(dir + ": cannot create directory: " + ec.message());
+}
+
+void LockDataDirectory(const std::string& dir, std::ostream& err) {
+  platform::Diagnostics diag("stormap-import", &err);
+  const std::filesystem::path resolved = platform::ResolvePath(dir.empty() ? "." : dir);
+  std::string error;
+  (void)platform::HoldLock(platform::DataDirectoryLock(resolved), platform::LockKind::Exclusive, diag,
+                           resolved.string(), error);
+}
+
+void ReplaceYearFiles(const std::string& svrPath, std::string_view svr, const std::string& tornPath, std::string_view torn) {
+  platform::FileSetReplacement set(platform::JournalBeside(platform::WritingPath(svrPath)));
+  std::string error;
+  if (!set.Add(svrPath, svr, error)) throw ImportError(svrPath + ": cannot write: " + error);
+  if (!set.Add(tornPath, torn, error)) throw ImportError(tornPath + ": cannot write: " + error);
+  if (!set.Commit(error)) throw ImportError(svrPath + ": cannot write: " + error);
+}
+
+void CompleteYearFiles(const std::string& svrPath) {
+  (void)platform::CompleteFileSet(platform::JournalBeside(platform::WritingPath(svrPath)));
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {

@@ -132,6 +132,19 @@ class LineSplitter {
 /// Creates a data directory (and its parents) when it does not exist; throws ImportError.
 void CreateDataDirectory(const std::string& dir);
 
+/// Takes the data directory's lock for the rest of the import: a second import into the same
+/// directory waits (saying so on err) until this one ends, so that two at once give what
+/// one after the other gives.
+void LockDataDirectory(const std::string& dir, std::ostream& err);
+
+/// Replaces SVR<year> and TORN<year> as one set: after a kill at any moment, all of the old
+/// pair or all of the new (CompleteYearFiles carries out a replacement a kill interrupted).
+/// Throws ImportError when the pair cannot be written; the old pair then stays.
+void ReplaceYearFiles(const std::string& svrPath, std::string_view svr, const std::string& tornPath, std::string_view torn);
+
+/// Completes a replacement of the pair of svrPath that a killed import left, if any.
+void CompleteYearFiles(const std::string& svrPath);
+
 /// Joins a directory and a file name with one '/' (no separator added to an empty dir).
 [[nodiscard]] std::string JoinPath(std::string_view dir, std::string_view name);
 

@@ -10,6 +10,7 @@ namespace sm::importer {
 int RunOutlooks(const OutlooksCommand& command, std::ostream& out, std::ostream& err) {
   try {
     CreateDataDirectory(command.dataDir);
+    LockDataDirectory(command.dataDir, err);
     Reporter reporter(command.quiet ? nullptr : &err);
     const OutlookImportSummary s = ImportOutlooks(command.dataDir, command.inputs, command.allDays, reporter);
     out << s.products << " products: " << s.outlooks << " outlooks with " << s.areas << " areas, " << s.skipped << " not used\n";

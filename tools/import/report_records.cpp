@@ -225,6 +225,8 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
     if (year < 1950 || year > 2049) continue;  // a daily day at the window's edge
     const std::string svrPath = JoinPath(dataDir, YearFileName("SVR", year));
     const std::string tornPath = JoinPath(dataDir, YearFileName("TORN", year));
+    // A pair that a killed import left half replaced is completed before it is read.
+    CompleteYearFiles(svrPath);
     std::vector<std::string> existing;
     ReadRecords(svrPath, existing);
     ReadRecords(tornPath, existing);
@@ -282,8 +284,7 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
         ++summary.tornadoRecords;
       }
     }
-    WriteWholeFile(svrPath, svr);
-    WriteWholeFile(tornPath, torn);
+    ReplaceYearFiles(svrPath, svr, tornPath, torn);
     summaries.push_back(summary);
   }
   return summaries;

@@ -13,6 +13,7 @@ namespace sm::importer {
 int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& err) {
   try {
     CreateDataDirectory(command.dataDir);
+    LockDataDirectory(command.dataDir, err);
     Reporter reporter(command.quiet ? nullptr : &err);
     std::vector<ReportBatch> batches;
     ReportCsvOptions options;

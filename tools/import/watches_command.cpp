@@ -11,6 +11,7 @@ namespace sm::importer {
 int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& err) {
   try {
     CreateDataDirectory(command.dataDir);
+    LockDataDirectory(command.dataDir, err);
     const std::string& month = command.month;
     const bool yyyyMm = month.size() == 7 && product::DigitsAt(month, 0, 4) && month[4] == '-' && product::DigitsAt(month, 5, 2);
     const int year = yyyyMm ? std::stoi(month.substr(0, 4)) : 0;

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// Files that belong together, replaced as one even when the writer is killed.
+#include "platform/file_set.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+#include "platform/file_lock.hpp"
+#include "platform/places.hpp"
+
+namespace sm::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A journal names a few files of one directory; a larger one is none of ours.
+constexpr std::size_t kLongestJournal = 64 * 1024;
+
+}  // namespace
+
+FileSetReplacement::FileSetReplacement(fs::path journal) : m_journal(std::move(journal)) {
+  (void)CompleteFileSet(m_journal);
+}
+
+bool FileSetReplacement::Add(std::string_view name, std::string_view bytes, std::string& error) {
+  ReplacementFile& file = *m_files.emplace_back(std::make_unique<ReplacementFile>());
+  if (!file.Open(name, error) || !file.Write(bytes) || !file.Finish(error)) {
+    if (error.empty()) error = "cannot write";
+    m_failed = true;
+    return false;
+  }
+  // The journal holds one name a line, a tab between: a name holding either is not written.
+  const std::string target = file.Target().filename().string();
+  if (target.find_first_of("\t\n") != std::string::npos || file.Target().parent_path().lexically_normal() != m_journal.parent_path().lexically_normal()) {
+    error = "not a file of the set's directory";
+    m_failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool FileSetReplacement::Commit(std::string& error) {
+  if (m_failed) {
+    error = "the set is incomplete";
+    return false;
+  }
+  std::string journal;
+  for (const auto& file : m_files) {
+    journal += file->Temporary().filename().string() + '\t' + file->Target().filename().string() + '\n';
+  }
+  if (!ReplaceFileContents(m_journal.string(), journal, error, NameLookup::Exact)) return false;
+  // From here the journal completes the set whatever happens to this process.
+  for (const auto& file : m_files) file->LeaveTemporary();
+  if (!CompleteFileSet(m_journal) || fs::exists(m_journal)) {
+    error = "the files could not all be put in place; the next run completes them";
+    return false;
+  }
+  return true;
+}
+
+bool CompleteFileSet(const fs::path& journal) {
+  std::string error;
+  FilePtr in = OpenForReading(journal.string(), error);
+  if (in == nullptr) return false;
+  std::string text(kLongestJournal, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), in.get()));
+  in.reset();
+  const fs::path dir = journal.parent_path();
+  bool complete = true;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) break;  // a journal is put in place whole: a torn line is none
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string temporary = line.substr(0, tab);
+    const std::string target = line.substr(tab + 1);
+    // Only names of this directory, never a path that leads out of it.
+    if (temporary.find('/') != std::string::npos || target.find('/') != std::string::npos || temporary.empty() ||
+        target.empty() || temporary == ".." || target == "..") {
+      continue;
+    }
+    std::error_code ec;
+    if (!fs::exists(dir / temporary, ec)) continue;  // already in place
+    if (std::rename((dir / temporary).c_str(), (dir / target).c_str()) != 0) complete = false;
+  }
+  if (complete) {
+    std::error_code ec;
+    fs::remove(journal, ec);
+  }
+  return true;
+}
+
+fs::path JournalBeside(const fs::path& path) { return path.parent_path() / ("." + path.stem().string() + ".set"); }
+
+void LockFileSet(const fs::path& member, bool writing, Diagnostics& diag, std::string_view subject) {
+  const fs::path lock = LockFileBeside(member);
+  const fs::path journal = JournalBeside(member);
+  std::string error;
+  if (writing) MakeOutputParents(member);
+  if (!HoldLock(lock, writing ? LockKind::Exclusive : LockKind::Shared, diag, subject, error)) return;
+  std::error_code ec;
+  if (!fs::exists(journal, ec)) return;
+  if (!writing && !HoldLock(lock, LockKind::Exclusive, diag, subject, error)) return;
+  (void)CompleteFileSet(journal);
+  if (!writing) (void)HoldLock(lock, LockKind::Shared, diag, subject, error);
+}
+
+fs::path DataDirectoryLock(const fs::path& dir) { return dir / ".import.lock"; }
+
+void CompleteLeftFileSet(const fs::path& journal, const fs::path& lock, Diagnostics& diag, std::string_view subject) {
+  std::error_code ec;
+  if (!fs::exists(journal, ec)) return;
+  std::string error;
+  if (!HoldLock(lock, LockKind::Exclusive, diag, subject, error)) return;
+  (void)CompleteFileSet(journal);
+  ReleaseLock(lock);
+}
+
+}  // namespace sm::platform

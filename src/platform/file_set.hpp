@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// Files that belong together, replaced as one even when the writer is killed.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.hpp"
+
+namespace sm::platform {
+
+/// Replaces several files of one directory as a set: each is written complete beside its
+/// target first; then a journal naming every temporary and its target is put in place (by
+/// one rename), the temporaries are renamed over their targets, and the journal goes. A
+/// kill before the journal is in place leaves the old set (the temporaries are removed
+/// later as leftovers of a process that is gone); a kill after it leaves a journal that
+/// CompleteFileSet carries out, so the next holder of the set's lock finds all of the new
+/// set. Callers hold the set's lock (HoldLock) from before Begin until after Commit.
+class FileSetReplacement {
+ public:
+  /// Starts a set whose journal is journal; completes an earlier set left by a kill first.
+  explicit FileSetReplacement(std::filesystem::path journal);
+
+  /// Writes the file named name (as ReplacementFile::Open finds it) complete beside its
+  /// target. Returns false and sets error on failure; the set then cannot be committed.
+  bool Add(std::string_view name, std::string_view bytes, std::string& error);
+
+  /// Puts every added file in place. Returns false and sets error when the journal cannot
+  /// be written (nothing changed) or a rename failed (the journal stays for the next run).
+  bool Commit(std::string& error);
+
+  /// The target of the file added as the index-th (0-based).
+  [[nodiscard]] const std::filesystem::path& Target(std::size_t index) const { return m_files[index]->Target(); }
+
+ private:
+  std::filesystem::path m_journal;
+  std::vector<std::unique_ptr<ReplacementFile>> m_files;
+  bool m_failed = false;
+};
+
+/// Carries out the journal a killed replacement of a set left: every temporary that it
+/// names and that is still there is renamed over its target; then the journal goes.
+/// Returns true when there was a journal. A caller holds the set's lock exclusively.
+bool CompleteFileSet(const std::filesystem::path& journal);
+
+/// The journal of the set of files of one name in a directory: ".NAME.set" beside them.
+[[nodiscard]] std::filesystem::path JournalBeside(const std::filesystem::path& path);
+
+class Diagnostics;
+
+/// Takes the lock of the set that member (a path on disk) belongs to (LockFileBeside), for
+/// reading or writing, waiting for another process's turn with a message naming subject;
+/// then completes what a killed writer of the set left (taking the lock exclusively for
+/// that moment). Held until ReleaseLock(LockFileBeside(member)) or the end of the process.
+/// Without a lock file (a directory that cannot be written) the set is used unlocked.
+void LockFileSet(const std::filesystem::path& member, bool writing, Diagnostics& diag, std::string_view subject);
+
+/// The lock file of a data directory, which the imports into it hold while they read,
+/// merge and replace its yearly files: ".import.lock" in it.
+[[nodiscard]] std::filesystem::path DataDirectoryLock(const std::filesystem::path& dir);
+
+/// Completes the set of journal that a killed import left, when there is one: waits for an
+/// import in progress (lock), carries the journal out, and lets the lock go again. Nothing
+/// happens when there is no journal, or when the directory cannot be written.
+void CompleteLeftFileSet(const std::filesystem::path& journal, const std::filesystem::path& lock, Diagnostics& diag,
+                         std::string_view subject);
+
+}  // namespace sm::platform
