@@ -88,7 +88,7 @@ std::string LoadPlane(Pixels& pixels, const std::string& file, int plane) {
 bool SaveImage(const platform::Screen& screen, std::string_view name, platform::Diagnostics& diag,
                const std::vector<FileWithImage>& alongside) {
   const std::filesystem::path first = platform::WritingPath(PlaneFileName(name, 0));
-  platform::LockFileSet(first, true, diag, std::string(name));
+  platform::LockFileSet(first, true, diag, (first.parent_path() / first.stem()).string());
   bool saved = true;
   {
     platform::FileSetReplacement set(platform::JournalBeside(first));
@@ -121,7 +121,7 @@ LoadResult LoadPlanes(platform::Screen& screen, std::string_view name, platform:
   const std::filesystem::path first = platform::ReadingPath(PlaneFileName(name, 0));
   std::ostringstream unheard;
   platform::Diagnostics quiet("", &unheard);
-  platform::LockFileSet(first, false, diag != nullptr ? *diag : quiet, std::string(name));
+  platform::LockFileSet(first, false, diag != nullptr ? *diag : quiet, (first.parent_path() / first.stem()).string());
   Pixels pixels = screen.Pixels();
   for (int plane = 0; plane < kPlanes; ++plane) {
     const std::string file = PlaneFileName(name, plane);

@@ -97,7 +97,7 @@ void CreateGrid(std::string_view base, platform::Diagnostics& diag) {
   const std::filesystem::path target = platform::WritingPath(name);
   platform::MakeOutputParents(target);
   (void)platform::HoldLock(platform::LockFileBeside(target), platform::LockKind::Exclusive, diag,
-                           name, lockError);
+                           target.string(), lockError);
   // Records past the last cell of an existing longer file are kept as they were.
   std::string contents;
   {

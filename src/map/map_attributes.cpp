@@ -54,7 +54,8 @@ MapAttributes ReadMapAttributes(std::string_view base, platform::Diagnostics& di
   const std::string name = AttributeFileName(base);
   // The attributes and the planes of one saved image: the lock taken here is held until
   // the planes are loaded (LoadPlanes ends it), so a run saving the image meanwhile waits.
-  platform::LockFileSet(platform::ReadingPath(name), false, diag, std::string(base));
+  const std::filesystem::path onDisk = platform::ReadingPath(name);
+  platform::LockFileSet(onDisk, false, diag, (onDisk.parent_path() / onDisk.stem()).string());
   common::TextReader reader;
   std::string error;
   if (!reader.Open(name, error, kLongestLine)) {

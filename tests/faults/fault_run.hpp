@@ -125,6 +125,67 @@ inline FaultRunResult RunUnderFault(const std::string& exe, const std::vector<st
   return result;
 }
 
+/// A program started and not yet waited for.
+struct StartedProgram {
+  pid_t pid = -1;
+  std::filesystem::path outPath;
+  std::filesystem::path errPath;
+};
+
+/// Starts exe with args in cwd, without waiting; standard output and error go to
+/// outputDir/<tag>.out and .err.
+inline StartedProgram StartProgram(const std::string& exe, const std::vector<std::string>& args,
+                                   const std::filesystem::path& cwd, const std::filesystem::path& outputDir,
+                                   const std::string& tag) {
+  StartedProgram started;
+  started.outPath = outputDir / (tag + ".out");
+  started.errPath = outputDir / (tag + ".err");
+  const int outFd = ::open(started.outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int errFd = ::open(started.errPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  started.pid = ::fork();
+  if (started.pid == 0) {
+    const int nullFd = ::open("/dev/null", O_RDONLY);
+    ::dup2(nullFd, 0);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(outFd);
+  ::close(errFd);
+  return started;
+}
+
+/// Waits for a started program; killAfterSeconds >= 0 kills it with SIGKILL that long
+/// after this call first.
+inline RunResult WaitProgram(const StartedProgram& started, double killAfterSeconds = -1) {
+  if (killAfterSeconds >= 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(killAfterSeconds));
+    ::kill(started.pid, SIGKILL);
+  }
+  RunResult result;
+  int status = 0;
+  ::waitpid(started.pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+  result.out = ReadFile(started.outPath);
+  result.err = ReadFile(started.errPath);
+  return result;
+}
+
+/// True while a started program has not ended (it is not waited for here).
+inline bool StillRunning(const StartedProgram& started) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 /// Makes a file or directory unwritable for the program, in a way that also holds for root
 /// (which ignores permission bits): the immutable attribute when running as root, else the
 /// write bits removed. Undone when the object goes, so the temporary directory can be removed.
