@@ -2,6 +2,8 @@
 // The yearly report files: which file of a year is read, and the year-by-year reading.
 #include "reports/year_files.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -40,6 +42,8 @@ constexpr int kFirstWindowYear = 1950;
 constexpr int kLastWindowYear = 2049;
 // Records per block read: large reads keep the file system out of the per-record work.
 constexpr std::size_t kRecordsPerBlock = 8192;
+// Files of at least this many blocks are read on the workers.
+constexpr std::size_t kSharedBlocks = 3;
 // A block of at least this many records is parsed and selected on the workers, in parts of
 // about this size; a smaller one costs more to hand over than to do.
 constexpr std::size_t kSharedRecords = 1024;
@@ -282,7 +286,12 @@ class YearReader {
                                             std::to_string(state.currentYear));
       return;
     }
-    if (workers.Count() == 1) {
+    // A file of a block or two is read before the workers would have taken over: it is read
+    // here alone, as are all files when there is one thread.
+    struct stat info {};
+    const bool large = fstat(fileno(file.get()), &info) == 0 &&
+                       info.st_size >= static_cast<off_t>(kSharedBlocks * kRecordsPerBlock * kReportRecordSize);
+    if (workers.Count() == 1 || !large) {
       ReadInOrder(state, file.get());
       return;
     }
