@@ -386,5 +386,24 @@ TEST(ExportRun, AnExportThatCannotBeCompletedLeavesTheFilesBeforeItAsTheyWere) {
   EXPECT_TRUE(fs::exists(inst.dir / "map.png"));
 }
 
+TEST(ExportRun, OnlyARunThatExportsLoadsGdal) {
+  // The dynamic loader names every library it loads (LD_DEBUG=files).
+  ExportInstallation inst;
+  const std::vector<std::string> loaderLog = {"LD_DEBUG=files"};
+  const std::vector<std::string> plainArgs = {"--no-window", "--png", (inst.dir / "map.png").string(), "--printer",
+                                              (inst.dir / "print.raw").string(), "--", std::string(test::kDay) + " PRINT"};
+  const test::RunResult plain = sm::test::RunProgram(SM_STORMAP_EXE, plainArgs, inst.dir.Path(), loaderLog);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_THAT(plain.err, Not(HasSubstr("libstormap-export")));
+  EXPECT_THAT(plain.err, Not(HasSubstr("libgdal")));
+  std::vector<std::string> exportArgs = {"--export", (inst.dir / "x.csv").string()};
+  exportArgs.insert(exportArgs.end(), plainArgs.begin(), plainArgs.end());
+  const test::RunResult exported = sm::test::RunProgram(SM_STORMAP_EXE, exportArgs, inst.dir.Path(), loaderLog);
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_THAT(exported.err, HasSubstr("libstormap-export.so"));
+  EXPECT_THAT(exported.err, HasSubstr("libgdal"));
+  EXPECT_TRUE(fs::exists(inst.dir / "x.csv"));
+}
+
 }  // namespace
 }  // namespace sm::exports
