@@ -3,7 +3,9 @@
 // export and with --export in each format, then a synthetic database of 50 years (1.5 million
 // reports, hail and wind as well) without an export and with the formats asked for. Each as
 // the median of interleaved repetitions, with the ratio to the run without an export, the
-// size of what was written and the run's peak memory.
+// size of what was written and the run's peak memory. Beside the record, GDAL's own ogr2ogr
+// copies the tornado layer of the record's GeoPackage export into each format that takes it
+// as one layer: the floor of writing the same features through GDAL.
 //
 // Usage: export_bench [--repeats N] [--synthetic-repeats N] [--synthetic-formats LIST]
 //                     [--years N] [--data DIR] [--installation DIR] [--build DIR]
@@ -36,6 +38,10 @@ std::string g_import = SM_IMPORT_EXE;
 
 constexpr const char* kRecord = "010150 0000 123122 2359 ICT 10";
 constexpr const char* kAllFormats[] = {"gpkg", "geojson", "csv", "kml", "shp"};
+// The formats that take the record's one layer of tracks and points as it is (a shapefile
+// holds one geometry type).
+constexpr std::pair<const char*, const char*> kDrivers[] = {
+    {"gpkg", "GPKG"}, {"geojson", "GeoJSON"}, {"csv", "CSV"}, {"kml", "KML"}};
 constexpr int kFirstSyntheticYear = 1960;
 constexpr int kSyntheticPerYear = 30000;
 
@@ -74,7 +80,7 @@ bool TimeWays(std::vector<Way>& ways, const fs::path& dir, int repeats) {
       fs::create_directories(dir / "exports");
       const Timed t = TimeRun(way.args, dir);
       if (t.status != 0) {
-        std::cerr << "export_bench: the run " << (way.format.empty() ? "without an export" : "exporting " + way.format)
+        std::cerr << "export_bench: " << way.args.front() << (way.format.empty() ? " without an export" : " to " + way.format)
                   << " failed (status " << t.status << ") in " << dir << "\n";
         return false;
       }
@@ -181,6 +187,26 @@ int main(int argc, char** argv) {
     const std::string title = "the tornado record 1950-2022, \"" + std::string(kRecord) + "\", " +
                               std::to_string(repeats) + " repetitions";
     Print(title.c_str(), ways);
+    if (sm::bench::HaveProgram("ogr2ogr")) {
+      const fs::path source = dir / "record.gpkg";
+      TimeRun({g_stormap, "--no-window", "--png", "map.png", "--printer", "print.raw", "--keys", "x", "--export",
+               source.string(), kRecord},
+              dir);
+      std::vector<Way> copies;
+      for (const auto& [format, driver] : kDrivers) {
+        copies.push_back({format, {"ogr2ogr", "-f", driver, (dir / "exports" / ("out." + std::string(format))).string(),
+                                   source.string(), "tornadoes"}, {}, 0, 0});
+      }
+      if (fs::exists(source) && TimeWays(copies, dir, repeats)) {
+        std::printf("  GDAL's own ogr2ogr copying the GeoPackage export (ratio to the run without an export):\n");
+        for (const Way& way : copies) {
+          const double seconds = Median(way.seconds);
+          std::printf("  %-22s %10.1f %8.2f %12.1f %14.1f\n", ("ogr2ogr to ." + way.format).c_str(), seconds * 1e3,
+                      seconds / Median(ways.front().seconds), static_cast<double>(way.bytes) / 1e6,
+                      static_cast<double>(way.peakKb) / 1024);
+        }
+      }
+    }
   }
 
   const std::vector<std::string> formats = FormatList(syntheticFormats);
