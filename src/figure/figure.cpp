@@ -102,8 +102,13 @@ bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string&
   return reinterpret_cast<RenderFigureFunction>(entry)(&marks, &options, &bytes, &error);
 }
 
+FigureWriter::~FigureWriter() {
+  if (!m_finished) m_diag.Skip(m_path, "figure not written: the run ended before it drew its map");
+}
+
 void FigureWriter::Finish(const platform::Screen& screen) {
   (void)screen;
+  m_finished = true;
   std::string bytes, error;
   if (!RenderFigure(Recorded(), m_options, bytes, error)) {
     m_diag.Skip(m_path, "figure not written: " + error);

@@ -69,11 +69,15 @@ using RenderFigureFunction = bool (*)(const Marks* marks, const FigureOptions* o
 
 /// Records a run and, when it has drawn everything, writes its figure to a file (replacing
 /// the file only once complete). A figure that cannot be made is reported through the
-/// diagnostics and the run goes on.
+/// diagnostics and the run goes on; a run that ends before it has drawn its map (an unknown
+/// station, the usage text) is told to have written no figure when the writer goes.
 class FigureWriter final : public Recorder {
  public:
   FigureWriter(std::string path, FigureOptions options, platform::Diagnostics& diag)
       : m_path(std::move(path)), m_options(options), m_diag(diag) {}
+  ~FigureWriter() override;
+  FigureWriter(const FigureWriter&) = delete;
+  FigureWriter& operator=(const FigureWriter&) = delete;
 
   void Finish(const platform::Screen& screen) override;
 
@@ -81,6 +85,7 @@ class FigureWriter final : public Recorder {
   std::string m_path;
   FigureOptions m_options;
   platform::Diagnostics& m_diag;
+  bool m_finished = false;
 };
 
 }  // namespace sm::figure

@@ -84,6 +84,9 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
   platform::Machine machine("stormap", options);
   platform::Screen& screen = machine.screen;
+  // Made here, so that a run that ends before its map says that it wrote no figure.
+  std::optional<figure::FigureWriter> figureWriter;
+  if (figureOptions) figureWriter.emplace(*options.figure, *figureOptions, machine.diag);
 
   // The tables of the run: the letter start table and the statistics table.
   LetterStartTable letterStart{};
@@ -162,8 +165,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   RunSummary summary;
   listeners.Add(summary);
   if (observer != nullptr) listeners.Add(*observer);
-  std::optional<figure::FigureWriter> figureWriter;
-  if (figureOptions) listeners.Add(figureWriter.emplace(*options.figure, *figureOptions, machine.diag));
+  if (figureWriter) listeners.Add(*figureWriter);
   std::unique_ptr<scene::Listener> exporter;
   if (options.exportPath) {
     std::string error;

@@ -803,6 +803,13 @@ TEST_F(FigureRun, BadFigureOptionsAreUsageErrorsAndAnUnwritableFigureIsReported)
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.err, HasSubstr("fig.png: figure not written"));
   EXPECT_TRUE(fs::exists(m_dir / "screen.png"));
+  // A run that ends before its map (an unknown station, the usage text) says it made none.
+  for (const char* line : {"052090 1200 052190 1200 XYZ 1", "HELP"}) {
+    SCOPED_TRACE(line);
+    const auto ended = Run({"--figure", "early.svg", line});
+    EXPECT_THAT(ended.err, HasSubstr("early.svg: figure not written: the run ended before it drew its map"));
+    EXPECT_FALSE(fs::exists(m_dir / "early.svg"));
+  }
 }
 
 TEST_F(FigureRun, AFigureOfAnotherShapeKeepsTheScreensShapeCentred) {
