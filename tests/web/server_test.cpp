@@ -284,6 +284,16 @@ TEST_F(WebServerTest, TheScreenAndTheStatisticsAreStormapsOwn) {
   EXPECT_EQ(body["tables"][2]["title"], "TORNADO SEGMENTS");
   EXPECT_EQ(body["tables"][2]["rows"][0]["values"][6], printed["TORN"]);
 
+  // The same period given in UTC.
+  if (json::parse(server.Get("/formats")->body)["utc"].get<bool>()) {
+    const auto utc = server.Get(MapPath("052049 0600 052149 1800 OKC 3 WT WS OTLK=0700", "stats") + "&tz=utc");
+    ASSERT_TRUE(utc);
+    ASSERT_EQ(utc->status, 200) << utc->body;
+    const json u = json::parse(utc->body);
+    EXPECT_EQ(u["period"], body["period"]);
+    EXPECT_EQ(u["totals"], body["totals"]);
+  }
+
   // A script that leaves the line's own '=' and blanks unencoded ('+') is read alike, as is a
   // name given twice (the first counts).
   std::string plain = kDemoLine;
