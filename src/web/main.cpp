@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/options.hpp"
+#include "platform/places.hpp"
 #include "web/map_service.hpp"
 #include "web/server.hpp"
 #include "web/workspace.hpp"
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
   double timeLimit = 20, clientTimeout = 10;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::size_t jobs = std::min<std::size_t>(cores, kMostRunsAtOnce), queue = 64, connections = 64;
-  app.add_option("--dir", dir, "The installation to serve (default: $STORMAP_DIR)")->type_name("DIR");
+  app.add_option("--dir", dir,
+                 "The installation to serve (default: $STORMAP_DIR, else the working directory when it holds "
+                 "stormap.cfg, else the installed one)")->type_name("DIR");
   app.add_option("--port", port, "Port to listen on (0: any free port; default 8080)")->check(CLI::Range(0, 65535));
   app.add_option("--listen", listen, "Address to listen on (default 127.0.0.1, this machine only; 0.0.0.0 serves a network)")
       ->type_name("ADDRESS");
@@ -90,8 +93,16 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // The installation as stormap finds it: --dir, STORMAP_DIR, the working directory when it
+  // holds stormap.cfg, else the one installed with the programs.
   if (dir.empty()) {
     if (const char* env = std::getenv("STORMAP_DIR")) dir = env;
+  }
+  std::error_code ec;
+  if (dir.empty() && fs::is_regular_file("stormap.cfg", ec)) dir = fs::current_path(ec).string();
+  if (dir.empty()) {
+    const fs::path installed = sm::platform::InstalledDefault();
+    if (!installed.empty() && fs::is_directory(installed / "data", ec)) dir = installed.string();
   }
   if (dir.empty()) {
     std::cerr << "stormap-web: which installation? Give --dir DIR or set STORMAP_DIR\n";

@@ -570,6 +570,13 @@ TEST(WebServerProgram, SaysWhyItCannotStart) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_THAT(r.err + r.out, HasSubstr(c.says));
   }
+  // Without --dir and STORMAP_DIR, a working directory that holds stormap.cfg is the installation.
+  test::WriteFile(dir / "stormap.cfg", "gone/\ngrids/\nimages/\n");
+  {
+    const test::RunResult r = test::RunProgram(SM_WEB_EXE, {}, dir.Path(), {"STORMAP_DIR="});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr(dir.Path().string() + ": its data directory"));
+  }
 }
 
 }  // namespace
