@@ -316,6 +316,8 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
     Fail(messages, "the map's coordinate system is not understood by PROJ");
     return;
   }
+  // Named, so that a GIS shows what it is instead of "unknown".
+  (void)m_mapPlane.SetProjCS("stormap map plane: north polar stereographic on the sphere of 6371 km");
   std::unique_ptr<OGRSpatialReference> sphere(m_mapPlane.CloneGeogCS());
   sphere->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   m_toGeographic.reset(OGRCreateCoordinateTransformation(&m_mapPlane, sphere.get()));
