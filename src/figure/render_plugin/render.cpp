@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -965,50 +966,73 @@ void Painter::Legend(const GridScale& scale) {
   cairo_font_face_destroy(bold);
 }
 
-/// The image as an RGB PNG. Maps of marks on a black ground compress best, and many times
-/// faster, without row filters at a low compression level (libpng's fast setting), so that is
-/// what is used.
+/// Where libpng writes a PNG: appended to bytes; a failure is kept in message.
+struct PngSink {
+  std::string* bytes = nullptr;
+  std::array<char, 160> message{};
+};
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  try {
+    sink->bytes->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "no memory for the PNG");
+  }
+}
+
+void FlushPng(png_structp png) { (void)png; }
+
+[[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  std::snprintf(sink->message.data(), sink->message.size(), "%s", message != nullptr ? message : "libpng failed");
+  png_longjmp(png, 1);
+}
+
+/// The image as an RGB PNG, row by row straight from the drawing's pixels (0xXXRRGGBB words,
+/// whose fourth byte libpng leaves out), without a copy. Maps of marks on a black ground
+/// compress best, and many times faster, without row filters at a low compression level.
 bool EncodePng(cairo_surface_t* surface, std::string& bytes, std::string& error) {
   cairo_surface_flush(surface);
   const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
   if (data == nullptr) {
     error = "no image to encode";
     return false;
   }
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-  unsigned char* out = rgb.data();
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t pixel = row[x];  // 0xXXRRGGBB in the machine's byte order
-      *out++ = static_cast<unsigned char>(pixel >> 16);
-      *out++ = static_cast<unsigned char>(pixel >> 8);
-      *out++ = static_cast<unsigned char>(pixel);
-    }
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  image.flags = PNG_IMAGE_FLAG_FAST;
-  char* buffer = nullptr;
-  std::size_t length = 0;
-  std::FILE* stream = ::open_memstream(&buffer, &length);
-  if (stream == nullptr) {
+  PngSink sink;
+  sink.bytes = &bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, PngFailed, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
     error = "no memory for the PNG";
     return false;
   }
-  const bool written = png_image_write_to_stdio(&image, stream, 0, rgb.data(), 0, nullptr) != 0;
-  const bool closed = std::fclose(stream) == 0;
-  if (written && closed) bytes.assign(buffer, length);
-  std::free(buffer);
-  if (!written || !closed) {
-    error = written ? "no memory for the PNG" : image.message;
+  // Only plain values live in this frame from here on: libpng's errors return by longjmp.
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    bytes.clear();
+    error = sink.message.data();
     return false;
   }
+  png_set_write_fn(png, &sink, AppendPng, FlushPng);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  if constexpr (std::endian::native == std::endian::little) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+  }
+  for (int y = 0; y < height; ++y) png_write_row(png, data + static_cast<std::ptrdiff_t>(y) * stride);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return true;
 }
 
