@@ -326,7 +326,15 @@
   function fromAddress() {
     const view = viewFromAddress();
     $('zone').value = view.zone;
-    if (!view.line) return;
+    if (!view.line) {
+      // Back at the page without a view: nothing of a later one stays.
+      ++generation;
+      for (const id of ['figure', 'statistics', 'downloads', 'error']) $(id).hidden = true;
+      $('status').textContent = '';
+      $('show').disabled = false;
+      delete document.body.dataset.shown;
+      return;
+    }
     $('line').value = view.line;
     formFromLine(view.line, view.zone);
     show(view);

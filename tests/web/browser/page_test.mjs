@@ -246,6 +246,14 @@ async function desktop() {
   await page.goForward();
   await shown(page, SECOND_LINE);
   assert.equal(await page.inputValue('#scale'), '5');
+  // Back to the page as it was opened: no view of later ones stays.
+  await page.goBack();
+  await shown(page, LINE);
+  await page.goBack();
+  await page.waitForFunction(() => document.body.dataset.shown === undefined);
+  assert.equal(new URL(page.url()).search, '');
+  assert.ok(await page.isHidden('#figure'));
+  assert.ok(await page.isHidden('#statistics'));
 
   // A link reproduces the view in a fresh page.
   const linked = await context.newPage();
