@@ -99,6 +99,14 @@ void Screen::Line(float x1f, float y1f, float x2f, float y2f, int colour, std::u
   const long long x1 = Whole(x1f), y1 = Whole(y1f), x2 = Whole(x2f), y2 = Whole(y2f);
   const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
   const long long sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+  if (style == 0xFFFF && std::min(x1, x2) >= m_clipX1 && std::max(x1, x2) <= m_clipX2 && std::min(y1, y2) >= m_clipY1 &&
+      std::max(y1, y2) <= m_clipY2) {
+    // A solid line with both ends inside the clip lies wholly inside it (as the reports' symbols
+    // do): the same pixels, without a test per pixel.
+    SolidLineInside(x1, y1, x2, y2, colour);
+    Touched();
+    return;
+  }
   const bool xMajor = dx >= dy;
   const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
   const long long majorStart = xMajor ? x1 : y1, majorStep = xMajor ? sx : sy;
@@ -137,6 +145,35 @@ void Screen::Line(float x1f, float y1f, float x2f, float y2f, int colour, std::u
     }
   }
   Touched();
+}
+
+void Screen::SolidLineInside(long long x1, long long y1, long long x2, long long y2, int colour) noexcept {
+  const auto pixel = static_cast<std::uint8_t>(colour & 15);
+  std::uint8_t* const pixels = m_pixels.data();
+  auto at = [](long long x, long long y) { return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x); };
+  if (y1 == y2) {
+    const long long left = std::min(x1, x2);
+    std::memset(pixels + at(left, y1), pixel, static_cast<std::size_t>(std::max(x1, x2) - left + 1));
+    return;
+  }
+  const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+  const bool xMajor = dx >= dy;
+  const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  // Steps in the pixel array along each axis of the line, signed by its direction.
+  const long long xStep = x2 >= x1 ? 1 : -1, yStep = y2 >= y1 ? kWidth : -kWidth;
+  const long long majorStep = xMajor ? xStep : yStep, minorStep = xMajor ? yStep : xStep;
+  // As in Line: the minor offset floor((2 i minor + major) / (2 major)), carried as a remainder.
+  const long long denominator = 2 * major;
+  long long remainder = major;
+  auto index = static_cast<long long>(at(x1, y1));
+  for (long long i = 0; i <= major; ++i, index += majorStep) {
+    pixels[index] = pixel;
+    remainder += 2 * minor;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      index += minorStep;
+    }
+  }
 }
 
 void Screen::Box(float x1, float y1, float x2, float y2, int colour, std::uint16_t style) {

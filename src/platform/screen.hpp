@@ -109,6 +109,8 @@ class Screen {
     if (m_observer) m_observer();
   }
   void PlotClipped(int x, int y, int colour) noexcept;
+  // A solid line whose ends (whole pixels) both lie inside the clip.
+  void SolidLineInside(long long x1, long long y1, long long x2, long long y2, int colour) noexcept;
 
   std::array<std::uint8_t, kWidth * kHeight> m_pixels{};
   Palette m_palette;

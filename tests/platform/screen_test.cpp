@@ -75,9 +75,16 @@ TEST(ScreenLine, EveryPixelLiesAtTheRoundedMinorOffsetOfItsStep) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
   };
-  for (int round = 0; round < 3000; ++round) {
-    const int x1 = pick(900) - 130, y1 = pick(700) - 110, x2 = pick(900) - 130, y2 = pick(700) - 110;
-    const int cx1 = pick(640), cy1 = pick(480), cx2 = pick(640), cy2 = pick(480);
+  for (int round = 0; round < 6000; ++round) {
+    int x1 = pick(900) - 130, y1 = pick(700) - 110, x2 = pick(900) - 130, y2 = pick(700) - 110;
+    int cx1 = pick(640), cy1 = pick(480), cx2 = pick(640), cy2 = pick(480);
+    if (round % 2 == 1) {
+      // Short lines inside a large clip, the reports' symbols and tracks, flat and steep alike.
+      cx1 = pick(20), cy1 = pick(20), cx2 = 639 - pick(20), cy2 = 479 - pick(20);
+      x1 = 20 + pick(600), y1 = 20 + pick(440);
+      x2 = x1 + pick(25) - 12, y2 = round % 6 == 1 ? y1 : round % 6 == 3 ? y1 + pick(25) - 12 : y1 + pick(5) - 2;
+      if (round % 10 == 5) x2 = x1;
+    }
     const auto style = static_cast<std::uint16_t>(round % 3 == 0 ? 0xFFFF : pick(65536));
     Screen s;
     s.SetClip(cx1, cy1, cx2, cy2);
