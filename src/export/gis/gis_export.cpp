@@ -23,7 +23,7 @@
 namespace sm::exports {
 
 namespace fs = std::filesystem;
-using detail::FieldSpec;
+using detail::FieldDefinition;
 using verification::CstMinute;
 using verification::LonLat;
 using verification::ReportClass;
@@ -63,8 +63,8 @@ OGRwkbGeometryType GeometryOf(LayerShape shape) {
 /// Builds a layer's field list and remembers where each field is.
 class Schema {
  public:
-  int Add(FieldSpec spec) {
-    m_fields.push_back(spec);
+  int Add(FieldDefinition definition) {
+    m_fields.push_back(definition);
     return static_cast<int>(m_fields.size()) - 1;
   }
   /// Two fields for a moment: CST and UTC.
@@ -73,10 +73,10 @@ class Schema {
     Add({utcName, OFTString, kUtcTextWidth});
     return first;
   }
-  [[nodiscard]] const std::vector<FieldSpec>& Fields() const noexcept { return m_fields; }
+  [[nodiscard]] const std::vector<FieldDefinition>& Fields() const noexcept { return m_fields; }
 
  private:
-  std::vector<FieldSpec> m_fields;
+  std::vector<FieldDefinition> m_fields;
 };
 
 struct ReportColumns {
@@ -390,7 +390,9 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
       Fail(messages, l.plan.file + ": layer " + l.plan.layer);
       return nullptr;
     }
-    for (const FieldSpec& spec : schema->Fields()) l.places.push_back(l.layer->GetLayerDefn()->GetFieldIndex(spec.name));
+    for (const FieldDefinition& definition : schema->Fields()) {
+      l.places.push_back(l.layer->GetLayerDefn()->GetFieldIndex(definition.name));
+    }
     if (std::find(l.places.begin(), l.places.end(), -1) != l.places.end()) {
       FailWith(l.plan.file + ": layer " + l.plan.layer + ": a field was not made as asked");
       return nullptr;
@@ -634,7 +636,7 @@ void ExportListener::Impl::WriteGrid() {
   detail::Options options;
   options.Set("CREATE_CSVT", "YES");
   options.Set("STRING_QUOTING", "IF_NEEDED");
-  const std::vector<FieldSpec> fields = {{"latitude", OFTReal, 10, kDegreesDecimals},
+  const std::vector<FieldDefinition> fields = {{"latitude", OFTReal, 10, kDegreesDecimals},
                                          {"longitude", OFTReal, kDegreesWidth, kDegreesDecimals},
                                          {"count", OFTReal},
                                          {"map_x", OFTInteger},

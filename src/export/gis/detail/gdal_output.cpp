@@ -35,13 +35,13 @@ void Options::Set(std::string_view name, std::string_view value) {
 }
 
 OGRLayer* CreateLayer(GDALDataset& dataset, const std::string& name, OGRSpatialReference* srs,
-                      OGRwkbGeometryType geometry, const std::vector<FieldSpec>& fields, const Options& options) {
+                      OGRwkbGeometryType geometry, const std::vector<FieldDefinition>& fields, const Options& options) {
   OGRLayer* layer = dataset.CreateLayer(name.c_str(), srs, geometry, options.List());
   if (layer == nullptr) return nullptr;
-  for (const FieldSpec& spec : fields) {
-    OGRFieldDefn field(spec.name, spec.type);
-    if (spec.width > 0) field.SetWidth(spec.width);
-    if (spec.precision > 0) field.SetPrecision(spec.precision);
+  for (const FieldDefinition& definition : fields) {
+    OGRFieldDefn field(definition.name, definition.type);
+    if (definition.width > 0) field.SetWidth(definition.width);
+    if (definition.precision > 0) field.SetPrecision(definition.precision);
     if (layer->CreateField(&field) != OGRERR_NONE) return nullptr;
   }
   return layer;

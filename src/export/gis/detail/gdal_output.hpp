@@ -44,7 +44,7 @@ using FeaturePtr = std::unique_ptr<OGRFeature, FeatureDeleter>;
 
 /// One attribute of a layer. width and precision matter for the fixed-width formats
 /// (shapefiles, CSV); 0 leaves the driver's default.
-struct FieldSpec {
+struct FieldDefinition {
   const char* name;
   OGRFieldType type;
   int width = 0;
@@ -66,7 +66,7 @@ class Options {
 
 /// Creates a layer with its fields; nullptr when GDAL refused (its message in messages).
 [[nodiscard]] OGRLayer* CreateLayer(GDALDataset& dataset, const std::string& name, OGRSpatialReference* srs,
-                                    OGRwkbGeometryType geometry, const std::vector<FieldSpec>& fields,
+                                    OGRwkbGeometryType geometry, const std::vector<FieldDefinition>& fields,
                                     const Options& options);
 
 }  // namespace sm::exports::detail
