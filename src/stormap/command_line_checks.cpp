@@ -32,9 +32,9 @@ constexpr std::size_t kFirstKeywordColumn = kScaleLast;
 constexpr std::size_t kLongestName = 8;
 constexpr int kLastHour = 23, kLastMinute = 59;
 constexpr float kLargestCounty = 999;
-constexpr char kIcaoPrefix = 'K';
+constexpr char kIcaoPrefix = 'K';  // ICAO identifiers of the contiguous United States
 // The years a two-digit year stands for.
-constexpr int kFirstWindowYear = 1950, kLastWindowYear = 2049;  // ICAO identifiers of the contiguous United States
+constexpr int kFirstWindowYear = 1950, kLastWindowYear = 2049;
 
 constexpr std::array<const char*, 12> kMonthNames = {"January", "February", "March",     "April",   "May",      "June",
                                                      "July",    "August",   "September", "October", "November", "December"};
