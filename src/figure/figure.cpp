@@ -4,6 +4,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
@@ -93,6 +96,27 @@ std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const std:
     }
   }
   return options;
+}
+
+std::string OptionOfTheSameFile(const std::string& figure,
+                                const std::vector<std::pair<std::string, std::string>>& others) {
+  namespace fs = std::filesystem;
+  // Files are replaced by renaming a finished file onto their name: two paths write the same
+  // file when they name the same entry of the same directory (a link is replaced, not followed).
+  auto entry = [](const std::string& path) -> std::optional<fs::path> {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+    if (ec || !absolute.has_filename()) return std::nullopt;
+    const fs::path directory = fs::weakly_canonical(absolute.parent_path(), ec);
+    if (ec) return std::nullopt;
+    return directory / absolute.filename();
+  };
+  const std::optional<fs::path> mine = entry(figure);
+  if (!mine) return {};
+  for (const auto& [option, path] : others) {
+    if (entry(path) == mine) return option;
+  }
+  return {};
 }
 
 bool RenderFigure(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {

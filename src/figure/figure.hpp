@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "figure/marks.hpp"
 
@@ -52,6 +54,13 @@ struct FigureOptions {
 [[nodiscard]] std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const std::optional<std::string>& size,
                                                              const std::optional<std::string>& legend,
                                                              std::string& error);
+
+/// Of the other files a run writes (pairs of an option and its path), the option whose file
+/// is the figure's own, or empty when there is none: a figure written over the screen's
+/// picture or the print-out would put one of them in place of the other. Paths are the same
+/// when they name one entry of one directory (by . and .., or a directory's link).
+[[nodiscard]] std::string OptionOfTheSameFile(const std::string& figure,
+                                              const std::vector<std::pair<std::string, std::string>>& others);
 
 /// Draws the marks of a run as a figure into bytes (the whole file). The screen's 640 x 480
 /// pixels fill the figure at one scale that keeps their shape, centred; a screen position p

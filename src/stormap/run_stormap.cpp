@@ -71,6 +71,16 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
       std::cerr << "stormap: " << error << " (try --help)\n";
       return kExitUsage;
     }
+    std::vector<std::pair<std::string, std::string>> others;
+    if (options.png) others.emplace_back("--png", *options.png);
+    if (options.printer && *options.printer != "lp" && options.printer->rfind("lp:", 0) != 0) {
+      others.emplace_back("--printer", *options.printer);
+    }
+    const std::string clash = figure::OptionOfTheSameFile(*options.figure, others);
+    if (!clash.empty()) {
+      std::cerr << "stormap: --figure " << *options.figure << ": the same file as " << clash << " (try --help)\n";
+      return kExitUsage;
+    }
   } else if (options.figureSize || options.figureLegend) {
     std::cerr << "stormap: --figure-size and --figure-legend need --figure FILE (try --help)\n";
     return kExitUsage;

@@ -12,6 +12,7 @@
 #include "figure/detail/clip.hpp"
 #include "figure/detail/styles.hpp"
 #include "figure/figure.hpp"
+#include "support/test_support.hpp"
 
 namespace sm::figure {
 namespace {
@@ -173,6 +174,22 @@ TEST(ClipPolygon, CutsAnAreaToTheBoxAndKeepsOneInside) {
   EXPECT_TRUE(detail::ClipPolygon({{20, 20}, {30, 20}, {25, 30}}, box).empty());
   // A corner that is no number is left out.
   EXPECT_EQ(detail::ClipPolygon({{1, 1}, {std::nanf(""), 2}, {9, 1}, {5, 8}}, box), inside);
+}
+
+TEST(OptionOfTheSameFile, NamesTheOptionWritingTheFigureFileByAnyName) {
+  const test::TempDir dir;
+  const std::string figure = (dir.Path() / "map.png").string();
+  std::filesystem::create_directory(dir.Path() / "real");
+  std::filesystem::create_directory_symlink(dir.Path() / "real", dir.Path() / "linked");
+  test::WriteFile(dir.Path() / "map.png", "");
+  std::filesystem::create_symlink(dir.Path() / "map.png", dir.Path() / "link.png");
+  EXPECT_EQ(OptionOfTheSameFile(figure, {{"--png", (dir.Path() / "screen.png").string()}}), "");
+  EXPECT_EQ(OptionOfTheSameFile(figure, {{"--png", (dir.Path() / "sub/../map.png").string()}}), "--png");
+  EXPECT_EQ(OptionOfTheSameFile(figure, {{"--printer", "x.raw"}, {"--png", figure}}), "--png");
+  EXPECT_EQ(OptionOfTheSameFile((dir.Path() / "linked/p.pdf").string(), {{"--printer", (dir.Path() / "real/p.pdf").string()}}),
+            "--printer");
+  // A link to the file is replaced by its own new file, not written through.
+  EXPECT_EQ(OptionOfTheSameFile(figure, {{"--png", (dir.Path() / "link.png").string()}}), "");
 }
 
 /// Whether p lies inside the polygon (even-odd).

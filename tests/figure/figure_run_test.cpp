@@ -788,6 +788,7 @@ TEST_F(FigureRun, BadFigureOptionsAreUsageErrorsAndAnUnwritableFigureIsReported)
       {{"--figure", "map.png", "--figure-size", "big"}, "stormap: --figure-size big: give the size as WIDTHxHEIGHT"},
       {{"--figure", "map.png", "--figure-legend", "maybe"}, "stormap: --figure-legend maybe: give on or off"},
       {{"--figure-size", "800x600"}, "stormap: --figure-size and --figure-legend need --figure FILE"},
+      {{"--png", "same.png", "--figure", "./same.png"}, "same.png: the same file as --png"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.message);
