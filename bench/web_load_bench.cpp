@@ -36,20 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string Encode(const std::string& text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) != 0) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string TwoDigits(int year) {
   const int yy = year % 100;
@@ -171,7 +157,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20; ++i) {
       int status = 0;
       std::size_t bytes = 0;
-      ms.push_back(timed("/map?format=" + std::string(format) + "&line=" + Encode(whole), status, bytes));
+      ms.push_back(timed("/map?format=" + std::string(format) + "&line=" + httplib::detail::encode_query_param(whole), status, bytes));
       if (status == 501) break;  // this stormap cannot make it
       if (status != 200) {
         ++failures;
@@ -203,7 +189,7 @@ int main(int argc, char** argv) {
   {
     int status = 0;
     std::size_t bytes = 0;
-    (void)timed("/map?format=" + loadFormat + "&line=" + Encode(whole), status, bytes);
+    (void)timed("/map?format=" + loadFormat + "&line=" + httplib::detail::encode_query_param(whole), status, bytes);
     if (status == 501) loadFormat = "screen";
   }
   std::vector<double> all;
@@ -224,7 +210,7 @@ int main(int argc, char** argv) {
         ++ready;
         while (ready.load() < clients) std::this_thread::yield();
         const auto k = static_cast<std::size_t>(i);
-        ms[k] = timed("/map?format=" + loadFormat + "&line=" + Encode(line), status[k], bytes[k]);
+        ms[k] = timed("/map?format=" + loadFormat + "&line=" + httplib::detail::encode_query_param(line), status[k], bytes[k]);
       });
     }
     for (std::thread& t : threads) t.join();

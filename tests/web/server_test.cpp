@@ -33,23 +33,8 @@ using namespace std::chrono_literals;
 // The made-up day of the demonstration database, around OKC, with watches and an outlook.
 constexpr const char* kDemoLine = "052049 0000 052149 1200 OKC 3 WT WS OTLK=0700";
 
-std::string Encode(std::string_view text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string MapPath(std::string_view line, std::string_view format) {
-  return "/map?line=" + Encode(line) + "&format=" + std::string(format);
+  return "/map?line=" + httplib::detail::encode_query_param(std::string(line)) + "&format=" + std::string(format);
 }
 
 // A small installation made by the importer: the demonstration database, an outline of
