@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The page of stormap-web in a real browser (Debian's chromium, headless, driven by
-// playwright-core): the form filled for the 27 April 2011 outbreak around BHM with watches,
+// playwright-core): the form filled for the 27 April 2011 outbreak around BHM with watches
+// (or, without the shared real data, for the demonstration day around OKC),
 // the figure, the legend against stormap's own TORN=, the statistics table, the command line
 // shown, the address that reproduces the view, back and forward, the downloads, an error, and
 // the page at a phone's width. Screenshots are saved for a person to look at.
@@ -40,7 +41,6 @@ const outDir = need('SM_OUT');
 const chromiumExe = env.CHROMIUM || '/usr/bin/chromium';
 const database = path.join(sharedData, 'spc/database/1950-2022_torn.csv.zip');
 if (!fs.existsSync(chromiumExe)) skip(`no chromium at ${chromiumExe} (scripts/install-deps.sh installs it)`);
-if (!fs.existsSync(database)) skip(`the shared data ${database} is absent`);
 if (!fs.existsSync(path.join(defaultInstallation, 'STANDARD.STN'))) {
   skip(`the default installation ${defaultInstallation} is not built (cmake --build build --target installation)`);
 }
@@ -64,15 +64,27 @@ function run(program, args, options = {}) {
 }
 
 fs.cpSync(defaultInstallation, inst, { recursive: true });
-fs.rmSync(path.join(inst, 'data'), { recursive: true, force: true });
-fs.mkdirSync(path.join(inst, 'data'));
-run(importExe, ['reports', '--data', path.join(inst, 'data'), database]);
-run(importExe, ['watches', '--data', path.join(inst, 'data'), '--month', '2011-04', '--stations',
-  path.join(inst, 'STANDARD.STN'), path.join(here, 'data/SAW-20110427.txt')]);
+// The real record of 27 April 2011 with one tornado watch of the day (a fixture product), or
+// the default installation's own demonstration day of made-up reports, watches and an outlook.
+const real = fs.existsSync(database);
+const DAY = real
+  ? { name: 'outbreak', from: ['2011-04-27', '00:00'], to: ['2011-04-27', '23:59'], utcFrom: ['2011-04-27', '06:00'],
+      utcTo: ['2011-04-28', '05:59'], station: 'BHM', group: '042711 0000 042711 2359', fewest: 100 }
+  : { name: 'demonstration', from: ['2049-05-20', '00:00'], to: ['2049-05-21', '12:00'], utcFrom: ['2049-05-20', '06:00'],
+      utcTo: ['2049-05-21', '18:00'], station: 'OKC', group: '052049 0000 052149 1200', fewest: 1 };
+if (real) {
+  fs.rmSync(path.join(inst, 'data'), { recursive: true, force: true });
+  fs.mkdirSync(path.join(inst, 'data'));
+  run(importExe, ['reports', '--data', path.join(inst, 'data'), database]);
+  run(importExe, ['watches', '--data', path.join(inst, 'data'), '--month', '2011-04', '--stations',
+    path.join(inst, 'STANDARD.STN'), path.join(here, 'data/SAW-20110427.txt')]);
+} else {
+  console.log(`the shared data ${database} is absent: the page is tried on the demonstration day`);
+}
 
 // The line the form must build, and what stormap itself says of it.
-const LINE = '042711 0000 042711 2359 BHM 3 WT WS TL=000';
-const SECOND_LINE = '042711 0000 042711 2359 BHM 5 WT WS TL=000';
+const LINE = `${DAY.group} ${DAY.station} 3 WT WS TL=000`;
+const SECOND_LINE = `${DAY.group} ${DAY.station} 5 WT WS TL=000`;
 
 function totalsOf(line) {
   const print = path.join(work, 'direct.txt');
@@ -92,7 +104,7 @@ function exportOf(line, extension) {
 }
 
 const direct = totalsOf(LINE);
-assert.ok(direct.TORN > 100, `stormap finds the outbreak's tornadoes (TORN=${direct.TORN})`);
+assert.ok(direct.TORN >= DAY.fewest, `stormap finds the day's tornadoes (TORN=${direct.TORN})`);
 
 // ----- the server ------------------------------------------------------------------------
 
@@ -160,13 +172,13 @@ async function desktop() {
   await page.goto(origin + '/');
 
   // The form: the period, the station completed from the station file, the scale, watches.
-  await page.fill('#begin-date', '2011-04-27');
-  await page.fill('#begin-time', '00:00');
-  await page.fill('#end-date', '2011-04-27');
-  await page.fill('#end-time', '23:59');
-  await page.locator('#station').pressSequentially('BH');
-  await page.waitForSelector('#station-list option[value="BHM"]', { state: 'attached' });
-  await page.locator('#station').pressSequentially('M');
+  await page.fill('#begin-date', DAY.from[0]);
+  await page.fill('#begin-time', DAY.from[1]);
+  await page.fill('#end-date', DAY.to[0]);
+  await page.fill('#end-time', DAY.to[1]);
+  await page.locator('#station').pressSequentially(DAY.station.slice(0, 2));
+  await page.waitForSelector(`#station-list option[value="${DAY.station}"]`, { state: 'attached' });
+  await page.locator('#station').pressSequentially(DAY.station.slice(2));
   await page.fill('#scale', '3');
   await page.check('#watch-T');
   await page.check('#watch-S');
@@ -174,10 +186,10 @@ async function desktop() {
 
   // Times given in UTC are the same period moved six hours.
   await page.selectOption('#zone', 'utc');
-  await page.fill('#begin-date', '2011-04-27');
-  await page.fill('#begin-time', '06:00');
-  await page.fill('#end-date', '2011-04-28');
-  await page.fill('#end-time', '05:59');
+  await page.fill('#begin-date', DAY.utcFrom[0]);
+  await page.fill('#begin-time', DAY.utcFrom[1]);
+  await page.fill('#end-date', DAY.utcTo[0]);
+  await page.fill('#end-time', DAY.utcTo[1]);
   assert.equal(await page.inputValue('#line'), LINE, 'UTC times become the CST line');
   await page.selectOption('#zone', 'cst');
   await page.fill('#line', LINE);
@@ -204,7 +216,7 @@ async function desktop() {
   // The address holds the query.
   const address = new URL(page.url());
   assert.equal(address.searchParams.get('line'), LINE);
-  await page.screenshot({ path: path.join(outDir, 'outbreak-desktop.png'), fullPage: true });
+  await page.screenshot({ path: path.join(outDir, `${DAY.name}-desktop.png`), fullPage: true });
 
   // The downloads: each of the formats this server makes, the others marked as not made.
   const formats = Object.fromEntries((await (await context.request.get(origin + '/formats')).json()).formats
@@ -215,7 +227,7 @@ async function desktop() {
   for (const [format, starts] of [['svg', '<?xml'], ['pdf', '%PDF'], ['csv', '']]) {
     if (!formats[format]) continue;
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-' + format)]);
-    assert.equal(download.suggestedFilename(), `stormap-042711-BHM.${format}`);
+    assert.equal(download.suggestedFilename(), `stormap-${DAY.group.slice(0, 6)}-${DAY.station}.${format}`);
     assert.ok(fs.readFileSync(await download.path(), 'latin1').startsWith(starts), `a ${format} download`);
   }
   if (formats.geojson) {
@@ -260,12 +272,12 @@ async function desktop() {
   watchRequests(linked);
   await linked.goto(address.toString());
   await shown(linked, LINE);
-  assert.equal(await linked.inputValue('#station'), 'BHM');
+  assert.equal(await linked.inputValue('#station'), DAY.station);
   assert.ok(await linked.isChecked('#watch-T'));
   assert.deepEqual(await legend(linked), first, 'the link shows the same figures');
 
   // What stormap says of a line it reads with a doubt is shown with the map.
-  const doubtful = '042711 0000 042711 2359 BHM 3 TL=';
+  const doubtful = `${DAY.group} ${DAY.station} 3 TL=`;
   await linked.fill('#line', doubtful);
   await linked.dispatchEvent('#line', 'input');
   await linked.click('#show');
@@ -273,7 +285,7 @@ async function desktop() {
   assert.match(await linked.textContent('#notes'), /TL= is followed by no number/);
 
   // An unknown station is said to be unknown.
-  await linked.fill('#line', '042711 0000 042711 2359 QQQ 3');
+  await linked.fill('#line', `${DAY.group} QQQ 3`);
   await linked.dispatchEvent('#line', 'input');
   await linked.click('#show');
   await linked.waitForSelector('#error:not([hidden])');
@@ -303,7 +315,7 @@ async function phone() {
   assert.ok(fit.map <= fit.screen && fit.map > fit.screen * 0.8, `the map fills the width (${fit.map} of ${fit.screen})`);
   assert.ok(fit.form <= fit.screen);
   assert.equal((await legend(page)).torn, direct.TORN);
-  await page.screenshot({ path: path.join(outDir, 'outbreak-phone.png'), fullPage: true });
+  await page.screenshot({ path: path.join(outDir, `${DAY.name}-phone.png`), fullPage: true });
   // A map asked for with the button, below the form, is brought into sight.
   await page.fill('#scale', '5');
   await page.locator('#show').tap();
