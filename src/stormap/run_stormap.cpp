@@ -97,6 +97,17 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   // Made here, so that a run that ends before its map says that it wrote no figure.
   std::optional<figure::FigureWriter> figureWriter;
   if (figureOptions) figureWriter.emplace(*options.figure, *figureOptions, machine.diag);
+  // The same for the export, whose library is loaded before anything is drawn.
+  std::unique_ptr<scene::Listener> exporter;
+  if (options.exportPath) {
+    std::string error;
+    exporter = exports::LoadExporter({*options.exportPath, exports::QuotedArguments(argc, argv)}, machine.diag, std::cerr,
+                                     error);
+    if (exporter == nullptr) {
+      std::cerr << "stormap: --export " << *options.exportPath << ": " << error << '\n';
+      return kExitFailure;
+    }
+  }
 
   // The tables of the run: the letter start table and the statistics table.
   LetterStartTable letterStart{};
@@ -176,17 +187,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   listeners.Add(summary);
   if (observer != nullptr) listeners.Add(*observer);
   if (figureWriter) listeners.Add(*figureWriter);
-  std::unique_ptr<scene::Listener> exporter;
-  if (options.exportPath) {
-    std::string error;
-    exporter = exports::LoadExporter({*options.exportPath, exports::QuotedArguments(argc, argv)}, machine.diag, std::cerr,
-                                     error);
-    if (exporter == nullptr) {
-      std::cerr << "stormap: --export " << *options.exportPath << ": " << error << '\n';
-      return kExitFailure;
-    }
-    listeners.Add(*exporter);
-  }
+  if (exporter) listeners.Add(*exporter);
   if (!listeners.Empty()) {
     machine.SetScene(&listeners);
     listeners.Begin({settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom});

@@ -369,6 +369,17 @@ TEST(ExportRun, NamesThatCannotBeWrittenAreRefusedBeforeTheRun) {
   }
 }
 
+TEST(ExportRun, ARunThatEndsBeforeItsMapSaysThatItExportedNothing) {
+  for (const char* line : {"052090 0000 052090 2359 XYZ 3", "HELP"}) {
+    SCOPED_TRACE(line);
+    ExportInstallation inst;
+    const std::string name = (inst.dir / "out.gpkg").string();
+    const test::RunResult run = inst.Run(line, {"--export", name});
+    EXPECT_THAT(run.err, HasSubstr("stormap: " + name + ": not exported: the run ended before it drew its map"));
+    EXPECT_FALSE(fs::exists(name));
+  }
+}
+
 TEST(ExportRun, AnExportThatCannotBeCompletedLeavesTheFilesBeforeItAsTheyWere) {
   ExportInstallation inst;
   sm::test::WriteFile(inst.dir / "out.gpkg", "an earlier export");

@@ -214,6 +214,11 @@ class ExportListener::Impl {
  public:
   Impl(ExportRequest request, platform::Diagnostics& diag, std::ostream& summary)
       : m_request(std::move(request)), m_diag(diag), m_summary(summary) {}
+  ~Impl() {
+    if (!m_finished) m_diag.Skip(m_request.path, "not exported: the run ended before it drew its map");
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   void Begin(const scene::RunInfo& run);
   void OutlookArea(const scene::OutlookAreaMark& area);
@@ -253,6 +258,7 @@ class ExportListener::Impl {
   fs::path m_target;
   std::string m_runLine;
   bool m_begun = false;
+  bool m_finished = false;
   bool m_grid = false;
   std::string m_failure;  // the first failure; nothing more is written after it
   map::ProjectionState m_state;
@@ -690,6 +696,7 @@ void ExportListener::Impl::WriteMetadataFile() {
 }
 
 void ExportListener::Impl::Finish() {
+  m_finished = true;
   if (!m_begun) return;
   // The products whose counts are complete now, each layer made as it is written (KML cannot
   // go back to a folder once the next is begun); then every planned layer exists, empty or not.
