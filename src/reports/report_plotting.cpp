@@ -30,7 +30,7 @@ void DrawCentredValue(platform::Screen& screen, const PlotValues& v) {
 
 
 void TellReport(scene::Listener& listener, const ReportRecord& record, const PlotValues& values, bool counted) {
-  const ReportPosition position = PositionOf(record);
+  const ReportPosition position = values.placed ? values.position : PositionOf(record);
   scene::ReportMark mark;
   mark.recordText = record.Text();
   mark.plotKind = values.plotKind;

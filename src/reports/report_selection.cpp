@@ -188,11 +188,19 @@ bool ReportSelection::SelectReport(const ReportRecord& record, PositionMemo& mem
   if (!PassesPeriodRules(record)) return false;
   // As PositionOf and LatLonToMap would place it, through the values the memo keeps.
   PlotPoint mapStart, mapEnd;
-  memo.MapPoint(record.startLatitude, record.startLongitude, mapStart);
+  ReportPosition position;
+  memo.MapPoint(record.startLatitude, record.startLongitude, mapStart, position.startLatitude, position.startLongitude);
   bool hasEnd = false;
-  if (record.IsTornadoClass()) hasEnd = memo.MapPoint(record.endLatitude, record.endLongitude, mapEnd);
-  return PassesLimitsAt(record, mapStart, hasEnd ? &mapEnd : nullptr, record.Magnitude(), record.fatalities,
-                        record.injuryCount, record.damageClass, values);
+  if (record.IsTornadoClass()) {
+    hasEnd = memo.MapPoint(record.endLatitude, record.endLongitude, mapEnd, position.endLatitude, position.endLongitude);
+  }
+  if (!PassesLimitsAt(record, mapStart, hasEnd ? &mapEnd : nullptr, record.Magnitude(), record.fatalities,
+                      record.injuryCount, record.damageClass, values)) {
+    return false;
+  }
+  values.position = position;
+  values.placed = true;
+  return true;
 }
 
 PositionMemo::PositionMemo(const map::Projection& projection)
@@ -233,12 +241,19 @@ const PositionMemo::Longitude& PositionMemo::LongitudeOf(float packed) {
 }
 
 bool PositionMemo::MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point) {
+  float latitude = 0, longitude = 0;
+  return MapPoint(packedLatitude, packedLongitude, point, latitude, longitude);
+}
+
+bool PositionMemo::MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point, float& latitude,
+                            float& longitude) {
   const Latitude& lat = LatitudeOf(packedLatitude);
   const float poleDistance = lat.poleDistance;
-  const bool nonZero = lat.degrees != 0;
+  latitude = lat.degrees;
   const Longitude& lon = LongitudeOf(packedLongitude);
+  longitude = lon.degrees;
   map::Projection::PlaneFromParts(poleDistance, lon.turn, point.x, point.y);
-  return nonZero && lon.degrees != 0;
+  return latitude != 0 && longitude != 0;
 }
 
 void DrawRadiusRing(platform::Screen& screen, const map::Projection& projection, float cx, float cy,

@@ -30,6 +30,14 @@ struct PlotPoint {
   friend bool operator==(const PlotPoint&, const PlotPoint&) = default;
 };
 
+/// The positions of one report in degrees (north, west positive), as the reader converts them.
+struct ReportPosition {
+  float startLatitude = 0;
+  float startLongitude = 0;
+  float endLatitude = 0;  ///< 0 (or endLongitude 0) means no separate end point
+  float endLongitude = 0;
+};
+
 /// What plotting needs of a report that passed the limits.
 struct PlotValues {
   int colour = 0;        ///< 12 tornado-class, 2 hail, 9 wind
@@ -39,14 +47,10 @@ struct PlotValues {
   PlotPoint end;         ///< E, screen; equal to start for a report without a separate end point
   PlotPoint mapStart;    ///< P, map plane
   bool unrated = false;  ///< a tornado-class report without a rating (magnitude is then no F-scale)
-};
-
-/// The positions of one report in degrees (north, west positive), as the reader converts them.
-struct ReportPosition {
-  float startLatitude = 0;
-  float startLongitude = 0;
-  float endLatitude = 0;  ///< 0 (or endLongitude 0) means no separate end point
-  float endLongitude = 0;
+  /// When placed is set, what PositionOf gives for the report, found by the selection as it
+  /// placed the report; else the plotting converts the record's positions itself.
+  ReportPosition position;
+  bool placed = false;
 };
 
 /// The map-plane points of packed positions (ddmm latitude, dddmm longitude) as the
@@ -61,6 +65,8 @@ class PositionMemo {
   /// The map-plane point of a packed position; returns whether both of its converted degrees
   /// differ from 0 (a track's end point exists only then).
   bool MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point);
+  /// The same, with the position's converted degrees.
+  bool MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point, float& latitude, float& longitude);
 
  private:
   // Whole packed values below these are kept: every four-digit ddmm and five-digit dddmm.

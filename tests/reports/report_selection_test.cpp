@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -485,6 +488,19 @@ TEST(PositionMemo, PlacesEveryReportAsTheDirectComputationDoes) {
             EXPECT_EQ(direct.mapStart, memoised.mapStart);
             EXPECT_EQ(direct.colour, memoised.colour);
             EXPECT_EQ(direct.magnitude, memoised.magnitude);
+            // The degrees the memo found are those the plotting would convert (bit for bit).
+            const ReportPosition converted = PositionOf(record);
+            ASSERT_TRUE(memoised.placed);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(memoised.position.startLatitude),
+                      std::bit_cast<std::uint32_t>(converted.startLatitude));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(memoised.position.startLongitude),
+                      std::bit_cast<std::uint32_t>(converted.startLongitude));
+            if (record.IsTornadoClass()) {
+              EXPECT_EQ(std::bit_cast<std::uint32_t>(memoised.position.endLatitude),
+                        std::bit_cast<std::uint32_t>(converted.endLatitude));
+              EXPECT_EQ(std::bit_cast<std::uint32_t>(memoised.position.endLongitude),
+                        std::bit_cast<std::uint32_t>(converted.endLongitude));
+            }
           }
         }
       }
