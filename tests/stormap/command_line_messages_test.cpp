@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -21,6 +22,7 @@ namespace sm::stormap {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // A run that ends with no screen (the station is not found).
@@ -192,6 +194,53 @@ TEST(RunSummary, CountsWhatTheRunDrew) {
       if (line.find(" drawn") != std::string::npos) summaries.push_back(line);
     }
     EXPECT_THAT(summaries, ::testing::ElementsAre(c.summary));
+  }
+}
+
+// The summary agrees with the printed totals (TOT=, TORN=, HAIL=, WIND=) and with the current
+// files, which list the watches and outlook areas the run drew.
+TEST(RunSummary, AgreesWithTheTotalsAndTheCurrentFiles) {
+  const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
+  if (!fs::exists(installation / "stormap.cfg")) {
+    GTEST_SKIP() << "the default installation is not built (cmake --build build --target installation)";
+  }
+  const char* kLines[] = {
+      "052049 0000 052149 2359 OKC 5 OTLK=0700 WT WS",
+      "052049 0000 052149 2359 OKC 5 OTLK=0700 WT RAD=100",
+      "052049 1200 052049 1800 OKC 5 WS AL=150",
+      "052049 0000 052149 2359 OKC 5 OTLK=0700 GRID=SUMMARY",
+  };
+  for (const char* line : kLines) {
+    SCOPED_TRACE(line);
+    test::TempDir dir;
+    const fs::path printer = dir / "print.prn";
+    const test::RunResult run =
+        test::RunProgram(SM_STORMAP_EXE,
+                         {"--no-window", "--dir", installation.string(), "--output", (dir / "out").string(), "--printer",
+                          printer.string(), "--", std::string(line) + " PRINT"},
+                         dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The totals line: "TOT=   180          TORN=    34          HAIL=    79          WIND=    67".
+    const std::string printed = test::ReadFile(printer);
+    ASSERT_NE(printed.find("TOT="), std::string::npos);
+    std::istringstream totals(printed.substr(printed.find("TOT=")));
+    std::string word;
+    long total = 0, tornadoes = 0, hail = 0, wind = 0;
+    totals >> word >> total >> word >> tornadoes >> word >> hail >> word >> wind;
+    auto lines = [](const fs::path& file) {
+      const std::string text = fs::exists(file) ? test::ReadFile(file) : std::string();
+      return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    };
+    auto counted = [](long n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+    const bool grid = std::string_view(line).find("GRID=") != std::string_view::npos;
+    const std::string expected = "stormap: " + counted(total, "report", "reports") +
+                                 (grid ? " counted into the grid (" : " plotted (") +
+                                 counted(tornadoes, "tornado", "tornadoes") + ", " + std::to_string(hail) + " hail, " +
+                                 std::to_string(wind) + " wind); " +
+                                 counted(lines(dir / "out" / "CURWATCH.TXT"), "watch", "watches") + " and " +
+                                 counted(lines(dir / "out" / "CUROTLK.TXT"), "outlook area", "outlook areas") + " drawn";
+    EXPECT_THAT(run.err, HasSubstr(expected + "\n"));
+    EXPECT_GT(total, 0);
   }
 }
 
