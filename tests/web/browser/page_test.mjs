@@ -120,7 +120,8 @@ const origin = await new Promise((resolve, reject) => {
 });
 
 fs.mkdirSync(outDir, { recursive: true });
-const browser = await chromium.launch({ executablePath: chromiumExe, headless: true });
+// A container's small /dev/shm is no place for the browser's shared memory.
+const browser = await chromium.launch({ executablePath: chromiumExe, headless: true, args: ['--disable-dev-shm-usage'] });
 let failed = false;
 try {
   await desktop();
