@@ -141,6 +141,64 @@ inline double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+/// A temporary directory /tmp/NAME.XXXXXX, removed at the end unless the environment
+/// variable keepVariable is set (then its place is printed).
+class Scratch {
+ public:
+  Scratch(const std::string& name, const char* keepVariable) : m_keep(keepVariable) {
+    std::string pattern = "/tmp/" + name + ".XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::exit(1);
+    dir = pattern;
+  }
+  ~Scratch() {
+    if (std::getenv(m_keep) == nullptr) {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    } else {
+      std::printf("scratch directory kept in %s\n", dir.c_str());
+    }
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  fs::path dir;
+
+ private:
+  const char* m_keep;
+};
+
+/// What the benchmarks that run the programs on the team's data are told.
+struct RunOptions {
+  int repeats = 7;
+  fs::path data;          ///< the shared data (--data DIR)
+  fs::path installation;  ///< the installation whose map files are used (--installation DIR)
+  std::string stormap;    ///< the programs timed: this build's, or those of --build DIR
+  std::string import;
+};
+
+/// Reads [--repeats N] [--data DIR] [--installation DIR] [--build DIR] into options (which
+/// hold the defaults). Returns false, having printed the usage, for anything else.
+inline bool ParseRunOptions(int argc, char** argv, const char* program, RunOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--repeats" && i + 1 < argc) {
+      options.repeats = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--data" && i + 1 < argc) {
+      options.data = argv[++i];
+    } else if (arg == "--installation" && i + 1 < argc) {
+      options.installation = argv[++i];
+    } else if (arg == "--build" && i + 1 < argc) {
+      const fs::path build = argv[++i];
+      options.stormap = (build / "src/stormap/stormap").string();
+      options.import = (build / "tools/import/stormap-import").string();
+    } else {
+      std::fprintf(stderr, "usage: %s [--repeats N] [--data DIR] [--installation DIR] [--build DIR]\n", program);
+      return false;
+    }
+  }
+  return true;
+}
+
 /// An installation in dir for the tornado record: the map files of installation and the
 /// reports of the SPC's tornado zip, imported by the importer import. False when the import fails.
 inline bool MakeRecordInstallation(const fs::path& installation, const fs::path& zip, const std::string& import,

@@ -58,46 +58,15 @@ std::vector<std::string> GmtArgs(const std::string& format, const std::string& w
               " -W1.5p,red && gmt plot points.txt -Si0.07i -Gred && gmt end"};
 }
 
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    char pattern[] = "/tmp/figure_bench.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::exit(1);
-    dir = pattern;
-  }
-  ~Scratch() {
-    if (std::getenv("FIGURE_BENCH_KEEP") == nullptr) {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    } else {
-      std::printf("scratch directory kept in %s\n", dir.c_str());
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeats = 5;
-  fs::path data = SM_SHARED_DATA_DIR;
-  fs::path installation = SM_DEFAULT_INSTALLATION;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--repeats" && i + 1 < argc) {
-      repeats = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--data" && i + 1 < argc) {
-      data = argv[++i];
-    } else if (arg == "--installation" && i + 1 < argc) {
-      installation = argv[++i];
-    } else if (arg == "--build" && i + 1 < argc) {
-      const fs::path build = argv[++i];
-      g_stormap = (build / "src/stormap/stormap").string();
-      g_import = (build / "tools/import/stormap-import").string();
-    } else {
-      std::cerr << "usage: figure_bench [--repeats N] [--data DIR] [--installation DIR] [--build DIR]\n";
-      return 2;
-    }
-  }
+  sm::bench::RunOptions run{5, SM_SHARED_DATA_DIR, SM_DEFAULT_INSTALLATION, g_stormap, g_import};
+  if (!sm::bench::ParseRunOptions(argc, argv, "figure_bench", run)) return 2;
+  const int repeats = run.repeats;
+  const fs::path data = run.data, installation = run.installation;
+  g_stormap = run.stormap;
+  g_import = run.import;
   const fs::path zip = data / "spc/database/1950-2022_torn.csv.zip";
   if (!fs::exists(zip) || !fs::exists(installation / "stormap.cfg")) {
     std::printf("figure_bench skipped: it needs %s (--data DIR) and an installation in %s "
@@ -109,7 +78,7 @@ int main(int argc, char** argv) {
   getloadavg(load, 3);
   std::printf("figure_bench: %d repetitions each, interleaved, medians; %ld cores, load average %.1f %.1f %.1f\n",
               repeats, sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
-  Scratch scratch;
+  sm::bench::Scratch scratch("figure_bench", "FIGURE_BENCH_KEEP");
   const fs::path dir = scratch.dir / "record";
   if (!sm::bench::MakeRecordInstallation(installation, zip, g_import, dir)) {
     std::cerr << "figure_bench: the import of " << zip << " failed\n";

@@ -82,24 +82,6 @@ std::vector<std::string> StormapArgs(const std::string& commandLine) {
   return {g_stormap, "--no-window", "--png", "map.png", "--printer", "print.raw", "--keys", "x", commandLine};
 }
 
-/// A temporary directory, removed at the end unless FLOOR_BENCH_KEEP is set.
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    char pattern[] = "/tmp/floor_bench.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::exit(1);
-    dir = pattern;
-  }
-  ~Scratch() {
-    if (std::getenv("FLOOR_BENCH_KEEP") == nullptr) {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    } else {
-      std::printf("scratch directory kept in %s\n", dir.c_str());
-    }
-  }
-};
-
 void Ratio(const Pair& pair, const char* peerName, const char* ratioName) {
   std::printf("  stormap %.1f ms, %s %.1f ms: %s %.2f\n", pair.ours * 1e3, peerName, pair.peer * 1e3, ratioName,
               pair.ours / pair.peer);
@@ -108,31 +90,17 @@ void Ratio(const Pair& pair, const char* peerName, const char* ratioName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeats = 7;
-  fs::path data = SM_SHARED_DATA_DIR;
-  fs::path installation = SM_DEFAULT_INSTALLATION;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--repeats" && i + 1 < argc) {
-      repeats = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--data" && i + 1 < argc) {
-      data = argv[++i];
-    } else if (arg == "--installation" && i + 1 < argc) {
-      installation = argv[++i];
-    } else if (arg == "--build" && i + 1 < argc) {
-      const fs::path build = argv[++i];
-      g_stormap = (build / "src/stormap/stormap").string();
-      g_import = (build / "tools/import/stormap-import").string();
-    } else {
-      std::cerr << "usage: floor_bench [--repeats N] [--data DIR] [--installation DIR] [--build DIR]\n";
-      return 2;
-    }
-  }
+  sm::bench::RunOptions run{7, SM_SHARED_DATA_DIR, SM_DEFAULT_INSTALLATION, g_stormap, g_import};
+  if (!sm::bench::ParseRunOptions(argc, argv, "floor_bench", run)) return 2;
+  const int repeats = run.repeats;
+  const fs::path data = run.data, installation = run.installation;
+  g_stormap = run.stormap;
+  g_import = run.import;
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
   std::printf("floor_bench: %d repetitions each, medians; %ld cores, load average %.1f %.1f %.1f at the start\n",
               repeats, sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
-  Scratch scratch;
+  sm::bench::Scratch scratch("floor_bench", "FLOOR_BENCH_KEEP");
 
   // 1 and 5: the synthetic database.
   {
