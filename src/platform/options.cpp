@@ -132,6 +132,14 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
     }
     options.keys = keys;
   }
+  // An empty text names no file or directory.
+  for (const char* name : {"--png", "--printer", "--dir", "--output", "--sections", "--figure", "--export"}) {
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
+      std::cerr << program << ": " << name << " needs a name, not an empty text (try --help)\n";
+      return 2;
+    }
+  }
   // Paths of our own options are taken from where the program was started, before --dir.
   auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).string(); };
   if (app.count("--png") > 0) options.png = absolute(png);

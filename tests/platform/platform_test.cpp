@@ -132,6 +132,16 @@ TEST(ParseOptions, JoinsTheRestIntoTheCommandLine) {
   EXPECT_EQ(ParseOptions(2, argv4, "stormap", bad), 2);
 }
 
+// An option that names a file or directory is refused with an empty name, not thrown on.
+TEST(ParseOptions, AnEmptyPathIsAUsageError) {
+  for (const char* option : {"--png", "--printer", "--dir", "--output", "--sections", "--figure", "--export"}) {
+    SCOPED_TRACE(option);
+    PlatformOptions options;
+    const char* argv[] = {"stormap", option, "", "x"};
+    EXPECT_EQ(ParseOptions(4, argv, "stormap", options), 2);
+  }
+}
+
 // --utc belongs to stormap and --dwell to mapshow; a dwell is 0 to a day of seconds.
 TEST(ParseOptions, ProgramOwnOptions) {
   struct Case {
