@@ -63,6 +63,7 @@ constexpr double kCellTextHeight = 8;       // capital letters of the text grid:
 constexpr double kValuePitch = 6;           // plotted values: one glyph every 6 pixels
 constexpr double kValueHeight = 6;          // ... each 6 pixels high
 constexpr double kWatchNumberHeight = 7;
+constexpr double kWatchNumberMargin = 1;
 constexpr double kRiskBandWidth = 8;        // the band along the risk side of an open outlook line
 constexpr double kSmallestCountHeight = 2;  // grid counts smaller than this are left out
 // The glyph of a plotted value covers the pixels from 1 left of its anchor to 2 right of it
@@ -356,6 +357,7 @@ class Painter {
     WatchBoxes();
     Reports();
     GridCounts(gridScale);
+    WatchNumbers();
     cairo_restore(m_cr);
     Texts();
     if (m_options.legend && m_marks.begun) Legend(gridScale);
@@ -556,7 +558,12 @@ class Painter {
           AddPolyline(m_cr, {c[0], c[1], c[2], c[3], c[0]});
         },
         [](const WatchBoxMark& w) { return w.colour; }, kHairline);
-    // The watch number in the middle of its box, in the box's colour.
+  }
+
+  /// The watch number in the middle of its box, in the box's colour, over the reports on a
+  /// dark see-through patch, so that it can be read over a busy box.
+  void WatchNumbers() {
+    const auto& watches = m_marks.watches;
     if (watches.empty()) return;
     const Font font(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_BOLD,
                     SizeForDigitHeight(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_BOLD, kWatchNumberHeight, m_fontOptions),
@@ -569,6 +576,10 @@ class Painter {
       GlyphRun run;
       const double width = font.TextWidth(w.number);
       run.AddCentred(font, w.number, middle.x - width / 2 + font.Advance('0') / 2, font.Advance('0'), middle.y);
+      cairo_rectangle(m_cr, middle.x - width / 2 - kWatchNumberMargin, middle.y - kWatchNumberHeight / 2 - kWatchNumberMargin,
+                      width + 2 * kWatchNumberMargin, kWatchNumberHeight + 2 * kWatchNumberMargin);
+      SetColour(m_cr, detail::PaletteColour(m_marks.palette, kBlack), kLegendOpacity);
+      cairo_fill(m_cr);
       SetColour(m_cr, w.colour);
       run.Show(m_cr, font);
     }
