@@ -17,7 +17,7 @@ int RunDemo(const DemoCommand& command, std::ostream& out, std::ostream& err) {
         << demo.watches.size() << " watches, " << demo.outlook.areas.size() << " outlook areas; made-up data)\n";
     return 0;
   } catch (const std::exception& e) {
-    err << "stormap-import: " << e.what() << '\n';
+    err << "stormap-import: " << FailureText(e) << '\n';
     return 1;
   }
 }

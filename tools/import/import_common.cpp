@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <ostream>
 
 #include "common/numbers.hpp"
@@ -257,6 +258,14 @@ void ReplaceYearFiles(const std::string& svrPath, std::string_view svr, const st
 
 void CompleteYearFiles(const std::string& svrPath) {
   (void)platform::CompleteFileSet(platform::JournalBeside(platform::WritingPath(svrPath)));
+}
+
+std::string FailureText(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+    return "out of memory: the input is larger than the memory this import may use; every file it had not yet "
+           "replaced is as it was";
+  }
+  return e.what();
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {

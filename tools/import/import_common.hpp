@@ -145,6 +145,10 @@ void ReplaceYearFiles(const std::string& svrPath, std::string_view svr, const st
 /// Completes a replacement of the pair of svrPath that a killed import left, if any.
 void CompleteYearFiles(const std::string& svrPath);
 
+/// What an import that ended with e says about it: its message, or for running out of
+/// memory a sentence that says so (and that the files not yet replaced are as they were).
+[[nodiscard]] std::string FailureText(const std::exception& e);
+
 /// Joins a directory and a file name with one '/' (no separator added to an empty dir).
 [[nodiscard]] std::string JoinPath(std::string_view dir, std::string_view name);
 

@@ -59,7 +59,7 @@ int RunOutlines(const OutlinesCommand& command, std::ostream& out, std::ostream&
     }
     return 0;
   } catch (const std::exception& e) {
-    err << "stormap-import: " << e.what() << '\n';
+    err << "stormap-import: " << FailureText(e) << '\n';
     return 1;
   }
 }
@@ -75,7 +75,7 @@ int RunConfigure(const InstallationCommand& command, std::ostream& out, std::ost
     out << command.dir << ": PCCARTO.DAT and stormap.cfg written\n";
     return 0;
   } catch (const std::exception& e) {
-    err << "stormap-import: " << e.what() << '\n';
+    err << "stormap-import: " << FailureText(e) << '\n';
     return 1;
   }
 }

@@ -16,7 +16,7 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& out, std::ostream&
     out << s.products << " products: " << s.outlooks << " outlooks with " << s.areas << " areas, " << s.skipped << " not used\n";
     return 0;
   } catch (const std::exception& e) {
-    err << "stormap-import: " << e.what() << '\n';
+    err << "stormap-import: " << FailureText(e) << '\n';
     return 1;
   }
 }

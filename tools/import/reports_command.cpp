@@ -91,7 +91,7 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
     err << "stormap-import: out of memory while writing the yearly files; nothing was changed\n";
     return 1;
   } catch (const std::exception& e) {
-    err << "stormap-import: " << e.what() << '\n';
+    err << "stormap-import: " << FailureText(e) << '\n';
     return 1;
   }
 }

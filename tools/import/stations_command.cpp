@@ -26,7 +26,7 @@ int RunStations(const StationsCommand& command, std::ostream& out, std::ostream&
         << layout.fillers << " filler records); " << layout.unplaced << " stations found no room\n";
     return 0;
   } catch (const std::exception& e) {
-    err << "stormap-import: " << e.what() << '\n';
+    err << "stormap-import: " << FailureText(e) << '\n';
     return 1;
   }
 }

@@ -29,7 +29,7 @@ int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& e
         << s.skipped << " not used\n";
     return 0;
   } catch (const std::exception& e) {
-    err << "stormap-import: " << e.what() << '\n';
+    err << "stormap-import: " << FailureText(e) << '\n';
     return 1;
   }
 }
