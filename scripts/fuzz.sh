@@ -26,8 +26,11 @@ run_one() {
   local findings="$build/findings/$target"
   mkdir -p "$work" "$findings"
   [ -d "$corpus" ] || { echo "$target: no seed corpus in $corpus" >&2; return 1; }
+  # The importer reads whole files of any size: its targets get inputs of up to 1 MB.
+  local maxlen=65536
+  case "$target" in import_*) maxlen=1048576 ;; esac
   "$build/fuzz/$target" "$work" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >"$build/$target.log" 2>&1
+    -max_len="$maxlen" -artifact_prefix="$findings/" -print_final_stats=1 >"$build/$target.log" 2>&1
 }
 
 # Run the targets side by side, at most one per processor.

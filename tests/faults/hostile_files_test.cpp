@@ -332,6 +332,11 @@ TEST_F(HostileFiles, ValuesAtTheEndsOfTheirRangesAreHeldAndTextIsShownEscaped) {
       {"an injury count of 1E300", Program::Importer, kImportArgs, "in.csv",
        header + "1,1990,5,20,1990-05-20,15:30:00,3,OK,40,1,2,1e300,0,0,0,35.5,-97.5,0,0,1,10\n", 0, "",
        "do not fit the record; stored as"},
+      // One row's time that is no number does not end the import of the others.
+      {"a time of colons", Program::Importer, kImportArgs, "in.csv",
+       header + "1,1990,5,20,1990-05-20,15::,3,OK,40,1,2,0,0,0,0,35.5,-97.5,0,0,1,10\n"
+                "2,1990,5,20,1990-05-20,15:30:00,3,OK,40,1,2,0,0,0,0,35.5,-97.5,0,0,1,10\n",
+       0, "in.csv: 2 rows, 1 records, 1 rows not used", "in.csv:2: time \"15::\" is not hh:mm:ss"},
       {"a header of another kind of file", Program::Importer, kImportArgs, "in.csv",
        "Date,Location,Remarks\n1990-05-20,Norman,hail\n", 1, "", "in.csv:1: unknown header \"Date,Location,Remarks\""},
       {"an attribute file naming a station of terminal commands", Program::Stormap, {"052090 1200 052190 1200 MAPLOAD=OLD"},

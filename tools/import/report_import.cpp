@@ -107,7 +107,9 @@ bool ParseClock(std::string_view text, int& hour, int& minute) {
     const std::size_t first = text.find(':');
     const std::string h(common::TrimBlanks(text.substr(0, first)));
     const std::string m(text.substr(first + 1, 2));
-    if (h.empty() || h.size() > 2 || m.size() != 2) return false;
+    // Both parts are digits only: "1::" or "12: 5" is no time (and no number to convert).
+    const auto digitsOnly = [](const std::string& t) { return t.find_first_not_of("0123456789") == std::string::npos; };
+    if (h.empty() || h.size() > 2 || m.size() != 2 || !digitsOnly(h) || !digitsOnly(m)) return false;
     hour = std::stoi(h);
     minute = std::stoi(m);
   } else {
