@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 
 #include "import/import_common.hpp"
 #include "import/zip_archive.hpp"
@@ -110,6 +111,11 @@ TEST(ReadZipArchive, ReadsStoredFilesAndRefusesDamagedArchives) {
                         {"short.zip", good.substr(0, 40), "not a zip archive"},
                         {"text.zip", std::string(100, 'x'), "no end of central directory"},
                         {"cut.zip", good.substr(0, 30) + good.substr(good.size() - 22), "damaged zip archive"}};
+  // The descriptors open in this process: a refused archive must not keep its own.
+  const auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = openFiles();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::WriteFile(dir / c.name, c.bytes);
@@ -121,6 +127,7 @@ TEST(ReadZipArchive, ReadsStoredFilesAndRefusesDamagedArchives) {
       EXPECT_THAT(e.what(), HasSubstr(c.name));
     }
   }
+  EXPECT_EQ(openFiles(), before);
 }
 
 TEST(ReadZipArchive, TheDatabaseArchiveReadsAsUnzipUnpacksIt) {

@@ -40,6 +40,17 @@ ZipArchive::ZipArchive(std::string path) : m_path(std::move(path)) {
   std::string error;
   m_fd = platform::OpenRegularFile(platform::ResolvePath(m_path), error);
   if (m_fd < 0) throw ImportError(m_path + ": cannot read: " + error);
+  // A constructor that throws runs no destructor: the descriptor is closed here.
+  try {
+    ReadDirectory();
+  } catch (...) {
+    ::close(m_fd);
+    m_fd = -1;
+    throw;
+  }
+}
+
+void ZipArchive::ReadDirectory() {
   struct stat info {};
   if (::fstat(m_fd, &info) != 0) throw ImportError(m_path + ": cannot read: " + std::string(std::strerror(errno)));
   m_size = static_cast<std::uint64_t>(info.st_size);

@@ -43,6 +43,8 @@ class ZipArchive {
   void Read(const ZipMember& member, const std::function<void(std::string_view piece)>& take) const;
 
  private:
+  /// Reads the central directory into m_members; throws ImportError on a damaged archive.
+  void ReadDirectory();
   /// Reads size bytes at offset into out; throws when the archive ends before.
   void ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const;
 
