@@ -105,6 +105,7 @@ struct RecordBlock {
   std::vector<char> bytes;  // kRecordsPerBlock records, allocated on first use
   std::size_t filled = 0;  // bytes held, the last (filled % kReportRecordSize) of them a fragment
   std::vector<SelectedRecord> records;
+  bool holds = false;  // whether the last read into it found a record
 
   [[nodiscard]] std::size_t Count() const noexcept { return filled / kReportRecordSize; }
   [[nodiscard]] std::string_view Record(std::size_t i) const noexcept {
@@ -177,7 +178,7 @@ class YearReader {
   PositionMemo positions;
   int endYear;  // full year
   ReportRecord record;
-  std::array<RecordBlock, 2> blocks;
+  std::array<RecordBlock, 3> blocks;
   std::vector<std::unique_ptr<PositionMemo>> workerMemos;  // one per worker beyond this thread
   // Parsing and selection run on the workers, a block ahead of the plotting, which stays on
   // this thread and in the order of the file. Declared last: its threads end before the blocks
@@ -247,8 +248,10 @@ class YearReader {
   }
 
   /// Parses and selects the records of a block: on the workers, beside the caller, when the
-  /// block is large enough to pay for it, else at once on the caller. Finish ends it.
-  void StartSelecting(RecordBlock& block) {
+  /// block is large enough to pay for it, else at once on the caller; and, as one more part of
+  /// the same job, reads the next block of the source into readInto (if any), so that reading
+  /// too stays off the thread that plots. workers.Wait() ends it.
+  void StartSelecting(RecordBlock& block, RecordBlock* readInto = nullptr, BlockSource* source = nullptr) {
     const std::size_t count = block.Count();
     if (block.records.size() < count) block.records.resize(count);
     while (workerMemos.size() + 1 < static_cast<std::size_t>(workers.Count())) {
@@ -256,7 +259,13 @@ class YearReader {
     }
     const std::size_t parts = count < kSharedRecords ? 1 : (count + kRecordsPerPart - 1) / kRecordsPerPart;
     const std::size_t perPart = (count + parts - 1) / parts;
-    workers.Start(parts, [this, &block, count, perPart](std::size_t part, int worker) {
+    const std::size_t reads = readInto != nullptr ? 1 : 0;
+    workers.Start(parts + reads, [this, &block, count, perPart, reads, readInto, source](std::size_t part, int worker) {
+      if (part < reads) {
+        readInto->holds = source->Next(*readInto);
+        return;
+      }
+      part -= reads;
       PositionMemo& memo = worker == 0 ? positions : *workerMemos[static_cast<std::size_t>(worker - 1)];
       const std::size_t last = std::min(count, (part + 1) * perPart);
       for (std::size_t i = part * perPart; i < last; ++i) {
@@ -297,22 +306,26 @@ class YearReader {
     }
     BlockSource source(file.get());
     long records = 0;
+    // Three blocks in turn: one plotted here while the workers select the next and read the one
+    // after it.
     RecordBlock* current = &blocks[0];
     RecordBlock* next = &blocks[1];
-    bool more = source.Next(*current);
-    if (more) StartSelecting(*current);
-    while (more) {
-      workers.Wait();
-      // The next block is read and selected while this one is plotted.
-      more = source.Next(*next);
-      if (more) StartSelecting(*next);
-      const std::size_t plotted = PlotBlock(*current, state.reportFileKind);
-      records += static_cast<long>(plotted);
-      if (plotted < current->Count()) {
-        if (more) workers.Wait();
-        return;
+    RecordBlock* after = &blocks[2];
+    if (source.Next(*current)) {
+      StartSelecting(*current, next, &source);
+      while (true) {
+        workers.Wait();
+        if (next->holds) StartSelecting(*next, after, &source);
+        const std::size_t plotted = PlotBlock(*current, state.reportFileKind);
+        records += static_cast<long>(plotted);
+        if (plotted < current->Count()) {
+          if (next->holds) workers.Wait();
+          return;
+        }
+        if (!next->holds) break;
+        std::swap(current, next);
+        std::swap(next, after);
       }
-      std::swap(current, next);
     }
     TellEnd(state, records, source.Failed(), source.Failure(), source.FinalFragment());
   }
