@@ -68,6 +68,16 @@ const Word* WordAt(const std::vector<Word>& words, std::size_t column) {
   return nullptr;
 }
 
+// The word typed where the station belongs (the first that reaches into columns 25-27), when
+// it is not exactly there: it starts elsewhere or runs past column 27 (KOKC, " OKC").
+const Word* MisplacedStation(const std::vector<Word>& words) {
+  for (const Word& w : words) {
+    if (w.last < kStationFirst || w.first > kStationLast) continue;
+    return w.first != kStationFirst || w.last > kStationLast ? &w : nullptr;
+  }
+  return nullptr;
+}
+
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -171,8 +181,8 @@ bool CheckGroup(const Group& g, std::vector<std::string>& out) {
 void CheckStationAndScale(std::string_view line, const std::vector<Word>& words, const common::RunSettings& s,
                           const StationKnown& known, std::vector<std::string>& out) {
   const bool stationUsed = s.centreLatitude == -1 && s.centreLongitude == -1 && s.loadImage == -1;
-  const Word* station = WordAt(words, kStationFirst);
-  if (stationUsed && station != nullptr && station->first == kStationFirst && station->last > kStationLast) {
+  const Word* station = MisplacedStation(words);
+  if (stationUsed && station != nullptr) {
     std::string text = "the station is read from columns 25-27 as " + Quoted(Columns(line, kStationFirst, 3)) +
                        ", but the word there is " + Quoted(station->text);
     const std::string_view typed = station->text;
@@ -193,21 +203,26 @@ void CheckStationAndScale(std::string_view line, const std::vector<Word>& words,
   }
 }
 
-// The first blank between the groups that holds another character.
-void CheckGroupBlanks(std::string_view line, const common::RunSettings& s, std::vector<std::string>& out) {
-  const bool stationUsed = s.centreLatitude == -1 && s.centreLongitude == -1 && s.loadImage == -1;
-  for (const std::size_t column : kGroupBlanks) {
-    if (column > line.size() || line[column - 1] == ' ') continue;
+// The first blank between the groups that holds another character; returns its column, 0
+// when there is none.
+std::size_t CheckGroupBlanks(std::string_view line, const std::vector<Word>& words, const common::RunSettings& s,
+                             std::vector<std::string>& out) {
+  auto tell = [&](std::size_t column) {
     out.push_back("the line is read by columns (mmddyy hhmm mmddyy hhmm stn scl, one blank between the groups), but "
                   "column " + std::to_string(column) + " holds " + Quoted(line.substr(column - 1, 1)) +
                   " where a blank belongs");
-    return;
+    return column;
+  };
+  for (const std::size_t column : kGroupBlanks) {
+    if (column <= line.size() && line[column - 1] != ' ') return tell(column);
   }
-  // Column 28 is told about with the station it belongs to, unless the station is not used.
-  if (!stationUsed && kStationBlank <= line.size() && line[kStationBlank - 1] != ' ') {
-    out.push_back("the line is read by columns (mmddyy hhmm mmddyy hhmm stn scl, one blank between the groups), but "
-                  "column 28 holds " + Quoted(line.substr(kStationBlank - 1, 1)) + " where a blank belongs");
-  }
+  // Column 28 is told about with the station when the station is used and its word runs
+  // into it (KOKC, " OKC").
+  const bool stationUsed = s.centreLatitude == -1 && s.centreLongitude == -1 && s.loadImage == -1;
+  const Word* station = MisplacedStation(words);
+  const bool stationRunsOver = station != nullptr && station->last >= kStationBlank;
+  if (!(stationUsed && stationRunsOver) && kStationBlank <= line.size() && line[kStationBlank - 1] != ' ') return tell(kStationBlank);
+  return 0;
 }
 
 // The period holds nothing: an end before the begin, or an IGN= window whose begin is after its end.
@@ -348,11 +363,14 @@ std::vector<std::string> CheckCommandLine(const common::RunSettings& s, std::spa
   std::vector<std::string> out;
   const std::string_view line = s.commandLine;
   const std::vector<Word> words = Words(line);
-  CheckGroupBlanks(line, s, out);
+  // A date or time group out of its columns makes every group after it read wrongly: the
+  // message about the columns says so once, instead of one message for each field.
+  const std::size_t misplaced = CheckGroupBlanks(line, words, s, out);
+  const bool groupsInColumns = misplaced == 0 || misplaced >= kGroupBlanks.back();
   if (line.size() < kGroupsEnd) {
     out.push_back("the line ends in column " + std::to_string(line.size()) +
                   ", before the end of the two date/time groups (columns 1-23)");
-  } else {
+  } else if (groupsInColumns) {
     const Group begin{"begin", Columns(line, 1, 6), Columns(line, 8, 4), s.beginMonthText, s.beginDayText, s.beginYearText};
     const Group end{"end", Columns(line, 13, 6), Columns(line, 20, 4), s.endMonthText, s.endDayText, s.endYearText};
     const bool beginValid = CheckGroup(begin, out);

@@ -131,6 +131,18 @@ const std::vector<MessageCase>& Cases() {
        "stormap: the line is read by columns (mmddyy hhmm mmddyy hhmm stn scl, one blank between the groups), but column "
        "12 holds \"-\" where a blank belongs",
        kPeriodScreen},
+      {{}, "52090 1200 052190 1200 OKC 10",
+       "stormap: the line is read by columns (mmddyy hhmm mmddyy hhmm stn scl, one blank between the groups), but column "
+       "7 holds \"1\" where a blank belongs\n"
+       "stormap: the station is read from columns 25-27 as \"KC \", but the word there is \"OKC\"",
+       kNoScreen},
+      {{}, "052090 1200 052190 1200  OKC 1",
+       "stormap: the station is read from columns 25-27 as \" OK\", but the word there is \"OKC\"", kNoScreen},
+      {{}, "052090 1200 052190 1200 OK 1 FSCALE",
+       "stormap: the line is read by columns (mmddyy hhmm mmddyy hhmm stn scl, one blank between the groups), but column "
+       "28 holds \"1\" where a blank belongs\n"
+       "stormap: the scale (columns 29-31) \" FS\" holds no number; it is read as 0",
+       kNoScreen},
       {{"--utc"}, "052090 1800 052190 1200 OKC 1 FSCALE",
        "stormap: --utc: the groups 052090 1800 052190 1200 UTC are read as 052090 1200 052190 0600 CST", "c0ccabbf5130e6b283c17c87a77ff5a7e7dd12d650bd2301fc82a63d5296a1ff",
        "052090 1200 052190 0600 OKC 1 FSCALE"},
