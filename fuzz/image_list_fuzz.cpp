@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sm::mapshow::ViewerState other;
   other.imageDirectory = "IMAGES/";
   const std::string_view input = sm::fuzz::InputText(data, size);
-  sm::mapshow::ReadViewerCommandLine(input.substr(0, input.find('\n')), other);
+  try {
+    sm::mapshow::ReadViewerCommandLine(input.substr(0, input.find('\n')), other);
+  } catch (const sm::mapshow::ViewerError&) {
+    // An image name that leads out of the image directory is refused with a message.
+  }
   return 0;
 }
