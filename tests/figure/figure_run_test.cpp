@@ -579,6 +579,10 @@ TEST_F(FigureRun, TheLegendCountsWhatThePrintedTotalsCount) {
   const std::string legend = test::CommandOutput("pdftotext -layout " + (m_dir / "fig.pdf").string() + " -");
   EXPECT_THAT(legend, HasSubstr("1200 CST 20 May 1990 \u2013 1200 CST 21 May 1990"));
   EXPECT_THAT(legend, HasSubstr("PRINT"));
+  // Bytes of the command line that are no text show as '?', and the figure is still made.
+  const auto odd = Run({"--figure", "odd.pdf", std::string(kPeriod) + " PRINT caf\xe9 \x01x"});
+  ASSERT_EQ(odd.exitCode, 0) << odd.err;
+  EXPECT_THAT(test::CommandOutput("pdftotext -layout " + (m_dir / "odd.pdf").string() + " -"), HasSubstr("PRINT CAF? ?X"));
   EXPECT_EQ(LegendCount(legend, "Tornado segments"), totals.at("TORN"));
   EXPECT_EQ(LegendCount(legend, "Hail"), totals.at("HAIL"));
   EXPECT_EQ(LegendCount(legend, "Wind"), totals.at("WIND"));

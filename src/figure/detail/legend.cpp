@@ -3,6 +3,7 @@
 #include "figure/detail/legend.hpp"
 
 #include <array>
+#include <string_view>
 
 namespace sm::figure::detail {
 
@@ -22,6 +23,16 @@ constexpr int kTornadoWatchColour = 7, kSevereWatchColour = 9, kOutlookColour = 
 constexpr const char* kUnratedSample = "U";
 constexpr const char* kHailSample = "175";
 constexpr const char* kWindSample = "65";
+
+/// Text of the command line as the legend shows it: each byte outside printable ASCII as '?',
+/// as the figure's other text shows it (the line may hold any bytes, the font only text).
+std::string Printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return shown;
+}
 
 LegendRow Row(std::string label, float count) {
   LegendRow row;
@@ -192,7 +203,7 @@ std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale
   rows.push_back(Heading(run.beginTime + " CST " + run.beginDate + " \u2013 " + run.endTime + " CST " + run.endDate));
   if (!run.keywords.empty()) {
     LegendRow keywords;
-    keywords.label = run.keywords;
+    keywords.label = Printable(run.keywords);
     keywords.spanning = true;
     rows.push_back(keywords);
   }
