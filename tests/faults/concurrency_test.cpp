@@ -27,8 +27,11 @@ using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 constexpr const char* kPeriod = "052090 1200 052190 1200 OKC";
-// How many times each race is run: enough that writers without locks lose it every time.
+// How many times each race is run: enough that writers without locks lose it every time
+// (two imports or two grid runs at once lose nearly every pair; two image saves about one in
+// ten, whose window is the moment between the planes and the attributes).
 constexpr int kPairs = 12;
+constexpr int kImagePairs = 60;
 constexpr int kKills = 60;
 
 const std::string kHeader = "om,yr,mo,dy,date,time,tz,st,stf,stn,mag,inj,fat,loss,closs,slat,slon,elat,elon,len,wid\n";
@@ -113,16 +116,17 @@ TEST_F(Concurrency, TwoAtOnceLeaveWhatOneAfterTheOtherLeaves) {
     std::string directory;            // where the shared files are
     std::vector<std::string> files;   // the files both write
     bool eitherOrder;                 // the result is that of either run last, not one result
+    int pairs;
   };
   const std::string grid = std::string(kPeriod) + " 1 GRID=G";
   const Case kCases[] = {
       {"two imports into one data directory", SM_IMPORT_EXE, {"reports", "--data", "data", "torn.csv"},
-       {"reports", "--data", "data", "hail.csv"}, "data", {"SVR1990", "TORN1990"}, false},
+       {"reports", "--data", "data", "hail.csv"}, "data", {"SVR1990", "TORN1990"}, false, kPairs},
       {"two runs counting into one grid", SM_STORMAP_EXE, StormapArgs(grid, "a"), StormapArgs(grid, "b"), "grids",
-       {"G.GRD", "G.ATT"}, false},
+       {"G.GRD", "G.ATT"}, false, kPairs},
       {"two runs saving one image", SM_STORMAP_EXE, StormapArgs(std::string(kPeriod) + " 1 MAPSAVE=OLD", "a"),
        StormapArgs(std::string(kPeriod) + " 2 MAPSAVE=OLD", "b"), "images",
-       {"OLD.BP0", "OLD.BP1", "OLD.BP2", "OLD.BP3", "OLD.ATT"}, true},
+       {"OLD.BP0", "OLD.BP1", "OLD.BP2", "OLD.BP3", "OLD.ATT"}, true, kImagePairs},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -148,9 +152,14 @@ TEST_F(Concurrency, TwoAtOnceLeaveWhatOneAfterTheOtherLeaves) {
       ASSERT_EQ(serial[0].second, serial[1].second) << "the order of the two runs matters";
     }
 
-    for (int pair = 0; pair < kPairs; ++pair) {
-      TempDir dir;
-      fresh(dir);
+    // Runs whose result is that of either run go on in one installation, each pair over what
+    // the last left (as saves over an existing image do); the others start afresh each time.
+    TempDir kept;
+    fresh(kept);
+    for (int pair = 0; pair < c.pairs; ++pair) {
+      TempDir own;
+      if (!c.eitherOrder) fresh(own);
+      const TempDir& dir = c.eitherOrder ? kept : own;
       const StartedProgram one = StartProgram(c.exe, c.first, dir.Path(), m_out.Path(), "one");
       const StartedProgram two = StartProgram(c.exe, c.second, dir.Path(), m_out.Path(), "two");
       const RunResult r1 = WaitProgram(one);
