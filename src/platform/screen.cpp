@@ -287,17 +287,21 @@ void Screen::FloodFill(float xf, float yf, int colour, int border) {
   if (m_pixels[index(sx, sy)] == border) return;
   // Painting in the border colour turns every painted pixel into a border pixel, which is
   // all the marking has to do: such a fill (the reports' symbols) needs no marks.
-  const bool paintsBorder = (colour & 15) == border;
-  if (!paintsBorder && (m_fillMarks.empty() || m_fillGeneration == UINT32_MAX)) {
+  if ((colour & 15) == border) {
+    FillToBorder(static_cast<int>(sx), static_cast<int>(sy), static_cast<std::uint8_t>(border));
+    Touched();
+    return;
+  }
+  if (m_fillMarks.empty() || m_fillGeneration == UINT32_MAX) {
     m_fillMarks.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
     m_fillGeneration = 0;
   }
-  const std::uint32_t mark = paintsBorder ? 0 : ++m_fillGeneration;
+  const std::uint32_t mark = ++m_fillGeneration;
   std::vector<std::pair<int, int>>& stack = m_fillStack;
   stack.clear();
   stack.emplace_back(static_cast<int>(sx), static_cast<int>(sy));
   auto fillable = [&](int x, int y) {
-    return m_pixels[index(x, y)] != border && (paintsBorder || m_fillMarks[index(x, y)] != mark);
+    return m_pixels[index(x, y)] != border && m_fillMarks[index(x, y)] != mark;
   };
   while (!stack.empty()) {
     auto [x, y] = stack.back();
@@ -307,7 +311,7 @@ void Screen::FloodFill(float xf, float yf, int colour, int border) {
     while (left - 1 >= m_clipX1 && fillable(left - 1, y)) --left;
     while (right + 1 <= m_clipX2 && fillable(right + 1, y)) ++right;
     for (int i = left; i <= right; ++i) {
-      if (!paintsBorder) m_fillMarks[index(i, y)] = mark;
+      m_fillMarks[index(i, y)] = mark;
       m_pixels[index(i, y)] = static_cast<std::uint8_t>(colour & 15);
     }
     for (int ny : {y - 1, y + 1}) {
@@ -324,6 +328,38 @@ void Screen::FloodFill(float xf, float yf, int colour, int border) {
     }
   }
   Touched();
+}
+
+// The fill of FloodFill in the border colour itself: every pixel it paints becomes a border
+// pixel, so the pixels are their own marks. The region is the same whatever the order of the
+// spans; here spans are painted as runs and points are kept packed, one word each.
+void Screen::FillToBorder(int sx, int sy, std::uint8_t border) {
+  std::uint8_t* const pixels = m_pixels.data();
+  std::vector<std::uint32_t>& stack = m_fillPoints;
+  auto pack = [](int x, int y) { return static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x); };
+  stack.clear();
+  stack.push_back(pack(sx, sy));
+  while (!stack.empty()) {
+    const std::uint32_t point = stack.back();
+    stack.pop_back();
+    const int x = static_cast<int>(point & 0xFFFF), y = static_cast<int>(point >> 16);
+    std::uint8_t* const row = pixels + static_cast<std::size_t>(y) * kWidth;
+    if (row[x] == border) continue;
+    int left = x, right = x;
+    while (left > m_clipX1 && row[left - 1] != border) --left;
+    while (right < m_clipX2 && row[right + 1] != border) ++right;
+    std::memset(row + left, border, static_cast<std::size_t>(right - left + 1));
+    for (const int ny : {y - 1, y + 1}) {
+      if (ny < m_clipY1 || ny > m_clipY2) continue;
+      const std::uint8_t* const next = pixels + static_cast<std::size_t>(ny) * kWidth;
+      bool inRun = false;
+      for (int i = left; i <= right; ++i) {
+        const bool open = next[i] != border;
+        if (open && !inRun) stack.push_back(pack(i, ny));
+        inRun = open;
+      }
+    }
+  }
 }
 
 namespace {

@@ -109,6 +109,7 @@ class Screen {
     if (m_observer) m_observer();
   }
   void PlotClipped(int x, int y, int colour) noexcept;
+  void FillToBorder(int sx, int sy, std::uint8_t border);
   // A solid line whose ends (whole pixels) both lie inside the clip.
   void SolidLineInside(long long x1, long long y1, long long x2, long long y2, int colour) noexcept;
 
@@ -120,6 +121,7 @@ class Screen {
   std::vector<std::uint32_t> m_fillMarks;
   std::uint32_t m_fillGeneration = 0;
   std::vector<std::pair<int, int>> m_fillStack;
+  std::vector<std::uint32_t> m_fillPoints;  // of FillToBorder, x and y packed
   // The first-quadrant points of the last small ellipse drawn, by its half-axes.
   std::vector<std::pair<long long, long long>> m_keptEllipse;
   std::vector<long long> m_keptEllipseOffsets;  // of its points in all four quadrants, in pixels

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -182,6 +185,46 @@ TEST(ScreenFloodFill, StopsAtTheBorderColourAndAtTheClip) {
   onBorder.FloodFill(5, 5, 3, 7);
   EXPECT_EQ(onBorder.Pixel(5, 5), 7);
   EXPECT_EQ(onBorder.Pixel(6, 5), 0);
+}
+
+TEST(ScreenFloodFill, PaintsTheFourConnectedRegionOfTheSeedWithinTheClip) {
+  // Screens of scattered pixels and lines of a few colours, filled from many seeds with the
+  // border colour and with another: each time exactly the seed's 4-connected region of pixels
+  // not in the border colour, within the clip, is painted, as a plain search finds it.
+  std::uint64_t state = 4;
+  auto pick = [&](int count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
+  };
+  for (int round = 0; round < 120; ++round) {
+    Screen s;
+    for (int i = 0; i < 40; ++i) {
+      s.Line(static_cast<float>(pick(640)), static_cast<float>(pick(480)), static_cast<float>(pick(640)),
+             static_cast<float>(pick(480)), 1 + pick(3));
+    }
+    for (int i = 0; i < 3000; ++i) s.SetPixel(pick(640), pick(480), pick(4));
+    for (int i = 0; i < 30; ++i) s.Circle(static_cast<float>(pick(640)), static_cast<float>(pick(480)), 2 + pick(6), 1 + pick(3));
+    const int cx1 = pick(100), cy1 = pick(100), cx2 = 639 - pick(100), cy2 = 479 - pick(100);
+    s.SetClip(cx1, cy1, cx2, cy2);
+    const int border = 1 + pick(3), colour = round % 2 == 0 ? border : 4 + pick(12);
+    const int seedX = pick(640), seedY = pick(480);
+    std::array<std::uint8_t, Screen::kWidth * Screen::kHeight> expected = s.Pixels();
+    if (seedX >= cx1 && seedX <= cx2 && seedY >= cy1 && seedY <= cy2) {
+      std::vector<std::uint8_t> seen(expected.size(), 0);
+      std::vector<std::pair<int, int>> todo = {{seedX, seedY}};
+      while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        const std::size_t at = static_cast<std::size_t>(y) * Screen::kWidth + static_cast<std::size_t>(x);
+        if (x < cx1 || x > cx2 || y < cy1 || y > cy2 || seen[at] != 0 || s.Pixel(x, y) == border) continue;
+        seen[at] = 1;
+        expected[at] = static_cast<std::uint8_t>(colour);
+        todo.insert(todo.end(), {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}});
+      }
+    }
+    s.FloodFill(static_cast<float>(seedX), static_cast<float>(seedY), colour, border);
+    ASSERT_TRUE(s.Pixels() == expected) << "round " << round;
+  }
 }
 
 TEST(ScreenText, PaintsWholeCellsAndIsNotClipped) {
