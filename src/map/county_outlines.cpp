@@ -39,6 +39,8 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
   // memory. A group that the line end cuts short keeps what is there; a group past the
   // end of the line is empty, and so has the latitude 0 that ends the line.
   std::string group;
+  long lines = 0;
+  long points = 0;
   // Returns false when the group's latitude ends the line.
   auto drawGroup = [&]() {
     const std::string_view text = group;
@@ -47,6 +49,7 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
     const float lonField =
         common::ParseNumber(common::Columns(text, kLatitudeWidth + 1, kGroupWidth - kLatitudeWidth));
     PenToLatLon(target.projection, mapPen, common::DdmmToDegrees(latField), common::DdmmToDegrees(lonField));
+    ++points;
     return true;
   };
 
@@ -68,7 +71,15 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
       c = reader.Get();
     }
     if (!lineDone) drawGroup();
+    if (column > 1) ++lines;
     if (c != EOF) reader.EndLine(c);
+  }
+  // A file of lines none of which holds a point is no county outline file (random bytes, a
+  // file of another kind): said, as nothing is drawn.
+  if (lines > 0 && points == 0 && !reader.Failed()) {
+    target.diag.Skip(kCountyMapFile, std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                                         " without a point of a county outline (points from column 58, 9 "
+                                         "characters each); no county drawn");
   }
   if (reader.Failed()) {
     target.diag.Skip(kCountyMapFile, "line " + std::to_string(reader.Line()) + ": read error, rest of layer skipped");

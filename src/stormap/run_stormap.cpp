@@ -118,6 +118,9 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
 
   common::RunSettings settings;
   const common::Configuration config = common::ReadConfiguration(&machine.diag);
+  if (config.fileFound && config.error.empty() && config.linesRead == 0) {
+    machine.diag.Skip("stormap.cfg", "is empty: the data, grid and image directories are the working directory");
+  }
   settings.dataDirectory = config.dataDirectory;
   settings.gridDirectory = config.gridDirectory;
   settings.imageDirectory = config.imageDirectory;

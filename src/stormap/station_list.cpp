@@ -81,6 +81,15 @@ void FindStation(std::string_view wanted, const LetterStartTable& letterStart, f
     if (diag != nullptr) diag->Skip(fileName, error);
     return;
   }
+  // A file without one whole record holds no station: said, so that the station's message
+  // that follows is not taken for a station missing from a good file.
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long bytes = std::ftell(file.get());
+    if (bytes >= 0 && bytes < static_cast<long>(kStationRecordBytes) && diag != nullptr) {
+      diag->Skip(fileName, "holds " + std::to_string(bytes) + " bytes, not one station record of " +
+                               std::to_string(kStationRecordBytes) + "; no station can be found in it");
+    }
+  }
   const long startRecord = std::max(0L, static_cast<long>(common::RoundToWhole(start)));
   if (std::fseek(file.get(), startRecord * kStationRecordBytes, SEEK_SET) != 0) return;
   unsigned char record[kStationRecordBytes];

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,46 @@ TEST_F(HostileFiles, NamesThatLeaveTheirDirectoryAreRefused) {
   EXPECT_EQ(inside.exitCode, 0) << inside.err;
   EXPECT_THAT(inside.err, Not(HasSubstr("MAPSAVE=")));
   EXPECT_TRUE(fs::exists(m_dir / "images" / "N.BP3")) << inside.err;
+}
+
+
+// A file that holds nothing of its kind is named, and why, before the run says what follows
+// from it (a station not found, no counties drawn, every file in the working directory).
+TEST_F(HostileFiles, FilesThatHoldNothingOfTheirKindAreNamed) {
+  std::mt19937 random(1990);
+  std::string noise(5000, '\0');
+  for (char& c : noise) c = static_cast<char>(random() % 256);
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string contents;
+    std::string keywords;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"an empty station file", "STANDARD.STN", "", "",
+       "STANDARD.STN: holds 0 bytes, not one station record of 16; no station can be found in it"},
+      {"a station file of 15 bytes", "STANDARD.STN", std::string(15, 'A'), "",
+       "STANDARD.STN: holds 15 bytes, not one station record of 16"},
+      {"a county file of random bytes", "CNTYMAP.DAT", noise, " CNTY",
+       "without a point of a county outline (points from column 58, 9 characters each); no county drawn"},
+      {"an empty configuration", "stormap.cfg", "", "",
+       "stormap.cfg: is empty: the data, grid and image directories are the working directory"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = m_dir / c.file;
+    const std::string saved = fs::exists(path) ? ReadFile(path) : std::string();
+    WriteFile(path, c.contents);
+    const FaultRunResult result = Run(Program::Stormap, {kPeriod + c.keywords});
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    if (saved.empty()) {
+      fs::remove(path);
+    } else {
+      WriteFile(path, saved);
+    }
+  }
 }
 
 }  // namespace
