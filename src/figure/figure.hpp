@@ -34,6 +34,9 @@ struct FigureOptions {
   Format format = Format::Png;
   Size size;
   bool legend = true;
+  /// PNG: how many bands of rows are drawn side by side; 0 lets the drawing choose (by the
+  /// figure's height and the machine's processors). Every choice gives the same picture.
+  int bands = 0;
 };
 
 /// The format a file name asks for by its ending (.svg, .pdf, .png in any letter case), or

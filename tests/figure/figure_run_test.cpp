@@ -21,8 +21,10 @@
 #include "common/degrees.hpp"
 #include "common/numbers.hpp"
 #include "figure/detail/styles.hpp"
+#include "figure/figure.hpp"
 #include "figure/marks.hpp"
 #include "map/carto2/projection.hpp"
+#include "stormap/run_stormap.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::figure {
@@ -712,6 +714,39 @@ TEST_F(FigureRun, OutlookAreasAreFilledInTheirCategoryColours) {
   EXPECT_NEAR(south.g, moderate.green * 255 * detail::kCategoryFillOpacity, 2);
   EXPECT_NEAR(south.b, moderate.blue * 255 * detail::kCategoryFillOpacity, 2);
   EXPECT_EQ(north.r + north.g + north.b, 0);
+}
+
+TEST_F(FigureRun, APngDrawnInBandsOfRowsIsTheSamePicture) {
+  test::WriteFile(m_dir / "data" / "ACS1990", " 7  AC 90 05 20      1300  MDT \n3530  098003530  097003430  097003430  098009999\n"
+                                              " 0  AC 90 05 21      0600\n");
+  test::WriteFile(m_dir / "data" / "WW1990", WatchLine('1', "0123", "3550", "09900", "3610", "09830", "0010"));
+  for (const char* keywords : {" FSCALE HAIL OTLK=1300 WT RAD=100", " GRID=G"}) {
+    SCOPED_TRACE(keywords);
+    // The run heard in this process, so that its marks can be drawn again and again.
+    Recorder recorder;
+    const std::vector<std::string> args = {"stormap", "--no-window", "--dir", m_dir.Path().string(), "--keys", "x",
+                                           "--printer", (m_dir / "print.txt").string(), std::string(kPeriod) + keywords};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const fs::path here = fs::current_path();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int exitCode = stormap::RunStormap(static_cast<int>(argv.size()), argv.data(), &recorder);
+    (void)testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(here);
+    ASSERT_EQ(exitCode, 0) << err;
+    FigureOptions options{Format::Png, {1200, 900}, true, 1};
+    std::string whole, banded, error;
+    ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, whole, error)) << error;
+    // Bands meeting in the legend, the title line, the marks and the grid's cells.
+    for (int bands : {2, 3, 7, 900}) {
+      SCOPED_TRACE(bands);
+      options.bands = bands;
+      ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, banded, error)) << error;
+      EXPECT_TRUE(banded == whole) << "the picture drawn in bands differs";
+    }
+  }
 }
 
 TEST_F(FigureRun, TheScreenIsTheSameWithAndWithoutAFigure) {

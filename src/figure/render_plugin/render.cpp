@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numbers>
+#include <system_error>
+#include <thread>
 
 #include "figure/detail/clip.hpp"
 #include "figure/detail/legend.hpp"
@@ -77,6 +80,14 @@ constexpr double kMapFrameLeft = 1, kMapFrameTop = 1, kMapFrameRight = 639, kMap
 // takes at most this many changes of colour; a denser map draws each colour at once, which
 // keeps a figure of a whole record a few paths.
 constexpr std::size_t kMostReportRuns = 64;
+
+// A PNG is drawn in bands of rows side by side: at most this many, of at least this many rows.
+constexpr int kMostBands = 4;
+constexpr int kLeastBandRows = 256;
+// The rows a band draws beyond its own: the widest mark (the band along an outlook line),
+// in screen pixels, and some device pixels more.
+constexpr double kBandMarginScreen = 2 * kRiskBandWidth;
+constexpr int kBandMarginPixels = 16;
 
 // The legend, in screen pixels.
 constexpr double kLegendFontSize = 6.5;
@@ -311,9 +322,36 @@ Point ValueAnchor(const ReportPlot& r, std::size_t length) {
   return {r.start.x + 3 * static_cast<float>(length), r.start.y};
 }
 
+/// The drawing library's fonts are shared by all drawings in a process and are not safe to
+/// use from several threads at once: bands drawn side by side hold this lock while they
+/// draw, and let it go only around the marks that use no font (most of the work).
+std::mutex& FontLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+/// Lets a held lock go for as long as it lives (none: does nothing).
+class Unlocked {
+ public:
+  explicit Unlocked(std::unique_lock<std::mutex>* lock) : m_lock(lock) {
+    if (m_lock != nullptr) m_lock->unlock();
+  }
+  ~Unlocked() {
+    if (m_lock != nullptr) m_lock->lock();
+  }
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>* m_lock;
+};
+
 class Painter {
  public:
-  Painter(cairo_t* cr, const Marks& marks, const FigureOptions& options) : m_cr(cr), m_marks(marks), m_options(options) {
+  /// fontLock: the held FontLock() of a band drawn beside others, let go around the marks
+  /// that use no font; null for a drawing alone.
+  Painter(cairo_t* cr, const Marks& marks, const FigureOptions& options, std::unique_lock<std::mutex>* fontLock = nullptr)
+      : m_cr(cr), m_marks(marks), m_options(options), m_fontLock(fontLock) {
     m_fontOptions = cairo_font_options_create();
     // Outlines placed exactly where asked, at any size: no snapping of glyphs to pixels.
     cairo_font_options_set_hint_style(m_fontOptions, CAIRO_HINT_STYLE_NONE);
@@ -350,11 +388,14 @@ class Painter {
                     run.clipBottom - run.clipTop + 1.0);
     cairo_clip(m_cr);
     const GridScale gridScale = GridColourScale();
-    GridCells(gridScale);
-    Outlines();
-    Rings();
-    OutlookAreas();
-    WatchBoxes();
+    {
+      const Unlocked noFonts(m_fontLock);
+      GridCells(gridScale);
+      Outlines();
+      Rings();
+      OutlookAreas();
+      WatchBoxes();
+    }
     Reports();
     GridCounts(gridScale);
     WatchNumbers();
@@ -630,65 +671,68 @@ class Painter {
         if (allOfColour || reports[i].colour == colour) draw(reports[i]);
       }
     };
-    SetColour(m_cr, colour);
-    // Vector figures stroke lines, which keeps them small; a PNG fills the same shapes as
-    // polygons, which the rasterizer draws many times faster than it strokes.
-    const bool vector = m_options.format != Format::Png;
-    bool any = false;
-    each([&](const ReportPlot& r) {
-      if (r.plotKind != 1 || r.end == r.start) return;
-      any = true;
-      if (vector) {
-        AddSegment(m_cr, r.start, r.end);
-      } else if (const auto cut = detail::ClipSegment(r.start, r.end, detail::kDrawable)) {
-        AddThickSegment(cut->first, cut->second, kTrackWidth);
-      }
-    });
-    if (any && vector) Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
-    if (any && !vector) cairo_fill(m_cr);
+    {
+      const Unlocked noFonts(m_fontLock);
+      SetColour(m_cr, colour);
+      // Vector figures stroke lines, which keeps them small; a PNG fills the same shapes as
+      // polygons, which the rasterizer draws many times faster than it strokes.
+      const bool vector = m_options.format != Format::Png;
+      bool any = false;
+      each([&](const ReportPlot& r) {
+        if (r.plotKind != 1 || r.end == r.start) return;
+        any = true;
+        if (vector) {
+          AddSegment(m_cr, r.start, r.end);
+        } else if (const auto cut = detail::ClipSegment(r.start, r.end, detail::kDrawable)) {
+          AddThickSegment(cut->first, cut->second, kTrackWidth);
+        }
+      });
+      if (any && vector) Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+      if (any && !vector) cairo_fill(m_cr);
 
-    any = false;
-    const std::array<Point, 3> triangle = EdgedTriangle();
-    each([&](const ReportPlot& r) {
-      if (r.plotKind != 1 || !(r.end == r.start) || run.plotFScale || !Drawable(r.start)) return;
-      const Point& s = r.start;
-      MoveTo(m_cr, {s.x + triangle[0].x, s.y + triangle[0].y});
-      LineTo(m_cr, {s.x + triangle[1].x, s.y + triangle[1].y});
-      LineTo(m_cr, {s.x + triangle[2].x, s.y + triangle[2].y});
-      cairo_close_path(m_cr);
-      any = true;
-    });
-    if (any) cairo_fill(m_cr);
+      any = false;
+      const std::array<Point, 3> triangle = EdgedTriangle();
+      each([&](const ReportPlot& r) {
+        if (r.plotKind != 1 || !(r.end == r.start) || run.plotFScale || !Drawable(r.start)) return;
+        const Point& s = r.start;
+        MoveTo(m_cr, {s.x + triangle[0].x, s.y + triangle[0].y});
+        LineTo(m_cr, {s.x + triangle[1].x, s.y + triangle[1].y});
+        LineTo(m_cr, {s.x + triangle[2].x, s.y + triangle[2].y});
+        cairo_close_path(m_cr);
+        any = true;
+      });
+      if (any) cairo_fill(m_cr);
 
-    any = false;
-    each([&](const ReportPlot& r) {
-      if (r.plotKind != 6 || run.plotHailSize || !Drawable(r.start)) return;
-      cairo_new_sub_path(m_cr);
-      cairo_arc(m_cr, r.start.x, r.start.y, kHailDotRadius, 0, 2 * std::numbers::pi);
-      any = true;
-    });
-    if (any) cairo_fill(m_cr);
+      any = false;
+      each([&](const ReportPlot& r) {
+        if (r.plotKind != 6 || run.plotHailSize || !Drawable(r.start)) return;
+        cairo_new_sub_path(m_cr);
+        cairo_arc(m_cr, r.start.x, r.start.y, kHailDotRadius, 0, 2 * std::numbers::pi);
+        any = true;
+      });
+      if (any) cairo_fill(m_cr);
 
-    any = false;
-    each([&](const ReportPlot& r) {
-      if (r.plotKind != 7 || !r.value.empty() || !Drawable(r.start)) return;
-      const Point& s = r.start;
-      const auto arm = static_cast<float>(kPlusHalfLength);
-      any = true;
-      if (vector) {
-        MoveTo(m_cr, {s.x - arm, s.y});
-        LineTo(m_cr, {s.x + arm, s.y});
-        MoveTo(m_cr, {s.x, s.y - arm});
-        LineTo(m_cr, {s.x, s.y + arm});
-      } else {
-        AddThickSegment({s.x - arm, s.y}, {s.x + arm, s.y}, kHairline);
-        AddThickSegment({s.x, s.y - arm}, {s.x, s.y + arm}, kHairline);
-      }
-    });
-    // Square ends make each arm reach the far side of its end pixel, as the pixels do.
-    if (any && vector) Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
-    if (any && !vector) cairo_fill(m_cr);
+      any = false;
+      each([&](const ReportPlot& r) {
+        if (r.plotKind != 7 || !r.value.empty() || !Drawable(r.start)) return;
+        const Point& s = r.start;
+        const auto arm = static_cast<float>(kPlusHalfLength);
+        any = true;
+        if (vector) {
+          MoveTo(m_cr, {s.x - arm, s.y});
+          LineTo(m_cr, {s.x + arm, s.y});
+          MoveTo(m_cr, {s.x, s.y - arm});
+          LineTo(m_cr, {s.x, s.y + arm});
+        } else {
+          AddThickSegment({s.x - arm, s.y}, {s.x + arm, s.y}, kHairline);
+          AddThickSegment({s.x, s.y - arm}, {s.x, s.y + arm}, kHairline);
+        }
+      });
+      // Square ends make each arm reach the far side of its end pixel, as the pixels do.
+      if (any && vector) Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+      if (any && !vector) cairo_fill(m_cr);
 
+    }
     GlyphRun values;
     each([&](const ReportPlot& r) {
       const std::string& text = r.value;
@@ -826,6 +870,7 @@ class Painter {
   cairo_t* m_cr;
   const Marks& m_marks;
   const FigureOptions& m_options;
+  std::unique_lock<std::mutex>* m_fontLock;
   cairo_font_options_t* m_fontOptions = nullptr;
   std::unique_ptr<Font> m_valueFont;
 };
@@ -977,6 +1022,87 @@ void Painter::Legend(const GridScale& scale) {
   cairo_font_face_destroy(bold);
 }
 
+bool EncodePng(const std::vector<const unsigned char*>& rows, int width, std::string& bytes, std::string& error);
+
+/// The rows first to last - 1 of a PNG figure, drawn as a picture of their own with margin
+/// rows more above and below: the drawing library cuts what it strokes to the picture, which
+/// moves pixels next to its edges, so a band keeps only rows away from them.
+struct Band {
+  int first = 0, last = 0, top = 0;  ///< the band's rows, and the picture's first row
+  int stride = 0;
+  std::vector<unsigned char> pixels;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+
+  [[nodiscard]] const unsigned char* Row(int y) const {
+    return pixels.data() + static_cast<std::ptrdiff_t>(y - top) * stride;
+  }
+
+  void Paint(const Marks& marks, const FigureOptions& options) {
+    const int width = options.size.width;
+    const double scale = std::min(width / kScreenWidth, options.size.height / kScreenHeight);
+    const int margin = static_cast<int>(std::ceil(kBandMarginScreen * scale)) + kBandMarginPixels;
+    const int bottom = std::min(options.size.height, last + margin);
+    top = std::max(0, first - margin);
+    stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    try {
+      pixels.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(bottom - top));
+    } catch (const std::bad_alloc&) {
+      status = CAIRO_STATUS_NO_MEMORY;
+      return;
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, width, bottom - top, stride);
+    std::unique_lock<std::mutex> fontLock(FontLock());
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, 0, -top);
+    {
+      Painter painter(cr, marks, options, &fontLock);
+      painter.Paint();
+    }
+    status = cairo_status(cr);
+    cairo_destroy(cr);
+    fontLock.unlock();
+    cairo_surface_flush(surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+  }
+};
+
+/// A PNG figure: its rows drawn in bands side by side (each band draws every mark and keeps
+/// what falls on its rows), then encoded.
+bool RenderPng(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
+  const int height = options.size.height;
+  const int count = options.bands > 0 ? std::min(options.bands, height)
+                                      : std::clamp(height / kLeastBandRows, 1,
+                                                   std::min(kMostBands, static_cast<int>(std::max(
+                                                                            1U, std::thread::hardware_concurrency()))));
+  std::vector<Band> bands(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    bands[static_cast<std::size_t>(k)].first = height * k / count;
+    bands[static_cast<std::size_t>(k)].last = height * (k + 1) / count;
+  }
+  std::vector<std::thread> helpers;
+  for (std::size_t k = 1; k < bands.size(); ++k) {
+    try {
+      helpers.emplace_back([&, k] { bands[k].Paint(marks, options); });
+    } catch (const std::system_error&) {
+      bands[k].Paint(marks, options);  // no thread to be had: this band here
+    }
+  }
+  bands[0].Paint(marks, options);
+  for (std::thread& t : helpers) t.join();
+  std::vector<const unsigned char*> rows;
+  rows.reserve(static_cast<std::size_t>(height));
+  for (const Band& band : bands) {
+    if (band.status != CAIRO_STATUS_SUCCESS) {
+      error = band.status == CAIRO_STATUS_NO_MEMORY ? "no memory for the picture" : cairo_status_to_string(band.status);
+      return false;
+    }
+    for (int y = band.first; y < band.last; ++y) rows.push_back(band.Row(y));
+  }
+  return EncodePng(rows, options.size.width, bytes, error);
+}
+
 /// Where libpng writes a PNG: appended to bytes; a failure is kept in message.
 struct PngSink {
   std::string* bytes = nullptr;
@@ -1003,15 +1129,8 @@ void FlushPng(png_structp png) { (void)png; }
 /// The image as an RGB PNG, row by row straight from the drawing's pixels (0xXXRRGGBB words,
 /// whose fourth byte libpng leaves out), without a copy. Maps of marks on a black ground
 /// compress best, and many times faster, without row filters at a low compression level.
-bool EncodePng(cairo_surface_t* surface, std::string& bytes, std::string& error) {
-  cairo_surface_flush(surface);
-  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  if (data == nullptr) {
-    error = "no image to encode";
-    return false;
-  }
+bool EncodePng(const std::vector<const unsigned char*>& rows, int width, std::string& bytes, std::string& error) {
+  const int height = static_cast<int>(rows.size());
   PngSink sink;
   sink.bytes = &bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, PngFailed, nullptr);
@@ -1041,7 +1160,7 @@ bool EncodePng(cairo_surface_t* surface, std::string& bytes, std::string& error)
   } else {
     png_set_filler(png, 0, PNG_FILLER_BEFORE);
   }
-  for (int y = 0; y < height; ++y) png_write_row(png, data + static_cast<std::ptrdiff_t>(y) * stride);
+  for (const unsigned char* row : rows) png_write_row(png, row);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -1054,6 +1173,7 @@ bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::str
     error = "figure size " + std::to_string(width) + "x" + std::to_string(height) + " out of range";
     return false;
   }
+  if (options.format == Format::Png) return RenderPng(marks, options, bytes, error);
   cairo_surface_t* surface = nullptr;
   switch (options.format) {
     case Format::Svg:
@@ -1065,8 +1185,7 @@ bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::str
       cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "stormap");
       break;
     case Format::Png:
-      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-      break;
+      return false;
   }
   cairo_t* cr = cairo_create(surface);
   {
@@ -1075,8 +1194,6 @@ bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::str
   }
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
-  bool encoded = true;
-  if (status == CAIRO_STATUS_SUCCESS && options.format == Format::Png) encoded = EncodePng(surface, bytes, error);
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
@@ -1085,7 +1202,7 @@ bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::str
     error = cairo_status_to_string(status);
     return false;
   }
-  return encoded;
+  return true;
 }
 
 }  // namespace
