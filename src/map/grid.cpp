@@ -85,7 +85,15 @@ ResolvedGrid& CountingGrid() {
   return grid;
 }
 
+std::filesystem::path GridLockFile(const std::filesystem::path& grid) {
+  return grid.parent_path() / ("." + grid.filename().string() + ".lock");
+}
+
 }  // namespace
+
+void EndGrid(std::string_view base) {
+  platform::ReleaseLock(GridLockFile(platform::WritingPath(GridFileName(base))));
+}
 
 void CreateGrid(std::string_view base, platform::Diagnostics& diag) {
   const std::string name = GridFileName(base);
@@ -96,7 +104,9 @@ void CreateGrid(std::string_view base, platform::Diagnostics& diag) {
   std::string lockError;
   const std::filesystem::path target = platform::WritingPath(name);
   platform::MakeOutputParents(target);
-  (void)platform::HoldLock(platform::LockFileBeside(target), platform::LockKind::Exclusive, diag,
+  // Named after the grid file itself: an image of the same name in the same directory has a
+  // lock of its own, taken and ended on its own.
+  (void)platform::HoldLock(GridLockFile(target), platform::LockKind::Exclusive, diag,
                            target.string(), lockError);
   // Records past the last cell of an existing longer file are kept as they were.
   std::string contents;

@@ -17,8 +17,12 @@ namespace sm::map {
 class Projection;
 
 /// Creates (or resets) base + ".GRD" with every count 0, replacing the file only once
-/// complete; records past the last cell of an existing longer file are kept.
+/// complete; records past the last cell of an existing longer file are kept. The grid is
+/// then this run's (a lock beside it, ".NAME.GRD.lock") until EndGrid or the end of the run:
+/// a second run counting into it waits, saying so through diag.
 void CreateGrid(std::string_view base, platform::Diagnostics& diag);
+/// Lets another run have the grid: its counts are complete and their attributes written.
+void EndGrid(std::string_view base);
 /// Adds 1 to the cell nearest the map-plane position (x, y), halves going up; a position
 /// outside the grid changes nothing. After a failed reset the older file is left as it was.
 /// A failure is reported once per grid, not once per report.

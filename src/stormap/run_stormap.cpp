@@ -244,6 +244,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     } else {
       machine.diag.Skip(base + ".ATT", "map attributes not written: the grid was not made");
     }
+    // The grid is complete: a run waiting for it need not wait for this run's keys.
+    map::EndGrid(base);
   }
   periodText = reports::DrawTitleLine(settings, reportFile, screen, listener);
   if (settings.saveImage == 1) {

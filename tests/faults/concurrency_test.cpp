@@ -184,7 +184,7 @@ TEST_F(Concurrency, ASecondWriterWaitsWithAMessage) {
   const Case kCases[] = {
       {"an import", SM_IMPORT_EXE, {"reports", "--data", "data", "torn.csv"}, "data/.import.lock",
        "data: in use by another run; waiting for it to finish"},
-      {"a run counting into a grid", SM_STORMAP_EXE, StormapArgs(std::string(kPeriod) + " 1 GRID=G", "a"), "grids/.G.lock",
+      {"a run counting into a grid", SM_STORMAP_EXE, StormapArgs(std::string(kPeriod) + " 1 GRID=G", "a"), "grids/.G.GRD.lock",
        "G.GRD: in use by another run; waiting for it to finish"},
       {"a run saving an image", SM_STORMAP_EXE, StormapArgs(std::string(kPeriod) + " 1 MAPSAVE=OLD", "a"),
        "images/.OLD.lock", "OLD: in use by another run; waiting for it to finish"},
