@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <streambuf>
 #include <system_error>
+
+#include "stormap/run_stormap.hpp"
 
 namespace sm::fuzz {
 
@@ -59,6 +63,26 @@ platform::Machine& QuietMachine() {
   }(), &errors);
   errors.str(std::string());
   return machine;
+}
+
+namespace {
+
+// A stream buffer that takes every character and keeps none.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+};
+
+}  // namespace
+
+void RunStormapQuietly(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  static NullBuffer nothing;
+  std::cout.rdbuf(&nothing);
+  std::cerr.rdbuf(&nothing);
+  (void)stormap::RunStormap(static_cast<int>(args.size()), argv.data());
 }
 
 common::RunSettings PeriodSettings(std::string_view begin, std::string_view end) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/run_settings.hpp"
 #include "map/carto2/projection.hpp"
@@ -44,6 +45,11 @@ class QuietDiagnostics {
  private:
   std::ostringstream m_sink;
 };
+
+/// Runs stormap with args (args[0] is the program name) as the program would, its text screen
+/// and diagnostics dropped: the streams, not the descriptors, so the fuzzer's and the
+/// sanitizers' reports still reach standard error.
+void RunStormapQuietly(const std::vector<std::string>& args);
 
 /// A headless machine shared by every input of a target; what it reports is kept in memory
 /// and dropped at each call.

@@ -4,23 +4,16 @@
 // anywhere on and off the screen, and the run still counts, draws and ends.
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "stormap/run_stormap.hpp"
 #include "stormap/station_list.hpp"
 
 namespace {
 
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-};
 
 void WriteInstallation() {
   using sm::fuzz::WriteInput;
@@ -57,12 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sm::fuzz::RemoveFile("grids/G.GRD");
   const std::vector<std::string> args = {"stormap", "--no-window", "--png", "out.png", "--keys", "x", "--",
                                          "052090 1200 052190 1200 OKC 1 GRID=G"};
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  static NullBuffer nothing;
-  std::cout.rdbuf(&nothing);
-  std::cerr.rdbuf(&nothing);
-  (void)sm::stormap::RunStormap(static_cast<int>(args.size()), argv.data());
+  sm::fuzz::RunStormapQuietly(args);
   return 0;
 }

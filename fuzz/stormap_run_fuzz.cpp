@@ -4,22 +4,14 @@
 // report file. Every reader, the products and the printer meet in one run.
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "stormap/run_stormap.hpp"
 #include "stormap/station_list.hpp"
 
 namespace {
 
-// A stream buffer that takes every character and keeps none.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-};
 
 void WriteInstallation() {
   using sm::fuzz::WriteInput;
@@ -56,14 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string commandLine = "052090 1200 052190 1200 OKC 1 " + keywords;
   const std::vector<std::string> args = {"stormap", "--no-window", "--png", "out.png", "--printer", "print.txt",
                                          "--sections", "GRAPHIC", "--keys", keys, "--", commandLine};
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  // The run's text screen and its diagnostics are dropped (the streams, not the descriptors,
-  // so the fuzzer's and the sanitizers' reports still reach standard error).
-  static NullBuffer nothing;
-  std::cout.rdbuf(&nothing);
-  std::cerr.rdbuf(&nothing);
-  (void)sm::stormap::RunStormap(static_cast<int>(args.size()), argv.data());
+  sm::fuzz::RunStormapQuietly(args);
   return 0;
 }

@@ -57,6 +57,28 @@ constexpr bool kAddressSanitizer =
     false;
 #endif
 
+/// In a child just forked: standard input from /dev/null, output and error to the given
+/// descriptors, no display, the working directory cwd.
+inline void EnterChild(int outFd, int errFd, const std::filesystem::path& cwd) {
+  const int nullFd = ::open("/dev/null", O_RDONLY);
+  ::dup2(nullFd, 0);
+  ::dup2(outFd, 1);
+  ::dup2(errFd, 2);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+}
+
+/// In a child: becomes exe with args, or exits 127.
+[[noreturn]] inline void ExecProgram(const std::string& exe, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(exe.c_str(), argv.data());
+  ::_exit(127);
+}
+
 /// Runs exe with args headless in cwd under the fault. Standard output and error go to files
 /// in outputDir (outside the limit's reach only in that they stay small).
 inline FaultRunResult RunUnderFault(const std::string& exe, const std::vector<std::string>& args,
@@ -70,13 +92,7 @@ inline FaultRunResult RunUnderFault(const std::string& exe, const std::vector<st
   const int errFd = ::open(errPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int nullFd = ::open("/dev/null", O_RDONLY);
-    ::dup2(nullFd, 0);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    EnterChild(outFd, errFd, cwd);
     if (fault.fileSizeLimit >= 0) {
       // A full disk fails the write; it does not kill the writer.
       ::signal(SIGXFSZ, SIG_IGN);
@@ -87,12 +103,7 @@ inline FaultRunResult RunUnderFault(const std::string& exe, const std::vector<st
       const rlimit limit{static_cast<rlim_t>(fault.memoryLimitBytes), static_cast<rlim_t>(fault.memoryLimitBytes)};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
+    ExecProgram(exe, args);
   }
   ::close(outFd);
   ::close(errFd);
@@ -142,21 +153,10 @@ inline StartedProgram StartProgram(const std::string& exe, const std::vector<std
   started.errPath = outputDir / (tag + ".err");
   const int outFd = ::open(started.outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int errFd = ::open(started.errPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   started.pid = ::fork();
   if (started.pid == 0) {
-    const int nullFd = ::open("/dev/null", O_RDONLY);
-    ::dup2(nullFd, 0);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
+    EnterChild(outFd, errFd, cwd);
+    ExecProgram(exe, args);
   }
   ::close(outFd);
   ::close(errFd);
