@@ -162,10 +162,17 @@ TEST_F(Concurrency, TwoAtOnceLeaveWhatOneAfterTheOtherLeaves) {
       const TempDir& dir = c.eitherOrder ? kept : own;
       const StartedProgram one = StartProgram(c.exe, c.first, dir.Path(), m_out.Path(), "one");
       const StartedProgram two = StartProgram(c.exe, c.second, dir.Path(), m_out.Path(), "two");
+      // Where the result is that of the last run, a third run (as the first) widens the race.
+      const StartedProgram three =
+          c.eitherOrder ? StartProgram(c.exe, c.first, dir.Path(), m_out.Path(), "three") : StartedProgram{};
       const RunResult r1 = WaitProgram(one);
       const RunResult r2 = WaitProgram(two);
       EXPECT_EQ(r1.exitCode, 0) << r1.err;
       EXPECT_EQ(r2.exitCode, 0) << r2.err;
+      if (c.eitherOrder) {
+        const RunResult r3 = WaitProgram(three);
+        EXPECT_EQ(r3.exitCode, 0) << r3.err;
+      }
       const std::string which = WhichSet(SetOf(dir / c.directory, c.files), serial);
       EXPECT_THAT(which, ::testing::Not(HasSubstr("mixture"))) << "pair " << pair << " left " << which;
     }
