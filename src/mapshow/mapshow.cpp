@@ -3,6 +3,7 @@
 #include "mapshow/mapshow.hpp"
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -296,6 +297,9 @@ int RunMapshow(int argc, const char* const* argv) {
       ReadImageList(state, machine.diag);
     }
     return RunViewer(state, machine, options.dwellSeconds);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "mapshow: out of memory: the viewer ends\n";
+    return kExitFailure;
   } catch (const std::exception& e) {
     std::cerr << "mapshow: " << Printable(e.what()) << '\n';
     return kExitFailure;
