@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/configuration.hpp"
@@ -120,6 +122,14 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   const common::Configuration config = common::ReadConfiguration(&machine.diag);
   if (config.fileFound && config.error.empty() && config.linesRead == 0) {
     machine.diag.Skip("stormap.cfg", "is empty: the data, grid and image directories are the working directory");
+  }
+  // Said once, before every yearly file of it is reported missing by its own name.
+  if (!config.dataDirectory.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(platform::ReadingPath(config.dataDirectory), ec)) {
+      machine.diag.Skip("stormap.cfg", "the data directory " + config.dataDirectory +
+                                           " (line 1) does not exist; no yearly file can be read");
+    }
   }
   settings.dataDirectory = config.dataDirectory;
   settings.gridDirectory = config.gridDirectory;

@@ -438,6 +438,8 @@ TEST_F(HostileFiles, FilesThatHoldNothingOfTheirKindAreNamed) {
        "without a point of a county outline (points from column 58, 9 characters each); no county drawn"},
       {"an empty configuration", "stormap.cfg", "", "",
        "stormap.cfg: is empty: the data, grid and image directories are the working directory"},
+      {"a configuration naming a data directory that is not there", "stormap.cfg", "nodata/\ngrids/\nimages/\n", "",
+       "stormap.cfg: the data directory NODATA/ (line 1) does not exist; no yearly file can be read"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
