@@ -5,7 +5,10 @@
 // the median of interleaved repetitions, with the ratio to the run without an export, the
 // size of what was written and the run's peak memory. Beside the record, GDAL's own ogr2ogr
 // copies the tornado layer of the record's GeoPackage export into each format that takes it
-// as one layer: the floor of writing the same features through GDAL.
+// as one layer, and, in this process, GDAL alone writes the record's features (read into
+// memory from that GeoPackage) through the same drivers with the export's options, once with
+// every attribute and once bare (the geometry only): the floor below which no export through
+// GDAL can go.
 //
 // Usage: export_bench [--repeats N] [--synthetic-repeats N] [--synthetic-formats LIST]
 //                     [--years N] [--data DIR] [--installation DIR] [--build DIR]
@@ -18,12 +21,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_runs.hpp"
+#ifdef SM_BENCH_WITH_GDAL
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#endif
 #include "stormap/station_list.hpp"
 
 namespace {
@@ -132,6 +140,141 @@ struct Scratch {
   }
 };
 
+
+#ifdef SM_BENCH_WITH_GDAL
+struct GdalFeatureDeleter {
+  void operator()(OGRFeature* f) const noexcept { OGRFeature::DestroyFeature(f); }
+};
+using GdalFeature = std::unique_ptr<OGRFeature, GdalFeatureDeleter>;
+
+/// The driver of a format and the options the export gives its report layers.
+struct FloorFormat {
+  const char* extension;
+  const char* driver;
+  std::vector<const char*> options;
+};
+
+/// One timed write of features through GDAL alone: create, one transaction, layers, features,
+/// close. Shapefiles take a layer per geometry type; CSV writes the attributes alone (the
+/// export's report rows hold the positions as columns) unless bare, when it writes the
+/// geometry as its only column.
+double WriteThroughGdal(const FloorFormat& format, const fs::path& out, const std::vector<GdalFeature>& features,
+                        OGRFeatureDefn* source, OGRSpatialReference* srs, bool bare) {
+  const auto start = std::chrono::steady_clock::now();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format.driver);
+  GDALDataset* dataset = driver == nullptr ? nullptr : driver->Create(out.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  if (dataset == nullptr) return -1;
+  (void)dataset->StartTransaction(FALSE);
+  const bool shapefile = std::string(format.extension) == "shp";
+  const bool csv = std::string(format.extension) == "csv";
+  std::vector<const char*> options = format.options;
+  if (csv && bare) options.push_back("GEOMETRY=AS_WKT");
+  options.push_back(nullptr);
+  auto makeLayer = [&](const char* name, OGRwkbGeometryType type) -> OGRLayer* {
+    OGRLayer* layer = dataset->CreateLayer(name, type == wkbNone ? nullptr : srs, type, const_cast<char**>(options.data()));
+    if (layer == nullptr || bare) return layer;
+    for (int i = 0; i < source->GetFieldCount(); ++i) {
+      if (layer->CreateField(source->GetFieldDefn(i)) != OGRERR_NONE) return nullptr;
+    }
+    return layer;
+  };
+  OGRLayer* points = makeLayer(shapefile ? "points" : "reports", shapefile ? wkbPoint : csv && !bare ? wkbNone : wkbUnknown);
+  OGRLayer* lines = shapefile ? makeLayer("lines", wkbLineString) : points;
+  if (points == nullptr || lines == nullptr) {
+    GDALClose(dataset);
+    return -1;
+  }
+  // A driver may put fields of its own before these (KML's Name and Description).
+  auto placesIn = [&](OGRLayer* layer) {
+    std::vector<int> places;
+    for (int i = 0; i < source->GetFieldCount() && !bare; ++i) {
+      places.push_back(layer->GetLayerDefn()->GetFieldIndex(source->GetFieldDefn(i)->GetNameRef()));
+    }
+    return places;
+  };
+  const std::vector<int> pointPlaces = placesIn(points), linePlaces = placesIn(lines);
+  GdalFeature pointFeature(OGRFeature::CreateFeature(points->GetLayerDefn()));
+  GdalFeature lineFeature(OGRFeature::CreateFeature(lines->GetLayerDefn()));
+  bool ok = true;
+  for (const GdalFeature& f : features) {
+    const OGRGeometry* geometry = f->GetGeometryRef();
+    const bool line = geometry != nullptr && wkbFlatten(geometry->getGeometryType()) == wkbLineString;
+    OGRLayer* layer = line ? lines : points;
+    OGRFeature& to = line ? *lineFeature : *pointFeature;
+    const std::vector<int>& places = line ? linePlaces : pointPlaces;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const int from = static_cast<int>(i);
+      if (f->IsFieldSetAndNotNull(from)) {
+        to.SetField(places[i], f->GetRawFieldRef(from));
+      } else {
+        to.SetFieldNull(places[i]);
+      }
+    }
+    if (layer->GetLayerDefn()->GetGeomFieldCount() > 0) to.SetGeometry(geometry);
+    to.SetFID(OGRNullFID);
+    ok = ok && layer->CreateFeature(&to) == OGRERR_NONE;
+  }
+  (void)dataset->CommitTransaction();
+  pointFeature.reset();
+  lineFeature.reset();
+  GDALClose(dataset);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ok ? seconds : -1;
+}
+
+/// GDAL's floor: the record's features written through each driver in this process.
+void PrintGdalFloor(const fs::path& gpkg, const fs::path& dir, double baseSeconds, int repeats) {
+  GDALAllRegister();
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  GDALDataset* in = static_cast<GDALDataset*>(GDALOpenEx(gpkg.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+  OGRLayer* layer = in == nullptr ? nullptr : in->GetLayerByName("tornadoes");
+  if (layer == nullptr) {
+    if (in != nullptr) GDALClose(in);
+    CPLPopErrorHandler();
+    std::printf("  GDAL alone: %s has no layer of tornadoes\n", gpkg.c_str());
+    return;
+  }
+  std::vector<GdalFeature> features;
+  for (auto& f : *layer) features.emplace_back(f->Clone());
+  const std::vector<FloorFormat> formats = {
+      {"gpkg", "GPKG", {}},
+      {"geojson", "GeoJSON", {}},
+      {"csv", "CSV", {"CREATE_CSVT=YES", "STRING_QUOTING=IF_NEEDED"}},
+      {"kml", "KML", {}},
+      {"shp", "ESRI Shapefile", {}},
+  };
+  std::printf("  GDAL alone in this process writing the record's %zu features (ratio to the run without an export):\n",
+              features.size());
+  std::printf("  %-22s %10s %8s %12s %8s\n", "", "all (ms)", "ratio", "bare (ms)", "ratio");
+  for (const FloorFormat& format : formats) {
+    std::vector<double> full, bare;
+    for (int round = -1; round < repeats; ++round) {
+      for (const bool noFields : {false, true}) {
+        std::error_code ec;
+        fs::remove_all(dir / "floor", ec);
+        fs::create_directories(dir / "floor");
+        const fs::path out = dir / "floor" / (std::string("out") + (std::string(format.extension) == "shp" ? "" : ".") +
+                                              (std::string(format.extension) == "shp" ? "" : format.extension));
+        const double seconds =
+            WriteThroughGdal(format, out, features, layer->GetLayerDefn(), layer->GetSpatialRef(), noFields);
+        if (seconds < 0) {
+          std::printf("  GDAL alone to .%s failed\n", format.extension);
+          round = repeats;
+          break;
+        }
+        if (round >= 0) (noFields ? bare : full).push_back(seconds);
+      }
+    }
+    if (full.empty() || bare.empty()) continue;
+    std::printf("  %-22s %10.1f %8.2f %12.1f %8.2f\n", ("GDAL to ." + std::string(format.extension)).c_str(),
+                Median(full) * 1e3, Median(full) / baseSeconds, Median(bare) * 1e3, Median(bare) / baseSeconds);
+  }
+  features.clear();
+  GDALClose(in);
+  CPLPopErrorHandler();
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +349,9 @@ int main(int argc, char** argv) {
                       static_cast<double>(way.peakKb) / 1024);
         }
       }
+#ifdef SM_BENCH_WITH_GDAL
+      if (fs::exists(source)) PrintGdalFloor(source, dir, Median(ways.front().seconds), repeats);
+#endif
     }
   }
 
