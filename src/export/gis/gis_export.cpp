@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/run_settings.hpp"
+#include "export/gis/detail/feature_writer.hpp"
 #include "export/gis/detail/gdal_output.hpp"
 #include "export/gis/detail/staged_files.hpp"
 #include "export/export_target.hpp"
@@ -200,7 +201,6 @@ class Row {
     Whole(c.wind, counts.wind);
     Whole(c.reports, counts.Total());
   }
-  OGRFeature& Feature() noexcept { return m_f; }
 
  private:
   int Place(int field) const { return m_places[static_cast<std::size_t>(field)]; }
@@ -231,9 +231,8 @@ class ExportListener::Impl {
   struct Layer {
     PlannedLayer plan;
     OGRLayer* layer = nullptr;
-    detail::FeaturePtr feature;
-    std::vector<int> places;  // where each field of the Schema is in the layer
-    Row Fill() { return Row(*feature, places); }
+    detail::FeatureWriter* writer = nullptr;  // the thread that writes into the layer's file
+    std::vector<int> places;                   // where each field of the Schema is in the layer
   };
 
   bool Fail(const detail::GdalMessages& messages, std::string_view what);
@@ -243,7 +242,11 @@ class ExportListener::Impl {
   /// The first planned layer of this content that takes the geometry and the class.
   Layer* LayerFor(LayerContent content, LayerShape shape, std::optional<ReportClass> reportClass);
   GDALDataset* DatasetFor(const std::string& file);
-  bool Write(Layer& layer, const detail::GdalMessages& messages);
+  detail::FeatureWriter* WriterFor(const std::string& file);
+  /// Hands the filled feature over to be written; false once a write into its file failed.
+  bool Write(Layer& layer, detail::FeaturePtr feature);
+  /// Waits until every feature handed over is written, and takes over their failures.
+  void DrainWriters();
   std::optional<LonLat> ScreenToLonLat(scene::Point p) const;
   void WriteWatches();
   void WriteCategories();
@@ -265,6 +268,8 @@ class ExportListener::Impl {
   std::optional<verification::Verifier> m_verifier;
   detail::StagedFiles m_staged;
   std::vector<std::pair<std::string, detail::DatasetPtr>> m_datasets;
+  // Declared after the datasets: the threads stop and their features go before any dataset closes.
+  std::vector<std::pair<std::string, std::unique_ptr<detail::FeatureWriter>>> m_writers;
   std::vector<Layer> m_layers;
   std::size_t m_created = 0;
   OGRSpatialReference m_geographic;
@@ -359,13 +364,31 @@ GDALDataset* ExportListener::Impl::DatasetFor(const std::string& file) {
   // Formats without transactions refuse, and write as they go.
   (void)dataset->StartTransaction(FALSE);
   m_datasets.emplace_back(file, std::move(dataset));
+  m_writers.emplace_back(file, std::make_unique<detail::FeatureWriter>(file));
   return m_datasets.back().second.get();
+}
+
+detail::FeatureWriter* ExportListener::Impl::WriterFor(const std::string& file) {
+  for (auto& [name, writer] : m_writers) {
+    if (name == file) return writer.get();
+  }
+  return nullptr;
+}
+
+void ExportListener::Impl::DrainWriters() {
+  for (auto& [name, writer] : m_writers) {
+    std::string failure = writer->Drain();
+    if (!failure.empty()) FailWith(std::move(failure));
+  }
 }
 
 ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
   if (!m_failure.empty() || index >= m_layers.size()) return nullptr;
-  // Layers are made in the planned order (KML cannot go back to an earlier folder).
+  // Layers are made in the planned order (KML cannot go back to an earlier folder), and only
+  // while no feature is being written.
+  if (m_created <= index) DrainWriters();
   while (m_created <= index) {
+    if (!m_failure.empty()) return nullptr;
     Layer& l = m_layers[m_created];
     GDALDataset* dataset = DatasetFor(l.plan.file);
     if (dataset == nullptr) return nullptr;
@@ -403,7 +426,7 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
       FailWith(l.plan.file + ": layer " + l.plan.layer + ": a field was not made as asked");
       return nullptr;
     }
-    l.feature.reset(OGRFeature::CreateFeature(l.layer->GetLayerDefn()));
+    l.writer = WriterFor(l.plan.file);
     ++m_created;
   }
   return &m_layers[index];
@@ -421,11 +444,10 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerFor(LayerContent content
   return nullptr;
 }
 
-bool ExportListener::Impl::Write(Layer& layer, const detail::GdalMessages& messages) {
-  OGRFeature& f = *layer.feature;
-  f.SetFID(OGRNullFID);
-  if (layer.layer->CreateFeature(&f) != OGRERR_NONE) return Fail(messages, layer.plan.file);
-  return true;
+bool ExportListener::Impl::Write(Layer& layer, detail::FeaturePtr feature) {
+  feature->SetFID(OGRNullFID);
+  layer.writer->Submit(*layer.layer, std::move(feature));
+  return !layer.writer->Failed();
 }
 
 std::optional<LonLat> ExportListener::Impl::ScreenToLonLat(scene::Point p) const {
@@ -444,7 +466,6 @@ void ExportListener::Impl::OutlookArea(const scene::OutlookAreaMark& area) {
   ++m_areas;
   if (!m_failure.empty()) return;
   const verification::VerifiedOutlookArea& a = m_verifier->OutlookAreas().back();
-  detail::GdalMessages messages;
   // A ring of at least three points is an area; any other path stays the line it is.
   const bool ring = area.closed && area.geoPath.size() >= 4;
   OGRLineString line;
@@ -456,8 +477,9 @@ void ExportListener::Impl::OutlookArea(const scene::OutlookAreaMark& area) {
   if (line.getNumPoints() == 1) line.addPoint(line.getX(0), line.getY(0));
   Layer* layer = LayerFor(LayerContent::OutlookAreas, ring ? LayerShape::Polygon : LayerShape::Line, std::nullopt);
   if (layer == nullptr) return;
-  Row row = layer->Fill();
-  OGRFeature& f = row.Feature();
+  detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
+  Row row(*feature, layer->places);
+  OGRFeature& f = *feature;
   const AreaColumns& c = m_areaColumns;
   row.Whole(c.runOrder, m_areas);
   row.Text(c.category, a.fields.category);
@@ -475,7 +497,7 @@ void ExportListener::Impl::OutlookArea(const scene::OutlookAreaMark& area) {
   } else {
     f.SetGeometry(&line);
   }
-  Write(*layer, messages);
+  Write(*layer, std::move(feature));
 }
 
 void ExportListener::Impl::WatchBox(const scene::WatchMark& watch) {
@@ -493,11 +515,11 @@ void ExportListener::Impl::Report(const scene::ReportMark& report) {
   m_verifier->Verify(report, fields, verdict);
   ++m_reports;
   if (!m_failure.empty()) return;
-  detail::GdalMessages messages;
   Layer* layer = LayerFor(LayerContent::Reports, fields.end ? LayerShape::Line : LayerShape::Point, fields.reportClass);
   if (layer == nullptr) return;
-  Row row = layer->Fill();
-  OGRFeature& f = row.Feature();
+  detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
+  Row row(*feature, layer->places);
+  OGRFeature& f = *feature;
   const ReportColumns& c = *m_reportColumns;
   row.Whole(c.runOrder, m_reports);
   row.Text(c.kind, verification::ReportClassName(fields.reportClass));
@@ -533,7 +555,7 @@ void ExportListener::Impl::Report(const scene::ReportMark& report) {
       f.SetGeometry(&point);
     }
   }
-  Write(*layer, messages);
+  Write(*layer, std::move(feature));
 }
 
 void ExportListener::Impl::GridCounts(const scene::GridMark& grid) {
@@ -548,13 +570,13 @@ void ExportListener::Impl::GridCounts(const scene::GridMark& grid) {
 void ExportListener::Impl::WriteWatches() {
   Layer* layer = LayerFor(LayerContent::Watches, LayerShape::Polygon, std::nullopt);
   if (layer == nullptr) return;
-  detail::GdalMessages messages;
   const WatchColumns& c = m_watchColumns;
   int order = 0;
   for (const verification::VerifiedWatch& w : m_verifier->Watches()) {
     const auto& corners = m_watchCorners[static_cast<std::size_t>(order)];
-    Row row = layer->Fill();
-    OGRFeature& f = row.Feature();
+    detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
+    Row row(*feature, layer->places);
+    OGRFeature& f = *feature;
     row.Whole(c.runOrder, ++order);
     row.Text(c.type, w.fields.typeName);
     row.Number(c.number, w.fields.number);
@@ -577,21 +599,21 @@ void ExportListener::Impl::WriteWatches() {
     } else {
       f.SetGeometryDirectly(nullptr);
     }
-    if (!Write(*layer, messages)) return;
+    if (!Write(*layer, std::move(feature))) return;
   }
 }
 
 void ExportListener::Impl::WriteCategories() {
   Layer* layer = LayerFor(LayerContent::OutlookCategories, LayerShape::None, std::nullopt);
   if (layer == nullptr) return;
-  detail::GdalMessages messages;
   const CategoryColumns& c = m_categoryColumns;
   for (const verification::CategoryRow& row : m_verifier->CategoryTable()) {
-    Row fill = layer->Fill();
+    detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
+    Row fill(*feature, layer->places);
     fill.Text(c.category, row.category);
     fill.Number(c.riskCode, row.riskCode);
     fill.Counts(c.counts, row.reports);
-    if (!Write(*layer, messages)) return;
+    if (!Write(*layer, std::move(feature))) return;
   }
 }
 
@@ -703,6 +725,7 @@ void ExportListener::Impl::Finish() {
   if (m_verifier->VerifiesWatches()) WriteWatches();
   if (m_verifier->VerifiesOutlook()) WriteCategories();
   if (!m_layers.empty()) (void)LayerAt(m_layers.size() - 1);
+  DrainWriters();
   WriteGrid();
   WriteMetadataFile();
   {
@@ -710,7 +733,7 @@ void ExportListener::Impl::Finish() {
     for (auto& [name, dataset] : m_datasets) {
       if (m_failure.empty() && dataset->CommitTransaction() == OGRERR_FAILURE) Fail(messages, name);
     }
-    for (Layer& l : m_layers) l.feature.reset();
+    m_writers.clear();
     for (auto& [name, dataset] : m_datasets) {
       dataset.reset();
       if (m_failure.empty() && !messages.LastFailure("").empty()) Fail(messages, name);

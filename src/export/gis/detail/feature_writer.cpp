@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// Features written on a thread of their own.
+#include "export/gis/detail/feature_writer.hpp"
+
+#include <utility>
+
+namespace sm::exports::detail {
+
+namespace {
+
+// Features go over in batches, so that the two sides meet once per batch and not per
+// feature; a few batches in flight bound the memory held.
+constexpr std::size_t kBatchSize = 256;
+constexpr std::size_t kBatchesInFlight = 8;
+
+}  // namespace
+
+FeatureWriter::FeatureWriter(std::string file) : m_file(std::move(file)), m_thread([this] { Run(); }) {}
+
+FeatureWriter::~FeatureWriter() {
+  Send();
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_changed.notify_all();
+  m_thread.join();
+}
+
+FeaturePtr FeatureWriter::Take(OGRLayer& layer) {
+  std::vector<FeaturePtr>& spare = m_spare[&layer];
+  if (spare.empty()) {
+    Batch written;
+    {
+      std::lock_guard lock(m_mutex);
+      written.swap(m_written);
+    }
+    for (Item& item : written) m_spare[item.layer].push_back(std::move(item.feature));
+  }
+  if (spare.empty()) return FeaturePtr(OGRFeature::CreateFeature(layer.GetLayerDefn()));
+  FeaturePtr feature = std::move(spare.back());
+  spare.pop_back();
+  return feature;
+}
+
+void FeatureWriter::Submit(OGRLayer& layer, FeaturePtr feature) {
+  if (Failed()) return;
+  m_filling.push_back({&layer, std::move(feature)});
+  if (m_filling.size() >= kBatchSize) Send();
+}
+
+void FeatureWriter::Send() {
+  if (m_filling.empty()) return;
+  {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.size() < kBatchesInFlight; });
+    m_queue.push_back(std::move(m_filling));
+  }
+  m_filling = Batch();
+  m_filling.reserve(kBatchSize);
+  m_changed.notify_all();
+}
+
+std::string FeatureWriter::Drain() {
+  Send();
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+  return m_failure;
+}
+
+void FeatureWriter::Run() {
+  // GDAL's messages are collected per thread: this one's go into the failure told.
+  GdalMessages messages;
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    m_changed.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+    if (m_queue.empty()) return;
+    Batch batch = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_busy = true;
+    const bool failed = !m_failure.empty();
+    lock.unlock();
+    m_changed.notify_all();
+    std::string failure;
+    for (Item& item : batch) {
+      if (failed || !failure.empty()) break;
+      if (item.layer->CreateFeature(item.feature.get()) != OGRERR_NONE) {
+        failure = m_file + ": " + messages.LastFailure("GDAL gave no reason");
+      }
+    }
+    lock.lock();
+    if (!failure.empty() && m_failure.empty()) {
+      m_failure = std::move(failure);
+      m_failed.store(true, std::memory_order_relaxed);
+    }
+    for (Item& item : batch) m_written.push_back(std::move(item));
+    m_busy = false;
+    m_changed.notify_all();
+  }
+}
+
+}  // namespace sm::exports::detail

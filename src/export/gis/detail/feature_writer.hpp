@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The features of one dataset written on a thread of their own, in the order they were
+// handed over, while the run goes on filling the next ones: the writing of the drivers is
+// most of an export's time, and the run's own work then costs nothing beside it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "export/gis/detail/gdal_output.hpp"
+
+namespace sm::exports::detail {
+
+class FeatureWriter {
+ public:
+  /// file names the dataset in the failure told.
+  explicit FeatureWriter(std::string file);
+  /// Writes what was handed over and stops the thread.
+  ~FeatureWriter();
+  FeatureWriter(const FeatureWriter&) = delete;
+  FeatureWriter& operator=(const FeatureWriter&) = delete;
+
+  /// A feature of the layer to fill: one already written, or a new one. Every field and the
+  /// geometry of a feature taken again still hold what it was written with.
+  [[nodiscard]] FeaturePtr Take(OGRLayer& layer);
+  /// Hands a filled feature over to be written into the layer after those before it.
+  void Submit(OGRLayer& layer, FeaturePtr feature);
+  /// Waits until every feature handed over is written; then the layers and the dataset are
+  /// the caller's again until the next Submit. The first failure, empty when none.
+  [[nodiscard]] std::string Drain();
+  /// True once a write failed; what is handed over after it is dropped.
+  [[nodiscard]] bool Failed() const noexcept { return m_failed.load(std::memory_order_relaxed); }
+
+ private:
+  struct Item {
+    OGRLayer* layer;
+    FeaturePtr feature;
+  };
+  using Batch = std::vector<Item>;
+  void Send();
+  void Run();
+
+  const std::string m_file;
+  // The caller's side: the batch being filled and the features ready to be filled again.
+  Batch m_filling;
+  std::unordered_map<OGRLayer*, std::vector<FeaturePtr>> m_spare;
+  // Shared with the thread.
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Batch> m_queue;
+  Batch m_written;
+  bool m_busy = false;
+  bool m_stop = false;
+  std::string m_failure;
+  std::atomic<bool> m_failed{false};
+  std::thread m_thread;
+};
+
+}  // namespace sm::exports::detail
