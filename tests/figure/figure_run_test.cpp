@@ -25,6 +25,7 @@
 #include "figure/marks.hpp"
 #include "map/carto2/projection.hpp"
 #include "stormap/run_stormap.hpp"
+#include "support/record_lines.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::figure {
@@ -245,47 +246,25 @@ MarksRead ReadMarks(const std::vector<Shape>& shapes, const Placement& place) {
   return read;
 }
 
-// An 80-byte report record of 05/20/90 1500 in Oklahoma (state 40).
+// An 80-byte report record of 05/20/90 1500 in Oklahoma (state 40), no one killed or hurt
+// unless said.
 std::string ReportLine(char kind, std::string_view start, std::string_view end, std::string_view magnitude,
                        char fScale = '2', std::string_view fatalities = "  0", std::string_view injuries = "  0") {
-  std::string r(80, ' ');
-  auto put = [&r](std::size_t column, std::string_view text) { r.replace(column - 1, text.size(), text); };
-  put(1, "90");
-  put(6, "40");
-  put(8, "05");
-  put(10, "20");
-  put(12, "1500");
-  r[17] = kind;
-  put(23, start);
-  put(32, end);
-  put(52, fatalities);
-  put(56, injuries);
-  r[74] = fScale;
-  put(77, magnitude);
-  r[79] = '\n';
-  return r;
+  return test::RunDayRecord({.kind = kind, .start = start, .end = end, .magnitude = magnitude, .fScale = fScale,
+                             .fatalities = fatalities, .injuries = injuries});
 }
 
 /// A watch of 05/20/90 1400-2000 CST: type 1 tornado, 2 severe thunderstorm; number in
 /// columns 3-6; the axis end points; orientation and half-width in columns 57-60.
 std::string WatchLine(char type, std::string_view number, std::string_view lat1, std::string_view lon1,
                       std::string_view lat2, std::string_view lon2, std::string_view orientationAndHalfWidth) {
-  std::string w(67, ' ');
-  auto put = [&w](std::size_t column, std::string_view text) { w.replace(column - 1, text.size(), text); };
-  w[1] = type;
-  put(3, number);
-  put(8, "90");
-  put(11, "05");
-  put(14, "20");
-  put(17, "1400");
-  put(22, "1400");
-  put(27, "2000");
-  put(36, lat1);
-  put(41, lon1);
-  put(47, lat2);
-  put(52, lon2);
-  put(57, orientationAndHalfWidth);
-  return w + "\n";
+  const char typeText[] = {' ', type};
+  return test::WatchLine({.type = std::string_view(typeText, 2), .number = number, .year = "90", .month = "05",
+                          .day = "20", .recordTime = "1400", .start = "1400", .end = "2000", .forecaster = "",
+                          .mark = "", .lat1 = lat1, .lon1 = lon1, .lat2 = lat2, .lon2 = lon2,
+                          .orientation = orientationAndHalfWidth.substr(0, 1),
+                          .halfWidth = orientationAndHalfWidth.substr(1), .earlyEnd = "", .tail = ""}) +
+         "\n";
 }
 
 /// A report of the fixture, with where it starts and ends in degrees (the end 0, 0 for none).

@@ -12,6 +12,7 @@
 #include "map/carto2/projection.hpp"
 #include "scene/scene.hpp"
 #include "stormap/run_stormap.hpp"
+#include "support/record_lines.hpp"
 #include "support/test_support.hpp"
 #include "watches/watch_box.hpp"
 #include "watches/watch_record.hpp"
@@ -100,22 +101,8 @@ class Recorder final : public Listener {
 
 // An 80-byte report record of 05/20/90 1500 in Oklahoma (state 40).
 std::string ReportLine(char kind, std::string_view start, std::string_view end, std::string_view magnitude) {
-  std::string r(80, ' ');
-  auto put = [&r](std::size_t column, std::string_view text) { r.replace(column - 1, text.size(), text); };
-  put(1, "90");
-  put(6, "40");
-  put(8, "05");
-  put(10, "20");
-  put(12, "1500");
-  r[17] = kind;
-  put(23, start);
-  put(32, end);
-  put(75, "2");
-  put(77, magnitude);
-  r[79] = '\n';
-  return r;
+  return test::RunDayRecord({.kind = kind, .start = start, .end = end, .magnitude = magnitude});
 }
-
 
 Point ScreenOf(const map::Projection& projection, float lat, float lon) {
   float x = 0, y = 0;

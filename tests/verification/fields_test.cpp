@@ -12,7 +12,7 @@
 namespace sm::verification {
 namespace {
 
-using test::Record;
+using test::ReportRecord;
 using test::WatchLine;
 
 std::string IsoOf(const std::optional<CstMinute>& moment) { return moment ? IsoCst(*moment) : "none"; }
@@ -20,7 +20,7 @@ std::string IsoOf(const std::optional<CstMinute>& moment) { return moment ? IsoC
 TEST(DecodeReport, ATornadoSegmentInTheUnitsOfAGis) {
   // Xenia, Ohio, 3 April 1974 as the importer writes it: 1150 injured, kept whole in
   // columns 48-51 beside the 999 of columns 56-58.
-  const ReportFields f = DecodeReport(Record({{1, "74"}, {3, "OH"}, {6, "39"}, {8, "04"}, {10, "03"}, {12, "1630"},
+  const ReportFields f = DecodeReport(ReportRecord({{1, "74"}, {3, "OH"}, {6, "39"}, {8, "04"}, {10, "03"}, {12, "1630"},
                                               {18, "1"}, {23, "3941"}, {27, "08400"}, {32, "3943"}, {36, "08352"},
                                               {42, "   123"}, {48, "1150"}, {52, " 32"}, {56, "999"}, {59, "8"},
                                               {63, "057"}, {66, "027"}, {75, "5"}}));
@@ -58,25 +58,25 @@ TEST(DecodeReport, MagnitudesRatingsAndSources) {
   };
   const Case kCases[] = {
       {"unrated tornado of a daily report, EF era, no end point",
-       Record({{1, "18"}, {8, "06"}, {10, "15"}, {12, "1500"}, {18, "1"}, {23, "3500"}, {27, "09700"}, {75, "9"}}),
+       ReportRecord({{1, "18"}, {8, "06"}, {10, "15"}, {12, "1500"}, {18, "1"}, {23, "3500"}, {27, "09700"}, {75, "9"}}),
        std::nullopt, "EF", std::nullopt, std::nullopt, ReportSource::DailyReport, false},
       {"the last day of the Fujita scale",
-       Record({{1, "07"}, {8, "01"}, {10, "31"}, {12, "1500"}, {18, "1"}, {42, "     7"}, {75, "2"}}), 2, "F",
+       ReportRecord({{1, "07"}, {8, "01"}, {10, "31"}, {12, "1500"}, {18, "1"}, {42, "     7"}, {75, "2"}}), 2, "F",
        std::nullopt, std::nullopt, ReportSource::Database, false},
       {"the first day of the Enhanced Fujita scale",
-       Record({{1, "07"}, {8, "02"}, {10, "01"}, {12, "1500"}, {18, "1"}, {42, "     7"}, {75, "0"}}), 0, "EF",
+       ReportRecord({{1, "07"}, {8, "02"}, {10, "01"}, {12, "1500"}, {18, "1"}, {42, "     7"}, {75, "0"}}), 0, "EF",
        std::nullopt, std::nullopt, ReportSource::Database, false},
       {"a track with only its end latitude is a point",
-       Record({{1, "90"}, {8, "05"}, {10, "20"}, {18, "1"}, {32, "3500"}, {42, "     7"}, {75, "1"}}), 1, "F",
+       ReportRecord({{1, "90"}, {8, "05"}, {10, "20"}, {18, "1"}, {32, "3500"}, {42, "     7"}, {75, "1"}}), 1, "F",
        std::nullopt, std::nullopt, ReportSource::Database, false},
-      {"hail of 1.75 inches", Record({{1, "90"}, {8, "05"}, {10, "20"}, {18, "6"}, {42, "     8"}, {77, "175"}}),
+      {"hail of 1.75 inches", ReportRecord({{1, "90"}, {8, "05"}, {10, "20"}, {18, "6"}, {42, "     8"}, {77, "175"}}),
        std::nullopt, "", 1.75, std::nullopt, ReportSource::Database, false},
-      {"hail without a size", Record({{1, "90"}, {8, "05"}, {10, "20"}, {18, "6"}, {42, "     8"}, {77, "  0"}}),
+      {"hail without a size", ReportRecord({{1, "90"}, {8, "05"}, {10, "20"}, {18, "6"}, {42, "     8"}, {77, "  0"}}),
        std::nullopt, "", std::nullopt, std::nullopt, ReportSource::Database, false},
       {"wind of 65 knots, demonstration",
-       Record({{1, "49"}, {8, "05"}, {10, "20"}, {18, "7"}, {19, "DEMO"}, {77, " 65"}}), std::nullopt, "",
+       ReportRecord({{1, "49"}, {8, "05"}, {10, "20"}, {18, "7"}, {19, "DEMO"}, {77, " 65"}}), std::nullopt, "",
        std::nullopt, 65, ReportSource::Demonstration, false},
-      {"wind without a measured speed", Record({{1, "90"}, {8, "05"}, {10, "20"}, {18, "7"}, {77, "  0"}}),
+      {"wind without a measured speed", ReportRecord({{1, "90"}, {8, "05"}, {10, "20"}, {18, "7"}, {77, "  0"}}),
        std::nullopt, "", std::nullopt, std::nullopt, ReportSource::DailyReport, false},
   };
   for (const Case& c : kCases) {
@@ -92,8 +92,8 @@ TEST(DecodeReport, MagnitudesRatingsAndSources) {
 }
 
 TEST(DecodeReport, ATimeThatIsNoMomentLeavesTheTimeEmpty) {
-  EXPECT_FALSE(DecodeReport(Record({{1, "90"}, {8, "02"}, {10, "30"}, {12, "1200"}, {18, "6"}})).time);
-  EXPECT_FALSE(DecodeReport(Record({{1, "90"}, {8, "05"}, {10, "20"}, {12, "2400"}, {18, "6"}})).time);
+  EXPECT_FALSE(DecodeReport(ReportRecord({{1, "90"}, {8, "02"}, {10, "30"}, {12, "1200"}, {18, "6"}})).time);
+  EXPECT_FALSE(DecodeReport(ReportRecord({{1, "90"}, {8, "05"}, {10, "20"}, {12, "2400"}, {18, "6"}})).time);
   EXPECT_FALSE(DecodeReport("short").time);
 }
 

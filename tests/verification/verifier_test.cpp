@@ -32,7 +32,7 @@ struct Judged {
 };
 Judged Judge(Verifier& verifier, float x, float y, std::string_view hhmm, std::string_view kind = "6",
              std::string_view day = "30") {
-  const std::string record = test::Record({{1, "90"}, {8, "04"}, {10, day}, {12, hhmm}, {18, kind}, {23, "3500"}, {27, "09700"}});
+  const std::string record = test::ReportRecord({{1, "90"}, {8, "04"}, {10, day}, {12, hhmm}, {18, kind}, {23, "3500"}, {27, "09700"}});
   scene::ReportMark mark;
   mark.recordText = record;
   mark.start = {x, y};
@@ -120,7 +120,7 @@ TEST(WatchVerificationTimes, AWatchPastMidnightHoldsTheReportsOfTheNextDay) {
   EXPECT_EQ(Judge(verifier, 50, 50, "2300").verdict.watchNumbers, "123");
   EXPECT_EQ(Judge(verifier, 50, 50, "0300", "6", "01").verdict.watchNumbers, "");  // 1 April, not 1 May
   // 30 April ends the month: the watch runs into 1 May.
-  const std::string record = test::Record({{1, "90"}, {8, "05"}, {10, "01"}, {12, "0300"}, {18, "6"}});
+  const std::string record = test::ReportRecord({{1, "90"}, {8, "05"}, {10, "01"}, {12, "0300"}, {18, "6"}});
   scene::ReportMark mark;
   mark.recordText = record;
   mark.start = {50, 50};

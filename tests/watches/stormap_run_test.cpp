@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "support/record_lines.hpp"
 #include "support/test_support.hpp"
 #include "watches/watch_box.hpp"
 #include "watches/watch_fixtures.hpp"
@@ -21,23 +22,12 @@ using ::testing::Not;
 using test::WatchFields;
 namespace fs = std::filesystem;
 
-// An 80-byte report record of 05/20/90 1500: kind in column 18, position in 23-31.
+// An 80-byte report record of 05/20/90 1500: kind in column 18, position in 23-31, a zero
+// end point, and a blank in column 80.
 std::string ReportRecord(char kind, std::string_view lat, std::string_view lon, std::string_view magnitude) {
-  std::string r(80, ' ');
-  auto put = [&r](std::size_t column, std::string_view text) { r.replace(column - 1, text.size(), text); };
-  put(1, "90");
-  put(6, "40");
-  put(8, "05");
-  put(10, "20");
-  put(12, "1500");
-  r[17] = kind;
-  put(23, lat);
-  put(27, lon);
-  put(32, "0000");
-  put(36, "00000");
-  put(75, "2");
-  put(77, magnitude);
-  return r;
+  const std::string start = std::string(lat) + std::string(lon);
+  return sm::test::RunDayRecord(
+      {.kind = kind, .start = start, .end = "000000000", .magnitude = magnitude, .lineFeed = false});
 }
 
 struct Rgb {

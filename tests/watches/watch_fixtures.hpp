@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Fixtures of the watch tests: watch-file lines built field by field, the test projection.
+// Fixtures of the watch tests: watch-file lines built field by field, periods, the test projection.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,56 +9,13 @@
 
 #include "common/run_settings.hpp"
 #include "map/carto2/projection.hpp"
+#include "support/record_lines.hpp"
 
 namespace sm::watches::test {
 
-/// The fields of a watch record as the texts that stand in its columns. Defaults: a tornado
-/// watch of 04/11/90 1200-1800, forecaster 7, axis 35 00 N 97 30 W to 35 06 N 97 20 W, code 0,
-/// half-width 4, no early end.
-struct WatchFields {
-  std::string_view type = " 1";
-  std::string_view year = "90";
-  std::string_view month = "04";
-  std::string_view day = "11";
-  std::string_view recordTime = "1200";
-  std::string_view start = "1200";
-  std::string_view end = "1800";
-  std::string_view forecaster = "07";
-  std::string_view lat1 = "3500";
-  std::string_view lon1 = "09730";
-  std::string_view lat2 = "3506";
-  std::string_view lon2 = "09720";
-  std::string_view orientation = "0";
-  std::string_view halfWidth = "  4";
-  std::string_view earlyEnd = "    ";
-};
-
-/// The 67-character line of a watch record; columns that carry no field hold blanks, but
-/// for the watch number in columns 3-6 and the two characters of columns 66-67 that are
-/// copied only.
-inline std::string WatchLine(const WatchFields& f) {
-  std::string line(67, ' ');
-  auto put = [&line](std::size_t column, std::string_view text) { line.replace(column - 1, text.size(), text); };
-  put(1, f.type);
-  put(3, "0123");
-  put(8, f.year);
-  put(11, f.month);
-  put(14, f.day);
-  put(17, f.recordTime);
-  put(22, f.start);
-  put(27, f.end);
-  put(32, f.forecaster);
-  put(35, "X");
-  put(36, f.lat1);
-  put(41, f.lon1);
-  put(47, f.lat2);
-  put(52, f.lon2);
-  put(57, f.orientation);
-  put(58, f.halfWidth);
-  put(62, f.earlyEnd);
-  put(66, "ZZ");
-  return line;
-}
+// Watch lines are built field by field with the shared builder.
+using sm::test::WatchFields;
+using sm::test::WatchLine;
 
 /// Settings of a period from the begin group to the end group, both written mmddyy hhmm;
 /// both watch types wanted and no other filter.
