@@ -93,6 +93,7 @@ void Workers::Wait() {
   m_job = nullptr;
   m_parts = 0;
   m_next = 0;
+  m_finished = 0;
   if (m_failure) {
     std::exception_ptr failure = m_failure;
     m_failure = nullptr;

@@ -39,7 +39,7 @@ class Workers {
   /// Run in two halves: Start hands the parts to the threads and returns at once, so that the
   /// caller can do other work meanwhile; Wait takes the caller into the parts still waiting,
   /// returns when all have run and throws as Run does. With a single thread Wait runs them all.
-  /// Each Start is followed by one Wait before the next Start.
+  /// Each Start is followed by a Wait before the next Start; a Wait with no job returns at once.
   void Start(std::size_t parts, std::function<void(std::size_t part, int worker)> job);
   void Wait();
 

@@ -48,7 +48,13 @@ TEST(Workers, StartLeavesTheCallerFreeUntilWait) {
   long sum = 0;
   for (int i = 0; i < 100000; ++i) sum += i % 7;
   workers.Wait();
+  workers.Wait();
   EXPECT_EQ(done, 64);
+  // A single part has run when Wait returns.
+  std::atomic<bool> single{false};
+  workers.Start(1, [&](std::size_t, int) { single = true; });
+  workers.Wait();
+  EXPECT_TRUE(single);
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], static_cast<int>(i) * 2);
   EXPECT_GT(sum, 0);
 }
@@ -64,7 +70,8 @@ TEST(Workers, AFailingPartIsThrownOnceAllHaveEnded) {
                              }),
                  std::runtime_error);
     EXPECT_EQ(ran, 20);
-    // The workers serve the next job as before.
+    // A Wait without a job returns at once, and the workers serve the next job as before.
+    workers.Wait();
     std::atomic<int> next{0};
     workers.Run(10, [&](std::size_t, int) { ++next; });
     EXPECT_EQ(next, 10);

@@ -371,10 +371,10 @@ ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirec
 }
 
 TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
-  // Years of many blocks of varied reports (every kind, tracks, points, positions in and out
-  // of the map, dates before, in and after the period): the end year's severe-report file is
-  // ended early by a record in its third block and the year before ends in a fragment, and
-  // the other years are files of a few records, a block and a half, and none.
+  // Years of varied reports (every kind, tracks, points, positions in and out of the map,
+  // dates before, in and after the period): the end year's severe-report file of many blocks
+  // is ended early by a record in its third block, the year before ends in a fragment, and
+  // the other years are files of a block and a half and smaller.
   std::mt19937 rng(15);
   std::uniform_int_distribution<int> pick(0, 999);
   auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
@@ -411,17 +411,25 @@ TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
     return text;
   };
   sm::test::TempDir dir;
-  sm::test::WriteFile(dir / "SVR1987", records("87", 3, -1));
+  // Small files are read ahead, one year while the year before it is plotted: a file of one
+  // whole block, a tornado file standing in for a missing severe-report file, a year without
+  // any file, a file of a few records ending in a fragment.
+  sm::test::WriteFile(dir / "SVR1984", records("84", 8192, -1));
+  sm::test::WriteFile(dir / "TORN1985", records("85", 700, -1));
+  sm::test::WriteFile(dir / "SVR1987", records("87", 3, -1) + "tail");
   sm::test::WriteFile(dir / "SVR1988", records("88", 12000, -1));
   sm::test::WriteFile(dir / "SVR1989", records("89", 30000, -1) + "fragment");
   sm::test::WriteFile(dir / "SVR1990", records("90", 40000, 20000));
   const std::string data = dir.Path().string() + "/";
   for (const char* symbols : {"", "values"}) {
     SCOPED_TRACE(symbols);
-    common::RunSettings s = Period("031587 1200", "052090 1200");
+    common::RunSettings s = Period("031584 1200", "052090 1200");
     if (*symbols != '\0') s.plotFScale = s.plotHailSize = s.plotWindSpeed = 1;
     const ReadingTrace alone = ReadWithThreads(s, data, 1);
     ASSERT_THAT(alone.errors, HasSubstr("SVR1989: ends in a fragment of 8 bytes after record 30000"));
+    ASSERT_THAT(alone.errors, HasSubstr("SVR1987: ends in a fragment of 4 bytes after record 3"));
+    ASSERT_THAT(alone.errors, HasSubstr("TORN1985 read instead"));
+    ASSERT_THAT(alone.errors, HasSubstr("reports of 1986: no report file can be opened"));
     ASSERT_GT(alone.printed.size(), 82u * 1000) << alone.printed.size() / 82;
     ASSERT_LT(alone.printed.size(), 82u * 60000);  // the end year's file was ended early
     for (const int threads : {2, 4, 7}) {
