@@ -24,8 +24,8 @@
 #include "figure/figure.hpp"
 #include "figure/marks.hpp"
 #include "map/carto2/projection.hpp"
-#include "stormap/run_stormap.hpp"
 #include "support/record_lines.hpp"
+#include "support/stormap_runs.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::figure {
@@ -289,11 +289,8 @@ constexpr FixtureReport kReports[] = {
 class FigureRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::WriteFile(m_dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
-    test::WriteFile(m_dir / "STANDARD.STN", test::StationFileWith("OKC", 723, 3500, 9750));
-    fs::create_directories(m_dir / "grids");
+    test::WriteRunInstallation(m_dir.Path());
     fs::create_directories(m_dir / "images");
-    test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
     // Outlines along the edges of the reports' region, none through it.
     test::WriteFile(m_dir / "PCMAP.DAT", "NORTH\n2\n36.30,100.00\n36.30,94.00\nSOUTH\n2\n33.80,100.00\n33.80,94.00\nEND\n");
     std::string records;
@@ -311,11 +308,7 @@ class FigureRun : public ::testing::Test {
   [[nodiscard]] Xy Projected(std::string_view latLon) const {
     const float lat = common::DdmmToDegrees(common::ParseNumber(latLon.substr(0, 4)));
     const float lon = common::DdmmToDegrees(common::ParseNumber(latLon.substr(4, 5)));
-    const test::ScopedWorkingDirectory here(m_dir.Path());
-    map::Projection p;
-    std::string error;
-    EXPECT_TRUE(p.InitProjection(35.0f, 97.5f, 0.0f, error)) << error;
-    p.SetMapScale(1.0f);
+    const map::Projection p = test::RunProjection(m_dir.Path());
     float x = 0, y = 0, sx = 0, sy = 0;
     p.LatLonToMap(lat, lon, x, y);
     p.MapToScreen(x, y, sx, sy);
@@ -703,18 +696,8 @@ TEST_F(FigureRun, APngDrawnInBandsOfRowsIsTheSamePicture) {
     SCOPED_TRACE(keywords);
     // The run heard in this process, so that its marks can be drawn again and again.
     Recorder recorder;
-    const std::vector<std::string> args = {"stormap", "--no-window", "--dir", m_dir.Path().string(), "--keys", "x",
-                                           "--printer", (m_dir / "print.txt").string(), std::string(kPeriod) + keywords};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    const fs::path here = fs::current_path();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int exitCode = stormap::RunStormap(static_cast<int>(argv.size()), argv.data(), &recorder);
-    (void)testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    fs::current_path(here);
-    ASSERT_EQ(exitCode, 0) << err;
+    const test::RunResult heard = test::RunStormapHeard(m_dir.Path(), {std::string(kPeriod) + keywords}, &recorder);
+    ASSERT_EQ(heard.exitCode, 0) << heard.err;
     FigureOptions options{Format::Png, {1200, 900}, true, 1};
     std::string whole, banded, error;
     ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, whole, error)) << error;

@@ -11,8 +11,8 @@
 #include "common/degrees.hpp"
 #include "map/carto2/projection.hpp"
 #include "scene/scene.hpp"
-#include "stormap/run_stormap.hpp"
 #include "support/record_lines.hpp"
+#include "support/stormap_runs.hpp"
 #include "support/test_support.hpp"
 #include "watches/watch_box.hpp"
 #include "watches/watch_record.hpp"
@@ -115,10 +115,7 @@ Point ScreenOf(const map::Projection& projection, float lat, float lon) {
 class RunListenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::WriteFile(m_dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
-    test::WriteFile(m_dir / "STANDARD.STN", test::StationFileWith("OKC", 723, 3500, 9750));
-    fs::create_directories(m_dir / "grids");
-    test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
+    test::WriteRunInstallation(m_dir.Path());
     // Two borders of two points and one of three.
     test::WriteFile(m_dir / "PCMAP.DAT",
                     "KANSAS/OKLAHOMA\n2\n37.00,100.00\n37.00,94.62\nA/B\n3\n35.00,98.00\n35.50,98.00\n35.50,97.00\n"
@@ -135,30 +132,10 @@ class RunListenerTest : public ::testing::Test {
   }
 
   /// The projection of the runs: centred on the station, scale 1.
-  map::Projection RunProjection() {
-    const test::ScopedWorkingDirectory here(m_dir.Path());
-    map::Projection p;
-    std::string error;
-    EXPECT_TRUE(p.InitProjection(35.0f, 97.5f, 0.0f, error)) << error;
-    p.SetMapScale(1.0f);
-    return p;
-  }
+  map::Projection RunProjection() { return test::RunProjection(m_dir.Path()); }
 
   test::RunResult Run(const std::vector<std::string>& words, Listener* listener) {
-    std::vector<std::string> args = {"stormap", "--no-window", "--dir", m_dir.Path().string(), "--keys", "x",
-                                     "--printer", (m_dir / "print.txt").string()};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    const fs::path here = fs::current_path();
-    test::RunResult result;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    result.exitCode = stormap::RunStormap(static_cast<int>(argv.size()), argv.data(), listener);
-    result.out = testing::internal::GetCapturedStdout();
-    result.err = testing::internal::GetCapturedStderr();
-    fs::current_path(here);
-    return result;
+    return test::RunStormapHeard(m_dir.Path(), words, listener);
   }
 
   test::TempDir m_dir;
