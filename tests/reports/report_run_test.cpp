@@ -40,9 +40,7 @@ RecordFields Report(std::string_view kind, std::string_view lat, std::string_vie
 class ReportRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    sm::test::WriteFile(m_dir / "STANDARD.STN", sm::test::StationFileWith("OKC", 72353, 3539, 9760));
-    sm::test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
-    sm::test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+    sm::test::WriteOkcInstallation(m_dir.Path());
     // A box around the centre, in colour 8.
     sm::test::WriteFile(m_dir / "PCMAP.DAT", "BOX\n5\n36.5,99.0\n36.5,96.0\n34.5,96.0\n34.5,99.0\n36.5,99.0\n");
     m_projection = test::TestProjection();

@@ -18,9 +18,7 @@ constexpr Rgb kBlack{0, 0, 0};
 
 TEST(MapAreaClip, TheRadiusRingIsCutAtTheEdgesOfTheMapArea) {
   test::TempDir dir;
-  test::WriteFile(dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
-  test::WriteFile(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
-  test::WriteFile(dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+  test::WriteOkcInstallation(dir.Path());
   // RAD=100 at scale 1: a ring of half-axes 272 by 297 pixels around (319.5, 232.5), which
   // leaves the map area through its top and bottom edges near x = 150 and x = 489.
   const test::RunResult result = test::RunProgram(

@@ -18,9 +18,7 @@ namespace {
 
 TEST(MapLoad, TheImageReplacesTheBaseMapAndLosesItsTitleRow) {
   test::TempDir dir;
-  test::WriteFile(dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
-  test::WriteFile(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
-  test::WriteFile(dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+  test::WriteOkcInstallation(dir.Path());
   // A base map that would cross the middle of the map, were it drawn.
   test::WriteFile(dir / "PCMAP.DAT", "ACROSS\n2\n35.39,99.5\n35.39,95.5\nEND\n");
 

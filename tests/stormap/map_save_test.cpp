@@ -14,9 +14,7 @@ namespace {
 
 TEST(MapSave, TheImageIsTheFinishedScreenWithItsTitleLine) {
   test::TempDir dir;
-  test::WriteFile(dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
-  test::WriteFile(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
-  test::WriteFile(dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+  test::WriteOkcInstallation(dir.Path());
   test::WriteFile(dir / "images" / "SNAP.ATT", "an older, longer attribute file\r\nXYZ\r\n 7 \r\nand more\r\n");
   const std::string line = "052090 1200 052190 1200 OKC 1.5 RAD=100 MAPSAVE=SNAP";
   const test::RunResult result =

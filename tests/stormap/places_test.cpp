@@ -23,9 +23,7 @@ constexpr const char* kLine = "052090 1200 052190 1200 OKC 1";
 
 // A small installation centred on OKC: stations, projection and configuration.
 void MakeInstallation(const fs::path& dir) {
-  test::WriteFile(dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
-  test::WriteFile(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
-  test::WriteFile(dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+  test::WriteOkcInstallation(dir);
   fs::create_directories(dir / "images");
   fs::create_directories(dir / "grids");
 }

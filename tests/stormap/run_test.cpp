@@ -18,9 +18,7 @@ class StormapRun : public ::testing::Test {
  protected:
   void SetUp() override {
     // OKC sits right after the table entry of the letter O (record 1117).
-    test::WriteFile(m_dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
-    test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
-    test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+    test::WriteOkcInstallation(m_dir.Path());
   }
   test::RunResult Run(const std::vector<std::string>& args) {
     return test::RunProgram(SM_STORMAP_EXE, args, m_dir.Path());

@@ -120,6 +120,12 @@ std::string StationFileWith(std::string_view id, int number, int latHundredths, 
   return std::string(static_cast<std::size_t>(before) * 16, ' ') + StationRecord(id, number, latHundredths, lonHundredths);
 }
 
+void WriteOkcInstallation(const fs::path& dir) {
+  WriteFile(dir / "STANDARD.STN", StationFileWith("OKC", 72353, 3539, 9760));
+  WriteFile(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
+  WriteFile(dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+}
+
 namespace {
 
 std::string Drain(int fd) {

@@ -58,6 +58,12 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 /// its first letter (OKC at record 1118), the records before it blank.
 [[nodiscard]] std::string StationFileWith(std::string_view id, int number, int latHundredths, int lonHundredths);
 
+/// Writes the small installation of the program tests into dir: OKC (station 72353) at
+/// 35.39 N 97.60 W as the only station, right after the entry of its letter, the projection
+/// "35,97.5 / 100 / 0,0 / 0,0" with CR LF line ends, and a stormap.cfg that names the data,
+/// grids and images directories with backslashes.
+void WriteOkcInstallation(const std::filesystem::path& dir);
+
 /// The outcome of running a program.
 struct RunResult {
   int exitCode = -1;  ///< exit status, or 128 + signal number when killed by a signal
