@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace sm::verification {
 
@@ -15,14 +16,34 @@ constexpr int kMinutesPerDay = 24 * 60;
 // reason to step outside the calendar std::chrono handles.
 constexpr int kFirstYear = 1, kLastYear = 9999;
 
-std::string Iso(std::int64_t minutes, const char* zone) {
+void PutDigits(char* at, unsigned value, int width) noexcept {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// Every report of an export has two of these texts: written digit by digit, not through a
+// format string, which cost more than all the rest of a report's fields.
+std::string Iso(std::int64_t minutes, std::string_view zone) {
   const std::int64_t dayNumber = minutes >= 0 ? minutes / kMinutesPerDay : -((-minutes + kMinutesPerDay - 1) / kMinutesPerDay);
   const int minuteOfDay = static_cast<int>(minutes - dayNumber * kMinutesPerDay);
   const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{dayNumber}}};
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d%s", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), minuteOfDay / 60,
-                minuteOfDay % 60, zone);
+  const int year = static_cast<int>(date.year());
+  if (year < 0 || year > 9999) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d%.*s", year, static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), minuteOfDay / 60, minuteOfDay % 60, static_cast<int>(zone.size()),
+                  zone.data());
+    return text;
+  }
+  std::string text("0000-00-00T00:00");
+  PutDigits(&text[0], static_cast<unsigned>(year), 4);
+  PutDigits(&text[5], static_cast<unsigned>(date.month()), 2);
+  PutDigits(&text[8], static_cast<unsigned>(date.day()), 2);
+  PutDigits(&text[11], static_cast<unsigned>(minuteOfDay / 60), 2);
+  PutDigits(&text[14], static_cast<unsigned>(minuteOfDay % 60), 2);
+  text += zone;
   return text;
 }
 

@@ -41,6 +41,10 @@ TEST(IsoTexts, UtcIsSixHoursAfterTheCstClockAcrossDaysMonthsAndYears) {
       {2000, 2, 28, 1800, "2000-02-28T18:00-06:00", "2000-02-29T00:00Z"},
       {1950, 1, 1, 5, "1950-01-01T00:05-06:00", "1950-01-01T06:05Z"},
       {1969, 12, 31, 2359, "1969-12-31T23:59-06:00", "1970-01-01T05:59Z"},
+      // The ends of the calendar: four digits with their leading zeros, and a fifth when
+      // UTC steps past the year 9999.
+      {1, 1, 1, 0, "0001-01-01T00:00-06:00", "0001-01-01T06:00Z"},
+      {9999, 12, 31, 2200, "9999-12-31T22:00-06:00", "10000-01-01T04:00Z"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.cst);
