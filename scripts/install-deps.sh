@@ -7,7 +7,7 @@ packages=(
   console-setup-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   libproj-dev proj-bin
-  libgdal-dev gdal-bin
+  libgdal-dev gdal-bin libsqlite3-dev
   clang libclang-rt-dev
   fonts-dejavu-core poppler-utils cups-client libxml2-dev
   unzip man-db

@@ -224,6 +224,61 @@ TEST(ExportRun, WatchesAndTheOutlookAreVerifiedByTheReports) {
   EXPECT_EQ(areas[2].points, (std::vector<std::pair<double, double>>{{-98.0, 34.5}, {-97.0, 34.5}}));
 }
 
+// The GeoPackage's spatial indexes (built beside the writing, not by GDAL at the close) are
+// sound R-trees that GDAL takes as the layers' indexes, hold every feature with a geometry,
+// and find each feature by its own box and none far away.
+TEST(ExportRun, TheGeoPackagesSpatialIndexesFindEveryFeature) {
+  ExportInstallation inst;
+  const fs::path file = inst.dir / "i.gpkg";
+  const test::RunResult run = inst.Run(std::string(test::kDay) + " WT WS OTLK=1300", {"--export", file.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  test::Dataset d = test::Open(file);
+  ASSERT_NE(d, nullptr);
+  auto sqlText = [&d](const std::string& sql) {
+    std::string text;
+    if (OGRLayer* result = d->ExecuteSQL(sql.c_str(), nullptr, nullptr)) {
+      if (OGRFeature* f = result->GetNextFeature()) {
+        text = f->GetFieldAsString(0);
+        OGRFeature::DestroyFeature(f);
+      }
+      d->ReleaseResultSet(result);
+    }
+    return text;
+  };
+  for (const char* name : {"tornadoes", "hail", "wind", "watches", "outlook_areas"}) {
+    SCOPED_TRACE(name);
+    OGRLayer* layer = d->GetLayerByName(name);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->TestCapability(OLCFastSpatialFilter));
+    const std::string tree = std::string("rtree_") + name + "_geom";
+    EXPECT_EQ(sqlText("SELECT rtreecheck('" + tree + "')"), "ok");
+    std::vector<std::pair<GIntBig, OGREnvelope>> boxes;
+    layer->ResetReading();
+    while (OGRFeature* f = layer->GetNextFeature()) {
+      if (const OGRGeometry* g = f->GetGeometryRef(); g != nullptr && !g->IsEmpty()) {
+        OGREnvelope box;
+        g->getEnvelope(&box);
+        boxes.emplace_back(f->GetFID(), box);
+      }
+      OGRFeature::DestroyFeature(f);
+    }
+    EXPECT_FALSE(boxes.empty());
+    EXPECT_EQ(sqlText("SELECT count(*) FROM " + tree), std::to_string(boxes.size()));
+    for (const auto& [fid, box] : boxes) {
+      layer->SetSpatialFilterRect(box.MinX, box.MinY, box.MaxX, box.MaxY);
+      bool found = false;
+      while (OGRFeature* f = layer->GetNextFeature()) {
+        found = found || f->GetFID() == fid;
+        OGRFeature::DestroyFeature(f);
+      }
+      EXPECT_TRUE(found) << "feature " << fid;
+    }
+    layer->SetSpatialFilterRect(-40, 10, -30, 20);  // the Atlantic
+    EXPECT_EQ(layer->GetFeatureCount(), 0);
+    layer->SetSpatialFilter(nullptr);
+  }
+}
+
 TEST(ExportRun, WatchPolygonsLieOnTheDrawnBoxes) {
   ExportInstallation inst;
   ASSERT_EQ(inst.Run(std::string(test::kDay) + " WT WS OTLK=1300", {"--export", (inst.dir / "w.geojson").string()}).exitCode, 0);

@@ -13,6 +13,7 @@
 #include "common/run_settings.hpp"
 #include "export/gis/detail/feature_writer.hpp"
 #include "export/gis/detail/gdal_output.hpp"
+#include "export/gis/detail/spatial_index.hpp"
 #include "export/gis/detail/staged_files.hpp"
 #include "export/export_target.hpp"
 #include "export/gis/map_crs.hpp"
@@ -232,6 +233,7 @@ class ExportListener::Impl {
     PlannedLayer plan;
     OGRLayer* layer = nullptr;
     detail::FeatureWriter* writer = nullptr;  // the thread that writes into the layer's file
+    detail::SpatialIndexBuilder* tree = nullptr;  // the layer's spatial index, built beside
     std::vector<int> places;                   // where each field of the Schema is in the layer
   };
 
@@ -247,6 +249,8 @@ class ExportListener::Impl {
   bool Write(Layer& layer, detail::FeaturePtr feature);
   /// Waits until every feature handed over is written, and takes over their failures.
   void DrainWriters();
+  /// Puts the spatial indexes built beside the writing into the closed GeoPackage file.
+  void InstallSpatialIndexes();
   std::optional<LonLat> ScreenToLonLat(scene::Point p) const;
   void WriteWatches();
   void WriteCategories();
@@ -268,7 +272,9 @@ class ExportListener::Impl {
   std::optional<verification::Verifier> m_verifier;
   detail::StagedFiles m_staged;
   std::vector<std::pair<std::string, detail::DatasetPtr>> m_datasets;
-  // Declared after the datasets: the threads stop and their features go before any dataset closes.
+  std::vector<std::unique_ptr<detail::SpatialIndexBuilder>> m_trees;
+  // Declared after the datasets and the trees: the threads stop and their features go before
+  // any dataset closes or tree goes.
   std::vector<std::pair<std::string, std::unique_ptr<detail::FeatureWriter>>> m_writers;
   std::vector<Layer> m_layers;
   std::size_t m_created = 0;
@@ -296,6 +302,7 @@ void ExportListener::Impl::FailWith(std::string reason) {
 }
 
 void ExportListener::Impl::Begin(const scene::RunInfo& run) {
+  detail::KeepSqliteFromSharingALock();
   detail::RegisterDrivers();
   detail::GdalMessages messages;
   m_begun = true;
@@ -309,7 +316,7 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   m_verifier.emplace(watches, outlook);
   m_reportColumns.emplace(m_grid, watches, outlook);
   for (PlannedLayer& plan : PlanLayers(m_format, m_target.filename().string(), watches, outlook)) {
-    m_layers.push_back({std::move(plan), nullptr, nullptr, {}});
+    m_layers.push_back({std::move(plan), nullptr, nullptr, nullptr, {}});
   }
   std::string error;
   if (!m_staged.Open(m_target, error)) {
@@ -405,6 +412,10 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
       options.Set("NATIVE_MEDIA_TYPE", "application/vnd.geo+json");
       options.Set("NATIVE_DATA", MetadataJson());
     }
+    const bool indexed = m_format == ExportFormat::GeoPackage && l.plan.shape != LayerShape::None;
+    // GDAL would index the layer's features one by one once the file is closed; the index
+    // is built beside the writing instead.
+    if (indexed) options.Set("SPATIAL_INDEX", "NO");
     if (m_format == ExportFormat::Csv) {
       options.Set("CREATE_CSVT", "YES");
       options.Set("STRING_QUOTING", "IF_NEEDED");
@@ -427,6 +438,11 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
       return nullptr;
     }
     l.writer = WriterFor(l.plan.file);
+    if (indexed) {
+      m_trees.push_back(std::make_unique<detail::SpatialIndexBuilder>(
+          l.plan.layer, m_staged.Stage(".index-" + std::to_string(m_trees.size()) + ".db")));
+      l.tree = m_trees.back().get();
+    }
     ++m_created;
   }
   return &m_layers[index];
@@ -446,7 +462,7 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerFor(LayerContent content
 
 bool ExportListener::Impl::Write(Layer& layer, detail::FeaturePtr feature) {
   feature->SetFID(OGRNullFID);
-  layer.writer->Submit(*layer.layer, std::move(feature));
+  layer.writer->Submit(*layer.layer, std::move(feature), layer.tree);
   return !layer.writer->Failed();
 }
 
@@ -698,6 +714,43 @@ void ExportListener::Impl::WriteGrid() {
   }
 }
 
+void ExportListener::Impl::InstallSpatialIndexes() {
+  if (m_trees.empty()) return;
+  std::vector<detail::SpatialIndexBuilder*> trees;
+  for (const auto& tree : m_trees) {
+    std::string failure = tree->Finish();
+    if (!failure.empty()) FailWith(m_target.filename().string() + ": " + failure);
+    trees.push_back(tree.get());
+  }
+  // The model: GDAL's own index of each layer, made in a GeoPackage of empty layers.
+  const fs::path model = m_staged.Stage(".index-model.gpkg");
+  if (m_failure.empty()) {
+    detail::GdalMessages messages;
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    detail::DatasetPtr dataset(driver == nullptr ? nullptr
+                                                 : driver->Create(model.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    bool made = dataset != nullptr;
+    for (const Layer& l : m_layers) {
+      if (l.tree == nullptr || !made) continue;
+      detail::Options options;
+      options.Set("SPATIAL_INDEX", "YES");
+      made = dataset->CreateLayer(l.plan.layer.c_str(), &m_geographic, GeometryOf(l.plan.shape), options.List()) !=
+             nullptr;
+    }
+    dataset.reset();
+    if (!made || !messages.LastFailure("").empty()) Fail(messages, m_target.filename().string() + ": spatial index");
+  }
+  std::string error;
+  if (m_failure.empty() && !detail::InstallSpatialIndexes(m_staged.Stage(m_target.filename().string()), model, trees,
+                                                          error)) {
+    FailWith(m_target.filename().string() + ": " + error);
+  }
+  // Neither the model nor the scratch trees are part of the export.
+  m_trees.clear();
+  std::error_code ec;
+  fs::remove(model, ec);
+}
+
 std::string ExportListener::Impl::MetadataJson() const {
   CPLJSONObject run;
   run.Add("program", ProgramVersionText());
@@ -739,6 +792,7 @@ void ExportListener::Impl::Finish() {
       if (m_failure.empty() && !messages.LastFailure("").empty()) Fail(messages, name);
     }
   }
+  InstallSpatialIndexes();
   if (m_verifier->VerifiesWatches() || m_verifier->VerifiesOutlook()) {
     m_verifier->WriteSummary(m_summary, kSummaryPrefix, kWatchesInSummary);
   }

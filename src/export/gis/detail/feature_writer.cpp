@@ -43,9 +43,9 @@ FeaturePtr FeatureWriter::Take(OGRLayer& layer) {
   return feature;
 }
 
-void FeatureWriter::Submit(OGRLayer& layer, FeaturePtr feature) {
+void FeatureWriter::Submit(OGRLayer& layer, FeaturePtr feature, SpatialIndexBuilder* tree) {
   if (Failed()) return;
-  m_filling.push_back({&layer, std::move(feature)});
+  m_filling.push_back({&layer, std::move(feature), tree});
   if (m_filling.size() >= kBatchSize) Send();
 }
 
@@ -82,12 +82,22 @@ void FeatureWriter::Run() {
     lock.unlock();
     m_changed.notify_all();
     std::string failure;
+    std::vector<std::pair<SpatialIndexBuilder*, std::vector<IndexEntry>>> boxes;
     for (Item& item : batch) {
       if (failed || !failure.empty()) break;
       if (item.layer->CreateFeature(item.feature.get()) != OGRERR_NONE) {
         failure = m_file + ": " + messages.LastFailure("GDAL gave no reason");
+        break;
       }
+      // The box of a feature with a geometry that is not empty, as GDAL indexes it.
+      const OGRGeometry* geometry = item.feature->GetGeometryRef();
+      if (item.tree == nullptr || geometry == nullptr || geometry->IsEmpty()) continue;
+      OGREnvelope box;
+      geometry->getEnvelope(&box);
+      if (boxes.empty() || boxes.back().first != item.tree) boxes.emplace_back(item.tree, std::vector<IndexEntry>());
+      boxes.back().second.push_back({item.feature->GetFID(), box.MinX, box.MaxX, box.MinY, box.MaxY});
     }
+    for (auto& [tree, entries] : boxes) tree->Add(std::move(entries));
     lock.lock();
     if (!failure.empty() && m_failure.empty()) {
       m_failure = std::move(failure);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/gis/detail/gdal_output.hpp"
+#include "export/gis/detail/spatial_index.hpp"
 
 namespace sm::exports::detail {
 
@@ -29,8 +30,9 @@ class FeatureWriter {
   /// A feature of the layer to fill: one already written, or a new one. Every field and the
   /// geometry of a feature taken again still hold what it was written with.
   [[nodiscard]] FeaturePtr Take(OGRLayer& layer);
-  /// Hands a filled feature over to be written into the layer after those before it.
-  void Submit(OGRLayer& layer, FeaturePtr feature);
+  /// Hands a filled feature over to be written into the layer after those before it; its
+  /// box then goes into the tree, when there is one.
+  void Submit(OGRLayer& layer, FeaturePtr feature, SpatialIndexBuilder* tree = nullptr);
   /// Waits until every feature handed over is written; then the layers and the dataset are
   /// the caller's again until the next Submit. The first failure, empty when none.
   [[nodiscard]] std::string Drain();
@@ -41,6 +43,7 @@ class FeatureWriter {
   struct Item {
     OGRLayer* layer;
     FeaturePtr feature;
+    SpatialIndexBuilder* tree;
   };
   using Batch = std::vector<Item>;
   void Send();
