@@ -14,12 +14,6 @@
 namespace sm::reports {
 namespace {
 
-/// A golden patch written as rows on their own lines (the first line break is dropped).
-std::string Rows(std::string_view text) {
-  if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-  return std::string(text);
-}
-
 // Each glyph alone, anchored at (10, 10) on a screen painted in colour 5, so that the anchor
 // pixel shows black where the glyph leaves it; the patch is x 7..13, y 6..13.
 TEST(DrawValue, EveryGlyph) {
@@ -144,7 +138,7 @@ TEST(DrawValue, EveryGlyph) {
     platform::Screen screen;
     screen.FloodFill(0, 0, 5, 15);
     DrawValue(screen, 16, 10, c.text, 12);
-    EXPECT_EQ(sm::test::ScreenPatch(screen, 7, 6, 7, 8), Rows(c.patch));
+    EXPECT_EQ(sm::test::ScreenPatch(screen, 7, 6, 7, 8), sm::test::PatchRows(c.patch));
   }
 }
 
@@ -222,7 +216,7 @@ TEST(DrawValue, TextsLaidOutRightToLeft) {
     SCOPED_TRACE(c.what);
     platform::Screen screen;
     DrawValue(screen, c.x, c.y, c.text, c.colour);
-    EXPECT_EQ(sm::test::ScreenPatch(screen, 4, 5, 28, 10), Rows(c.patch));
+    EXPECT_EQ(sm::test::ScreenPatch(screen, 4, 5, 28, 10), sm::test::PatchRows(c.patch));
   }
 }
 
@@ -239,7 +233,7 @@ TEST(DrawValue, ClippedByTheScreen) {
   platform::Screen screen;
   screen.SetClip(1, 1, 639, 465);
   DrawValue(screen, 20, 466, "88", 12);
-  EXPECT_EQ(sm::test::ScreenPatch(screen, 4, 460, 16, 10), Rows(R"(
+  EXPECT_EQ(sm::test::ScreenPatch(screen, 4, 460, 16, 10), sm::test::PatchRows(R"(
 0000000000000000
 0000000000000000
 0000000000000000
@@ -319,7 +313,7 @@ F000000000
     EXPECT_EQ(pen.x, c.x);
     EXPECT_EQ(pen.y, c.y);
     EXPECT_EQ(pen.colour, c.colour);
-    EXPECT_EQ(sm::test::ScreenPatch(screen, 0, 0, 10, 8), Rows(c.patch));
+    EXPECT_EQ(sm::test::ScreenPatch(screen, 0, 0, 10, 8), sm::test::PatchRows(c.patch));
   }
 }
 

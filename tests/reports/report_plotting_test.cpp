@@ -25,12 +25,6 @@ using test::Period;
 using test::RecordFields;
 using test::RecordText;
 
-/// A golden patch written as rows on their own lines (the first line break is dropped).
-std::string Rows(std::string_view text) {
-  if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-  return std::string(text);
-}
-
 PlotValues Values(int plotKind, float magnitude, PlotPoint start, PlotPoint end) {
   PlotValues v;
   v.plotKind = plotKind;
@@ -355,7 +349,7 @@ TEST(DrawReportSymbol, EverySymbolAndValuePlacement) {
     settings.plotWindSpeed = keywords.find("WIND") != std::string::npos ? 1 : 0;
     platform::Screen screen;
     DrawReportSymbol(screen, c.values, settings);
-    EXPECT_EQ(sm::test::ScreenPatch(screen, 8, 8, 24, 16), Rows(c.patch));
+    EXPECT_EQ(sm::test::ScreenPatch(screen, 8, 8, 24, 16), sm::test::PatchRows(c.patch));
   }
 }
 
@@ -366,7 +360,7 @@ TEST(DrawReportSymbol, FillStopsAtTheReportsOwnColourOnly) {
   screen.Line(10, 15, 30, 15, 8);
   common::RunSettings settings = Period("052090 1200", "052190 1200");
   DrawReportSymbol(screen, Values(6, 100, {20, 15}, {20, 15}), settings);
-  EXPECT_EQ(sm::test::ScreenPatch(screen, 14, 11, 13, 9), Rows(R"(
+  EXPECT_EQ(sm::test::ScreenPatch(screen, 14, 11, 13, 9), sm::test::PatchRows(R"(
 0000000000000
 0000000000000
 0000022200000

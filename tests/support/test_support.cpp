@@ -210,6 +210,11 @@ std::string ScreenPatch(const platform::Screen& screen, int x, int y, int width,
   return text;
 }
 
+std::string PatchRows(std::string_view text) {
+  if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  return std::string(text);
+}
+
 std::string CommandOutput(const std::string& command) {
   std::string out;
   if (std::FILE* pipe = ::popen(command.c_str(), "r")) {

@@ -86,6 +86,10 @@ struct RunResult {
 /// colour number as a hexadecimal digit ('0'-'9', 'A'-'F'). Rows end in '\n'.
 [[nodiscard]] std::string ScreenPatch(const platform::Screen& screen, int x, int y, int width, int height);
 
+/// A golden patch as written in a raw string, its rows on lines of their own: the text without
+/// the line break that opens it.
+[[nodiscard]] std::string PatchRows(std::string_view text);
+
 /// Standard output of a shell command line made of the tests' own fixed words and
 /// temporary paths (never outside input).
 [[nodiscard]] std::string CommandOutput(const std::string& command);
