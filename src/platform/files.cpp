@@ -11,7 +11,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace sm::platform {
 
@@ -55,6 +58,66 @@ void RemoveStaleTemporaries(const fs::path& dir, const std::string& targetName) 
   }
 }
 
+// Where case-blind lookups found their components: a directory is listed once for a name in
+// other letters, and later lookups of that name try the name found there with one stat. Only
+// a name that is still there is taken, so a renamed or removed one is looked for afresh.
+class FoundNames {
+ public:
+  std::string Find(const fs::path& dir, std::string_view component) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_found.find(Key(dir, component));
+    return it == m_found.end() ? std::string() : it->second;
+  }
+
+  void Remember(const fs::path& dir, std::string_view component, const std::string& found) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_found.size() >= kMostRemembered) m_found.clear();
+    m_found[Key(dir, component)] = found;
+  }
+
+  void Forget(const fs::path& dir, std::string_view component) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_found.erase(Key(dir, component));
+  }
+
+ private:
+  static constexpr std::size_t kMostRemembered = 4096;
+
+  static std::string Key(const fs::path& dir, std::string_view component) {
+    std::string key = dir.string();
+    key += '\0';
+    for (const char c : component) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return key;
+  }
+
+  std::mutex m_mutex;
+  std::unordered_map<std::string, std::string> m_found;
+};
+
+FoundNames& Found() {
+  static FoundNames found;
+  return found;
+}
+
+// The name of dir's entry that matches component in other letters, or "" for none: the one
+// found before if it is still there, else the first the listing gives.
+std::string FindIgnoringCase(const fs::path& dir, const std::string& component) {
+  std::error_code ec;
+  const std::string known = Found().Find(dir, component);
+  if (!known.empty()) {
+    if (fs::symlink_status(dir / known, ec).type() != fs::file_type::not_found && !ec) return known;
+    Found().Forget(dir, component);
+  }
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string candidate = it->path().filename().string();
+    if (EqualIgnoringCase(candidate, component)) {
+      Found().Remember(dir, component, candidate);
+      return candidate;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 // Longest name of one path component on the file systems of this system.
@@ -84,16 +147,10 @@ fs::path ResolvePath(std::string_view name) {
       continue;
     }
     const fs::path dir = resolved.empty() ? fs::path(".") : resolved;
-    bool found = false;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      const std::string candidate = it->path().filename().string();
-      if (EqualIgnoringCase(candidate, component)) {
-        resolved = resolved.empty() ? fs::path(candidate) : resolved / candidate;
-        found = true;
-        break;
-      }
-    }
-    if (!found) {
+    const std::string candidate = FindIgnoringCase(dir, component);
+    if (!candidate.empty()) {
+      resolved = resolved.empty() ? fs::path(candidate) : resolved / candidate;
+    } else {
       resolved = resolved.empty() ? part : resolved / part;
       matching = false;
     }

@@ -50,6 +50,27 @@ TEST(ResolvePath, IgnoresLetterCaseAndAcceptsBackslashes) {
   EXPECT_EQ(ResolvePath("data/svr1990"), fs::path("Data/SVR1990"));
 }
 
+TEST(ResolvePath, FollowsADirectoryRenamedOrRemovedBetweenLookups) {
+  test::TempDir dir;
+  test::WriteFile(dir / "Data" / "SVR1990", "x");
+  const std::string name = dir.Path().string() + "/DATA/SVR1990";
+  EXPECT_EQ(ResolvePath(name), dir / "Data" / "SVR1990");
+  EXPECT_EQ(ResolvePath(name), dir / "Data" / "SVR1990");  // the name found before, still there
+  fs::rename(dir / "Data", dir / "dATA");
+  EXPECT_EQ(ResolvePath(name), dir / "dATA" / "SVR1990");
+  fs::remove_all(dir / "dATA");
+  EXPECT_EQ(ResolvePath(name), dir / "DATA" / "SVR1990");  // nothing matches: kept as given
+  test::WriteFile(dir / "data" / "SVR1990", "y");
+  EXPECT_EQ(ResolvePath(name), dir / "data" / "SVR1990");
+  // A relative name is found again in each working directory.
+  test::WriteFile(dir / "a" / "Data" / "SVR1990", "a");
+  test::WriteFile(dir / "b" / "dAta" / "SVR1990", "b");
+  for (const char* sub : {"a", "b", "a"}) {
+    test::ScopedWorkingDirectory cwd(dir / sub);
+    EXPECT_EQ(ResolvePath("DATA/svr1990"), fs::path(sub == std::string("a") ? "Data/SVR1990" : "dAta/SVR1990"));
+  }
+}
+
 TEST(ReplacementFile, ReplacesOnlyWhenCommitted) {
   test::TempDir dir;
   const fs::path target = dir / "CURWATCH.TXT";
