@@ -350,7 +350,19 @@ int main(int argc, char** argv) {
         }
       }
 #ifdef SM_BENCH_WITH_GDAL
-      if (fs::exists(source)) PrintGdalFloor(source, dir, Median(ways.front().seconds), repeats);
+      // In a child of its own: the features it holds would otherwise count in the peak
+      // memory of every run forked after it.
+      if (fs::exists(source)) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+          PrintGdalFloor(source, dir, Median(ways.front().seconds), repeats);
+          std::fflush(nullptr);
+          _exit(0);
+        }
+        int status = 0;
+        if (child > 0) waitpid(child, &status, 0);
+      }
 #endif
     }
   }

@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::size_t kBoxBatchesInFlight = 64;
+
 struct Closer {
   void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
 };
@@ -102,7 +104,10 @@ SpatialIndexBuilder::~SpatialIndexBuilder() {
 void SpatialIndexBuilder::Add(std::vector<IndexEntry> entries) {
   if (entries.empty()) return;
   {
-    std::lock_guard lock(m_mutex);
+    // The tree may be slower to build than the features to write: the writing waits for it
+    // rather than holding the boxes of a whole export.
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.size() < kBoxBatchesInFlight; });
     m_queue.push_back(std::move(entries));
   }
   m_changed.notify_all();
@@ -143,6 +148,7 @@ void SpatialIndexBuilder::Run() {
       entries = std::move(m_queue.front());
       m_queue.pop_front();
     }
+    m_changed.notify_all();
     if (!ready || !failure.empty()) continue;
     for (const IndexEntry& e : entries) {
       sqlite3_bind_int64(raw, 1, e.fid);
