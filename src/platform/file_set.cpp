@@ -2,6 +2,8 @@
 // Files that belong together, replaced as one even when the writer is killed.
 #include "platform/file_set.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <system_error>
 
@@ -60,9 +62,16 @@ bool FileSetReplacement::Commit(std::string& error) {
 }
 
 bool CompleteFileSet(const fs::path& journal) {
+  // A journal is only ever written under its own name (in these letters, beside its files),
+  // so it is looked for under that name alone: a set without one costs a single look.
   std::string error;
-  FilePtr in = OpenForReading(journal.string(), error);
-  if (in == nullptr) return false;
+  const int fd = OpenRegularFile(journal, error);
+  if (fd < 0) return false;
+  FilePtr in(::fdopen(fd, "rb"));
+  if (in == nullptr) {
+    ::close(fd);
+    return false;
+  }
   std::string text(kLongestJournal, '\0');
   text.resize(std::fread(text.data(), 1, text.size(), in.get()));
   in.reset();
