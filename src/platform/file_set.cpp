@@ -25,9 +25,9 @@ FileSetReplacement::FileSetReplacement(fs::path journal) : m_journal(std::move(j
   (void)CompleteFileSet(m_journal);
 }
 
-bool FileSetReplacement::Add(std::string_view name, std::string_view bytes, std::string& error) {
+bool FileSetReplacement::Add(std::string_view name, std::string_view bytes, std::string& error, Durable durable) {
   ReplacementFile& file = *m_files.emplace_back(std::make_unique<ReplacementFile>());
-  if (!file.Open(name, error) || !file.Write(bytes) || !file.Finish(error)) {
+  if (!file.Open(name, error) || !file.Write(bytes) || (durable == Durable::Now && !file.Finish(error))) {
     if (error.empty()) error = "cannot write";
     m_failed = true;
     return false;
@@ -42,7 +42,7 @@ bool FileSetReplacement::Add(std::string_view name, std::string_view bytes, std:
   return true;
 }
 
-bool FileSetReplacement::Commit(std::string& error) {
+bool FileSetReplacement::WriteJournal(std::string& error) {
   if (m_failed) {
     error = "the set is incomplete";
     return false;
@@ -51,7 +51,43 @@ bool FileSetReplacement::Commit(std::string& error) {
   for (const auto& file : m_files) {
     journal += file->Temporary().filename().string() + '\t' + file->Target().filename().string() + '\n';
   }
-  if (!ReplaceFileContents(m_journal.string(), journal, error, NameLookup::Exact)) return false;
+  m_journalFile = std::make_unique<ReplacementFile>();
+  if (!m_journalFile->Open(m_journal.string(), error, NameLookup::Exact)) {
+    m_journalFile.reset();
+    m_failed = true;
+    return false;
+  }
+  m_journalFile->Write(journal);
+  return true;
+}
+
+bool FileSetReplacement::Sync(std::string& error, std::size_t& failed) {
+  for (std::size_t i = 0; i < m_files.size(); ++i) {
+    ReplacementFile& file = *m_files[i];
+    if (!file.Finished() && !file.Finish(error)) {
+      failed = i;
+      m_failed = true;
+      return false;
+    }
+  }
+  if (m_journalFile != nullptr && !m_journalFile->Finished() && !m_journalFile->Finish(error)) {
+    failed = m_files.size();
+    m_failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool FileSetReplacement::Commit(std::string& error) {
+  if (m_failed) {
+    error = "the set is incomplete";
+    return false;
+  }
+  // Every file is durable before the journal that names them is put in place.
+  std::size_t failed = 0;
+  if (!Sync(error, failed)) return false;
+  if (m_journalFile == nullptr && !WriteJournal(error)) return false;
+  if (!m_journalFile->Commit(error)) return false;
   // From here the journal completes the set whatever happens to this process.
   for (const auto& file : m_files) file->LeaveTemporary();
   if (!CompleteFileSet(m_journal) || fs::exists(m_journal)) {

@@ -24,12 +24,26 @@ class FileSetReplacement {
   /// Starts a set whose journal is journal; completes an earlier set left by a kill first.
   explicit FileSetReplacement(std::filesystem::path journal);
 
+  /// When an added file is made durable on disk: at once, or by Sync (or Commit) later.
+  enum class Durable { Now, Later };
+
   /// Writes the file named name (as ReplacementFile::Open finds it) complete beside its
   /// target. Returns false and sets error on failure; the set then cannot be committed.
-  bool Add(std::string_view name, std::string_view bytes, std::string& error);
+  bool Add(std::string_view name, std::string_view bytes, std::string& error, Durable durable = Durable::Now);
 
-  /// Puts every added file in place. Returns false and sets error when the journal cannot
-  /// be written (nothing changed) or a rename failed (the journal stays for the next run).
+  /// Writes the journal that names every added file beside its own place (Commit does it when
+  /// it has not been done). Returns false and sets error on failure.
+  bool WriteJournal(std::string& error);
+
+  /// Makes every added file and the written journal durable on disk, in the order added, the
+  /// journal last. It touches only the set's own temporaries, so that several sets can wait
+  /// for the disk at once on threads of their own. Returns false on failure, with error and
+  /// failed, the index of the file that failed (the number of files for the journal).
+  bool Sync(std::string& error, std::size_t& failed);
+
+  /// Puts every added file in place, after making them and the journal durable where that
+  /// was left to it. Returns false and sets error when the journal cannot be written or
+  /// made durable (nothing changed) or a rename failed (the journal stays for the next run).
   bool Commit(std::string& error);
 
   /// The target of the file added as the index-th (0-based).
@@ -38,6 +52,7 @@ class FileSetReplacement {
  private:
   std::filesystem::path m_journal;
   std::vector<std::unique_ptr<ReplacementFile>> m_files;
+  std::unique_ptr<ReplacementFile> m_journalFile;
   bool m_failed = false;
 };
 

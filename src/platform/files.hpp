@@ -68,6 +68,8 @@ class ReplacementFile {
   /// several files can be made complete first and then renamed one right after the other.
   /// Returns false and sets error on failure; Commit then fails too.
   bool Finish(std::string& error);
+  /// Whether Finish has been called (successfully or not).
+  [[nodiscard]] bool Finished() const noexcept { return m_finished; }
   /// Finishes (unless Finish was called) and renames over the target. Returns false and sets
   /// error on failure; the target is then unchanged.
   bool Commit(std::string& error);

@@ -259,6 +259,55 @@ TEST(MergeIntoYearFiles, LeavesAFileOfBrokenRecordsUnchanged) {
   EXPECT_EQ(test::ReadFile(dir / "SVR1990"), "not eighty bytes");
 }
 
+TEST(MergeIntoYearFiles, AYearThatStopsTheImportLeavesTheYearsBeforeItInPlace) {
+  // More years than are written ahead while earlier ones wait for the disk; 1990 fails on
+  // reading its old file, or on writing its new pair.
+  const struct {
+    const char* inTheWay;
+    const char* message;
+  } cases[] = {
+      {"TORN1990", "TORN1990: cannot read: is a directory"},
+      {".SVR1990.set", "SVR1990: cannot write: is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inTheWay);
+    test::TempDir dir;
+    std::vector<std::string> records;
+    for (int year = 1960; year < 2000; ++year) {
+      ReportFields f;
+      f.year = year;
+      f.month = 6;
+      f.day = 1;
+      f.kind = kKindTornado;
+      f.startLatDdmm = 3500;
+      f.startLonDdmm = 9700;
+      records.push_back(FormatReportRecord(f));
+    }
+    std::filesystem::create_directory(dir / c.inTheWay);
+    try {
+      MergeIntoYearFiles(dir.Path().string(), records);
+      ADD_FAILURE() << "no error";
+    } catch (const ImportError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+    for (int year = 1960; year < 2000; ++year) {
+      const std::string name = std::to_string(year);
+      const std::string expected = year < 1990 ? records[static_cast<std::size_t>(year - 1960)] : "";
+      EXPECT_EQ(test::ReadFile(dir / ("SVR" + name)), expected) << year;
+      if (year != 1990) {
+        EXPECT_EQ(test::ReadFile(dir / ("TORN" + name)), expected) << year;
+      }
+    }
+    // Nothing written ahead is left behind: no temporaries, no journals.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != c.inTheWay) {
+        EXPECT_NE(name.front(), '.') << name;
+      }
+    }
+  }
+}
+
 // A record of 2018 for the replacement rules: kind, CST date and time, database number (-1:
 // a daily report), injuries, note.
 std::string Report2018(int kind, int month, int day, int hhmm, long om, int injuries = 0, const char* note = "") {

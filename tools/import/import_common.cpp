@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <new>
 #include <ostream>
+#include <system_error>
 
 #include "common/numbers.hpp"
 #include "platform/diagnostics.hpp"
@@ -248,12 +250,73 @@ void LockDataDirectory(const std::string& dir, std::ostream& err) {
                            resolved.string(), error);
 }
 
-void ReplaceYearFiles(const std::string& svrPath, std::string_view svr, const std::string& tornPath, std::string_view torn) {
-  platform::FileSetReplacement set(platform::JournalBeside(platform::WritingPath(svrPath)));
+namespace {
+
+// Pairs written and waiting for the disk at once: enough to overlap the waits, few enough that
+// the temporaries beside the data stay a small part of it.
+constexpr std::size_t kPairsInFlight = 16;
+
+}  // namespace
+
+struct YearFileReplacements::Pending {
+  std::string svrPath;
+  std::string tornPath;
+  platform::FileSetReplacement set;
   std::string error;
-  if (!set.Add(svrPath, svr, error)) throw ImportError(svrPath + ": cannot write: " + error);
-  if (!set.Add(tornPath, torn, error)) throw ImportError(tornPath + ": cannot write: " + error);
-  if (!set.Commit(error)) throw ImportError(svrPath + ": cannot write: " + error);
+  std::size_t failed = 0;
+  std::future<bool> durable;  // last, so that it is waited for before the set goes
+
+  Pending(const std::string& svr, const std::string& torn)
+      : svrPath(svr), tornPath(torn), set(platform::JournalBeside(platform::WritingPath(svr))) {}
+};
+
+YearFileReplacements::YearFileReplacements() = default;
+
+YearFileReplacements::~YearFileReplacements() = default;
+
+void YearFileReplacements::Replace(const std::string& svrPath, std::string_view svr, const std::string& tornPath,
+                                   std::string_view torn) {
+  auto pending = std::make_unique<Pending>(svrPath, tornPath);
+  platform::FileSetReplacement& set = pending->set;
+  const auto later = platform::FileSetReplacement::Durable::Later;
+  std::string error;
+  if (!set.Add(svrPath, svr, error, later)) {
+    Finish();
+    throw ImportError(svrPath + ": cannot write: " + error);
+  }
+  if (!set.Add(tornPath, torn, error, later)) {
+    Finish();
+    throw ImportError(tornPath + ": cannot write: " + error);
+  }
+  if (!set.WriteJournal(error)) {
+    Finish();
+    throw ImportError(svrPath + ": cannot write: " + error);
+  }
+  Pending& p = *pending;
+  try {
+    p.durable = std::async(std::launch::async, [&p] { return p.set.Sync(p.error, p.failed); });
+  } catch (const std::system_error&) {
+    // No thread to spare: this pair waits for the disk here.
+    std::promise<bool> done;
+    done.set_value(p.set.Sync(p.error, p.failed));
+    p.durable = done.get_future();
+  }
+  m_pending.push_back(std::move(pending));
+  if (m_pending.size() > kPairsInFlight) PutOldestInPlace();
+}
+
+void YearFileReplacements::PutOldestInPlace() {
+  std::unique_ptr<Pending> oldest = std::move(m_pending.front());
+  m_pending.erase(m_pending.begin());
+  if (!oldest->durable.get()) {
+    throw ImportError((oldest->failed == 1 ? oldest->tornPath : oldest->svrPath) + ": cannot write: " + oldest->error);
+  }
+  std::string error;
+  if (!oldest->set.Commit(error)) throw ImportError(oldest->svrPath + ": cannot write: " + error);
+}
+
+void YearFileReplacements::Finish() {
+  while (!m_pending.empty()) PutOldestInPlace();
 }
 
 void CompleteYearFiles(const std::string& svrPath) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -137,10 +138,30 @@ void CreateDataDirectory(const std::string& dir);
 /// one after the other gives.
 void LockDataDirectory(const std::string& dir, std::ostream& err);
 
-/// Replaces SVR<year> and TORN<year> as one set: after a kill at any moment, all of the old
-/// pair or all of the new (CompleteYearFiles carries out a replacement a kill interrupted).
-/// Throws ImportError when the pair cannot be written; the old pair then stays.
-void ReplaceYearFiles(const std::string& svrPath, std::string_view svr, const std::string& tornPath, std::string_view torn);
+/// Replaces pairs of SVR<year> and TORN<year>, each pair as one set: after a kill at any
+/// moment, all of a pair's old files or all of its new (CompleteYearFiles carries out a
+/// replacement a kill interrupted). The pairs are put in place in the order given; while one
+/// waits for the disk to make its files durable, the next are written and wait beside it.
+/// A pair that cannot be written throws ImportError once every pair given before it is in
+/// place; it and the pairs after it then stay as they were.
+class YearFileReplacements {
+ public:
+  YearFileReplacements();
+  YearFileReplacements(const YearFileReplacements&) = delete;
+  YearFileReplacements& operator=(const YearFileReplacements&) = delete;
+  /// Waits for the disk; the pairs not yet put in place stay as they were.
+  ~YearFileReplacements();
+
+  /// Writes the new pair beside the old; it is put in place by a later call or by Finish.
+  void Replace(const std::string& svrPath, std::string_view svr, const std::string& tornPath, std::string_view torn);
+  /// Puts every pair given in place.
+  void Finish();
+
+ private:
+  struct Pending;
+  void PutOldestInPlace();
+  std::vector<std::unique_ptr<Pending>> m_pending;  // oldest first
+};
 
 /// Completes a replacement of the pair of svrPath that a killed import left, if any.
 void CompleteYearFiles(const std::string& svrPath);

@@ -221,72 +221,80 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
   }
 
   std::vector<YearFileSummary> summaries;
-  for (auto& [year, yearBatches] : byYear) {
-    if (year < 1950 || year > 2049) continue;  // a daily day at the window's edge
-    const std::string svrPath = JoinPath(dataDir, YearFileName("SVR", year));
-    const std::string tornPath = JoinPath(dataDir, YearFileName("TORN", year));
-    // A pair that a killed import left half replaced is completed before it is read.
-    CompleteYearFiles(svrPath);
-    std::vector<std::string> existing;
-    ReadRecords(svrPath, existing);
-    ReadRecords(tornPath, existing);
-    const std::set<std::string> before(existing.begin(), existing.end());
-    if (before.empty() && std::all_of(yearBatches.begin(), yearBatches.end(), [](const ReportBatch& b) { return b.records.empty(); })) {
-      continue;  // nothing there and nothing to add: no empty files are made
-    }
-    const std::vector<std::string> merged = MergeReportRecords(year, {before.begin(), before.end()}, yearBatches);
+  YearFileReplacements replacements;
+  // A year that stops the import does so with the years before it in place.
+  try {
+    for (auto& [year, yearBatches] : byYear) {
+      if (year < 1950 || year > 2049) continue;  // a daily day at the window's edge
+      const std::string svrPath = JoinPath(dataDir, YearFileName("SVR", year));
+      const std::string tornPath = JoinPath(dataDir, YearFileName("TORN", year));
+      // A pair that a killed import left half replaced is completed before it is read.
+      CompleteYearFiles(svrPath);
+      std::vector<std::string> existing;
+      ReadRecords(svrPath, existing);
+      ReadRecords(tornPath, existing);
+      const std::set<std::string> before(existing.begin(), existing.end());
+      if (before.empty() && std::all_of(yearBatches.begin(), yearBatches.end(), [](const ReportBatch& b) { return b.records.empty(); })) {
+        continue;  // nothing there and nothing to add: no empty files are made
+      }
+      const std::vector<std::string> merged = MergeReportRecords(year, {before.begin(), before.end()}, yearBatches);
 
-    YearFileSummary summary;
-    summary.year = year;
-    const std::set<std::string> after(merged.begin(), merged.end());
-    std::set<DatabaseKey> keptKeys;
-    for (const std::string& r : after) {
-      summary.added += before.count(r) == 0 ? 1 : 0;
-      if (SourceOf(r) == ReportSource::kDatabase) keptKeys.insert(DatabaseKeyOf(r));
-    }
-    for (const std::string& r : before) {
-      if (after.count(r) != 0) continue;
-      ++summary.removed;
-      if (SourceOf(r) == ReportSource::kDatabase && keptKeys.count(DatabaseKeyOf(r)) == 0) ++summary.withdrawn;
-    }
-    // An excerpt leaves the other reports of its kinds as they were: counted, so that the
-    // summary says what the excerpt did not replace.
-    std::set<int> excerptKinds;
-    std::set<DatabaseKey> excerptKeys;
-    for (const ReportBatch& b : yearBatches) {
-      if (b.source != ReportSource::kDatabase || !b.excerpt) continue;
-      for (const std::string& r : b.records) {
-        excerptKinds.insert(RecordKind(r));
-        excerptKeys.insert(DatabaseKeyOf(r));
+      YearFileSummary summary;
+      summary.year = year;
+      const std::set<std::string> after(merged.begin(), merged.end());
+      std::set<DatabaseKey> keptKeys;
+      for (const std::string& r : after) {
+        summary.added += before.count(r) == 0 ? 1 : 0;
+        if (SourceOf(r) == ReportSource::kDatabase) keptKeys.insert(DatabaseKeyOf(r));
       }
-    }
-    for (const std::string& r : after) {
-      if (SourceOf(r) == ReportSource::kDatabase && excerptKinds.count(RecordKind(r)) != 0 &&
-          excerptKeys.count(DatabaseKeyOf(r)) == 0) {
-        ++summary.notInExcerpt;
+      for (const std::string& r : before) {
+        if (after.count(r) != 0) continue;
+        ++summary.removed;
+        if (SourceOf(r) == ReportSource::kDatabase && keptKeys.count(DatabaseKeyOf(r)) == 0) ++summary.withdrawn;
       }
-    }
-    for (const ReportBatch& b : yearBatches) {
-      for (const std::string& r : b.records) {
-        summary.unchanged += before.count(r) != 0 ? 1 : 0;
-        summary.supersededDaily += b.source == ReportSource::kDaily && after.count(r) == 0 ? 1 : 0;
+      // An excerpt leaves the other reports of its kinds as they were: counted, so that the
+      // summary says what the excerpt did not replace.
+      std::set<int> excerptKinds;
+      std::set<DatabaseKey> excerptKeys;
+      for (const ReportBatch& b : yearBatches) {
+        if (b.source != ReportSource::kDatabase || !b.excerpt) continue;
+        for (const std::string& r : b.records) {
+          excerptKinds.insert(RecordKind(r));
+          excerptKeys.insert(DatabaseKeyOf(r));
+        }
       }
-    }
-    std::string svr;
-    std::string torn;
-    svr.reserve(merged.size() * kReportRecordBytes);
-    for (const std::string& r : merged) {
-      svr += r;
-      ++summary.severeRecords;
-      const int kind = RecordKind(r);
-      if (kind == 1 || kind == 4 || kind == 5) {
-        torn += r;
-        ++summary.tornadoRecords;
+      for (const std::string& r : after) {
+        if (SourceOf(r) == ReportSource::kDatabase && excerptKinds.count(RecordKind(r)) != 0 &&
+            excerptKeys.count(DatabaseKeyOf(r)) == 0) {
+          ++summary.notInExcerpt;
+        }
       }
+      for (const ReportBatch& b : yearBatches) {
+        for (const std::string& r : b.records) {
+          summary.unchanged += before.count(r) != 0 ? 1 : 0;
+          summary.supersededDaily += b.source == ReportSource::kDaily && after.count(r) == 0 ? 1 : 0;
+        }
+      }
+      std::string svr;
+      std::string torn;
+      svr.reserve(merged.size() * kReportRecordBytes);
+      for (const std::string& r : merged) {
+        svr += r;
+        ++summary.severeRecords;
+        const int kind = RecordKind(r);
+        if (kind == 1 || kind == 4 || kind == 5) {
+          torn += r;
+          ++summary.tornadoRecords;
+        }
+      }
+      replacements.Replace(svrPath, svr, tornPath, torn);
+      summaries.push_back(summary);
     }
-    ReplaceYearFiles(svrPath, svr, tornPath, torn);
-    summaries.push_back(summary);
+  } catch (...) {
+    replacements.Finish();
+    throw;
   }
+  replacements.Finish();
   return summaries;
 }
 
