@@ -3,6 +3,7 @@
 #include "platform/machine.hpp"
 
 #include <cstdlib>
+#include <exception>
 
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
@@ -72,7 +73,14 @@ Machine::Machine(const std::string& program, const PlatformOptions& options, std
   m_keys = std::make_unique<MachineKeys>(*this, std::move(script));
 }
 
-Machine::~Machine() { Finish(); }
+Machine::~Machine() {
+  // Reached with an exception on its way out of the run, or after Finish: a failure here (out
+  // of memory again) must not end the program before that exception is heard.
+  try {
+    Finish();
+  } catch (const std::exception&) {
+  }
+}
 
 Printer& Machine::GetPrinter() {
   if (!m_printer) {

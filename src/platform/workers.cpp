@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 namespace sm::platform {
@@ -78,8 +79,15 @@ void Workers::Start(std::size_t parts, std::function<void(std::size_t part, int 
   m_failure = nullptr;
   if (m_count == 1 || parts <= 1) return;  // Wait runs them on the caller
   if (m_threads.empty()) {
-    m_threads.reserve(static_cast<std::size_t>(m_count - 1));
-    for (int worker = 1; worker < m_count; ++worker) m_threads.emplace_back([this, worker] { Serve(worker); });
+    try {
+      m_threads.reserve(static_cast<std::size_t>(m_count - 1));
+      for (int worker = 1; worker < m_count; ++worker) m_threads.emplace_back([this, worker] { Serve(worker); });
+    } catch (const std::exception&) {
+      // Where the system gives no more threads (or no memory for their stacks), the job is
+      // shared by those it gave, the caller at least: the same parts, the same results.
+    }
+    m_count = static_cast<int>(m_threads.size()) + 1;
+    if (m_count == 1) return;
   }
   ++m_generation;
   lock.unlock();

@@ -311,21 +311,31 @@ class YearReader {
     RecordBlock* current = &blocks[0];
     RecordBlock* next = &blocks[1];
     RecordBlock* after = &blocks[2];
-    if (source.Next(*current)) {
-      StartSelecting(*current, next, &source);
-      while (true) {
-        workers.Wait();
-        if (next->holds) StartSelecting(*next, after, &source);
-        const std::size_t plotted = PlotBlock(*current, state.reportFileKind);
-        records += static_cast<long>(plotted);
-        if (plotted < current->Count()) {
-          if (next->holds) workers.Wait();
-          return;
+    try {
+      if (source.Next(*current)) {
+        StartSelecting(*current, next, &source);
+        while (true) {
+          workers.Wait();
+          if (next->holds) StartSelecting(*next, after, &source);
+          const std::size_t plotted = PlotBlock(*current, state.reportFileKind);
+          records += static_cast<long>(plotted);
+          if (plotted < current->Count()) {
+            if (next->holds) workers.Wait();
+            return;
+          }
+          if (!next->holds) break;
+          std::swap(current, next);
+          std::swap(next, after);
         }
-        if (!next->holds) break;
-        std::swap(current, next);
-        std::swap(next, after);
       }
+    } catch (...) {
+      // The plotting failed (out of memory) with a job under way: it reads this file through
+      // source, which must outlive it.
+      try {
+        workers.Wait();
+      } catch (...) {
+      }
+      throw;
     }
     TellEnd(state, records, source.Failed(), source.Failure(), source.FinalFragment());
   }

@@ -197,6 +197,33 @@ TEST_F(StormapFaults, YearFileEndingMidRecordReadsTheWholeRecordsOnly) {
   EXPECT_THAT(printed, Not(HasSubstr(third.substr(0, 20))));
 }
 
+TEST_F(StormapFaults, MemoryRunningOutAnywhereEndsTheRunWithItsMessage) {
+  // A year file long enough to be read on the workers, and limits from where the program
+  // barely starts to where it runs through: out of memory in the drawing, in the threads'
+  // stacks, in the reading or in the picture's writing, the run ends with the message.
+  std::string year;
+  for (int i = 0; i < 60000; ++i) year += ReportRecord("0520", "1530", '1', "3530", "09730");
+  test::WriteFile(m_dir / "data" / "SVR1990", year);
+  ::setenv("STORMAP_THREADS", "4", 1);
+  for (const long megabytes : {8L, 9L, 10L, 12L, 16L, 24L, 32L, 48L, 256L}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    test::Fault fault;
+    fault.memoryLimitBytes = megabytes << 20;
+    fault.timeoutSeconds = 60;
+    const auto result = Run({kPeriod}, fault);
+    if (result.exitCode == 127 && result.err.find("shared libraries") != std::string::npos) continue;
+    if (megabytes == 256) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    if (result.exitCode != 0) {
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      EXPECT_THAT(result.err, testing::EndsWith("stormap: out of memory: the run ends; every file it had not finished "
+                                                "writing is as it was\n"));
+    }
+  }
+  ::unsetenv("STORMAP_THREADS");
+}
+
 TEST_F(StormapFaults, DiskFullWhileSavingAnImageKeepsTheOldImage) {
   WriteOldImage();
   // Room for the small files, not for a 38407-byte plane file.
