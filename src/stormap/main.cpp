@@ -1,11 +1,29 @@
 // SPDX-License-Identifier: MIT
 // stormap: draws the severe-weather database on a map.
+#include <cstddef>
 #include <iostream>
 #include <new>
 
 #include "stormap/run_stormap.hpp"
 
+namespace {
+
+// The stack a run uses, taken whole at its start: under a limit on the address space a stack
+// that must grow once the memory has run out cannot, and the run would end without a word
+// instead of with its message.
+constexpr std::size_t kStackTaken = 512 * 1024;
+
+[[gnu::noinline]] void TakeStack() {
+  char stack[kStackTaken];
+  volatile char* const page = stack;
+  for (std::size_t i = kStackTaken; i >= 4096; i -= 4096) page[i - 1] = 0;  // nearest page first
+  page[0] = 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  TakeStack();
   try {
     return sm::stormap::RunStormap(argc, argv);
   } catch (const std::bad_alloc&) {
