@@ -152,6 +152,7 @@ struct FloorFormat {
   const char* extension;
   const char* driver;
   std::vector<const char*> options;
+  const char* note = "";  ///< what sets the row apart from another of the same format
 };
 
 /// One timed write of features through GDAL alone: create, one transaction, layers, features,
@@ -238,6 +239,8 @@ void PrintGdalFloor(const fs::path& gpkg, const fs::path& dir, double baseSecond
   for (auto& f : *layer) features.emplace_back(f->Clone());
   const std::vector<FloorFormat> formats = {
       {"gpkg", "GPKG", {}},
+      // The export's GeoPackage layers are made without GDAL's index, which is built beside.
+      {"gpkg", "GPKG", {"SPATIAL_INDEX=NO"}, " no index"},
       {"geojson", "GeoJSON", {}},
       {"csv", "CSV", {"CREATE_CSVT=YES", "STRING_QUOTING=IF_NEEDED"}},
       {"kml", "KML", {}},
@@ -266,7 +269,7 @@ void PrintGdalFloor(const fs::path& gpkg, const fs::path& dir, double baseSecond
       }
     }
     if (full.empty() || bare.empty()) continue;
-    std::printf("  %-22s %10.1f %8.2f %12.1f %8.2f\n", ("GDAL to ." + std::string(format.extension)).c_str(),
+    std::printf("  %-22s %10.1f %8.2f %12.1f %8.2f\n", ("GDAL to ." + std::string(format.extension) + format.note).c_str(),
                 Median(full) * 1e3, Median(full) / baseSeconds, Median(bare) * 1e3, Median(bare) / baseSeconds);
   }
   features.clear();
