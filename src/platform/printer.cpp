@@ -52,13 +52,18 @@ class RawPrinter final : public Printer {
       m_file = nullptr;
       if (m_printed && !m_broken) {
         std::string where = "print-out written to " + std::filesystem::absolute(WritingPath(m_destination, m_lookup)).string();
-        if (m_screens > 0) where += " (screen prints in " + m_destination + "-1.png to -" + std::to_string(m_screens) + ".png)";
+        if (m_screens == 1) where += " (screen print in " + ScreenPrintName(1) + ")";
+        if (m_screens > 1) where += " (screen prints in " + ScreenPrintName(1) + " to " + ScreenPrintName(m_screens) + ")";
         m_diag.Note(where);
       }
     }
   }
 
  private:
+  std::string ScreenPrintName(int number) const {
+    const std::string name = m_destination + "-" + std::to_string(number) + ".png";
+    return std::filesystem::absolute(WritingPath(name, m_lookup)).string();
+  }
   bool Ready() {
     if (m_broken) return false;
     if (m_file == nullptr) {

@@ -119,7 +119,35 @@ TEST(RawPrinter, WritesBytesAndNumberedScreenPrints) {
   ASSERT_TRUE(test::ReadPngRgb(dest + "-1.png", w, h, rgb));
   EXPECT_EQ(w, 640);
   EXPECT_EQ(rgb[0], 255);
-  EXPECT_THAT(errors.str(), HasSubstr("print-out written to"));
+  EXPECT_THAT(errors.str(), HasSubstr("print-out written to " + dest + " (screen print in " + dest + "-1.png)\n"));
+}
+
+TEST(RawPrinter, NoteNamesTheFirstAndLastScreenPrint) {
+  struct Case {
+    int screens;
+    const char* tail;  // after the destination's name
+  };
+  const Case kCases[] = {
+      {0, "\n"},
+      {2, " (screen prints in DEST-1.png to DEST-2.png)\n"},
+      {3, " (screen prints in DEST-1.png to DEST-3.png)\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.screens);
+    test::TempDir dir;
+    std::ostringstream errors;
+    Diagnostics diag("stormap", &errors);
+    const std::string dest = (dir / "out.prn").string();
+    {
+      auto printer = MakePrinter(dest, diag);
+      printer->WriteLine("LINE 1");
+      for (int i = 0; i < c.screens; ++i) printer->PrintScreen(Screen{});
+      printer->Finish();
+    }
+    std::string tail = c.tail;
+    for (std::size_t at; (at = tail.find("DEST")) != std::string::npos;) tail.replace(at, 4, dest);
+    EXPECT_THAT(errors.str(), HasSubstr("print-out written to " + dest + tail));
+  }
 }
 
 TEST(RawPrinter, UnwritableDestinationIsReportedOnce) {
