@@ -263,8 +263,9 @@ Reply MapService::Map(const MapQuery& query) {
   if (run.signal != 0) return failure(500, "stormap was ended by signal " + std::to_string(run.signal));
   if (run.out.find(kStationNotFound) != std::string::npos) {
     const std::string station = line.size() > 24 ? std::string(common::TrimBlanks(line.substr(24, 3))) : std::string();
-    json body = ErrorJson(404, "station " + (station.empty() ? std::string("(none)") : station) +
-                                   " is not in the station file");
+    // A line that stops before the station's columns names none: the line is at fault, not the station file.
+    if (station.empty()) return failure(400, "the line names no station: columns 25-27, after the two date/time groups, are blank");
+    json body = ErrorJson(404, "station " + station + " is not in the station file");
     body["line"] = line;
     body["station"] = station;
     body["messages"] = messages;

@@ -304,6 +304,8 @@ TEST_F(WebServerTest, ErrorsAreJsonWithAStatusThatSaysWhatWasWrong) {
       {MapPath("052049 0000 052149 1200 XYZ 3", "screen"), 404, "station XYZ is not in the station file"},
       {MapPath("052049 0000 052149 1200 XYZ 3", "stats"), 404, "NOT FOUND IN MASTER LIST"},
       {MapPath("0520", "screen"), 400, "too short"},
+      {MapPath("hello", "screen"), 400, "names no station"},
+      {MapPath("052049 0000 052149 1200     3", "stats"), 400, "names no station"},
       {MapPath("help", "screen"), 400, "usage text"},
       {MapPath("", "stats"), 400, "STORMAP mmddyy hhmm mmddyy hhmm stn scl"},
       {"/map?format=screen", 400, "line="},
