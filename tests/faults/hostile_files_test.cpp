@@ -256,6 +256,55 @@ TEST_F(HostileFiles, FilesWithoutLineEndsAndFalseSizesAreReadInBoundedMemory) {
   EXPECT_EQ(fs::file_size(m_dir / "import" / "SVR1990"), 80U * 1);
 }
 
+// Outline files are read without a parse tree of the whole: a file of many features is held
+// one feature at a time, and an outline larger than memory is told, not an abort.
+TEST_F(HostileFiles, OutlineFilesAreReadOneOutlineAtATime) {
+  // About 60 MB either way, written piece by piece.
+  constexpr int kFeatures = 6000;
+  {
+    std::ofstream many(m_dir / "many.json", std::ios::binary);
+    many << R"({"type":"FeatureCollection","features":[)";
+    std::string values;
+    for (int i = 0; i < 5000; ++i) values += "0,";
+    values += "0";
+    for (int i = 0; i < kFeatures; ++i) {
+      many << (i == 0 ? "" : ",") << R"({"type":"Feature","properties":{"name":"F)" << i << R"(","values":[)" << values
+           << R"(]},"geometry":{"type":"LineString","coordinates":[[-97.5,35.25],[-97.5,35.3]]}})";
+    }
+    many << "]}";
+    std::ofstream one(m_dir / "one.json", std::ios::binary);
+    one << R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[)";
+    std::string points;
+    for (int i = 0; i < 1000; ++i) points += "[-97.5" + std::to_string(i % 10) + ",35.2" + std::to_string(i % 7) + "],";
+    for (int i = 0; i < 3600; ++i) one << points;
+    one << "[-97.5,35.25]]}}";
+  }
+  struct Case {
+    const char* what;
+    const char* file;
+    int exitCode;
+    std::string message;
+    bool bounded;  // held under the peak of every bounded reader
+  };
+  const Case kCases[] = {
+      {"6,000 features, each with 10 KB of other numbers", "many.json", 0, "no county outlines given", true},
+      {"one line of 3.6 million points", "one.json", 1,
+       "one.json: out of memory while reading it: an outline in it is larger than the memory this import may use", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (kAddressSanitizer && !c.bounded) continue;  // no address space limit holds there
+    const FaultRunResult result = Run(Program::Importer, {"outlines", "--output", "maps", "--states", c.file});
+    EXPECT_FALSE(result.timedOut) << "the run did not end in " << kTimeoutSeconds << " s";
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    if (c.bounded && !kAddressSanitizer) {
+      EXPECT_LT(result.peakKb, kLargestPeakKb) << "peak memory in KiB";
+    }
+  }
+  EXPECT_THAT(ReadFile(m_dir / "maps" / "PCMAP.DAT"), HasSubstr("F5999\r\n2\r\n35.25,97.50\r\n35.30,97.50\r\n"));
+}
+
 // A product line of any length is read in one pass and no stack: lines far longer than any
 // product has, each of which once overflowed the stack of a pattern matcher.
 TEST_F(HostileFiles, ProductLinesOfAnyLengthAreParsedInOnePass) {

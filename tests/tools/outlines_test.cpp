@@ -280,6 +280,25 @@ TEST(Simplify, KeepsEndsAndPointsBeyondTheTolerance) {
   EXPECT_EQ(Simplify(line, 0.0).size(), line.size());
 }
 
+// The members of a topology in any order (the arcs before the objects, the transform last),
+// and a member given twice (the later one counts), give the same outlines.
+TEST(ReadOutlines, MembersInAnyOrderGiveTheSameOutlines) {
+  test::TempDir dir;
+  test::WriteFile(dir / "ordered.json", kTopology);
+  test::WriteFile(dir / "reordered.json", R"({"arcs":[[[0,0]]],"objects":{"states":{"type":"Polygon","arcs":[[0]]}},
+    "arcs":[[[2,0],[0,4]],[[2,4],[-2,0],[0,-4],[2,0]],[[2,0],[2,0],[0,4],[-2,0]]],
+    "objects":{"states":{"geometries":[
+      {"arcs":[[0,1]],"properties":{"name":"West"},"type":"Polygon","id":"01"},
+      {"id":"02","type":"Polygon","arcs":[[2,-1]],"properties":{"name":"\u00c9ast"}}],"type":"GeometryCollection"}},
+    "transform":{"translate":[-100,30],"scale":[0.5,0.25]},"type":"Topology"})");
+  auto text = [](const Outlines& o) { return PcMapText(o.borders, 0) + CountyMapText(o.rings) + StandardMapText(o.rings); };
+  const Outlines ordered = ReadOutlines((dir / "ordered.json").string(), "states", "states");
+  const Outlines reordered = ReadOutlines((dir / "reordered.json").string(), "states", "states");
+  EXPECT_EQ(text(reordered), text(ordered));
+  ASSERT_EQ(reordered.borders.size(), 3U);
+  for (const OutlineLine& border : reordered.borders) EXPECT_TRUE(border.stateBorder);
+}
+
 TEST(ReadOutlines, RefusesWhatIsNoOutlineFile) {
   test::TempDir dir;
   test::WriteFile(dir / "a.json", "{not json");
@@ -296,7 +315,9 @@ TEST(ReadOutlines, RefusesWhatIsNoOutlineFile) {
   // A position off the earth would be densified into a point per tenth of a degree of it.
   test::WriteFile(dir / "d.json", R"({"type":"Topology","objects":{"states":{"type":"Polygon","arcs":[[0]]}},)"
                                   R"("arcs":[[[-100,30],[1e300,30],[-99,31],[-100,30]]]})");
-  for (const char* name : {"a.json", "b.json", "c.json", "d.json"}) {
+  // Nesting no outline file has is refused before the reader holds it.
+  test::WriteFile(dir / "e.json", R"({"type":"Feature","properties":{"x":)" + std::string(300, '[') + std::string(300, ']') + "}}");
+  for (const char* name : {"a.json", "b.json", "c.json", "d.json", "e.json"}) {
     SCOPED_TRACE(name);
     try {
       (void)ReadOutlines((dir / name).string(), "states", "");
@@ -305,6 +326,9 @@ TEST(ReadOutlines, RefusesWhatIsNoOutlineFile) {
       EXPECT_THAT(e.what(), HasSubstr(name));
       if (std::string_view(name) == "d.json") {
         EXPECT_THAT(e.what(), HasSubstr("a position off the earth"));
+      }
+      if (std::string_view(name) == "e.json") {
+        EXPECT_THAT(e.what(), HasSubstr("nested deeper than 256 levels"));
       }
     }
   }

@@ -35,7 +35,11 @@ struct Outlines {
 /// feature collection. objectName picks the TopoJSON object whose geometries are the areas
 /// ("states", "counties"; a topology without it gives its first object); stateObject (when present) marks the arcs of state outlines.
 /// GeoJSON gives every ring or line both as a border and as a ring. Throws ImportError with
-/// the file name for anything that is not such a file.
+/// the file name for anything that is not such a file. The file is read in one pass without
+/// a parse tree of the whole: each arc, geometry or feature is parsed alone and reduced to
+/// its points or arc references as it ends, so that memory beyond the outlines given back is
+/// that of the largest single outline. Files over 64 MiB, or nesting lists and objects deeper
+/// than 256 levels, are refused; running out of memory is an ImportError naming the file.
 [[nodiscard]] Outlines ReadOutlines(const std::string& path, const std::string& objectName, const std::string& stateObject);
 
 /// Douglas-Peucker simplification in degrees (longitude scaled by the cosine of the
