@@ -41,7 +41,7 @@ void RunSummary::OutlookArea(const scene::OutlookAreaMark&) { ++m_outlookAreas; 
 
 std::string RunSummary::Text() const {
   std::string text = Counted(m_reports, "report", "reports") + (m_counted ? " counted into the grid (" : " plotted (") +
-                     Counted(m_tornadoes, "tornado", "tornadoes");
+                     Counted(m_tornadoes, "tornado segment", "tornado segments");
   if (m_otherTornadoClass > 0) text += ", " + Counted(m_otherTornadoClass, "other tornado-class report", "other tornado-class reports");
   text += ", " + std::to_string(m_hail) + " hail, " + std::to_string(m_wind) + " wind); " +
           Counted(m_watches, "watch", "watches") + " and " + Counted(m_outlookAreas, "outlook area", "outlook areas") +

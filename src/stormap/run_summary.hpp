@@ -17,7 +17,7 @@ class RunSummary final : public scene::Listener {
   void WatchBox(const scene::WatchMark& watch) override;
   void OutlookArea(const scene::OutlookAreaMark& area) override;
 
-  /// The summary as one line: "12 reports plotted (5 tornadoes, 4 hail, 3 wind); 2 watches
+  /// The summary as one line: "12 reports plotted (5 tornado segments, 4 hail, 3 wind); 2 watches
   /// and 3 outlook areas drawn", "counted into the grid" for a GRID= run; reports of the
   /// other tornado-class kinds (4 and 5) are named when there are any.
   [[nodiscard]] std::string Text() const;

@@ -187,15 +187,15 @@ TEST(RunSummary, CountsWhatTheRunDrew) {
   };
   const Case kCases[] = {
       {"052090 1200 052190 1200 OKC 1",
-       "stormap: 3 reports plotted (1 tornado, 1 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
+       "stormap: 3 reports plotted (1 tornado segment, 1 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
       {"052090 1200 052190 1200 OKC 1 AL=200",
-       "stormap: 2 reports plotted (1 tornado, 0 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
+       "stormap: 2 reports plotted (1 tornado segment, 0 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
       {"052090 1200 052190 1200 OKC 1 TL=999 AL=999",
-       "stormap: 1 report plotted (0 tornadoes, 0 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
+       "stormap: 1 report plotted (0 tornado segments, 0 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
       {"052090 1200 052190 1200 OKC 1 GRID=G",
-       "stormap: 3 reports counted into the grid (1 tornado, 1 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
+       "stormap: 3 reports counted into the grid (1 tornado segment, 1 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
       {"062090 1200 062190 1200 OKC 1",
-       "stormap: 0 reports plotted (0 tornadoes, 0 hail, 0 wind); 0 watches and 0 outlook areas drawn"},
+       "stormap: 0 reports plotted (0 tornado segments, 0 hail, 0 wind); 0 watches and 0 outlook areas drawn"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
@@ -247,7 +247,7 @@ TEST(RunSummary, AgreesWithTheTotalsAndTheCurrentFiles) {
     const bool grid = std::string_view(line).find("GRID=") != std::string_view::npos;
     const std::string expected = "stormap: " + counted(total, "report", "reports") +
                                  (grid ? " counted into the grid (" : " plotted (") +
-                                 counted(tornadoes, "tornado", "tornadoes") + ", " + std::to_string(hail) + " hail, " +
+                                 counted(tornadoes, "tornado segment", "tornado segments") + ", " + std::to_string(hail) + " hail, " +
                                  std::to_string(wind) + " wind); " +
                                  counted(lines(dir / "out" / "CURWATCH.TXT"), "watch", "watches") + " and " +
                                  counted(lines(dir / "out" / "CUROTLK.TXT"), "outlook area", "outlook areas") + " drawn";
