@@ -24,6 +24,7 @@
 #include "platform/files.hpp"
 #include "platform/machine.hpp"
 #include "platform/workers.hpp"
+#include "reports/record_check.hpp"
 #include "reports/report_plotting.hpp"
 #include "reports/report_record.hpp"
 #include "reports/report_selection.hpp"
@@ -294,6 +295,10 @@ class YearReader {
       machine.diag.Skip(state.fileName, "cannot open: " + error + "; no reports read for " +
                                             std::to_string(state.currentYear));
       return;
+    }
+    // A file of other bytes is read as records as any file is, but named once as such.
+    if (const std::string other = NotReportRecordsReason(fileno(file.get())); !other.empty()) {
+      machine.diag.Skip(state.fileName, other);
     }
     // A file of a block or two is read before the workers would have taken over: it is read
     // here alone, as are all files when there is one thread.

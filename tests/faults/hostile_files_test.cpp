@@ -485,6 +485,8 @@ TEST_F(HostileFiles, FilesThatHoldNothingOfTheirKindAreNamed) {
        "STANDARD.STN: holds 15 bytes, not one station record of 16"},
       {"a county file of random bytes", "CNTYMAP.DAT", noise, " CNTY",
        "without a point of a county outline (points from column 58, 9 characters each); no county drawn"},
+      {"a yearly report file of random bytes", "data/SVR1990", noise, "",
+       "SVR1990: holds no report records: 62 of its first 62 records of 80 bytes hold bytes that are not text"},
       {"an empty configuration", "stormap.cfg", "", "",
        "stormap.cfg: is empty: the data, grid and image directories are the working directory"},
       {"a configuration naming a data directory that is not there", "stormap.cfg", "nodata/\ngrids/\nimages/\n", "",
@@ -498,6 +500,7 @@ TEST_F(HostileFiles, FilesThatHoldNothingOfTheirKindAreNamed) {
     const FaultRunResult result = Run(Program::Stormap, {kPeriod + c.keywords});
     EXPECT_FALSE(result.timedOut);
     EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.err.find(c.message), result.err.rfind(c.message)) << "told more than once";
     if (saved.empty()) {
       fs::remove(path);
     } else {
