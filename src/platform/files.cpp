@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace sm::platform {
 
@@ -38,24 +39,78 @@ namespace {
 constexpr std::string_view kNulInName = "the name holds a NUL character";
 bool HoldsNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
 
-// Removes what replacements of target left behind when their run was killed before it could
-// clean up: temporaries of the same target whose process is gone. A live process's are kept.
-void RemoveStaleTemporaries(const fs::path& dir, const std::string& targetName) {
+// Whether name is a temporary of a replacement of targetName (".NAME.part-PID-N") and, if so,
+// the process that wrote it.
+bool TemporaryOf(const std::string& name, const std::string& targetName, pid_t& pid) {
   const std::string prefix = "." + targetName + ".part-";
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string rest = name.substr(prefix.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos) continue;
-    if (rest.find_first_not_of("0123456789") != dash) continue;
-    if (dash > 9) continue;  // no process number of this system is that long
-    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    std::error_code removeError;
-    fs::remove(it->path(), removeError);
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = name.substr(prefix.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string::npos) return false;
+  if (rest.find_first_not_of("0123456789") != dash) return false;
+  if (dash > 9) return false;  // no process number of this system is that long
+  pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+  return true;
+}
+
+// The temporaries of replacements that a directory held when it was first looked at in this
+// run, by directory: each is listed once, however many files are replaced in it. What a
+// replacement started later by another process leaves is for a later run to clear away.
+class LeftTemporaries {
+ public:
+  /// Removes what replacements of targetName in dir left behind when their run was killed
+  /// before it could clean up: its temporaries whose process is gone. A live process's are kept.
+  void Remove(const fs::path& dir, const std::string& targetName) {
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string>* names = nullptr;
+    for (Listed& listed : m_listed) {
+      if (listed.device == info.st_dev && listed.inode == info.st_ino) names = &listed.names;
+    }
+    if (names == nullptr) {
+      if (m_listed.size() >= kMostDirectories) m_listed.erase(m_listed.begin());
+      names = &m_listed.emplace_back(Listed{info.st_dev, info.st_ino, List(dir)}).names;
+    }
+    for (auto it = names->begin(); it != names->end();) {
+      pid_t pid = 0;
+      if (!TemporaryOf(*it, targetName, pid) || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) {
+        ++it;
+        continue;
+      }
+      std::error_code removeError;
+      fs::remove(dir / *it, removeError);
+      it = names->erase(it);
+    }
   }
+
+ private:
+  static constexpr std::size_t kMostDirectories = 64;
+
+  struct Listed {
+    dev_t device;
+    ino_t inode;
+    std::vector<std::string> names;
+  };
+
+  // The names in dir that can be temporaries of a replacement.
+  static std::vector<std::string> List(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (!name.empty() && name.front() == '.' && name.find(".part-") != std::string::npos) names.push_back(std::move(name));
+    }
+    return names;
+  }
+
+  std::mutex m_mutex;
+  std::vector<Listed> m_listed;
+};
+
+void RemoveStaleTemporaries(const fs::path& dir, const std::string& targetName) {
+  static LeftTemporaries left;
+  left.Remove(dir, targetName);
 }
 
 // Where case-blind lookups found their components: a directory is listed once for a name in

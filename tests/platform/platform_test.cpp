@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -69,6 +71,29 @@ TEST(ResolvePath, FollowsADirectoryRenamedOrRemovedBetweenLookups) {
     test::ScopedWorkingDirectory cwd(dir / sub);
     EXPECT_EQ(ResolvePath("DATA/svr1990"), fs::path(sub == std::string("a") ? "Data/SVR1990" : "dAta/SVR1990"));
   }
+}
+
+TEST(ReplacementFile, ClearsAwayOnlyWhatGoneProcessesLeftOfItsOwnTarget) {
+  test::TempDir dir;
+  // A process that has ended, and one that runs (the first of all).
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string goneX = ".X.TXT.part-" + std::to_string(gone) + "-0";
+  const std::string liveX = ".X.TXT.part-1-0";
+  const std::string goneY = ".Y.TXT.part-" + std::to_string(gone) + "-3";
+  for (const std::string& name : {goneX, liveX, goneY}) test::WriteFile(dir / name, "half");
+  std::string error;
+  ASSERT_TRUE(ReplaceFileContents((dir / "X.TXT").string(), "x", error)) << error;
+  EXPECT_FALSE(fs::exists(dir / goneX));
+  EXPECT_TRUE(fs::exists(dir / liveX));
+  EXPECT_TRUE(fs::exists(dir / goneY));
+  // The directory was listed by the first replacement; the second still clears its own.
+  ASSERT_TRUE(ReplaceFileContents((dir / "Y.TXT").string(), "y", error)) << error;
+  EXPECT_FALSE(fs::exists(dir / goneY));
+  EXPECT_TRUE(fs::exists(dir / liveX));
+  EXPECT_EQ(test::ReadFile(dir / "X.TXT"), "x");
+  EXPECT_EQ(test::ReadFile(dir / "Y.TXT"), "y");
 }
 
 TEST(ReplacementFile, ReplacesOnlyWhenCommitted) {
