@@ -2,6 +2,7 @@
 // File names without regard to letter case, and files replaced only once complete.
 #include "platform/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -163,14 +164,22 @@ std::string FindIgnoringCase(const fs::path& dir, const std::string& component) 
     if (fs::symlink_status(dir / known, ec).type() != fs::file_type::not_found && !ec) return known;
     Found().Forget(dir, component);
   }
-  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string candidate = it->path().filename().string();
-    if (EqualIgnoringCase(candidate, component)) {
+  // Read straight from the directory, entry by entry in its own order: no path is made for
+  // the names that do not match.
+  DIR* entries = ::opendir(dir.c_str());
+  if (entries == nullptr) return {};
+  std::string candidate;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (EqualIgnoringCase(name, component)) {
+      candidate = name;
       Found().Remember(dir, component, candidate);
-      return candidate;
+      break;
     }
   }
-  return {};
+  ::closedir(entries);
+  return candidate;
 }
 
 }  // namespace
