@@ -174,7 +174,8 @@ void ReadImageList(ViewerState& state, platform::Diagnostics& diag) {
   state.imageCount = static_cast<float>(count);
   if (ignored > 0) {
     diag.Skip(listName, "more than " + std::to_string(kMaxImages) + " image names; the " + std::to_string(ignored) +
-                            " after the " + std::to_string(kMaxImages) + "th are ignored");
+                            " after the " + std::to_string(kMaxImages) + "th " + (ignored == 1 ? "is" : "are") +
+                            " ignored");
   }
 }
 

@@ -348,6 +348,11 @@ TEST_F(Viewer, ListFiles) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(FinalPixel(kMarkerX, kMarkerY), kDefaultGreen);
   EXPECT_THAT(result.err, HasSubstr("long.iti: more than 100 image names; the 5 after the 100th are ignored"));
+  // One name too many is told as one.
+  names.resize(names.size() - 4 * std::string("MISSING\n").size());
+  test::WriteFile(m_dir / "long.iti", names);
+  EXPECT_THAT(Run("{DOWN}", {"long"}).err,
+              HasSubstr("long.iti: more than 100 image names; the 1 after the 100th is ignored\n"));
 }
 
 // The list file: a first word holding a '/' is its path, whole and as typed (".ITI" added
