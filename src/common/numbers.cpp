@@ -21,6 +21,29 @@ bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // the accumulation from overflowing on a text of a million digits.
 constexpr long kExponentCap = 100000;
 
+/// The power of ten of a number whose digits end at i: an E or D (either case), an optional
+/// sign and digits, blanks allowed between them; 0 when no exponent with a digit follows.
+long ReadExponent(std::string_view text, std::size_t i) noexcept {
+  if (i >= text.size() || !(text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) return 0;
+  std::size_t j = i + 1;
+  while (j < text.size() && IsIgnored(text[j])) ++j;
+  bool negative = false;
+  if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+    negative = text[j] == '-';
+    ++j;
+  }
+  bool anyDigit = false;
+  long exponent = 0;
+  for (;; ++j) {
+    while (j < text.size() && IsIgnored(text[j])) ++j;
+    if (j >= text.size() || !IsDigit(text[j])) break;
+    anyDigit = true;
+    if (exponent < kExponentCap) exponent = exponent * 10 + (text[j] - '0');
+  }
+  if (!anyDigit) return 0;
+  return negative ? -exponent : exponent;
+}
+
 /// The decimal numbers of the files (36.5, -97.25, 1.5E2) whose value the division or
 /// multiplication of two whole numbers exactly held in double precision gives: that single
 /// operation is correctly rounded, so it gives the double that strtod gives for the text.
@@ -63,25 +86,7 @@ bool DecimalExactly(std::string_view text, float& out) noexcept {
     }
   }
   if (!anyDigit) return false;
-  long exponent = 0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::size_t j = i + 1;
-    while (j < text.size() && IsIgnored(text[j])) ++j;
-    bool expNegative = false;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-      expNegative = text[j] == '-';
-      ++j;
-    }
-    bool expDigit = false;
-    for (;; ++j) {
-      while (j < text.size() && IsIgnored(text[j])) ++j;
-      if (j >= text.size() || !IsDigit(text[j])) break;
-      expDigit = true;
-      if (exponent < kExponentCap) exponent = exponent * 10 + (text[j] - '0');
-    }
-    if (expDigit && expNegative) exponent = -exponent;
-    if (!expDigit) exponent = 0;
-  }
+  const long exponent = ReadExponent(text, i);
   const long power = exponent - fractionDigits;
   double value = static_cast<double>(whole);
   if (power < 0) {
@@ -150,25 +155,7 @@ float ParseNumber(std::string_view text) noexcept {
     }
   }
   if (!anyDigit) return 0.0f;
-  long exponent = 0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::size_t j = i + 1;
-    while (j < text.size() && IsIgnored(text[j])) ++j;
-    bool expNegative = false;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-      expNegative = text[j] == '-';
-      ++j;
-    }
-    bool expDigit = false;
-    for (;; ++j) {
-      while (j < text.size() && IsIgnored(text[j])) ++j;
-      if (j >= text.size() || !IsDigit(text[j])) break;
-      expDigit = true;
-      if (exponent < kExponentCap) exponent = exponent * 10 + (text[j] - '0');
-    }
-    if (expDigit && expNegative) exponent = -exponent;
-    if (!expDigit) exponent = 0;
-  }
+  const long exponent = ReadExponent(text, i);
   std::string full = mantissa + "e" + std::to_string(exponent);
   double value = std::strtod(full.c_str(), nullptr);
   if (!std::isfinite(value) || value > FLT_MAX) value = FLT_MAX;
