@@ -32,6 +32,7 @@
 #include "map/base_map.hpp"
 #include "reports/report_selection.hpp"
 #include "reports/title_line.hpp"
+#include "watches/current_file.hpp"
 #include "watches/watch_pass.hpp"
 #include "common/plane_files.hpp"
 #include "map/grid.hpp"
@@ -233,16 +234,19 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     reports::DrawRadiusRing(screen, projection, projection.state.CentreX, projection.state.CentreY,
                             settings.radiusMiles * kRadiusUnitsPerMile, kDefaultTextColour, listener);
   }
+  // The two current files are of one run, put in place together.
+  watches::CurrentFileSet currentFiles(machine.diag);
   if (settings.outlookTime != -1) {
-    watches::RunOutlookPass(settings, projection, machine);
+    watches::RunOutlookPass(settings, projection, machine, &currentFiles);
   } else {
-    watches::CreateEmptyCurrentFile("CUROTLK.TXT", machine.diag);
+    watches::CreateEmptyCurrentFile("CUROTLK.TXT", machine.diag, &currentFiles);
   }
   if (settings.watchKinds != -1) {
-    watches::RunWatchPass(settings, projection, machine);
+    watches::RunWatchPass(settings, projection, machine, &currentFiles);
   } else {
-    watches::CreateEmptyCurrentFile("curwatch.txt", machine.diag);
+    watches::CreateEmptyCurrentFile("curwatch.txt", machine.diag, &currentFiles);
   }
+  currentFiles.Commit();
   if (settings.radiusMiles != -1) radiusLimit = settings.radiusMiles * kRadiusUnitsPerMile;
   reports::ReadReportPeriod(settings, reportFile, projection, radiusLimit, statistics, machine);
   if (settings.countGrid == 1) {

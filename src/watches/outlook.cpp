@@ -132,8 +132,8 @@ std::string_view OutlookRiskLabel(float highestRiskCode) noexcept {
 }
 
 void RunOutlookPass(const common::RunSettings& settings, const map::Projection& projection,
-                    platform::Machine& machine) {
-  CurrentFile current(kCurrentOutlookFile, machine.diag);
+                    platform::Machine& machine, CurrentFileSet* currentFiles) {
+  CurrentFile current(kCurrentOutlookFile, machine.diag, currentFiles);
   float highestRisk = kNoRisk;
 
   const int year = common::FullYear(ParseNumber(settings.beginYearText));

@@ -36,8 +36,8 @@ std::string WatchYearText(int fullYear) {
 }
 
 void RunWatchPass(const common::RunSettings& settings, const map::Projection& projection,
-                  platform::Machine& machine) {
-  CurrentFile current(kCurrentWatchFile, machine.diag);
+                  platform::Machine& machine, CurrentFileSet* currentFiles) {
+  CurrentFile current(kCurrentWatchFile, machine.diag, currentFiles);
 
   const int firstYear = common::FullYear(common::ParseNumber(settings.beginYearText));
   const int lastYear = common::FullYear(common::ParseNumber(settings.endYearText));

@@ -18,6 +18,8 @@ class Projection;
 
 namespace sm::watches {
 
+class CurrentFileSet;
+
 /// The year as the watch pass shows it on the status row while it reads that year's file:
 /// the last two digits, a leading zero kept ("90" for 1990, "05" for 2005). A year outside
 /// 1950-2049 is written in full.
@@ -32,8 +34,9 @@ namespace sm::watches {
 /// text that is not a two-digit year reads no file and is reported once. A missing or
 /// unreadable yearly file is reported and skipped. A record whose orientation code is not
 /// 0, 1 or 2 is drawn as code 0 and reported once per pass.
+/// With currentFiles, CURWATCH.TXT goes to that set instead of in place at once.
 void RunWatchPass(const common::RunSettings& settings, const map::Projection& projection,
-                  platform::Machine& machine);
+                  platform::Machine& machine, CurrentFileSet* currentFiles = nullptr);
 
 /// Draws the outlook areas of the begin date issued at the OTLK= time, copies their header
 /// lines to "CUROTLK.TXT" and writes the risk label.
@@ -41,10 +44,12 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
 /// Only the begin year's file is read: dataDirectory + "ACS" + the full begin year. An area
 /// header of another year than the begin year is skipped like a header that does not match.
 /// A missing or unreadable file is reported; the label then reads "OTLK N/A".
+/// With currentFiles, CUROTLK.TXT goes to that set instead of in place at once.
 void RunOutlookPass(const common::RunSettings& settings, const map::Projection& projection,
-                    platform::Machine& machine);
+                    platform::Machine& machine, CurrentFileSet* currentFiles = nullptr);
 
 /// Creates a current file empty, replacing any earlier one of the same name in any case.
-void CreateEmptyCurrentFile(std::string_view name, platform::Diagnostics& diag);
+/// With set, the empty file goes to that set instead.
+void CreateEmptyCurrentFile(std::string_view name, platform::Diagnostics& diag, CurrentFileSet* set = nullptr);
 
 }  // namespace sm::watches

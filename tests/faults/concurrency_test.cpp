@@ -92,6 +92,16 @@ class Concurrency : public ::testing::Test {
     WriteFile(dir / "data" / "SVR1990", records);
   }
 
+  // Many watches of 05/20/90 and an outlook area of that day and the next, for the current files.
+  static void AddWatchesAndOutlook(const fs::path& dir) {
+    std::string watches;
+    for (int i = 0; i < 100000; ++i) watches += WatchLine(i) + "\r\n";
+    WriteFile(dir / "data" / "WW1990", watches);
+    WriteFile(dir / "data" / "ACS1990", " 6  AC 90 05 20      0700  remarks\r\n3500  097003600  097003600  09600\r\n"
+                                        " 7  AC 90 05 21      0700  remarks\r\n3400  097003500  097003500  09600\r\n"
+                                        " 6  AC 90 05 22      0700  remarks\r\n");
+  }
+
   std::vector<std::string> StormapArgs(const std::string& commandLine, const std::string& tag) const {
     return {"--no-window", "--png", (m_out / (tag + ".png")).string(), "--", commandLine};
   }
@@ -127,6 +137,11 @@ TEST_F(Concurrency, TwoAtOnceLeaveWhatOneAfterTheOtherLeaves) {
       {"two runs saving one image", SM_STORMAP_EXE, StormapArgs(std::string(kPeriod) + " 1 MAPSAVE=OLD", "a"),
        StormapArgs(std::string(kPeriod) + " 2 MAPSAVE=OLD", "b"), "images",
        {"OLD.BP0", "OLD.BP1", "OLD.BP2", "OLD.BP3", "OLD.ATT"}, true, kImagePairs},
+      // The one run's outlook area of 05/21 and no watch, its watch pass done while the other
+      // draws its many watches of 05/20 (after its outlook area of that day).
+      {"two runs writing the current files", SM_STORMAP_EXE, StormapArgs("052190 1200 052290 1200 OKC 1 WT WS X OTLK=0700", "a"),
+       StormapArgs(std::string(kPeriod) + " 1 WT WS X OTLK=0700", "b"), ".", {"CURWATCH.TXT", "CUROTLK.TXT"}, true,
+       kPairs},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -136,6 +151,7 @@ TEST_F(Concurrency, TwoAtOnceLeaveWhatOneAfterTheOtherLeaves) {
       WriteFile(dir / "hail.csv", DatabaseCsv(3000, true, 1));
       // The imports start from an empty data directory.
       if (c.exe == SM_IMPORT_EXE) fs::remove(dir / "data" / "SVR1990");
+      if (c.directory == ".") AddWatchesAndOutlook(dir.Path());
     };
     // One after the other, in both orders.
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> serial;
