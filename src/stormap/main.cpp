@@ -15,16 +15,20 @@ namespace {
 // instead of with its message.
 constexpr std::size_t kStackTaken = 512 * 1024;
 
-[[gnu::noinline]] void TakeStack() {
-  // Only well within the stack the system allows: a smaller one is left to grow as it must.
-  rlimit limit{};
-  const bool roomy = ::getrlimit(RLIMIT_STACK, &limit) == 0 &&
-                     (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 4 * kStackTaken);
-  if (!roomy) return;
+// Its frame is the stack taken, made only when called.
+[[gnu::noinline]] void TouchStack() {
   char stack[kStackTaken];
   volatile char* const page = stack;
   for (std::size_t i = kStackTaken; i >= 4096; i -= 4096) page[i - 1] = 0;  // nearest page first
   page[0] = 0;
+}
+
+void TakeStack() {
+  // Only well within the stack the system allows: a smaller one is left to grow as it must.
+  rlimit limit{};
+  const bool roomy = ::getrlimit(RLIMIT_STACK, &limit) == 0 &&
+                     (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 4 * kStackTaken);
+  if (roomy) TouchStack();
 }
 
 }  // namespace

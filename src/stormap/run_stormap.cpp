@@ -95,7 +95,9 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
       return kExitUsage;
     }
   }
-  platform::Machine machine("stormap", options);
+  // Kept on the heap: its screen alone is 300 KiB, more than a small stack holds.
+  const auto heldMachine = std::make_unique<platform::Machine>("stormap", options);
+  platform::Machine& machine = *heldMachine;
   platform::Screen& screen = machine.screen;
   // Made here, so that a run that ends before its map says that it wrote no figure.
   std::optional<figure::FigureWriter> figureWriter;

@@ -224,6 +224,26 @@ TEST_F(StormapFaults, MemoryRunningOutAnywhereEndsTheRunWithItsMessage) {
   ::unsetenv("STORMAP_THREADS");
 }
 
+TEST_F(StormapFaults, ASmallStackDrawsTheSameMap) {
+  // The address sanitizer's own use of the stack is no measure of the program's.
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs a larger stack";
+  WriteReports();
+  const auto roomy = Run({kPeriod});
+  ASSERT_EQ(roomy.exitCode, 0) << roomy.err;
+  const std::string map = test::ReadFile(m_out / "map.png");
+  for (const char* kilobytes : {"64", "256"}) {
+    SCOPED_TRACE(std::string(kilobytes) + " KiB of stack");
+    fs::remove(m_out / "map.png");
+    const auto result = test::RunUnderFault(
+        "/bin/sh", {"-c", std::string("ulimit -s ") + kilobytes + " && exec \"$0\" \"$@\"", SM_STORMAP_EXE,
+                    "--no-window", "--png", (m_out / "map.png").string(), kPeriod},
+        m_dir.Path(), m_out.Path(), {});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, roomy.err);
+    EXPECT_TRUE(test::ReadFile(m_out / "map.png") == map);
+  }
+}
+
 TEST_F(StormapFaults, DiskFullWhileSavingAnImageKeepsTheOldImage) {
   WriteOldImage();
   // Room for the small files, not for a 38407-byte plane file.
