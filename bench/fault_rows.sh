@@ -164,3 +164,55 @@ d="$work/esc"; install "$d"
 printf '%s\r\n\033[2J\033]0;X\a\r\n 1 \r\n' "$period 1" >"$d/images/OLD.ATT"
 raw=$(cd "$d" && "$stormap" "${headless[@]}" -- "052090 1200 052190 1200 MAPLOAD=OLD" 2>/dev/null | grep -c $'\033')
 echo "row 11 .ATT station of escape sequences: $raw lines of standard output hold a raw escape"
+
+# 9: an outline file of 60 MB (6,000 features, each with 10 KB of other numbers) and one line
+# of 3.6 million points, under a 256 MB address space: how each run ended, and its peak.
+python3 - "$work/many.json" "$work/one.json" <<'EOF2'
+import sys
+values = ",".join(["0"] * 5001)
+with open(sys.argv[1], "w") as f:
+    f.write('{"type":"FeatureCollection","features":[')
+    f.write(",".join('{"type":"Feature","properties":{"name":"F%d","values":[%s]},"geometry":{"type":"LineString","coordinates":[[-97.5,35.25],[-97.5,35.3]]}}' % (i, values) for i in range(6000)))
+    f.write("]}")
+points = "".join("[-97.5%d,35.2%d]," % (i % 10, i % 7) for i in range(1000))
+with open(sys.argv[2], "w") as f:
+    f.write('{"type":"Feature","geometry":{"type":"LineString","coordinates":[' + points * 3600 + '[-97.5,35.25]]}}')
+EOF2
+for f in many one; do
+  end=$( (ulimit -v 262144; /usr/bin/time -f "peak %M KB" "$import" outlines --output "$work/maps-$f" --states "$work/$f.json" 2>&1 >/dev/null; echo "exit $?") |
+    grep -E "^peak|^exit|out of memory|terminate|Abort" | sed 's/stormap-import: //' | tr '\n' ' ')
+  echo "row 9  outline file $f.json under 256 MB: $end"
+done
+
+# 12: a yearly report file of random bytes: lines of standard error that say it holds no records.
+d="$work/noise"; install "$d"
+head -c 5000 /dev/urandom >"$d/data/SVR1990"
+said=$(cd "$d" && "$stormap" "${headless[@]}" -- "$period 1" 2>&1 >/dev/null | grep -c "holds no report records")
+echo "row 12 a yearly report file of random bytes: $said lines say it holds no report records"
+
+# Current files: two runs at once in one installation (the one with many watches and an
+# outlook area of 05/20, the other with an outlook area of 05/21 and no watch).
+d="$work/current"; install "$d"
+python3 - "$d/data/WW1990" <<'EOF2'
+import sys
+def put(w, col, text):
+    w = w.ljust(col - 1 + len(text)); return w[:col - 1] + text + w[col - 1 + len(text):]
+with open(sys.argv[1], "w", newline="") as f:
+    for i in range(100000):
+        w = ""
+        for col, t in [(1, " 1"), (4, str(100 + i % 900)), (8, "90"), (11, "05"), (14, "20"), (17, "1500"), (22, "1500"),
+                       (27, "2100"), (32, "12"), (36, "3530"), (41, "09730"), (47, "3536"), (52, "09720"), (57, "0"), (58, "  4"), (66, "ZZ")]:
+            w = put(w, col, t)
+        f.write(w + "\r\n")
+EOF2
+printf ' 6  AC 90 05 20      0700  remarks\r\n3500  097003600  097003600  09600\r\n 7  AC 90 05 21      0700  remarks\r\n3400  097003500  097003500  09600\r\n 6  AC 90 05 22      0700  remarks\r\n' >"$d/data/ACS1990"
+bad=0
+for i in $(seq "$repeats"); do
+  (cd "$d" && "$stormap" "${headless[@]}" -- "$period 1 WT WS X OTLK=0700" >/dev/null 2>&1) &
+  (cd "$d" && "$stormap" "${headless[@]}" -- "052190 1200 052290 1200 OKC 1 WT WS X OTLK=0700" >/dev/null 2>&1) &
+  wait
+  watches=$(wc -c <"$d/CURWATCH.TXT")
+  risk=$(head -c 2 "$d/CUROTLK.TXT")
+  { [ "$watches" -gt 0 ] && [ "$risk" = " 7" ]; } || { [ "$watches" -eq 0 ] && [ "$risk" = " 6" ]; } && bad=$((bad + 1))
+done
+echo "current files: two runs at once: $bad of $repeats left the CURWATCH.TXT of one and the CUROTLK.TXT of the other"

@@ -259,8 +259,9 @@ TEST_F(HostileFiles, FilesWithoutLineEndsAndFalseSizesAreReadInBoundedMemory) {
 // Outline files are read without a parse tree of the whole: a file of many features is held
 // one feature at a time, and an outline larger than memory is told, not an abort.
 TEST_F(HostileFiles, OutlineFilesAreReadOneOutlineAtATime) {
-  // About 60 MB either way, written piece by piece.
-  constexpr int kFeatures = 6000;
+  // About 60 MB either way, written piece by piece; the sanitized build, which holds no
+  // memory limit and reads far slower, reads a twentieth of the features.
+  constexpr int kFeatures = kAddressSanitizer ? 300 : 6000;
   {
     std::ofstream many(m_dir / "many.json", std::ios::binary);
     many << R"({"type":"FeatureCollection","features":[)";
@@ -287,7 +288,7 @@ TEST_F(HostileFiles, OutlineFilesAreReadOneOutlineAtATime) {
     bool bounded;  // held under the peak of every bounded reader
   };
   const Case kCases[] = {
-      {"6,000 features, each with 10 KB of other numbers", "many.json", 0, "no county outlines given", true},
+      {"features each with 10 KB of other numbers", "many.json", 0, "no county outlines given", true},
       {"one line of 3.6 million points", "one.json", 1,
        "one.json: out of memory while reading it: an outline in it is larger than the memory this import may use", false},
   };
@@ -302,7 +303,8 @@ TEST_F(HostileFiles, OutlineFilesAreReadOneOutlineAtATime) {
       EXPECT_LT(result.peakKb, kLargestPeakKb) << "peak memory in KiB";
     }
   }
-  EXPECT_THAT(ReadFile(m_dir / "maps" / "PCMAP.DAT"), HasSubstr("F5999\r\n2\r\n35.25,97.50\r\n35.30,97.50\r\n"));
+  EXPECT_THAT(ReadFile(m_dir / "maps" / "PCMAP.DAT"),
+              HasSubstr("F" + std::to_string(kFeatures - 1) + "\r\n2\r\n35.25,97.50\r\n35.30,97.50\r\n"));
 }
 
 // A product line of any length is read in one pass and no stack: lines far longer than any
