@@ -299,9 +299,12 @@ int RunMapshow(int argc, const char* const* argv) {
     }
     return RunViewer(state, machine, options.dwellSeconds);
   } catch (const std::bad_alloc&) {
+    machine.Abandon();
     std::cerr << "mapshow: out of memory: the viewer ends\n";
     return kExitFailure;
   } catch (const std::exception& e) {
+    // A failure is its one line: no picture of the screen as the failure left it.
+    machine.Abandon();
     std::cerr << "mapshow: " << Printable(e.what()) << '\n';
     return kExitFailure;
   }

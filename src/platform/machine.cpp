@@ -160,4 +160,9 @@ void Machine::Finish() {
   if (m_printer) m_printer->Finish();
 }
 
+void Machine::Abandon() {
+  m_everGraphics = false;
+  Finish();
+}
+
 }  // namespace sm::platform

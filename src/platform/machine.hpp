@@ -63,6 +63,9 @@ class Machine {
   /// or PROGRAM.PNG in the working directory when no window showed it), finishes the printer.
   /// Called once; the destructor calls it if nobody did.
   void Finish();
+  /// Ends the program's use of the machine after a failure: the window closes and no final
+  /// picture is written (the screen shows no finished picture); the printer is finished.
+  void Abandon();
 
  private:
   std::string m_program;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "platform/build_info.hpp"
@@ -24,6 +25,15 @@ constexpr const char* kMapshow = "mapshow";
 }  // namespace
 
 std::string VersionText(const std::string& program) { return program + " " + std::string(kVersion); }
+
+std::string RangeCheck(const std::string& input, double lowest, double highest) {
+  double value = 0;
+  const bool number = CLI::detail::lexical_cast(input, value);
+  if (number && value >= lowest && value <= highest) return {};
+  std::ostringstream text;
+  text << "Value " << input << (number ? " not in range " : " is no number from ") << lowest << " to " << highest;
+  return text.str();
+}
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program, PlatformOptions& options) {
   CLI::App app{program + ": the options below come first; everything after them (or after a lone --) is the " +
@@ -66,7 +76,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
                    "Seconds each image of a slide show stays on the screen, 0 to 86400 (a key ends the wait; 0: none; "
                    "default 1)")
         ->type_name("SECONDS")
-        ->check(CLI::Range(0.0, kLongestDwellSeconds).description(""));
+        ->check(CLI::Validator([](std::string& input) { return RangeCheck(input, 0.0, kLongestDwellSeconds); }, ""));
   }
   std::string figure, figureSize, figureLegend;
   if (program == kStormap) {

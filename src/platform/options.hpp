@@ -46,4 +46,9 @@ constexpr double kLongestDwellSeconds = 86400.0;
 /// "PROGRAM VERSION", what --version prints (every program of the project has the same version).
 [[nodiscard]] std::string VersionText(const std::string& program);
 
+/// Checks an option's value against an inclusive range: empty when input is a number from
+/// lowest to highest, else the message ("Value 99999 not in range 0 to 86400"), the bounds
+/// written as short as they are (0, 86400, 0.01).
+[[nodiscard]] std::string RangeCheck(const std::string& input, double lowest, double highest);
+
 }  // namespace sm::platform

@@ -329,20 +329,20 @@ TEST_F(HostileFiles, ProductLinesOfAnyLengthAreParsedInOnePass) {
   const std::vector<std::string> watches = {"watches", "--data", "import", "--month", "2019-05", "SAW.txt"};
   const Case kCases[] = {
       {"an outlook line of 2,900 points", {"outlooks", "--data", "import", "PTS.txt"}, "PTS.txt", outlook,
-       "1 products: 1 outlooks with 1 areas, 0 not used"},
+       "1 product: 1 outlook with 1 area, 0 not used"},
       {"a watch line of 30 KB", watches, "SAW.txt",
        saw + watchLine + std::string(30000, ' ') + "X\nAXIS..65 STATUTE MILES NORTH AND SOUTH OF LINE..\n" + axisEnds + corners,
-       "1 products: 1 watches"},
+       "1 product: 1 watch, "},
       {"an AXIS line of 100 KB of blanks", watches, "SAW.txt",
        saw + watchLine + "\nAXIS.." + std::string(100000, ' ') + "65 STATUTE MILES NORTH AND SOUTH OF LINE..\n" + axisEnds + corners,
-       "1 products: 1 watches"},
+       "1 product: 1 watch, "},
       {"an AXIS line of 100 KB of blanks before its side words", watches, "SAW.txt",
        saw + watchLine + "\nAXIS..65 STATUTE MILES" + std::string(100000, ' ') + "NORTH AND SOUTH" + std::string(100000, ' ') +
            "OF LINE..\n" + axisEnds + corners,
-       "1 products: 1 watches"},
+       "1 product: 1 watch, "},
       {"a valid time after 100 KB of blanks and digits", watches, "SAW.txt",
        saw + "WW 503 SEVERE TSTM NE SD " + std::string(50000, '1') + std::string(50000, ' ') + "100335Z - 100900Z\n" + corners,
-       "1 products: 1 watches"},
+       "1 product: 1 watch, "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -388,7 +388,7 @@ TEST_F(HostileFiles, ValuesAtTheEndsOfTheirRangesAreHeldAndTextIsShownEscaped) {
       {"a time of colons", Program::Importer, kImportArgs, "in.csv",
        header + "1,1990,5,20,1990-05-20,15::,3,OK,40,1,2,0,0,0,0,35.5,-97.5,0,0,1,10\n"
                 "2,1990,5,20,1990-05-20,15:30:00,3,OK,40,1,2,0,0,0,0,35.5,-97.5,0,0,1,10\n",
-       0, "in.csv: 2 rows, 1 records, 1 rows not used", "in.csv:2: time \"15::\" is not hh:mm:ss"},
+       0, "in.csv: 2 rows, 1 record, 1 row not used", "in.csv:2: time \"15::\" is not hh:mm:ss"},
       {"a header of another kind of file", Program::Importer, kImportArgs, "in.csv",
        "Date,Location,Remarks\n1990-05-20,Norman,hail\n", 1, "", "in.csv:1: unknown header \"Date,Location,Remarks\""},
       {"an attribute file naming a station of terminal commands", Program::Stormap, {"052090 1200 052190 1200 MAPLOAD=OLD"},

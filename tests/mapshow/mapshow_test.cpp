@@ -417,10 +417,18 @@ TEST_F(Viewer, Failures) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("keys ") + c.keys + " line " + c.commandLine[0]);
+    fs::remove(m_dir / "final.png");
     const test::RunResult result = Run(c.keys, c.commandLine);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, HasSubstr(c.message));
+    // The failure is all that is told and all that happens: no picture of the screen it left.
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_FALSE(fs::exists(m_dir / "final.png"));
   }
+  // Without --png, no MAPSHOW.PNG either.
+  const test::RunResult bare = test::RunProgram(SM_MAPSHOW_EXE, {"--no-window", "SGL=NOPE"}, m_dir.Path());
+  EXPECT_EQ(bare.exitCode, 1);
+  EXPECT_EQ(bare.err, "mapshow: maps/NOPE.BP0: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(m_dir / "MAPSHOW.PNG"));
   // A list item that is reached only later does no harm before.
   const test::RunResult early = Run("", {"GAP"});
   EXPECT_EQ(early.exitCode, 0) << early.err;
@@ -462,6 +470,12 @@ TEST_F(Viewer, UsageErrors) {
   const test::RunResult badOption = test::RunProgram(SM_MAPSHOW_EXE, {"--bogus", "three"}, m_dir.Path());
   EXPECT_EQ(badOption.exitCode, 2);
 
+  // The dwell's range in whole seconds, as the help gives it.
+  for (const char* dwell : {"99999", "-1"}) {
+    const test::RunResult badDwell = test::RunProgram(SM_MAPSHOW_EXE, {"--dwell", dwell, "three", "LOOP"}, m_dir.Path());
+    EXPECT_EQ(badDwell.exitCode, 2);
+    EXPECT_THAT(badDwell.err, HasSubstr(std::string("--dwell: Value ") + dwell + " not in range 0 to 86400"));
+  }
   const test::RunResult badKeys = Run("{NOPE}", {"three"});
   EXPECT_EQ(badKeys.exitCode, 2);
   EXPECT_THAT(badKeys.err, HasSubstr("{NOPE}"));

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/test_support.hpp"
@@ -80,7 +81,7 @@ TEST(StormapImport, QuietKeepsOnlyFailures) {
   const test::RunResult loud = Import({"reports", "--data", "loud", "1955_hail.csv"}, dir.Path());
   EXPECT_EQ(loud.exitCode, 0);
   EXPECT_THAT(loud.err, HasSubstr("latitude 98.58"));
-  EXPECT_THAT(loud.out, HasSubstr("SVR1955: 1 records"));
+  EXPECT_THAT(loud.out, HasSubstr("SVR1955: 1 record (1 new, 0 already there, 0 kept from earlier imports; 0 replaced or superseded); TORN1955: 0 records\n"));
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--quiet", "reports", "--data", "q1", "1955_hail.csv"},
                                                std::vector<std::string>{"reports", "--quiet", "--data", "q2", "1955_hail.csv"}}) {
     const test::RunResult quiet = Import(args, dir.Path());
@@ -162,7 +163,7 @@ TEST(StormapImport, AReleaseReplacesTheOneBeforeItAndAnExcerptOnlyWhatItHolds) {
   };
   const Case kCases[] = {
       {"release N+1 over N leaves exactly N+1", {{n}, {n1}}, "1:1/3 1:3/0",
-       "SVR2018: 1 database records of an earlier import are not in this one and were removed"},
+       "SVR2018: 1 database record of an earlier import is not in this one and was removed"},
       {"daily reports first, then the releases", {{dailyT, dailyH}, {n}, {n1}}, "1:1/3 6:-/0 1:3/0", ""},
       {"the releases, then daily reports", {{n}, {n1}, {dailyT, dailyH}}, "1:1/3 6:-/0 1:3/0", ""},
       {"all in one import", {{n, dailyT, n1, dailyH}}, "1:1/3 6:-/0 1:3/0", ""},
@@ -190,6 +191,106 @@ TEST(StormapImport, AReleaseReplacesTheOneBeforeItAndAnExcerptOnlyWhatItHolds) {
       EXPECT_EQ(test::ReadFile(data / "SVR2018"), test::ReadFile(dir / "data1/SVR2018")) << "whatever the order";
     }
   }
+}
+
+// The summaries count in the singular for one, and their parts add up: each record written is
+// new, already there or kept from earlier imports; what was removed or left out follows.
+TEST(StormapImport, SummariesCountOneInTheSingularAndAddUp) {
+  test::TempDir dir;
+  const std::string header = "om,yr,mo,dy,date,time,tz,st,stf,stn,mag,inj,fat,loss,closs,slat,slon,elat,elon,len,wid,ns,sn,sg,f1,f2,f3,f4,fc\n";
+  auto row = [](int om, int injuries) {
+    return std::to_string(om) + ",2018,06,15,2018-06-15,16:25:00,3,OK,40,0,1," + std::to_string(injuries) +
+           ",0,0,0,35.10,-97.20,35.20,-97.10,5,50,1,1,1,27,0,0,0,0\n";
+  };
+  test::WriteFile(dir / "n_torn.csv", header + row(1, 2));
+  test::WriteFile(dir / "n1_torn.csv", header + row(1, 3));
+  test::WriteFile(dir / "180615_rpts_hail.csv", "Time,Size,Location,County,State,Lat,Lon,Comments\n2230,175,X,CLEVELAND,OK,35.10,-97.20,(OUN)\n");
+  test::WriteFile(dir / "180615_rpts_torn.csv", "Time,F_Scale,Location,County,State,Lat,Lon,Comments\n2225,UNK,X,CLEVELAND,OK,35.10,-97.20,(OUN)\n");
+  struct Step {
+    std::vector<std::string> inputs;
+    const char* summary;  // the last line of standard output
+  };
+  // One data directory through the steps, in order.
+  const Step kSteps[] = {
+      {{"n_torn.csv"}, "SVR2018: 1 record (1 new, 0 already there, 0 kept from earlier imports; 0 replaced or superseded); "
+                       "TORN2018: 1 record\n"},
+      {{"180615_rpts_hail.csv"}, "SVR2018: 2 records (1 new, 0 already there, 1 kept from earlier imports; 0 replaced or "
+                                 "superseded); TORN2018: 1 record\n"},
+      {{"180615_rpts_hail.csv", "180615_rpts_torn.csv"},
+       "SVR2018: 2 records (0 new, 1 already there, 1 kept from earlier imports; 0 replaced or superseded, 1 daily report "
+       "left out: the database holds its year); TORN2018: 1 record\n"},
+      {{"n1_torn.csv"}, "SVR2018: 2 records (1 new, 0 already there, 1 kept from earlier imports; 1 replaced or "
+                        "superseded); TORN2018: 1 record\n"},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.inputs.back());
+    std::vector<std::string> args{"reports", "--data", "data"};
+    args.insert(args.end(), step.inputs.begin(), step.inputs.end());
+    const test::RunResult run = Import(args, dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_GE(run.out.size(), std::string(step.summary).size());
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), step.summary);
+    EXPECT_THAT(run.out, HasSubstr(step.inputs.back() + ": 1 row, 1 record, 0 rows not used\n"));
+  }
+}
+
+// A watch that replaces one that is not there is imported and counted once, as a watch; the
+// replacement is told apart, and ends the earlier watch once that one is there.
+TEST(StormapImport, AReplacementIsCountedBesideItsWatch) {
+  test::TempDir dir;
+  const std::string saw =
+      "WWUS30 KWNS 210917\nSAW3\nSPC AWW 210917\nWW 153 SEVERE TSTM OK TX 210915Z - 211700Z\n"
+      "AXIS..60 STATUTE MILES EITHER SIDE OF LINE..\n20WNW DHT/DALHART TX/ - 35S CQB/CHANDLER OK/\n\n"
+      "REPLACES WW 152..OK TX\n\nLAT...LON 36990273 36069666 34349697 35270302\n";
+  std::string earlier = saw;
+  earlier.replace(earlier.find("WW 153"), 6, "WW 152");
+  earlier.replace(earlier.find("REPLACES"), 22, "");
+  for (const char* issue : {"210917", "210917Z", "210915Z"}) {
+    for (std::size_t at = earlier.find(issue); at != std::string::npos; at = earlier.find(issue)) earlier.replace(at, 4, "2105");
+  }
+  test::WriteFile(dir / "SAW-replaces.txt", saw);
+  test::WriteFile(dir / "SAW-earlier.txt", earlier);
+  const test::RunResult alone = Import({"watches", "--data", "a", "--month", "2019-05", "SAW-replaces.txt"}, dir.Path());
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  EXPECT_EQ(alone.out, "1 product: 1 watch, 0 cancellations applied, 0 not used; 1 replacement: 0 earlier watches ended, 1 not found\n");
+  EXPECT_THAT(alone.err, HasSubstr("SAW-replaces.txt: WW 153 replaces WW 152, which is neither imported nor in the watch files: "
+                                   "no watch ended early (WW 153 is imported)\n"));
+  const std::string alonesFile = test::ReadFile(dir / "a/WW2019");
+  EXPECT_EQ(std::count(alonesFile.begin(), alonesFile.end(), '\n'), 1);
+  const test::RunResult both =
+      Import({"watches", "--data", "b", "--month", "2019-05", "SAW-earlier.txt", "SAW-replaces.txt"}, dir.Path());
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  EXPECT_EQ(both.out, "2 products: 2 watches, 0 cancellations applied, 0 not used; 1 replacement: 1 earlier watch ended, 0 not found\n");
+  // WW 152 (issued 0517Z) ends early at WW 153's start, 0915Z: 0315 CST in columns 62-65.
+  const std::string file = test::ReadFile(dir / "b/WW2019");
+  ASSERT_EQ(file.substr(0, 20), " 2 152 19 05 20 2317");
+  EXPECT_EQ(file.substr(61, 4), "0315");
+}
+
+// A station list that only looks up the axis stations: its unused rows are one counting line,
+// each of them a line of its own with --verbose.
+TEST(StormapImport, UnusedRowsOfALookupListAreCountedInOneLine) {
+  test::TempDir dir;
+  test::WriteFile(dir / "SAW3.txt",
+                  "WWUS30 KWNS 100329\nSAW3\nSPC AWW 100329\nWW 503 SEVERE TSTM NE SD 100335Z - 100900Z\n"
+                  "LAT...LON 42970252 43889841 42009841 41090252\n");
+  test::WriteFile(dir / "airports.csv",
+                  "iata,name,city,state,country,latitude,longitude\n11IS,A,B,IL,USA,41.0,-88.0\n22IS,A,B,IL,USA,41.0,-88.0\n"
+                  "OKC,Will Rogers,Oklahoma City,OK,USA,35.39,-97.60\n33IS,A,B,IL,USA,41.0,-88.0\n");
+  const std::vector<std::string> args{"watches", "--data", "d", "--month", "2019-05", "--stations", "airports.csv", "SAW3.txt"};
+  const test::RunResult counted = Import(args, dir.Path());
+  ASSERT_EQ(counted.exitCode, 0) << counted.err;
+  EXPECT_EQ(counted.err, "stormap-import: airports.csv: 3 rows not used for the station lookup (the first, line 2: no "
+                         "three-character identifier (\"11IS\", ICAO \"\")); --verbose names each\n");
+  std::vector<std::string> verbose = args;
+  verbose.insert(verbose.begin() + 1, "--verbose");
+  const test::RunResult named = Import(verbose, dir.Path());
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(std::count(named.err.begin(), named.err.end(), '\n'), 3);
+  EXPECT_THAT(named.err, HasSubstr("airports.csv:5: no three-character identifier (\"33IS\""));
+  std::vector<std::string> quiet = args;
+  quiet.insert(quiet.begin(), "--quiet");
+  EXPECT_EQ(Import(quiet, dir.Path()).err, "");
 }
 
 TEST(StormapImport, AnInstallationFromOwnOutlinesDrawsAMap) {

@@ -243,7 +243,7 @@ TEST_F(RealTornadoDatabase, ReleasesAndDailyReportsInAnyOrderLeaveEachReportOnce
     }
     // Release N+1 over release N in a later import says what it removed.
     if (o < 3) {
-      EXPECT_THAT(messages, HasSubstr("SVR2018: 1 database records of an earlier import are not in this one and were removed"));
+      EXPECT_THAT(messages, HasSubstr("SVR2018: 1 database record of an earlier import is not in this one and was removed"));
     }
     results.push_back(DataFiles(data));
   }

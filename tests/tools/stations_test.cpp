@@ -163,7 +163,7 @@ TEST(ReadStationList, ReadsTheThreeListLayouts) {
   ASSERT_EQ(csv.size(), 1U);
   EXPECT_EQ(csv[0].identifier, "00M");
   EXPECT_THAT(messages.str(), HasSubstr("airports.csv:3: no three-character identifier (\"11IS\""));
-  EXPECT_THAT(messages.str(), HasSubstr("stations.txt: 1 stations outside the United States and Canada left out"));
+  EXPECT_THAT(messages.str(), HasSubstr("stations.txt: 1 station outside the United States and Canada left out"));
 }
 
 TEST(StationFile, EveryStationOfTheRealListsIsFound) {

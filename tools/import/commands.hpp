@@ -35,6 +35,7 @@ struct WatchesCommand {
   std::vector<std::string> stations;  ///< station lists for the axis end points
   std::string month;                ///< YYYY-MM of the products (they carry day and time only)
   bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
+  bool verbose = false;             ///< --verbose: every row of the station lists that is not used, one line each
 };
 int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& err);
 

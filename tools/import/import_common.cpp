@@ -46,6 +46,10 @@ void Reporter::Adjust(std::string_view file, long line, std::string_view what) {
 
 void Reporter::Note(std::string_view text) { Emit(std::string(text)); }
 
+std::string Counted(long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 long long MinutesOf(const DateTime& t) noexcept {
   return static_cast<long long>(DaysFromCivil(t.year, t.month, t.day)) * 1440 + t.hour * 60 + t.minute;
 }

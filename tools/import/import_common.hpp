@@ -170,6 +170,10 @@ void CompleteYearFiles(const std::string& svrPath);
 /// memory a sentence that says so (and that the files not yet replaced are as they were).
 [[nodiscard]] std::string FailureText(const std::exception& e);
 
+/// A count and its noun, singular for exactly one: Counted(1, "row", "rows") is "1 row",
+/// Counted(2, "watch", "watches") "2 watches".
+[[nodiscard]] std::string Counted(long count, std::string_view one, std::string_view many);
+
 /// Joins a directory and a file name with one '/' (no separator added to an empty dir).
 [[nodiscard]] std::string JoinPath(std::string_view dir, std::string_view name);
 

@@ -37,13 +37,13 @@ int RunOutlines(const OutlinesCommand& command, std::ostream& out, std::ostream&
     const std::string pcmap = PcMapText(states.borders, command.simplifyDegrees);
     WriteWholeFile(JoinPath(command.outputDir, "PCMAP.DAT"), pcmap);
     WriteWholeFile(JoinPath(command.outputDir, "STANDARD.MAP"), StandardMapText(states.borders));
-    out << "PCMAP.DAT and STANDARD.MAP: " << states.borders.size() << " border lines\n";
+    out << "PCMAP.DAT and STANDARD.MAP: " << Counted(static_cast<long>(states.borders.size()), "border line", "border lines") << "\n";
 
     const std::string sectionsDir = command.sectionsDir.empty() ? JoinPath(command.outputDir, "GRAPHIC") : command.sectionsDir;
     if (!command.counties.empty()) {
       const Outlines counties = ReadOutlines(command.counties, "counties", "states");
       WriteWholeFile(JoinPath(command.outputDir, "CNTYMAP.DAT"), CountyMapText(counties.rings));
-      out << "CNTYMAP.DAT: " << counties.rings.size() << " county outlines\n";
+      out << "CNTYMAP.DAT: " << Counted(static_cast<long>(counties.rings.size()), "county outline", "county outlines") << "\n";
       WriteSections(sectionsDir, SectionFiles(counties.borders, kSegmentStateBorder, kSegmentCountyBorder), "_PB.GRF", out);
     } else {
       if (!command.quiet) {

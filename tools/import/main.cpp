@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
                          "and time")
       ->required()
       ->type_name("YYYY-MM");
+  watchesCmd->add_flag("--verbose", watches.verbose,
+                       "name every row of the station lists that is not used (else one line counts them)");
   watchesCmd->add_option("inputs", watches.inputs, "SAW product files")->required()->type_name("FILE");
 
   OutlooksCommand outlooks;
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   outlinesCmd->add_option("--roads", outlines.roads, "a GeoJSON of road lines for the road sections")->type_name("FILE");
   outlinesCmd->add_option("--simplify", outlines.simplifyDegrees, "tolerance in degrees of the simplified PCMAP.DAT")->capture_default_str()
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(CLI::Validator([](std::string& input) { return sm::platform::RangeCheck(input, 0.0, 1.0); }, "FLOAT in [0 - 1]"));
 
   InstallationCommand configure;
   CLI::App* configureCmd = app.add_subcommand("configure", "PCCARTO.DAT and stormap.cfg of an installation");

@@ -13,7 +13,8 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& out, std::ostream&
     LockDataDirectory(command.dataDir, err);
     Reporter reporter(command.quiet ? nullptr : &err);
     const OutlookImportSummary s = ImportOutlooks(command.dataDir, command.inputs, command.allDays, reporter);
-    out << s.products << " products: " << s.outlooks << " outlooks with " << s.areas << " areas, " << s.skipped << " not used\n";
+    out << Counted(s.products, "product", "products") << ": " << Counted(s.outlooks, "outlook", "outlooks") << " with "
+        << Counted(s.areas, "area", "areas") << ", " << s.skipped << " not used\n";
     return 0;
   } catch (const std::exception& e) {
     err << "stormap-import: " << FailureText(e) << '\n';

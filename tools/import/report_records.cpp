@@ -243,8 +243,17 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       summary.year = year;
       const std::set<std::string> after(merged.begin(), merged.end());
       std::set<DatabaseKey> keptKeys;
+      std::set<std::string_view> imported;
+      for (const ReportBatch& b : yearBatches) imported.insert(b.records.begin(), b.records.end());
+      // Each record written was new, imported again, or kept from before without being imported.
       for (const std::string& r : after) {
-        summary.added += before.count(r) == 0 ? 1 : 0;
+        if (before.count(r) == 0) {
+          ++summary.added;
+        } else if (imported.count(r) != 0) {
+          ++summary.unchanged;
+        } else {
+          ++summary.kept;
+        }
         if (SourceOf(r) == ReportSource::kDatabase) keptKeys.insert(DatabaseKeyOf(r));
       }
       for (const std::string& r : before) {
@@ -271,7 +280,6 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       }
       for (const ReportBatch& b : yearBatches) {
         for (const std::string& r : b.records) {
-          summary.unchanged += before.count(r) != 0 ? 1 : 0;
           summary.supersededDaily += b.source == ReportSource::kDaily && after.count(r) == 0 ? 1 : 0;
         }
       }

@@ -126,9 +126,11 @@ struct YearFileSummary {
   int year = 0;
   long severeRecords = 0;   ///< records of the SVR file written
   long tornadoRecords = 0;  ///< records of the TORN file written
+  // added + unchanged + kept is severeRecords: every record written is one of the three.
   long added = 0;           ///< records that were not there before
-  long removed = 0;         ///< records that were there before and were replaced or superseded
   long unchanged = 0;       ///< imported records that were there already, byte for byte
+  long kept = 0;            ///< records of earlier imports that this import does not hold, kept
+  long removed = 0;         ///< records that were there before and were replaced or superseded
   /// Database records of earlier imports that the new release does not hold at all (no
   /// record of the same kind and database number): withdrawn, or numbered anew; removed.
   long withdrawn = 0;

@@ -37,7 +37,8 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
       recordsRead += batch.records.size();
       batches.push_back(std::move(batch));
       wholeTracks += s.wholeTrackRows;
-      out << name << ": " << s.rows << " rows, " << s.records << " records, " << s.skipped << " rows not used\n";
+      out << name << ": " << Counted(s.rows, "row", "rows") << ", " << Counted(s.records, "record", "records") << ", "
+          << Counted(s.skipped, "row", "rows") << " not used\n";
     };
     for (const std::string& input : command.inputs) {
       // Running out of memory is told with the file that was being read.
@@ -64,26 +65,34 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
           }
         }
       } catch (const std::bad_alloc&) {
-        throw ImportError(input + ": out of memory while importing it (" + std::to_string(recordsRead) +
-                          " records read so far); nothing was written");
+        throw ImportError(input + ": out of memory while importing it (" +
+                        Counted(static_cast<long>(recordsRead), "record", "records") + " read so far); nothing was written");
       }
     }
     if (wholeTracks > 0) {
-      out << wholeTracks << " whole-track rows of multi-state tornadoes left out: their state segments are imported\n";
+      out << Counted(wholeTracks, "whole-track row", "whole-track rows")
+          << " of multi-state tornadoes left out: their state segments are imported\n";
     }
     for (const YearFileSummary& y : MergeIntoYearFiles(command.dataDir, batches)) {
-      out << YearFileName("SVR", y.year) << ": " << y.severeRecords << " records (" << y.added << " new, " << y.removed
-          << " replaced or superseded, " << y.unchanged << " already there";
-      if (y.supersededDaily > 0) out << ", " << y.supersededDaily << " daily reports left out: the database holds their year";
-      out << "); " << YearFileName("TORN", y.year) << ": " << y.tornadoRecords << " records\n";
+      // The parts before the semicolon add up to the records written; what follows it was not written.
+      out << YearFileName("SVR", y.year) << ": " << Counted(y.severeRecords, "record", "records") << " (" << y.added << " new, "
+          << y.unchanged << " already there, " << y.kept << " kept from earlier imports; " << y.removed
+          << " replaced or superseded";
+      if (y.supersededDaily > 0) {
+        out << ", " << Counted(y.supersededDaily, "daily report", "daily reports") << " left out: the database holds "
+            << (y.supersededDaily == 1 ? "its" : "their") << " year";
+      }
+      out << "); " << YearFileName("TORN", y.year) << ": " << Counted(y.tornadoRecords, "record", "records") << "\n";
       if (y.withdrawn > 0) {
-        reporter.Note(YearFileName("SVR", y.year) + ": " + std::to_string(y.withdrawn) +
-                      " database records of an earlier import are not in this one and were removed (a database file "
-                      "stands for the whole years it holds; give --excerpt for a file that holds only some reports)");
+        const bool one = y.withdrawn == 1;
+        reporter.Note(YearFileName("SVR", y.year) + ": " + Counted(y.withdrawn, "database record", "database records") +
+                      " of an earlier import " + (one ? "is" : "are") + " not in this one and " + (one ? "was" : "were") +
+                      " removed (a database file stands for the whole years it holds; give --excerpt for a file that "
+                      "holds only some reports)");
       }
       if (y.notInExcerpt > 0) {
-        reporter.Note(YearFileName("SVR", y.year) + ": " + std::to_string(y.notInExcerpt) +
-                      " database records of earlier imports are not in the excerpt; kept");
+        reporter.Note(YearFileName("SVR", y.year) + ": " + Counted(y.notInExcerpt, "database record", "database records") +
+                      " of earlier imports " + (y.notInExcerpt == 1 ? "is" : "are") + " not in the excerpt; kept");
       }
     }
     return 0;

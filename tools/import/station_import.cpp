@@ -216,7 +216,7 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
     out.push_back(s);
   }
   if (otherCountries > 0) {
-    reporter.Note(file + ": " + std::to_string(otherCountries) + " stations outside the United States and Canada left out");
+    reporter.Note(file + ": " + Counted(otherCountries, "station", "stations") + " outside the United States and Canada left out");
   }
   return out;
 }

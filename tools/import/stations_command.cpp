@@ -13,17 +13,20 @@ int RunStations(const StationsCommand& command, std::ostream& out, std::ostream&
     std::vector<Station> all;
     for (const std::string& input : command.inputs) {
       std::vector<Station> list = ReadStationList(input, reporter);
-      out << input << ": " << list.size() << " stations\n";
+      out << input << ": " << Counted(static_cast<long>(list.size()), "station", "stations") << "\n";
       all.insert(all.end(), list.begin(), list.end());
     }
     if (!command.traffic.empty()) {
-      out << command.traffic << ": " << ApplyTraffic(command.traffic, all, reporter) << " stations ranked by their flights\n";
+      out << command.traffic << ": " << Counted(ApplyTraffic(command.traffic, all, reporter), "station", "stations")
+          << " ranked by their flights\n";
     }
     const StationLayout layout = LayOutStations(std::move(all), reporter);
     if (layout.placed.empty()) throw ImportError("no station could be placed; " + command.output + " not written");
     WriteWholeFile(command.output, layout.bytes);
-    out << command.output << ": " << layout.placed.size() << " stations in " << layout.bytes.size() / 16 << " records ("
-        << layout.fillers << " filler records); " << layout.unplaced << " stations found no room\n";
+    out << command.output << ": " << Counted(static_cast<long>(layout.placed.size()), "station", "stations") << " in "
+        << Counted(static_cast<long>(layout.bytes.size() / 16), "record", "records") << " ("
+        << Counted(layout.fillers, "filler record", "filler records") << "); "
+        << Counted(layout.unplaced, "station", "stations") << " found no room\n";
     return 0;
   } catch (const std::exception& e) {
     err << "stormap-import: " << FailureText(e) << '\n';

@@ -491,6 +491,7 @@ WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<s
     DateTime when;  // CST
     std::string file;
     bool cancellation;
+    int by = 0;  // the watch that replaces it
   };
   std::vector<Ending> endings;
   for (const std::string& input : inputs) {
@@ -517,7 +518,10 @@ WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<s
     all[KeyOf(record)] = record;
     dirty.insert(f->year);
     ++summary.watches;
-    if (p->replaces) endings.push_back({*p->replaces, AddMinutes(p->start, kCstMinusUtcMinutes), file, false});
+    if (p->replaces) {
+      endings.push_back({*p->replaces, AddMinutes(p->start, kCstMinusUtcMinutes), file, false, p->number});
+      ++summary.replacements;
+    }
   }
   for (const Ending& e : endings) {
     LoadYear(dataDir, e.when.year, all, loaded);
@@ -532,8 +536,15 @@ WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<s
     }
     const std::string what = e.cancellation ? "cancellation" : "replacement";
     if (target == nullptr) {
-      reporter.Skip(e.file, 0, what + " of WW " + std::to_string(e.number) + ": that watch is neither imported nor in the watch files");
-      ++summary.skipped;
+      if (e.cancellation) {
+        reporter.Skip(e.file, 0, "cancellation of WW " + std::to_string(e.number) + ": that watch is neither imported nor in the watch files");
+        ++summary.skipped;
+      } else {
+        // The new watch is imported all the same: only the early end of the old one is missing.
+        reporter.Note(e.file + ": WW " + std::to_string(e.by) + " replaces WW " + std::to_string(e.number) +
+                      ", which is neither imported nor in the watch files: no watch ended early (WW " +
+                      std::to_string(e.by) + " is imported)");
+      }
       continue;
     }
     int hhmm = Hhmm(e.when);
@@ -543,7 +554,7 @@ WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<s
     }
     target->earlyEnd = hhmm;
     dirty.insert(target->year);
-    if (e.cancellation) ++summary.cancellations;
+    ++(e.cancellation ? summary.cancellations : summary.replacementsApplied);
   }
   for (const int y : dirty) WriteYear(dataDir, y, all);
   return summary;

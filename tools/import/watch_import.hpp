@@ -74,12 +74,15 @@ struct WatchFields {
 [[nodiscard]] std::optional<WatchFields> WatchRecordOf(const SawProduct& product, const StationIndex& stations,
                                                        const std::string& file, Reporter& reporter);
 
-/// What an import of watch products did.
+/// What an import of watch products did. Each product is one of watches, cancellations and
+/// skipped; a watch that replaces another is also one of the replacements.
 struct WatchImportSummary {
   long products = 0;
   long watches = 0;
-  long cancellations = 0;   ///< applied as early end times
-  long skipped = 0;
+  long cancellations = 0;        ///< applied as early end times
+  long skipped = 0;              ///< products not used (a cancellation whose watch is not found among them)
+  long replacements = 0;         ///< imported watches that replace an earlier one
+  long replacementsApplied = 0;  ///< of those, the earlier watch found and ended at the new one's start
 };
 
 /// Imports SAW files into the yearly watch files WW<year> of dataDir (merging with what

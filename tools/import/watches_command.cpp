@@ -22,11 +22,42 @@ int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& e
     }
     Reporter reporter(command.quiet ? nullptr : &err);
     StationIndex stations;
-    for (const std::string& list : command.stations) stations.Add(ReadStationList(list, reporter));
+    for (const std::string& list : command.stations) {
+      // A list here only looks up the axis stations: its rows that are no station matter to
+      // the watches only as a count, told in one line (--verbose names each).
+      Reporter listNotes(command.quiet || !command.verbose ? nullptr : &err);
+      stations.Add(ReadStationList(list, listNotes));
+      if (command.quiet || command.verbose) continue;
+      const std::vector<std::string>& notes = listNotes.Messages();
+      const std::string prefix = BaseName(list) + ":";
+      long rows = 0;
+      const std::string* first = nullptr;
+      for (const std::string& note : notes) {
+        // A row's note starts "file:line:"; other notes (counts already) are told as they are.
+        const bool row = note.rfind(prefix, 0) == 0 && note.size() > prefix.size() && product::DigitsAt(note, prefix.size(), 1);
+        if (!row) {
+          err << "stormap-import: " << note << '\n';
+          continue;
+        }
+        if (first == nullptr) first = &note;
+        ++rows;
+      }
+      if (first != nullptr) {
+        err << "stormap-import: " << BaseName(list) << ": " << Counted(rows, "row", "rows")
+            << " not used for the station lookup (the first, line " << first->substr(prefix.size())
+            << "); --verbose names each\n";
+      }
+    }
     const WatchImportSummary s =
         ImportWatches(command.dataDir, command.inputs, stations, year, monthNumber, reporter);
-    out << s.products << " products: " << s.watches << " watches, " << s.cancellations << " cancellations applied, "
-        << s.skipped << " not used\n";
+    out << Counted(s.products, "product", "products") << ": " << Counted(s.watches, "watch", "watches") << ", "
+        << Counted(s.cancellations, "cancellation", "cancellations") << " applied, " << s.skipped << " not used";
+    if (s.replacements > 0) {
+      out << "; " << Counted(s.replacements, "replacement", "replacements") << ": "
+          << Counted(s.replacementsApplied, "earlier watch", "earlier watches") << " ended, "
+          << s.replacements - s.replacementsApplied << " not found";
+    }
+    out << "\n";
     return 0;
   } catch (const std::exception& e) {
     err << "stormap-import: " << FailureText(e) << '\n';
