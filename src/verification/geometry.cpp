@@ -30,23 +30,37 @@ double SquaredDistance(PlanePoint a, PlanePoint b, PlanePoint p, double& along) 
 
 }  // namespace
 
-bool RingContains(std::span<const PlanePoint> ring, PlanePoint p, double tolerance) noexcept {
+bool RingContains(std::span<const PlanePoint> ring, PlanePoint p, double tolerance, FillRule rule) noexcept {
   const std::size_t n = ring.size();
   if (n == 0) return false;
   const double tolerance2 = tolerance * tolerance;
   bool inside = false;
+  int winding = 0;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const PlanePoint a = ring[j], b = ring[i];
     double along = 0;
     if (SquaredDistance(a, b, p, along) <= tolerance2) return true;
-    // Even-odd crossing count of a ray from p towards +x; each edge counts once by the
-    // half-open rule on y, so a ray through a vertex is not counted twice.
+    // The crossings of a ray from p towards +x, counted even-odd and by their direction; each
+    // edge counts once by the half-open rule on y, so a ray through a vertex is not counted twice.
     if ((a.y > p.y) != (b.y > p.y)) {
       const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (x > p.x) inside = !inside;
+      if (x > p.x) {
+        inside = !inside;
+        winding += b.y > a.y ? 1 : -1;
+      }
     }
   }
-  return inside;
+  return rule == FillRule::EvenOdd ? inside : winding != 0;
+}
+
+double SquaredDistanceToLine(std::span<const PlanePoint> line, PlanePoint p) noexcept {
+  if (line.empty()) return std::numeric_limits<double>::infinity();
+  double best = (line[0].x - p.x) * (line[0].x - p.x) + (line[0].y - p.y) * (line[0].y - p.y);
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    double along = 0;
+    best = std::min(best, SquaredDistance(line[i - 1], line[i], p, along));
+  }
+  return best;
 }
 
 Containment RightOfOpenLine(std::span<const PlanePoint> line, PlanePoint p, double tolerance) noexcept {

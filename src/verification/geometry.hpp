@@ -17,11 +17,19 @@ struct PlanePoint {
 /// The answer of a containment test that may not be decidable.
 enum class Containment : std::uint8_t { Outside, Inside, Unknown };
 
+/// How a self-crossing ring is filled: by the even-odd rule, or wherever its outline winds
+/// round the point (as the figure fills an open line's area).
+enum class FillRule : std::uint8_t { EvenOdd, NonZero };
+
 /// True when p lies inside the closed ring or on its outline (within tolerance, in the plane's
 /// units). The ring's last point may repeat its first; either way the ring is closed. Rings of
 /// fewer than three distinct points contain only the points of their outline. Self-crossing
-/// rings follow the even-odd rule, as a fill of the outline would.
-[[nodiscard]] bool RingContains(std::span<const PlanePoint> ring, PlanePoint p, double tolerance) noexcept;
+/// rings follow the fill rule.
+[[nodiscard]] bool RingContains(std::span<const PlanePoint> ring, PlanePoint p, double tolerance,
+                                FillRule rule = FillRule::EvenOdd) noexcept;
+
+/// The squared distance from p to the nearest point of the line (infinite for no points).
+[[nodiscard]] double SquaredDistanceToLine(std::span<const PlanePoint> line, PlanePoint p) noexcept;
 
 /// For an area given as an open line with the area to its RIGHT as the line is followed (the
 /// outlook products' convention; the line's ends meet the national border, which is not

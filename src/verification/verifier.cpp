@@ -52,7 +52,7 @@ bool NearBox(const B& b, PlanePoint p) noexcept {
 
 std::string_view ClassWord(ReportClass c, int n) {
   switch (c) {
-    case ReportClass::Tornado: return n == 1 ? "tornado" : "tornadoes";
+    case ReportClass::Tornado: return n == 1 ? "tornado segment" : "tornado segments";
     case ReportClass::Hail: return "hail";
     case ReportClass::Wind: return "wind";
     case ReportClass::Other: break;
@@ -92,6 +92,7 @@ void Verifier::AddOutlookArea(const scene::OutlookAreaMark& mark) {
   }
   m_areaCategory.push_back(row);
   m_areas.push_back(std::move(area));
+  m_linesClosed = false;
 }
 
 void Verifier::AddWatch(const scene::WatchMark& mark) {
@@ -121,25 +122,75 @@ void Verifier::IndexWatches() {
   m_indexed = true;
 }
 
+void Verifier::CloseOpenLines() {
+  // The same frame for every line, as the figure takes it: it holds the map area and every
+  // point of every open line.
+  m_frame = geometry::MapFrame(m_mapArea.left, m_mapArea.top, m_mapArea.right, m_mapArea.bottom);
+  std::vector<std::vector<scene::Point>> lines(m_areas.size());
+  for (std::size_t i = 0; i < m_areas.size(); ++i) {
+    if (m_areas[i].closed) continue;
+    // Back to the single-precision screen points the line was drawn with: exact.
+    for (const PlanePoint& p : m_areas[i].path) lines[i].push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    geometry::GrowToHold(m_frame, lines[i]);
+  }
+  for (std::size_t i = 0; i < m_areas.size(); ++i) {
+    VerifiedOutlookArea& area = m_areas[i];
+    if (area.closed) continue;
+    area.region.clear();
+    for (const scene::Point& p : geometry::CloseAlongFrame(lines[i], m_frame)) area.region.push_back({p.x, p.y});
+    const auto b = BoundsOf(area.region);
+    m_areaBoxes[i] = {b.left, b.top, b.right, b.bottom};
+  }
+  m_linesClosed = true;
+}
+
 std::string Verifier::JudgeOutlook(PlanePoint p, ReportClass reportClass) {
+  if (!m_linesClosed) CloseOpenLines();
+  const bool inFrame = p.x >= m_frame.left && p.x <= m_frame.right && p.y >= m_frame.top && p.y <= m_frame.bottom;
   int bestInside = -2, bestUnknown = -2;
   std::size_t insideRow = 0;
-  for (std::size_t i = 0; i < m_areas.size(); ++i) {
-    const VerifiedOutlookArea& area = m_areas[i];
-    const int rank = m_categoryRanks[m_areaCategory[i]];
-    if (rank <= bestInside) continue;  // cannot raise the answer
-    Containment c = Containment::Outside;
-    if (area.closed) {
-      if (NearBox(m_areaBoxes[i], p) && RingContains(area.path, p, kOnOutlinePixels)) c = Containment::Inside;
-    } else {
-      c = RightOfOpenLine(area.path, p, kOnOutlinePixels);
-    }
-    if (c == Containment::Inside) {
+  auto take = [&](Containment c, std::size_t row) {
+    const int rank = m_categoryRanks[row];
+    if (c == Containment::Inside && rank > bestInside) {
       bestInside = rank;
-      insideRow = m_areaCategory[i];
+      insideRow = row;
     } else if (c == Containment::Unknown) {
       bestUnknown = std::max(bestUnknown, rank);
     }
+  };
+  // The open lines of a category together bound its area where the border does not: the
+  // nearest of them to the report tells its side.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t>& nearest = m_nearestLine;
+  std::vector<double>& distance = m_nearestDistance;
+  nearest.assign(m_categories.size(), kNone);
+  distance.assign(m_categories.size(), 0);
+  for (std::size_t i = 0; i < m_areas.size(); ++i) {
+    const VerifiedOutlookArea& area = m_areas[i];
+    const std::size_t row = m_areaCategory[i];
+    if (area.closed) {
+      if (m_categoryRanks[row] > bestInside && NearBox(m_areaBoxes[i], p) &&
+          RingContains(area.path, p, kOnOutlinePixels)) {
+        take(Containment::Inside, row);
+      }
+      continue;
+    }
+    const double d = SquaredDistanceToLine(area.path, p);
+    if (nearest[row] == kNone || d < distance[row]) {
+      nearest[row] = i;
+      distance[row] = d;
+    }
+  }
+  for (std::size_t row = 0; row < m_categories.size(); ++row) {
+    if (nearest[row] == kNone || m_categoryRanks[row] <= bestInside) continue;
+    const VerifiedOutlookArea& line = m_areas[nearest[row]];
+    Containment c = RightOfOpenLine(line.path, p, kOnOutlinePixels);
+    if (c == Containment::Unknown && !line.region.empty() && inFrame) {
+      // Nearest at an end, where the border takes over: the line's area closed along the
+      // map's frame, as the figure fills it, decides.
+      c = RingContains(line.region, p, kOnOutlinePixels, FillRule::NonZero) ? Containment::Inside : Containment::Outside;
+    }
+    take(c, row);
   }
   // An undecided area above the highest one that holds the report leaves the answer open.
   if (bestUnknown > bestInside) {
@@ -209,7 +260,7 @@ void Verifier::WriteSummary(std::ostream& out, std::string_view prefix, std::siz
   if (m_watches) {
     out << prefix << m_inAnyWatch.Total() << " of " << m_judged.Total()
         << " reports fell inside a watch in force (" << m_inAnyWatch.tornadoes << " of " << m_judged.tornadoes
-        << " tornadoes, " << m_inAnyWatch.hail << " of " << m_judged.hail << " hail, " << m_inAnyWatch.wind << " of "
+        << ' ' << ClassWord(ReportClass::Tornado, m_judged.tornadoes) << ", " << m_inAnyWatch.hail << " of " << m_judged.hail << " hail, " << m_inAnyWatch.wind << " of "
         << m_judged.wind << " wind)\n";
     std::size_t shown = 0;
     for (const VerifiedWatch& w : m_watchList) {

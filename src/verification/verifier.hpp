@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/frame.hpp"
 #include "verification/geometry.hpp"
 #include "verification/product_fields.hpp"
 #include "verification/report_fields.hpp"
@@ -54,6 +55,17 @@ struct VerifiedOutlookArea {
   OutlookFields fields;
   std::vector<PlanePoint> path;  ///< as drawn, screen pixels; a ring repeats its first point
   bool closed = false;
+  /// For an open line, once the first report is judged: the area it stands for, closed along
+  /// the map's frame as the figure fills it; empty when the line cannot close so.
+  std::vector<PlanePoint> region;
+};
+
+/// The run's map area in screen pixels, both corners included.
+struct MapArea {
+  int left = 1;
+  int top = 1;
+  int right = 639;
+  int bottom = 465;
 };
 
 /// One row of the table of reports per outlook category.
@@ -77,8 +89,15 @@ struct Verdict {
 /// report as it comes. Memory grows with the watches and areas, never with the reports.
 class Verifier {
  public:
-  /// watches: the run selects watches (WT, WS); outlook: it draws an outlook (OTLK=).
-  Verifier(bool watches, bool outlook) : m_watches(watches), m_outlook(outlook) {}
+  /// watches: the run selects watches (WT, WS); outlook: it draws an outlook (OTLK=). An
+  /// outlook area given as an open line holds what lies to the right of the line as it is
+  /// followed. The open lines of one category bound its area together (a line the product
+  /// breaks at the border comes as several): the side of the nearest of them to the report
+  /// decides, and where that nearest point is one of the line's ends, the line's area closed
+  /// along the frame round the map area and the run's open lines, as the figure fills it. The
+  /// answer is unknown there only beyond that frame or for a line that cannot be closed so.
+  Verifier(bool watches, bool outlook, MapArea mapArea = {})
+      : m_watches(watches), m_outlook(outlook), m_mapArea(mapArea) {}
 
   void AddOutlookArea(const scene::OutlookAreaMark& area);
   void AddWatch(const scene::WatchMark& watch);
@@ -107,6 +126,7 @@ class Verifier {
     double left, top, right, bottom;
   };
   void IndexWatches();
+  void CloseOpenLines();
   std::string JudgeOutlook(PlanePoint p, ReportClass reportClass);
 
   bool m_watches;
@@ -117,8 +137,13 @@ class Verifier {
   std::vector<std::size_t> m_byStart;
   std::int64_t m_longestMinutes = 0;
   bool m_indexed = false;
+  MapArea m_mapArea;
   std::vector<VerifiedOutlookArea> m_areas;
-  std::vector<Box> m_areaBoxes;
+  std::vector<Box> m_areaBoxes;  // of the ring, or of an open line's region once closed
+  geometry::Bounds m_frame{};    // what the open lines are closed along
+  bool m_linesClosed = false;
+  std::vector<std::size_t> m_nearestLine;  // per category, scratch of JudgeOutlook
+  std::vector<double> m_nearestDistance;
   // The categories of the areas in table order, and their counts.
   std::vector<CategoryRow> m_categories;
   std::vector<int> m_categoryRanks;

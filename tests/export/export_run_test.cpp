@@ -162,7 +162,7 @@ TEST(ExportRun, WatchesAndTheOutlookAreVerifiedByTheReports) {
       {7, "at watch 123's start, south of its box; south of the MDT line", "", "MDT"},
       {123456, "inside watch 123 while in force", "123", "SLGT"},
       {5, "on the south side of watch 123's box: the outline belongs to the box", "123", "SLGT"},
-      {8, "beyond the west end of the open MDT line: undecidable above SLGT", "", "UNKNOWN"},
+      {8, "west of the open MDT line's area, whose ends run straight to the map's frame", "", "SLGT"},
       {4, "inside both overlapping watches while both are in force", "123,124", "SLGT"},
       {9, "in the TSTM ring only, north of the MDT line", "", "TSTM"},
       {11, "inside watch 123 at its end time", "123", "SLGT"},
@@ -205,14 +205,14 @@ TEST(ExportRun, WatchesAndTheOutlookAreVerifiedByTheReports) {
   for (const ReadFeature& row : test::ReadFile(inst.dir / "v.gpkg", "outlook_categories")) {
     table.push_back(row.text.at("category") + "=" + row.text.at("reports"));
   }
-  EXPECT_EQ(table, (std::vector<std::string>{"MDT=1", "SLGT=7", "TSTM=1", "NONE=1", "UNKNOWN=1"}));
+  EXPECT_EQ(table, (std::vector<std::string>{"MDT=1", "SLGT=8", "TSTM=1", "NONE=1", "UNKNOWN=0"}));
 
   // The same summary on standard error, on lines of its own.
-  EXPECT_THAT(run.err, HasSubstr("stormap verification: 4 of 11 reports fell inside a watch in force (2 of 2 tornadoes, "
+  EXPECT_THAT(run.err, HasSubstr("stormap verification: 4 of 11 reports fell inside a watch in force (2 of 2 tornado segments, "
                                  "2 of 5 hail, 0 of 4 wind)\n"));
   EXPECT_THAT(run.err, HasSubstr("stormap verification: tornado watch 123, 1990-05-20 14:00 to 1990-05-20 20:00 CST: 2 "
-                                 "tornadoes, 2 hail, 0 wind; first report 60 minutes after the start\n"));
-  EXPECT_THAT(run.err, HasSubstr("stormap verification: outlook category SLGT: 7 reports (2 tornadoes, 3 hail, 2 wind)\n"));
+                                 "tornado segments, 2 hail, 0 wind; first report 60 minutes after the start\n"));
+  EXPECT_THAT(run.err, HasSubstr("stormap verification: outlook category SLGT: 8 reports (2 tornado segments, 4 hail, 2 wind)\n"));
 
   const std::vector<ReadFeature> areas = test::ReadFile(inst.dir / "v.gpkg", "outlook_areas");
   ASSERT_EQ(areas.size(), 3U);

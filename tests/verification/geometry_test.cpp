@@ -2,6 +2,7 @@
 // Containment in closed rings and on the right of open lines, in a plane whose y grows downward.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "verification/geometry.hpp"
@@ -86,6 +87,25 @@ TEST(RightOfOpenLine, RepeatedPointsMakeNoSegmentAndALoneOneDecidesNothing) {
   const std::vector<PlanePoint> lone = {{4, 4}, {4, 4}};
   EXPECT_EQ(RightOfOpenLine(lone, {4, 5}, kTolerance), Containment::Unknown);
   EXPECT_EQ(RightOfOpenLine({}, {4, 5}, kTolerance), Containment::Unknown);
+}
+
+TEST(RingContains, ASelfCrossingRingByEitherFillRule) {
+  // A figure eight whose loops run the same way round, and a ring that winds twice round its
+  // middle: even-odd leaves the twice-wound part out, non-zero winding holds it.
+  const std::vector<PlanePoint> twice = {{0, 0}, {10, 0}, {10, 10}, {2, 10}, {2, 2}, {8, 2}, {8, 8}, {0, 8}};
+  EXPECT_FALSE(RingContains(twice, {5, 5}, kTolerance, FillRule::EvenOdd));
+  EXPECT_TRUE(RingContains(twice, {5, 5}, kTolerance, FillRule::NonZero));
+  EXPECT_TRUE(RingContains(twice, {1, 1}, kTolerance, FillRule::NonZero));
+  EXPECT_FALSE(RingContains(twice, {12, 5}, kTolerance, FillRule::NonZero));
+}
+
+TEST(SquaredDistanceToLine, TheNearestPointOfAnySegment) {
+  const std::vector<PlanePoint> line = {{0, 0}, {10, 0}, {10, 10}};
+  EXPECT_EQ(SquaredDistanceToLine(line, {5, 3}), 9);
+  EXPECT_EQ(SquaredDistanceToLine(line, {13, 6}), 9);
+  EXPECT_EQ(SquaredDistanceToLine(line, {-3, -4}), 25);
+  EXPECT_EQ(SquaredDistanceToLine(std::vector<PlanePoint>{{1, 1}}, {4, 5}), 25);
+  EXPECT_TRUE(std::isinf(SquaredDistanceToLine({}, {0, 0})));
 }
 
 }  // namespace

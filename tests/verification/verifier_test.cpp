@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -106,10 +107,10 @@ TEST_F(WatchVerification, WatchesCountTheirReportsByKindAndTheLeadTimeToTheFirst
   std::ostringstream summary;
   verifier.WriteSummary(summary, "stormap verification: ", 2);
   EXPECT_EQ(summary.str(),
-            "stormap verification: 3 of 5 reports fell inside a watch in force (1 of 1 tornadoes, 1 of 3 hail, 1 of 1 wind)\n"
-            "stormap verification: tornado watch 123, 1990-04-30 14:00 to 1990-04-30 20:00 CST: 1 tornado, 1 hail, 1 "
+            "stormap verification: 3 of 5 reports fell inside a watch in force (1 of 1 tornado segment, 1 of 3 hail, 1 of 1 wind)\n"
+            "stormap verification: tornado watch 123, 1990-04-30 14:00 to 1990-04-30 20:00 CST: 1 tornado segment, 1 hail, 1 "
             "wind; first report 20 minutes after the start\n"
-            "stormap verification: tornado watch 124, 1990-04-30 16:00 to 1990-04-30 22:00 CST: 1 tornado, 0 hail, 1 "
+            "stormap verification: tornado watch 124, 1990-04-30 16:00 to 1990-04-30 22:00 CST: 1 tornado segment, 0 hail, 1 "
             "wind; first report 15 minutes after the start\n"
             "stormap verification: ... and 1 more watches, each in the export\n");
 }
@@ -163,7 +164,7 @@ TEST(OutlookVerification, AReportTakesTheHighestCategoryOfTheAreasHoldingIt) {
       {"outside every area, north of the MDT line", 500, 20, "NONE"},
       {"in TSTM only", 50, 50, "TSTM"},
       {"in SLGT only", 120, 120, "SLGT"},
-      {"beyond the end of the MDT line", 650, 250, "UNKNOWN"},
+      {"beyond the map's frame, past the east end of the MDT line", 650, 250, "UNKNOWN"},
       {"in ENH, north of (left of) the MDT line", 200, 170, "ENH"},
       {"in ENH, south of (right of) the MDT line", 200, 230, "MDT"},
       {"on the MDT line", 200, 200, "MDT"},
@@ -182,15 +183,81 @@ TEST(OutlookVerification, AReportTakesTheHighestCategoryOfTheAreasHoldingIt) {
 
   std::ostringstream summary;
   verifier.WriteSummary(summary, "P: ", 10);
-  EXPECT_THAT(summary.str(), HasSubstr("P: outlook category MDT: 2 reports (0 tornadoes, 2 hail, 0 wind)\n"));
-  EXPECT_THAT(summary.str(), HasSubstr("P: outlook category UNKNOWN: 1 report (0 tornadoes, 1 hail, 0 wind)\n"));
+  EXPECT_THAT(summary.str(), HasSubstr("P: outlook category MDT: 2 reports (0 tornado segments, 2 hail, 0 wind)\n"));
+  EXPECT_THAT(summary.str(), HasSubstr("P: outlook category UNKNOWN: 1 report (0 tornado segments, 1 hail, 0 wind)\n"));
 }
 
 TEST(OutlookVerification, AnUndecidedAreaBelowTheAnswerDoesNotMatter) {
-  Verifier verifier(false, true);
+  // A map area of 300 by 300: the report east of it is beyond the frame the TSTM line closes
+  // along, but inside the SLGT ring.
+  Verifier verifier(false, true, MapArea{1, 1, 300, 300});
   AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", {{0, 100}, {100, 100}}, false});
   AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", Square(0, 0, 400, 400), true});
-  EXPECT_EQ(Judge(verifier, 300, 50, "1200").verdict.category, "SLGT");
+  EXPECT_EQ(Judge(verifier, 350, 50, "1200").verdict.category, "SLGT");
+  EXPECT_EQ(Judge(verifier, 350, 350, "1200").verdict.category, "SLGT");
+}
+
+TEST(OutlookVerification, AnOpenLineHoldsItsRiskSideOutToTheMapsFrameAndNoMore) {
+  // On the whole screen's map (1,1)-(639,465): a TSTM line running north along the west, its
+  // area the east of it; a short SLGT line far off in the south-east, running east, its area
+  // the strip south of it down to the frame. Its nearest point to most of the map is one of
+  // its ends, which must not leave the rest of the map undecided.
+  Verifier verifier(false, true);
+  AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", {{100, 400}, {80, 50}}, false});
+  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", {{520, 420}, {560, 440}}, false});
+  struct Case {
+    const char* what;
+    float x, y;
+    const char* category;
+  };
+  const Case kCases[] = {
+      {"far from the short line, east of the long one", 450, 200, "TSTM"},
+      {"between the short line and the bottom of the frame", 540, 450, "SLGT"},
+      {"north of the short line", 540, 400, "TSTM"},
+      {"on the short line", 540, 430, "SLGT"},
+      {"west of the long line", 30, 200, "NONE"},
+      {"beyond the frame", 700, 200, "UNKNOWN"},
+      {"no position at all", std::nanf(""), 200, "UNKNOWN"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Judge(verifier, c.x, c.y, "1200").verdict.category, c.category);
+  }
+  // The regions, as the figure fills them, each within the frame round the map.
+  for (const VerifiedOutlookArea& area : verifier.OutlookAreas()) {
+    ASSERT_GE(area.region.size(), 4U) << area.fields.category;
+    for (const PlanePoint& p : area.region) {
+      EXPECT_TRUE(p.x >= 0 && p.x <= 640 && p.y >= 0 && p.y <= 466) << p.x << "," << p.y;
+    }
+  }
+}
+
+TEST(OutlookVerification, ALineThatCannotBeClosedIsUndecidedOnlyWhereItsEndIsNearest) {
+  // A SLGT line coiled round its first end, which cannot reach the frame either way without
+  // crossing the line: no area can be drawn for it. Beside a segment, the segment's side still
+  // decides; nearest its end, inside the TSTM ring, SLGT can be neither told nor ruled out.
+  Verifier verifier(false, true);
+  AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", Square(10, 10, 600, 400), true});
+  AddArea(verifier,
+          {" 6   1 14 05 06 0645 0700 SLGT", {{320, 233}, {320, 10}, {300, 10}, {300, 450}, {340, 450}, {340, 10}, {330, 10}, {330, 233}}, false});
+  EXPECT_EQ(Judge(verifier, 322, 236, "1200").verdict.category, "UNKNOWN");
+  EXPECT_TRUE(verifier.OutlookAreas()[1].region.empty());
+  EXPECT_EQ(Judge(verifier, 100, 100, "1200").verdict.category, "SLGT");  // west of the southward segment
+  EXPECT_EQ(Judge(verifier, 310, 100, "1200").verdict.category, "TSTM");  // east of it, left of the coil
+}
+
+TEST(OutlookVerification, TheLinesOfOneCategoryBoundItsAreaTogether) {
+  // One SLGT line broken by the border into two, as a product gives a coast: a short piece
+  // heading west-south-west near the bottom (whose area, closed along the frame, is all of the
+  // map above it) and a piece heading north-east then east; the SLGT area lies between them.
+  // A report far north is nearest the second piece and left of it, whatever the first one's
+  // closed area says.
+  Verifier verifier(false, true);
+  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", {{560, 440}, {500, 460}}, false});
+  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", {{440, 450}, {460, 400}, {560, 390}}, false});
+  EXPECT_EQ(Judge(verifier, 300, 100, "1200").verdict.category, "NONE");
+  EXPECT_EQ(Judge(verifier, 510, 420, "1200").verdict.category, "SLGT");
+  EXPECT_EQ(Judge(verifier, 600, 100, "1200").verdict.category, "NONE");
 }
 
 }  // namespace

@@ -313,7 +313,7 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   const bool watches = run.settings.watchKinds != -1;
   const bool outlook = run.settings.outlookTime != -1;
   m_grid = run.settings.countGrid == 1;
-  m_verifier.emplace(watches, outlook);
+  m_verifier.emplace(watches, outlook, verification::MapArea{run.clipLeft, run.clipTop, run.clipRight, run.clipBottom});
   m_reportColumns.emplace(m_grid, watches, outlook);
   for (PlannedLayer& plan : PlanLayers(m_format, m_target.filename().string(), watches, outlook)) {
     m_layers.push_back({std::move(plan), nullptr, nullptr, nullptr, {}});

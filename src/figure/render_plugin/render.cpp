@@ -20,10 +20,10 @@
 #include <system_error>
 #include <thread>
 
-#include "figure/detail/clip.hpp"
 #include "figure/detail/legend.hpp"
 #include "figure/detail/styles.hpp"
 #include "figure/figure.hpp"
+#include "geometry/frame.hpp"
 #include "platform/screen.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,7 +47,7 @@ void ReleaseGroupSource(cairo_t* cr) {
 #endif
 }
 
-using detail::Bounds;
+using geometry::Bounds;
 using detail::GridScale;
 using detail::LegendRow;
 using detail::LegendSymbol;
@@ -114,7 +114,7 @@ void LineTo(cairo_t* cr, const Point& p) { cairo_line_to(cr, p.x, p.y); }
 
 /// A segment added to the current path, cut to what can be drawn.
 void AddSegment(cairo_t* cr, const Point& a, const Point& b) {
-  if (const auto cut = detail::ClipSegment(a, b, detail::kDrawable)) {
+  if (const auto cut = geometry::ClipSegment(a, b, geometry::kDrawable)) {
     MoveTo(cr, cut->first);
     LineTo(cr, cut->second);
   }
@@ -129,7 +129,7 @@ void AddPolyline(cairo_t* cr, const std::vector<Point>& points) {
   }
   bool open = false;  // a subpath is running and ends at the previous point
   for (std::size_t i = 1; i < points.size(); ++i) {
-    const auto cut = detail::ClipSegment(points[i - 1], points[i], detail::kDrawable);
+    const auto cut = geometry::ClipSegment(points[i - 1], points[i], geometry::kDrawable);
     if (!cut) {
       open = false;
       continue;
@@ -140,7 +140,7 @@ void AddPolyline(cairo_t* cr, const std::vector<Point>& points) {
   }
 }
 
-bool Drawable(const Point& p) { return detail::Inside(p, detail::kDrawable); }
+bool Drawable(const Point& p) { return geometry::Inside(p, geometry::kDrawable); }
 
 void Stroke(cairo_t* cr, double width, cairo_line_cap_t cap, cairo_line_join_t join) {
   cairo_set_line_width(cr, width);
@@ -489,7 +489,7 @@ class Painter {
   }
 
   void Ellipse(const Point& centre, double rx, double ry) {
-    if (!Drawable(centre) || !(rx >= 0 && ry >= 0 && rx < detail::kDrawable.right && ry < detail::kDrawable.bottom)) {
+    if (!Drawable(centre) || !(rx >= 0 && ry >= 0 && rx < geometry::kDrawable.right && ry < geometry::kDrawable.bottom)) {
       return;
     }
     cairo_new_sub_path(m_cr);
@@ -530,27 +530,22 @@ class Painter {
     const RunFacts& run = m_marks.run;
     // The frame holds the map area and every point of the lines, so that each end can be
     // carried to it.
-    detail::Bounds frame{run.clipLeft - 1.0, run.clipTop - 1.0, run.clipRight + 1.0, run.clipBottom + 1.0};
+    geometry::Bounds frame = geometry::MapFrame(run.clipLeft, run.clipTop, run.clipRight, run.clipBottom);
     for (const AreaMark& a : areas) {
-      if (a.closed) continue;
-      for (const Point& p : a.path) {
-        if (!Drawable(p)) continue;
-        frame = {std::min<double>(frame.left, p.x - 1.0), std::min<double>(frame.top, p.y - 1.0),
-                 std::max<double>(frame.right, p.x + 1.0), std::max<double>(frame.bottom, p.y + 1.0)};
-      }
+      if (!a.closed) geometry::GrowToHold(frame, a.path);
     }
     std::vector<Fill> filled;
     for (const AreaMark& a : areas) {
       if (a.closed && a.path.size() >= 3) filled.push_back({a.category, a.path, nullptr});
       if (!a.closed) {
-        std::vector<Point> side = detail::CloseAlongFrame(a.path, frame);
+        std::vector<Point> side = geometry::CloseAlongFrame(a.path, frame);
         if (!side.empty()) filled.push_back({a.category, std::move(side), &a});
       }
     }
     std::stable_sort(filled.begin(), filled.end(),
                      [](const Fill& a, const Fill& b) { return a.category < b.category; });
     auto addRing = [this](const std::vector<Point>& corners) {
-      const std::vector<Point> ring = detail::ClipPolygon(corners, detail::kDrawable);
+      const std::vector<Point> ring = geometry::ClipPolygon(corners, geometry::kDrawable);
       if (ring.size() < 3) return;
       MoveTo(m_cr, ring[0]);
       for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
@@ -683,7 +678,7 @@ class Painter {
         any = true;
         if (vector) {
           AddSegment(m_cr, r.start, r.end);
-        } else if (const auto cut = detail::ClipSegment(r.start, r.end, detail::kDrawable)) {
+        } else if (const auto cut = geometry::ClipSegment(r.start, r.end, geometry::kDrawable)) {
           AddThickSegment(cut->first, cut->second, kTrackWidth);
         }
       });
@@ -831,7 +826,7 @@ class Painter {
       const Bounds box{place.x - kLegendInset, place.y - kLegendInset, place.x + width + kLegendInset,
                        place.y + height + kLegendInset};
       double marks = 0;
-      auto count = [&](const Point& p) { marks += detail::Inside(p, box) ? 1 : 0; };
+      auto count = [&](const Point& p) { marks += geometry::Inside(p, box) ? 1 : 0; };
       for (const ReportPlot& r : m_marks.reports) {
         count(r.start);
         if (!(r.end == r.start)) count(r.end);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Cutting lines and areas to a rectangle far around the screen before they are drawn: the
-// drawing library holds positions in fixed point, so a point projected far away (or no
-// number at all) must not reach it, while what lies on the screen stays exactly as it was.
+// Plane geometry of the drawn map, shared by what draws it and what judges by it. Cutting
+// lines and areas to a rectangle far around the screen before they are drawn: the drawing
+// library holds positions in fixed point, so a point projected far away (or no number at all)
+// must not reach it, while what lies on the screen stays exactly as it was. And the area an
+// open outlook line stands for, closed along the map's frame.
 #pragma once
 
 #include <optional>
@@ -10,7 +12,7 @@
 
 #include "scene/scene.hpp"
 
-namespace sm::figure::detail {
+namespace sm::geometry {
 
 using scene::Point;
 
@@ -27,6 +29,14 @@ struct Bounds {
 constexpr Bounds kDrawable = {-64000, -48000, 64000, 48000};
 
 [[nodiscard]] bool Inside(const Point& p, const Bounds& b) noexcept;
+
+/// The frame an open outlook line is closed along: the map area (left, top)-(right, bottom),
+/// both included, one pixel wider on every side, grown with GrowToHold to hold every drawable
+/// point of the run's open lines, so that each end can be carried to it.
+[[nodiscard]] Bounds MapFrame(int left, int top, int right, int bottom) noexcept;
+/// Grows the frame to hold each point of the line that lies within kDrawable, with a pixel to
+/// spare; points beyond it (or no number) are left out and keep the line from closing.
+void GrowToHold(Bounds& frame, const std::vector<Point>& line) noexcept;
 
 /// The part of the segment a-b inside b (Liang-Barsky), or nullopt when none of it is, or
 /// when an end is no finite number.
@@ -45,4 +55,4 @@ constexpr Bounds kDrawable = {-64000, -48000, 64000, 48000};
 /// cross the line or each other either way.
 [[nodiscard]] std::vector<Point> CloseAlongFrame(const std::vector<Point>& line, const Bounds& frame);
 
-}  // namespace sm::figure::detail
+}  // namespace sm::geometry

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Segments and polygons cut to a rectangle.
-#include "figure/detail/clip.hpp"
+#include "geometry/frame.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
-namespace sm::figure::detail {
+namespace sm::geometry {
 
 namespace {
 
@@ -160,6 +160,18 @@ bool Inside(const Point& p, const Bounds& b) noexcept {
   return p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
 }
 
+Bounds MapFrame(int left, int top, int right, int bottom) noexcept {
+  return {left - 1.0, top - 1.0, right + 1.0, bottom + 1.0};
+}
+
+void GrowToHold(Bounds& frame, const std::vector<Point>& line) noexcept {
+  for (const Point& p : line) {
+    if (!Finite(p) || !Inside(p, kDrawable)) continue;
+    frame = {std::min<double>(frame.left, p.x - 1.0), std::min<double>(frame.top, p.y - 1.0),
+             std::max<double>(frame.right, p.x + 1.0), std::max<double>(frame.bottom, p.y + 1.0)};
+  }
+}
+
 std::optional<std::pair<Point, Point>> ClipSegment(Point a, Point b, const Bounds& bounds) noexcept {
   if (!Finite(a) || !Finite(b)) return std::nullopt;
   if (Inside(a, bounds) && Inside(b, bounds)) return std::pair{a, b};
@@ -225,4 +237,4 @@ std::vector<Point> ClipPolygon(const std::vector<Point>& corners, const Bounds& 
   return polygon;
 }
 
-}  // namespace sm::figure::detail
+}  // namespace sm::geometry
