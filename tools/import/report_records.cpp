@@ -49,7 +49,7 @@ void ReadRecords(const std::string& path, std::vector<std::string>& out) {
   std::string bytes;
   if (!ReadFileIfPresent(path, bytes, kLargestYearFile)) return;
   if (bytes.size() % kReportRecordBytes != 0) {
-    throw ImportError(path + ": holds " + std::to_string(bytes.size()) + " bytes, not whole " +
+    throw ImportError(path + ": holds " + Counted(static_cast<long>(bytes.size()), "byte", "bytes") + ", not whole " +
                       std::to_string(kReportRecordBytes) + "-byte records; left unchanged");
   }
   for (std::size_t at = 0; at < bytes.size(); at += kReportRecordBytes) out.push_back(bytes.substr(at, kReportRecordBytes));

@@ -324,8 +324,8 @@ StationLayout LayOutStations(std::vector<Station> stations, Reporter& reporter) 
           if (pass == 0) {
             const std::string what = g == 0 ? std::string("identifiers that start with a digit") : std::string("letter ") + static_cast<char>('A' + g - 1);
             reporter.Skip(members[i]->source, 0,
-                          members[i]->identifier + ": no room left among the " + what + " (" + std::to_string(room) +
-                              " places, priority " + std::to_string(members[i]->priority) + ")");
+                          members[i]->identifier + ": no room left among the " + what + " (" + Counted(static_cast<long>(room), "place", "places") +
+                              ", priority " + std::to_string(members[i]->priority) + ")");
           }
           ++layout.unplaced;
         }

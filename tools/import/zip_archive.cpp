@@ -161,7 +161,7 @@ void ZipArchive::Read(const ZipMember& member, const std::function<void(std::str
   bool streamEnded = !deflated;
   auto deliver = [&](const char* data, std::size_t size) {
     // A file that unpacks to more than it declares is refused before the surplus is kept.
-    if (size > member.size - produced) throw ImportError(what + " holds more than its declared " + std::to_string(member.size) + " bytes");
+    if (size > member.size - produced) throw ImportError(what + " holds more than its declared " + Counted(static_cast<long>(member.size), "byte", "bytes"));
     produced += size;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
     take(std::string_view(data, size));
@@ -202,7 +202,8 @@ void ZipArchive::Read(const ZipMember& member, const std::function<void(std::str
     if (got == 0 && result != Z_STREAM_END) throw ImportError(m_path + ": damaged zip archive (deflate data)");
   }
   if (produced != member.size) {
-    throw ImportError(what + " holds " + std::to_string(produced) + " bytes, not its declared " + std::to_string(member.size));
+    throw ImportError(what + " holds " + Counted(static_cast<long>(produced), "byte", "bytes") + ", not its declared " +
+                      std::to_string(member.size));
   }
   if (crc != member.crc) throw ImportError(what + " fails its CRC check");
 }
