@@ -16,6 +16,11 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 }
 
+CurrentFileSet::CurrentFileSet(platform::Diagnostics& diag) : m_diag(diag) {
+  const std::filesystem::path member = platform::WritingPath(kCurrentWatchFile);
+  platform::CompleteLeftFileSet(platform::JournalBeside(member), platform::LockFileBeside(member), m_diag, "the current files");
+}
+
 void CurrentFileSet::Add(std::string_view name, std::string bytes) {
   for (auto& [added, contents] : m_files) {
     if (added == name) {

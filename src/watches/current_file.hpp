@@ -24,10 +24,11 @@ inline constexpr std::string_view kCurrentOutlookFile = "CUROTLK.TXT";
 /// The current files of one run, put in place together when the run's passes are done: a
 /// run killed at any moment leaves the files of one run, never one of each of two, and runs
 /// in one working directory take turns (a lock) to put theirs in place. A killed run's set
-/// is completed by the next run that puts its own in place.
+/// is completed at the start of the next run's passes.
 class CurrentFileSet {
  public:
-  explicit CurrentFileSet(platform::Diagnostics& diag) : m_diag(diag) {}
+  /// Completes first what a run killed while putting its set in place left.
+  explicit CurrentFileSet(platform::Diagnostics& diag);
 
   /// The whole contents of a current file, to be put in place by Commit.
   void Add(std::string_view name, std::string bytes);

@@ -18,6 +18,7 @@
 #include "faults/fault_run.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/file_set.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::test {
@@ -292,6 +293,48 @@ TEST_F(Concurrency, AKillAtAnyMomentLeavesTheOldSetOrTheNew) {
       const std::string which = WhichSet(SetOf(dir / c.directory, c.files), sets);
       EXPECT_THAT(which, ::testing::Not(HasSubstr("mixture"))) << which;
     }
+  }
+}
+
+// A run killed at any moment leaves the current files of one run: the old ones, or (once
+// the next run has begun, which completes what the killed one left) the new ones.
+TEST_F(Concurrency, AKilledRunLeavesTheCurrentFilesOfOneRun) {
+  TempDir dir;
+  MakeInstallation(dir.Path());
+  AddWatchesAndOutlook(dir.Path());
+  const std::vector<std::string> files = {"CURWATCH.TXT", "CUROTLK.TXT"};
+  const std::vector<std::string> before = StormapArgs("052190 1200 052290 1200 OKC 1 WT WS X OTLK=0700", "a");
+  const std::vector<std::string> killed = StormapArgs(std::string(kPeriod) + " 1 WT WS X OTLK=0700", "b");
+  auto make = [&](const std::vector<std::string>& args) {
+    const RunResult r = WaitProgram(StartProgram(SM_STORMAP_EXE, args, dir.Path(), m_out.Path(), "make"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  make(before);
+  const auto oldSet = SetOf(dir.Path(), files);
+  const auto start = std::chrono::steady_clock::now();
+  make(killed);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto newSet = SetOf(dir.Path(), files);
+  ASSERT_NE(oldSet, newSet);
+  const std::vector<std::pair<std::string, std::map<std::string, std::string>>> sets = {{"old", oldSet}, {"new", newSet}};
+  const fs::path member = dir / "CURWATCH.TXT";
+  std::mt19937 random(20261224);
+  std::uniform_real_distribution<double> moment(0.0, seconds);
+  for (int kill = 0; kill < kKills; ++kill) {
+    for (const auto& [name, bytes] : oldSet) WriteFile(dir / name, bytes);
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.front() == '.' && !name.ends_with(".lock")) fs::remove(entry.path());
+    }
+    const double killAt = moment(random);
+    SCOPED_TRACE("killed after " + std::to_string(killAt) + " s of " + std::to_string(seconds));
+    (void)WaitProgram(StartProgram(SM_STORMAP_EXE, killed, dir.Path(), m_out.Path(), "killed"), killAt);
+    // What the next run does first.
+    std::ostringstream unheard;
+    platform::Diagnostics quiet("", &unheard);
+    platform::CompleteLeftFileSet(platform::JournalBeside(member), platform::LockFileBeside(member), quiet, "");
+    const std::string which = WhichSet(SetOf(dir.Path(), files), sets);
+    EXPECT_THAT(which, ::testing::Not(HasSubstr("mixture"))) << which;
   }
 }
 
