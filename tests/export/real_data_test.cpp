@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The export of a real day, 27 April 2011, against the rows of the SPC's own tornado CSV.
+// Exports of real days: 27 April 2011 against the rows of the SPC's own tornado CSV, and the
+// outlook category of the tornadoes of 6 June 2010.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "export/export_fixture.hpp"
@@ -74,6 +76,47 @@ TEST(ExportRealData, TheOutbreakOf27April2011HoldsTheSpcRowsOfThatDay) {
   EXPECT_EQ(exported, whole);
   for (long number : segments) EXPECT_TRUE(std::binary_search(exported.begin(), exported.end(), number)) << number;
   EXPECT_EQ(test::PrintedTotals(sm::test::ReadFile(dir / "print.raw")).at("TORN"), static_cast<long>(exported.size()));
+#endif
+}
+
+// The outlook of 6 June 2010 (1300 UTC) holds several open lines: a SLGT line broken at the
+// Florida coast into a two-point piece and another, far from Indiana, and a TSTM line whose
+// loop runs round the dry Midwest. The Indiana tornado lies inside that loop, outside every
+// area; the Nebraska one inside the SLGT hook of the High Plains. Neither is undecided.
+TEST(ExportRealData, TheTornadoesOf6June2010TakeTheCategoryOfTheAreaAroundThem) {
+#ifndef SM_IMPORT_EXE
+  GTEST_SKIP() << "stormap-import is not built";
+#else
+  const fs::path shared = sm::test::SharedDataDir();
+  if (shared.empty()) GTEST_SKIP() << sm::test::SharedDataAbsent();
+  const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
+  if (!fs::exists(installation / "PCCARTO.DAT")) GTEST_SKIP() << "the default installation is not built";
+  sm::test::TempDir dir;
+  // The default installation's map and stations, with the real reports and outlook.
+  for (const fs::directory_entry& entry : fs::directory_iterator(installation)) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir.Path() / entry.path().filename());
+  }
+  for (const char* sub : {"data", "grids", "images"}) fs::create_directories(dir / sub);
+  const sm::test::RunResult reports = sm::test::RunProgram(
+      SM_IMPORT_EXE, {"--quiet", "reports", "--data", "data", (shared / "spc/database/1950-2022_torn.csv.zip").string()},
+      dir.Path());
+  ASSERT_EQ(reports.exitCode, 0) << reports.err;
+  const sm::test::RunResult outlook = sm::test::RunProgram(
+      SM_IMPORT_EXE, {"outlooks", "--data", "data", (shared / "spc/products/outlooks/PTSDY1_closed.txt").string()},
+      dir.Path());
+  ASSERT_EQ(outlook.exitCode, 0) << outlook.err;
+  const fs::path out = dir / "jun2010.gpkg";
+  const sm::test::RunResult run = sm::test::RunProgram(
+      SM_STORMAP_EXE,
+      {"--dir", dir.Path().string(), "--no-window", "--export", out.string(), "--",
+       "060610 0600 060710 0600 MSP 7 OTLK=0700 FSCALE"},
+      dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::map<long, std::string> category;
+  for (const test::ReadFeature& f : test::ReadFile(out, "tornadoes")) {
+    category[static_cast<long>(f.number.at("om"))] = f.text.at("outlook");
+  }
+  EXPECT_EQ(category, (std::map<long, std::string>{{577, "NONE"}, {578, "SLGT"}}));
 #endif
 }
 
