@@ -76,10 +76,12 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 100000));
   app.add_option("--connections", connections, "Connections served at once (default 64)")->check(CLI::Range(1, 4096));
   app.add_option("--time-limit", timeLimit, "Seconds a run may take before it is ended (default 20)")
-      ->check(CLI::Range(0.01, 3600.0));
+      ->check(CLI::Validator([](std::string& input) { return sm::platform::RangeCheck(input, 0.01, 3600.0); },
+                             "FLOAT in [0.01 - 3600]"));
   app.add_option("--client-timeout", clientTimeout,
                  "Seconds a client may take to send a request or to take an answer (default 10)")
-      ->check(CLI::Range(0.1, 3600.0));
+      ->check(CLI::Validator([](std::string& input) { return sm::platform::RangeCheck(input, 0.1, 3600.0); },
+                             "FLOAT in [0.1 - 3600]"));
   app.set_version_flag("--version", sm::platform::VersionText("stormap-web"), "Print the version, then end");
   app.add_option("--work", work, "Where the runs' private directories are made (default: $TMPDIR, else /tmp)")->type_name("DIR");
   try {
