@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,14 @@ inline __m128i Paeth8(__m128i a, __m128i b, __m128i c) {
 
 // The filter libpng's own choice among all five gives row, with prev the row above.
 int ChooseFilter(const unsigned char* row, const unsigned char* prev, std::size_t bytes) {
+  // A row like the one above (most of a map's rows) filters to nothing by Up. None is as
+  // little, and comes first, only when the row is all zero; Sub cannot be less than None then.
+  if (std::memcmp(row, prev, bytes) == 0) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+      if (row[i] != 0) return PNG_FILTER_UP;
+    }
+    return PNG_FILTER_NONE;
+  }
   unsigned sums[5] = {0, 0, 0, 0, 0};
   // The first pixel has nothing to its left.
   const std::size_t first = bytes < kBytesPerPixel ? bytes : kBytesPerPixel;
@@ -152,8 +161,10 @@ void Warn(png_structp, png_const_charp) {}
 constexpr const char* kNoMemory = "png_image_write_: out of memory";
 
 // The PNG of the picture into writing.bytes; false with writing.error on failure. Only plain
-// data lives across the jump back from a failure.
-bool Encode(const unsigned char* rgb, int width, int height, Writing& writing) {
+// data lives across the jump back from a failure. rowAt(y) gives row y, its bytes left as they
+// are until row y + 2 is asked for.
+template <typename RowAt>
+bool Encode(const RowAt& rowAt, int width, int height, Writing& writing) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, Fail, Warn);
   if (png == nullptr) {
     std::snprintf(writing.error, sizeof writing.error, "%s", kNoMemory);
@@ -181,7 +192,7 @@ bool Encode(const unsigned char* rgb, int width, int height, Writing& writing) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
   const unsigned char* prev = nullptr;
   for (int y = 0; y < height; ++y) {
-    const unsigned char* row = rgb + static_cast<std::size_t>(y) * rowBytes;
+    const unsigned char* row = rowAt(y);
     // libpng sets up the rows for its filters on the first row: that one it filters itself.
     if (y > 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, ChooseFilter(row, prev, rowBytes));
     png_write_row(png, row);
@@ -192,27 +203,42 @@ bool Encode(const unsigned char* rgb, int width, int height, Writing& writing) {
   return true;
 }
 
-}  // namespace
-
-bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error,
-                 NameLookup lookup) {
+template <typename RowAt>
+bool WritePng(const RowAt& rowAt, int width, int height, std::string_view name, std::string& error,
+              NameLookup lookup) {
   png_image image{};
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
   Writing writing;
   writing.bytes.reserve(PNG_IMAGE_PNG_SIZE_MAX(image));
-  if (!Encode(rgb, width, height, writing)) {
+  if (!Encode(rowAt, width, height, writing)) {
     error = writing.error;
     return false;
   }
   return ReplaceFileContents(name, writing.bytes, error, lookup);
 }
 
+}  // namespace
+
+bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error,
+                 NameLookup lookup) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
+  return WritePng([&](int y) { return rgb + static_cast<std::size_t>(y) * rowBytes; }, width, height, name, error,
+                  lookup);
+}
+
 bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error, NameLookup lookup) {
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3);
-  screen.DisplayedRgb(rgb.data());
-  return WriteRgbPng(rgb.data(), Screen::kWidth, Screen::kHeight, name, error, lookup);
+  // The rows are coloured one at a time into two rows that take turns: the row above stays for
+  // the filters, and the picture is never held whole.
+  constexpr std::size_t kRowBytes = static_cast<std::size_t>(Screen::kWidth) * kBytesPerPixel;
+  std::vector<unsigned char> rows(2 * kRowBytes);
+  auto rowAt = [&](int y) {
+    unsigned char* row = rows.data() + static_cast<std::size_t>(y % 2) * kRowBytes;
+    screen.DisplayedRgbRows(y, 1, row);
+    return static_cast<const unsigned char*>(row);
+  };
+  return WritePng(rowAt, Screen::kWidth, Screen::kHeight, name, error, lookup);
 }
 
 }  // namespace sm::platform

@@ -85,7 +85,9 @@ class Screen {
 
   /// The displayed screen: 8-bit red, green, blue per pixel (palette applied). Defined here,
   /// so that the window and PDF libraries, loaded only when wanted, use it without the rest.
-  void DisplayedRgb(std::uint8_t* rgb) const {
+  void DisplayedRgb(std::uint8_t* rgb) const { DisplayedRgbRows(0, kHeight, rgb); }
+  /// The same for count rows from row first, into count * kWidth * 3 bytes.
+  void DisplayedRgbRows(int first, int count, std::uint8_t* rgb) const {
     std::array<std::array<std::uint8_t, 3>, 16> colours{};
     for (std::size_t i = 0; i < 16; ++i) {
       // 6-bit register values to 8 bits, 63 becoming 255.
@@ -93,8 +95,10 @@ class Screen {
                     static_cast<std::uint8_t>((m_palette[i].green * 255 + 31) / 63),
                     static_cast<std::uint8_t>((m_palette[i].blue * 255 + 31) / 63)};
     }
-    for (std::size_t i = 0; i < m_pixels.size(); ++i) {
-      const auto& c = colours[m_pixels[i] & 15];
+    const std::uint8_t* pixels = m_pixels.data() + static_cast<std::size_t>(first) * kWidth;
+    const std::size_t n = static_cast<std::size_t>(count) * kWidth;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& c = colours[pixels[i] & 15];
       rgb[3 * i] = c[0];
       rgb[3 * i + 1] = c[1];
       rgb[3 * i + 2] = c[2];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/png.hpp"
+#include "platform/screen.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::platform {
@@ -48,6 +50,8 @@ TEST(WriteRgbPng, GivesLibpngsOwnFileForPicturesThatFavourEachFilter) {
        [](int x, int y, int c) { return static_cast<unsigned char>(((x / 13 + y / 5) % 3) * 120 + c * (x % 2)); }},
       {"bands and noise", 50, 50,
        [&](int x, int y, int) { return static_cast<unsigned char>(y % 7 < 3 ? x * 4 : random() % 9); }},
+      {"rows repeated, black among them", 40, 24,
+       [](int x, int y, int c) { return static_cast<unsigned char>(y % 8 < 3 ? 0 : y / 8 * 60 + (x == 3 && y % 8 == 7) + c); }},
       {"one column", 1, 20, [](int, int y, int c) { return static_cast<unsigned char>(y * 13 + c); }},
       {"one row", 33, 1, [](int x, int, int c) { return static_cast<unsigned char>(x * 5 + c); }},
       {"narrower than 16 bytes", 5, 9, [](int x, int y, int c) { return static_cast<unsigned char>(x * y * 29 + c); }},
@@ -67,6 +71,26 @@ TEST(WriteRgbPng, GivesLibpngsOwnFileForPicturesThatFavourEachFilter) {
     // Compared as a whole: a failure would print kilobytes otherwise.
     EXPECT_TRUE(test::ReadFile(dir / "picture.png") == expected);
   }
+}
+
+TEST(WriteScreenPng, GivesTheFileOfTheDisplayedScreen) {
+  // Bands of repeated rows, black ones among them, lines across them, and a colour changed.
+  Screen screen;
+  std::array<std::uint8_t, Screen::kWidth * Screen::kHeight> pixels{};
+  for (int y = 0; y < Screen::kHeight; ++y) {
+    for (int x = 0; x < Screen::kWidth; ++x) {
+      pixels[static_cast<std::size_t>(y) * Screen::kWidth + x] =
+          static_cast<std::uint8_t>(y / 37 % 5 == 0 ? 0 : (x == y || x == 2 * y + 1) ? 14 : y / 37 % 16);
+    }
+  }
+  screen.SetPixels(pixels);
+  screen.SetPaletteEntry(3, PaletteEntry{10, 20, 63});
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight * 3);
+  screen.DisplayedRgb(rgb.data());
+  test::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteScreenPng(screen, (dir / "screen.png").string(), error)) << error;
+  EXPECT_TRUE(test::ReadFile(dir / "screen.png") == LibpngsOwn(rgb, Screen::kWidth, Screen::kHeight));
 }
 
 }  // namespace
