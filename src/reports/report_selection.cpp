@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 
 #include "common/degrees.hpp"
 #include "common/numbers.hpp"
@@ -206,6 +209,17 @@ bool ReportSelection::SelectReport(const ReportRecord& record, PositionMemo& mem
 PositionMemo::PositionMemo(const map::Projection& projection)
     : m_projection(projection), m_planeFactor(projection.PlaneFactor()) {}
 
+template <typename Entry>
+Entry* PositionMemo::Table(std::unique_ptr<Entry[], Free>& table, std::size_t keys) {
+  // Zero bytes are an entry whose known is false, and its other values are set with known.
+  static_assert(std::is_aggregate_v<Entry> && std::is_trivially_destructible_v<Entry>);
+  if (!table) {
+    table.reset(static_cast<Entry*>(std::calloc(keys, sizeof(Entry))));
+    if (!table) throw std::bad_alloc();
+  }
+  return table.get();
+}
+
 const PositionMemo::Latitude& PositionMemo::LatitudeOf(float packed) {
   const bool keyed = packed >= 0 && packed < static_cast<float>(kLatitudeKeys) && std::floor(packed) == packed;
   auto compute = [&](Latitude& entry) {
@@ -217,8 +231,7 @@ const PositionMemo::Latitude& PositionMemo::LatitudeOf(float packed) {
     compute(m_unkeyedLatitude);
     return m_unkeyedLatitude;
   }
-  if (m_latitudes.empty()) m_latitudes.resize(kLatitudeKeys);
-  Latitude& entry = m_latitudes[static_cast<std::size_t>(packed)];
+  Latitude& entry = Table(m_latitudes, kLatitudeKeys)[static_cast<std::size_t>(packed)];
   if (!entry.known) compute(entry);
   return entry;
 }
@@ -234,8 +247,7 @@ const PositionMemo::Longitude& PositionMemo::LongitudeOf(float packed) {
     compute(m_unkeyedLongitude);
     return m_unkeyedLongitude;
   }
-  if (m_longitudes.empty()) m_longitudes.resize(kLongitudeKeys);
-  Longitude& entry = m_longitudes[static_cast<std::size_t>(packed)];
+  Longitude& entry = Table(m_longitudes, kLongitudeKeys)[static_cast<std::size_t>(packed)];
   if (!entry.known) compute(entry);
   return entry;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "map/carto2/projection.hpp"
@@ -87,8 +89,15 @@ class PositionMemo {
 
   const map::Projection& m_projection;
   float m_planeFactor;
-  std::vector<Latitude> m_latitudes;    // filled on first use
-  std::vector<Longitude> m_longitudes;
+  // Made on first use as zero bytes, an entry not known: the system gives such memory a page at
+  // a time as it is touched, and a run touches the few pages of its region's degrees.
+  struct Free {
+    void operator()(void* p) const noexcept { std::free(p); }
+  };
+  template <typename Entry>
+  static Entry* Table(std::unique_ptr<Entry[], Free>& table, std::size_t keys);
+  std::unique_ptr<Latitude[], Free> m_latitudes;
+  std::unique_ptr<Longitude[], Free> m_longitudes;
   Latitude m_unkeyedLatitude;           // a value that is no key, computed each time
   Longitude m_unkeyedLongitude;
 };
