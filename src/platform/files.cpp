@@ -56,7 +56,9 @@ bool TemporaryOf(const std::string& name, const std::string& targetName, pid_t& 
 
 // The temporaries of replacements that a directory held when it was first looked at in this
 // run, by directory: each is listed once, however many files are replaced in it. What a
-// replacement started later by another process leaves is for a later run to clear away.
+// replacement started later by another process leaves is for a later run to clear away. A
+// directory is known by its path and its inode together: a directory removed and made again
+// may be given the inode of one listed before, under another name.
 class LeftTemporaries {
  public:
   /// Removes what replacements of targetName in dir left behind when their run was killed
@@ -67,11 +69,11 @@ class LeftTemporaries {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<std::string>* names = nullptr;
     for (Listed& listed : m_listed) {
-      if (listed.device == info.st_dev && listed.inode == info.st_ino) names = &listed.names;
+      if (listed.device == info.st_dev && listed.inode == info.st_ino && listed.dir == dir) names = &listed.names;
     }
     if (names == nullptr) {
       if (m_listed.size() >= kMostDirectories) m_listed.erase(m_listed.begin());
-      names = &m_listed.emplace_back(Listed{info.st_dev, info.st_ino, List(dir)}).names;
+      names = &m_listed.emplace_back(Listed{info.st_dev, info.st_ino, dir, List(dir)}).names;
     }
     for (auto it = names->begin(); it != names->end();) {
       pid_t pid = 0;
@@ -91,6 +93,7 @@ class LeftTemporaries {
   struct Listed {
     dev_t device;
     ino_t inode;
+    fs::path dir;
     std::vector<std::string> names;
   };
 
