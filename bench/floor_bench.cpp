@@ -105,11 +105,7 @@ int main(int argc, char** argv) {
   // 1 and 5: the synthetic database.
   {
     const fs::path dir = scratch.dir / "synthetic";
-    fs::create_directories(dir / "data");
-    sm::bench::Write(dir / "STANDARD.STN", sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
-    sm::bench::Write(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
-    sm::bench::Write(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
-    sm::bench::Write(dir / "PCMAP.DAT", "BOX\n5\n36.5,99.0\n36.5,96.0\n34.5,96.0\n34.5,99.0\n36.5,99.0\n");
+    sm::bench::WriteSyntheticInstallation(dir);
     std::mt19937 rng(19900520);
     std::vector<std::string> cat = {"cat"};
     std::uintmax_t bytes = 0;

@@ -46,11 +46,7 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/report_period_bench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path dir = pattern;
-  fs::create_directories(dir / "data");
-  Write(dir / "STANDARD.STN", sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
-  Write(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
-  Write(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
-  Write(dir / "PCMAP.DAT", "BOX\n5\n36.5,99.0\n36.5,96.0\n34.5,96.0\n34.5,99.0\n36.5,99.0\n");
+  sm::bench::WriteSyntheticInstallation(dir);
 
   std::mt19937 rng(19900520);
   std::vector<std::string> catArgs = {"cat"};

@@ -163,12 +163,6 @@ void Screen::SolidLineInside(long long x1, long long y1, long long x2, long long
     return;
   }
   const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
-  if (std::max(x1, x2) < m_clipX1 || std::min(x1, x2) > m_clipX2 || std::max(y1, y2) < m_clipY1 ||
-      std::min(y1, y2) > m_clipY2) {
-    // Every pixel of a line lies within the box of its ends: none of this one is inside the clip.
-    Touched();
-    return;
-  }
   const bool xMajor = dx >= dy;
   const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
   // Steps in the pixel array along each axis of the line, signed by its direction.
