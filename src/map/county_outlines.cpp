@@ -34,6 +34,7 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
   }
   ItemReader reader(std::move(file));
   MapPen mapPen(target.screen, pen.colour, pen.style, pen.width, target.listener, scene::OutlineLayer::Counties);
+  ScreenPlacer placer(target.projection);
 
   // A line is read character by character, so a line of any length costs one group of
   // memory. A group that the line end cuts short keeps what is there; a group past the
@@ -48,7 +49,7 @@ void DrawCountyOutlines(const LayerTarget& target, const LayerPen& pen) {
     if (latField == 0.0f) return false;
     const float lonField =
         common::ParseNumber(common::Columns(text, kLatitudeWidth + 1, kGroupWidth - kLatitudeWidth));
-    PenToLatLon(target.projection, mapPen, common::DdmmToDegrees(latField), common::DdmmToDegrees(lonField));
+    PenToLatLon(placer, mapPen, common::DdmmToDegrees(latField), common::DdmmToDegrees(lonField));
     ++points;
     return true;
   };

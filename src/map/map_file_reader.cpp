@@ -2,11 +2,13 @@
 // Streaming readers of the map files.
 #include "map/map_file_reader.hpp"
 
+#include <cstdint>
+
+#include "common/numbers.hpp"
+
 namespace sm::map {
 
 namespace {
-
-constexpr int kDosEndOfFile = 0x1a;
 
 bool IsBlank(int c) noexcept { return c == ' ' || c == '\t'; }
 bool IsLineEnd(int c) noexcept { return c == '\n' || c == '\r'; }
@@ -16,29 +18,33 @@ void Keep(std::string& item, int c) {
   if (item.size() < ItemReader::kItemLimit) item += static_cast<char>(c);
 }
 
-}  // namespace
-
-int ItemReader::Get() {
-  if (m_pushed != -2) {
-    const int c = m_pushed;
-    m_pushed = -2;
-    return c;
-  }
-  if (m_file == nullptr || m_ended) return EOF;
-  // One reader owns its file: the unlocked read spares a lock per character.
-  const int c = getc_unlocked(m_file.get());
-  if (c == EOF && std::ferror(m_file.get())) m_failed = true;
-  // The end-of-file mark of DOS text files: nothing after it belongs to the file.
-  if (c == kDosEndOfFile) {
-    m_ended = true;
-    return EOF;
-  }
-  return c;
+// Whether a byte ends a number item (a blank, a tab, a comma, a line end) or is the
+// end-of-file mark, which Get takes.
+bool StopsNumberRun(char c) noexcept {
+  return c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t' || c == '\x1a';
 }
 
-int ItemReader::Peek() {
-  if (m_pushed == -2) m_pushed = Get();
-  return m_pushed;
+}  // namespace
+
+ItemReader::ItemReader(platform::FilePtr file) : m_file(std::move(file)) {}
+
+bool ItemReader::Fill() {
+  if (m_file == nullptr || m_ended) return false;
+  if (m_buffer == nullptr) m_buffer = std::make_unique<char[]>(kBlock);
+  const std::size_t n = std::fread(m_buffer.get(), 1, kBlock, m_file.get());
+  if (n == 0) {
+    if (std::ferror(m_file.get())) m_failed = true;
+    return false;
+  }
+  m_next = m_buffer.get();
+  m_end = m_next + n;
+  return true;
+}
+
+int ItemReader::EndAtMark() {
+  m_ended = true;
+  m_next = m_end;
+  return EOF;
 }
 
 bool ItemReader::AtEnd() { return Peek() == EOF; }
@@ -73,6 +79,16 @@ bool ItemReader::ReadNumberItem(std::string& item) {
   }
   if (c == EOF) return false;
   m_itemLine = m_line;
+  Keep(item, c);
+  // The rest of the item as far as it lies in the block is taken at once; what runs on past
+  // the block, or meets an end-of-file mark, byte by byte.
+  const char* const run = m_next;
+  const char* end = run;
+  while (end != m_end && !StopsNumberRun(*end)) ++end;
+  const auto length = static_cast<std::size_t>(end - run);
+  item.append(run, length < kItemLimit - item.size() ? length : kItemLimit - item.size());
+  m_next = end;
+  c = Get();
   while (c != EOF && !IsBlank(c) && c != ',' && !IsLineEnd(c)) {
     Keep(item, c);
     c = Get();
@@ -114,6 +130,42 @@ bool StartsWithNumber(std::string_view text) noexcept {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   if (i < text.size() && text[i] == '.') ++i;
   return i < text.size() && IsDigit(text[i]);
+}
+
+float ItemNumber(std::string_view item) noexcept {
+  // Digits alone, after a sign and with at most one point: the whole number of the digits,
+  // exact in double below 10^15, divided by the power of ten of the fraction digits, itself
+  // exact up to 10^22. That one division is correctly rounded, so it gives the double of the
+  // decimal text, and its rounding to single is ParseNumber's result (which reads such texts
+  // the same way). Anything else (blanks, an exponent, more digits) is left to ParseNumber.
+  constexpr int kExactDigits = 15;
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  bool negative = false;
+  if (!item.empty() && (item[0] == '+' || item[0] == '-')) {
+    negative = item[0] == '-';
+    ++i;
+  }
+  std::uint64_t whole = 0;
+  int digits = 0;
+  int fractionDigits = -1;  // -1: no point
+  for (; i < item.size(); ++i) {
+    const char c = item[i];
+    if (IsDigit(c)) {
+      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+      if (fractionDigits >= 0) ++fractionDigits;
+    } else if (c == '.' && fractionDigits < 0) {
+      fractionDigits = 0;
+    } else {
+      return common::ParseNumber(item);
+    }
+  }
+  if (digits == 0 || digits > kExactDigits) return common::ParseNumber(item);
+  double value = static_cast<double>(whole);
+  if (fractionDigits > 0) value /= kPowers[fractionDigits];
+  return static_cast<float>(negative ? -value : value);
 }
 
 std::string QuoteItem(std::string_view item) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,7 @@ class ItemReader {
  public:
   static constexpr std::size_t kItemLimit = 80;
 
-  explicit ItemReader(platform::FilePtr file) : m_file(std::move(file)) {}
+  explicit ItemReader(platform::FilePtr file);
 
   /// True when no byte is left.
   [[nodiscard]] bool AtEnd();
@@ -37,8 +38,21 @@ class ItemReader {
   bool ReadTextItem(std::string& item);
 
   /// The next byte (EOF at the end), and a look at it without taking it.
-  int Get();
-  int Peek();
+  int Get() {
+    if (m_pushed != -2) {
+      const int c = m_pushed;
+      m_pushed = -2;
+      return c;
+    }
+    if (m_next == m_end && !Fill()) return EOF;
+    const auto c = static_cast<unsigned char>(*m_next++);
+    if (c == kDosEndOfFile) return EndAtMark();
+    return c;
+  }
+  int Peek() {
+    if (m_pushed == -2) m_pushed = Get();
+    return m_pushed;
+  }
   /// Consumes the rest of the current line and its line end.
   void SkipLine();
   /// Takes a line end whose first character c was just read (CR LF counts as one).
@@ -52,9 +66,21 @@ class ItemReader {
   [[nodiscard]] bool Failed() const noexcept { return m_failed; }
 
  private:
+  // The end-of-file mark of DOS text files: nothing after it belongs to the file.
+  static constexpr unsigned char kDosEndOfFile = 0x1a;
+  // The file is read in blocks of this many bytes.
+  static constexpr std::size_t kBlock = 64 * 1024;
+
   void SkipTrailingSeparator();
+  // Reads the next block; false at the end of the file, after an end-of-file mark, or on a
+  // read error (Failed).
+  bool Fill();
+  int EndAtMark();
 
   platform::FilePtr m_file;
+  std::unique_ptr<char[]> m_buffer;
+  const char* m_next = nullptr;  // the unread bytes of the block: m_next up to m_end
+  const char* m_end = nullptr;
   int m_pushed = -2;  // -2: nothing pushed back
   long m_line = 1;
   long m_itemLine = 1;
@@ -65,6 +91,10 @@ class ItemReader {
 /// True when a text begins with a number: blanks, a sign, then a digit or a point and a
 /// digit. ParseNumber reads such a text up to where the number ends.
 [[nodiscard]] bool StartsWithNumber(std::string_view text) noexcept;
+
+/// The number of an item, as common::ParseNumber reads it: the same bits for every text.
+/// Items of digits with a sign or a point ("30.24", "-97.5") are read here directly.
+[[nodiscard]] float ItemNumber(std::string_view item) noexcept;
 
 /// Quotes a piece of an item for a message, shortened when long.
 [[nodiscard]] std::string QuoteItem(std::string_view item);

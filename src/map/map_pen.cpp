@@ -2,7 +2,8 @@
 // The map pen.
 #include "map/map_pen.hpp"
 
-#include "map/carto2/projection.hpp"
+#include <bit>
+
 #include "platform/screen.hpp"
 
 namespace sm::map {
@@ -48,13 +49,34 @@ void MapPen::PenTo(float x, float y) {
   }
 }
 
-void PenToLatLon(const Projection& projection, MapPen& pen, float lat, float lon) {
+ScreenPlacer::ScreenPlacer(const Projection& projection)
+    : m_projection(projection), m_planeFactor(projection.PlaneFactor()) {
+  // Every slot holds a true entry from the start: that of 0 degrees.
+  const Latitude latitude{std::bit_cast<std::uint32_t>(0.0f), m_projection.PoleDistance(0.0f, m_planeFactor)};
+  const Longitude longitude{std::bit_cast<std::uint32_t>(0.0f), m_projection.Turn(0.0f)};
+  m_latitudes.assign(kSlots, latitude);
+  m_longitudes.assign(kSlots, longitude);
+}
+
+void ScreenPlacer::Place(float lat, float lon, float& sx, float& sy) {
+  // Each entry is what PoleDistance or Turn gives for its bits, which alone they depend on
+  // (the projection is not changed while a layer is drawn): the same values as LatLonToMap's.
+  const auto latBits = std::bit_cast<std::uint32_t>(lat);
+  Latitude& latitude = m_latitudes[Slot(latBits)];
+  if (latitude.bits != latBits) latitude = {latBits, m_projection.PoleDistance(lat, m_planeFactor)};
+  const auto lonBits = std::bit_cast<std::uint32_t>(lon);
+  Longitude& longitude = m_longitudes[Slot(lonBits)];
+  if (longitude.bits != lonBits) longitude = {lonBits, m_projection.Turn(lon)};
   float x = 0;
   float y = 0;
-  projection.LatLonToMap(lat, lon, x, y);
+  Projection::PlaneFromParts(latitude.poleDistance, longitude.turn, x, y);
+  m_projection.MapToScreen(x, y, sx, sy);
+}
+
+void PenToLatLon(ScreenPlacer& placer, MapPen& pen, float lat, float lon) {
   float sx = 0;
   float sy = 0;
-  projection.MapToScreen(x, y, sx, sy);
+  placer.Place(lat, lon, sx, sy);
   pen.PenTo(sx, sy);
 }
 

@@ -2,9 +2,11 @@
 // The map pen: the polyline drawer of every outline layer, thickened by shifted copies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "map/carto2/projection.hpp"
 #include "scene/scene.hpp"
 
 namespace sm::platform {
@@ -12,8 +14,6 @@ class Screen;
 }
 
 namespace sm::map {
-
-class Projection;
 
 /// Marks a lifted pen: a previous point whose x is this has no line to draw back to.
 constexpr float kPenLifted = -999.0f;
@@ -55,7 +55,37 @@ class MapPen {
   void TellPolyline();
 };
 
-/// Projects a geographic point (degrees N, degrees W) to the screen and gives it to the pen.
-void PenToLatLon(const Projection& projection, MapPen& pen, float lat, float lon);
+/// Places geographic points (degrees N, degrees W) on the screen as LatLonToMap and then
+/// MapToScreen place them, for a layer of many points: the plane factor is taken once, and
+/// the pole distance of a latitude and the turn of a longitude are kept, by the exact bits
+/// of the degrees, for the points that repeat them (every border is in the files twice).
+class ScreenPlacer {
+ public:
+  explicit ScreenPlacer(const Projection& projection);
+
+  void Place(float lat, float lon, float& sx, float& sy);
+
+ private:
+  static constexpr std::size_t kSlots = 4096;  // a power of two
+  struct Latitude {
+    std::uint32_t bits;
+    float poleDistance;
+  };
+  struct Longitude {
+    std::uint32_t bits;
+    MeridianTurn turn;
+  };
+  static constexpr int kSlotBits = 12;
+  static_assert(kSlots == std::size_t{1} << kSlotBits);
+  static std::size_t Slot(std::uint32_t bits) noexcept { return (bits * 0x9E3779B1u) >> (32 - kSlotBits); }
+
+  const Projection& m_projection;
+  float m_planeFactor;
+  std::vector<Latitude> m_latitudes;
+  std::vector<Longitude> m_longitudes;
+};
+
+/// Places a geographic point on the screen and gives it to the pen.
+void PenToLatLon(ScreenPlacer& placer, MapPen& pen, float lat, float lon);
 
 }  // namespace sm::map

@@ -52,6 +52,7 @@ void DrawStandardMap(const LayerTarget& target, const LayerPen& pen) {
   if (file == nullptr) return;
   ItemReader reader(std::move(file));
   MapPen mapPen(target.screen, pen.colour, pen.style, pen.width, target.listener, scene::OutlineLayer::States);
+  ScreenPlacer placer(target.projection);
   mapPen.PenUp();
 
   // Reads one number of a pair; false ends the layer (end of file or a bad item, reported).
@@ -69,7 +70,7 @@ void DrawStandardMap(const LayerTarget& target, const LayerPen& pen) {
                        LineText(reader.ItemLine()) + QuoteItem(item) + " is not a number, rest of layer skipped");
       return false;
     }
-    value = common::ParseNumber(item);
+    value = ItemNumber(item);
     return true;
   };
 
@@ -81,7 +82,7 @@ void DrawStandardMap(const LayerTarget& target, const LayerPen& pen) {
       if (first <= 0.0f) {
         mapPen.PenUp();
       } else {
-        PenToLatLon(target.projection, mapPen, first / 100.0f, second / 100.0f);
+        PenToLatLon(placer, mapPen, first / 100.0f, second / 100.0f);
       }
     }
   }
@@ -93,6 +94,7 @@ void DrawPcMap(const LayerTarget& target, const LayerPen& pen) {
   if (file == nullptr) return;
   ItemReader reader(std::move(file));
   MapPen mapPen(target.screen, pen.colour, pen.style, pen.width, target.listener, scene::OutlineLayer::States);
+  ScreenPlacer placer(target.projection);
   mapPen.PenUp();
 
   std::string name;
@@ -110,7 +112,7 @@ void DrawPcMap(const LayerTarget& target, const LayerPen& pen) {
       notANumber("block count");
       break;
     }
-    const float count = common::ParseNumber(item);
+    const float count = ItemNumber(item);
     const long countLine = reader.ItemLine();
     if (count < 0.0f) {
       target.diag.Skip(kPcMapFile, LineText(countLine) + "block count " + common::NumberText(count) +
@@ -133,7 +135,7 @@ void DrawPcMap(const LayerTarget& target, const LayerPen& pen) {
         ReportReadError(kPcMapFile, reader, target.diag);
         return;
       }
-      lat = common::ParseNumber(item);
+      lat = ItemNumber(item);
       if (!reader.ReadNumberItem(item)) {
         complete = false;
         break;
@@ -143,8 +145,8 @@ void DrawPcMap(const LayerTarget& target, const LayerPen& pen) {
         ReportReadError(kPcMapFile, reader, target.diag);
         return;
       }
-      lon = common::ParseNumber(item);
-      PenToLatLon(target.projection, mapPen, lat, lon);
+      lon = ItemNumber(item);
+      PenToLatLon(placer, mapPen, lat, lon);
       read = i;
     }
     if (!complete) {

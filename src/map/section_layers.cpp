@@ -45,7 +45,7 @@ bool OnlyFileEndPadding(const char* bytes, std::size_t size) {
 enum class SectionEnd { Done, Quit };
 
 SectionEnd DrawSectionFile(const LayerTarget& target, platform::KeySource& keys, const std::string& name,
-                           bool boundaries, MapPen& mapPen) {
+                           bool boundaries, MapPen& mapPen, ScreenPlacer& placer) {
   std::string error;
   platform::FilePtr file = platform::OpenForReading(name, error);
   if (file == nullptr) {
@@ -97,7 +97,7 @@ SectionEnd DrawSectionFile(const LayerTarget& target, platform::KeySource& keys,
       const std::string_view point(record, kRecordBytes);
       const float lat = common::ParseNumber(common::Columns(point, 1, 7));
       const float lon = common::ParseNumber(common::Columns(point, 8, 8));
-      PenToLatLon(target.projection, mapPen, DdmmssToDegrees(lat), DdmmssToDegrees(lon));
+      PenToLatLon(placer, mapPen, DdmmssToDegrees(lat), DdmmssToDegrees(lon));
     }
   }
   if (reader.Failed() && !reported) target.diag.Skip(name, "read error, rest of file skipped");
@@ -143,8 +143,9 @@ bool DrawSectionLayer(const LayerTarget& target, platform::KeySource& keys, cons
   }
   MapPen mapPen(target.screen, pen.colour, pen.style, pen.width, target.listener,
                 boundaries ? scene::OutlineLayer::Sections : scene::OutlineLayer::Roads);
+  ScreenPlacer placer(target.projection);
   for (int n = 1; n <= kSectionCount; ++n) {
-    if (DrawSectionFile(target, keys, sectionName(n), boundaries, mapPen) == SectionEnd::Quit) return false;
+    if (DrawSectionFile(target, keys, sectionName(n), boundaries, mapPen, placer) == SectionEnd::Quit) return false;
   }
   return true;
 }

@@ -15,12 +15,14 @@ namespace {
 // instead of with its message.
 constexpr std::size_t kStackTaken = 512 * 1024;
 
-// Its frame is the stack taken, made only when called.
+// Its frame is the stack taken, made only when called. The system grows the stack's mapping
+// down to a byte touched below it in one step, and counts the whole of it against the limit
+// then: one byte at the far end takes it all, and its pages are given as they are first used
+// (by then they are within the mapping, which no longer grows).
 [[gnu::noinline]] void TouchStack() {
   char stack[kStackTaken];
-  volatile char* const page = stack;
-  for (std::size_t i = kStackTaken; i >= 4096; i -= 4096) page[i - 1] = 0;  // nearest page first
-  page[0] = 0;
+  volatile char* const farEnd = stack;
+  farEnd[0] = 0;
 }
 
 void TakeStack() {

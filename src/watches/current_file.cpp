@@ -42,15 +42,31 @@ void CurrentFileSet::Commit() {
     platform::FileSetReplacement set(platform::JournalBeside(member));
     for (auto file = m_files.begin(); file != m_files.end(); ++file) {
       std::string error;
-      if (!set.Add(file->first, file->second, error)) {
+      if (!set.Add(file->first, file->second, error, platform::FileSetReplacement::Durable::Later)) {
         m_diag.Skip(file->first, "cannot create: " + error);
         m_files.erase(file);
         again = true;
         break;
       }
     }
+    if (again) continue;
+    // The files and the journal are made durable together, the journal put in place only
+    // after. A file that cannot be made durable is said as one that cannot be written at
+    // all, before anything of the journal, and the set is begun again without it.
+    std::string journalError;
+    const bool journalWritten = set.WriteJournal(journalError);
     std::string error;
-    if (!again && !set.Commit(error)) m_diag.Skip(m_files.front().first, "not written: " + error);
+    std::size_t failed = 0;
+    const bool synced = set.Sync(error, failed, platform::FileSetReplacement::Waits::Together);
+    if (!synced && failed < m_files.size()) {
+      m_diag.Skip(m_files[failed].first, "cannot create: " + error);
+      m_files.erase(m_files.begin() + static_cast<std::ptrdiff_t>(failed));
+      again = true;
+    } else if (!journalWritten) {
+      m_diag.Skip(m_files.front().first, "not written: " + journalError);
+    } else if (!synced || !set.Commit(error)) {
+      m_diag.Skip(m_files.front().first, "not written: " + error);
+    }
   }
   platform::ReleaseLock(platform::LockFileBeside(member));
   m_files.clear();
