@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Comma-separated lines: fields and strict numbers.
 #include "import/csv.hpp"
+#include "import/import_common.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sm::importer {
@@ -43,6 +46,73 @@ TEST(SplitCsvLine, QuotesCommasAndBlanks) {
     SplitCsvLine(c.line, reused);
     EXPECT_EQ(reused, c.fields);
     SplitCsvLine("p,q,r,s,t,u,v,w,x,y,z,\"long quoted field\"", reused);
+  }
+}
+
+TEST(SplitCsvLine, ViewsHoldWhatTheCopiesHold) {
+  // The views of a field without quotes point into the line, the others into the storage:
+  // both give the copying form's fields, for the table above and for lines of every mix of
+  // quotes, doubled quotes, commas, blanks and carriage returns.
+  std::vector<std::string> lines = {"", ",", "\"", "\"\"", "a\"\"b", "\"a\"b\"c\"", "x,\"y,z", "\"a\",", ",\"\"\"\",",
+                                    "1950,1,3,\"1950-01-03\",11:00:00\r", " a , \"b \"\" c\" ,d\"e\"f"};
+  std::uint64_t state = 7;
+  auto pick = [&](int count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
+  };
+  const char alphabet[] = {'a', '1', ',', '"', ' ', '\r', '.'};
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    for (int n = pick(24); n > 0; --n) line += alphabet[pick(static_cast<int>(std::size(alphabet)))];
+    lines.push_back(line);
+  }
+  std::vector<std::string_view> views = {"left", "over"};
+  std::string storage = "from before";
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const Fields copies = SplitCsvLine(line);
+    SplitCsvLine(line, views, storage);
+    ASSERT_EQ(Fields(views.begin(), views.end()), copies);
+    for (const std::string_view field : views) {
+      const bool inLine = field.data() >= line.data() && field.data() + field.size() <= line.data() + line.size();
+      const bool inStorage = field.data() >= storage.data() && field.data() + field.size() <= storage.data() + storage.size();
+      ASSERT_TRUE(inLine || inStorage);
+    }
+  }
+}
+
+TEST(LineSplitter, PiecesCutAnywhereGiveTheLinesOfTheWhole) {
+  // Lines handed on where they lie in a piece and lines put together across pieces are the
+  // same lines, whatever the cut: every end (LF, CR LF, a lone CR, none at the end), an empty
+  // line, a CR LF cut between its two bytes, lines of the longest length allowed and one more.
+  const std::string text = "om,yr\n1,\"a\"\r\n\r\n2,b\r3,c\n" + std::string(40, 'x') + "\n" + std::string(32, 'y') + "\r\n" +
+                           std::string(33, 'z') + "\n4,d\r\n\"e,f\"";
+  constexpr std::size_t kLongest = 32;
+  std::vector<std::string> expected;
+  for (const std::string& line : SplitLines(text)) expected.push_back(line.size() > kLongest ? "(overlong)" : line);
+  for (std::size_t first = 0; first <= text.size(); ++first) {
+    for (std::size_t second = first; second <= text.size(); second += 3) {
+      SCOPED_TRACE(std::to_string(first) + " " + std::to_string(second));
+      std::vector<std::string> lines;
+      std::vector<long> numbers;
+      LineSplitter splitter(
+          kLongest,
+          [&](std::string_view line, long number) {
+            lines.emplace_back(line);
+            numbers.push_back(number);
+          },
+          [&](long number) {
+            lines.emplace_back("(overlong)");
+            numbers.push_back(number);
+          });
+      const std::string_view all(text);
+      splitter.Add(all.substr(0, first));
+      splitter.Add(all.substr(first, second - first));
+      splitter.Add(all.substr(second));
+      splitter.Finish();
+      ASSERT_EQ(lines, expected);
+      for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], static_cast<long>(i + 1));
+    }
   }
 }
 

@@ -54,6 +54,67 @@ void SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
   fields.resize(count);
 }
 
+void SplitCsvLine(std::string_view line, std::vector<std::string_view>& fields, std::string& storage) {
+  fields.clear();
+  storage.clear();
+  // A field's text without its quotes is never longer than the field: storage is not moved
+  // while the line's fields are added, so the views into it stay valid.
+  storage.reserve(line.size());
+  const std::size_t n = line.size();
+  std::size_t start = 0;
+  while (true) {
+    std::size_t i = start;
+    while (i < n && line[i] != ',' && line[i] != '"') ++i;
+    if (i == n) {
+      fields.push_back(line.substr(start));
+      return;
+    }
+    if (line[i] == ',') {
+      fields.push_back(line.substr(start, i - start));
+      start = i + 1;
+      continue;
+    }
+    // A double quote: the field is put together in storage as the copying form above does.
+    const std::size_t begin = storage.size();
+    storage.append(line.substr(start, i - start));
+    bool quoted = true;
+    ++i;
+    while (i < n) {
+      if (quoted) {
+        const std::size_t quote = line.find('"', i);
+        if (quote == std::string_view::npos) {
+          storage.append(line.substr(i));
+          i = n;
+          break;
+        }
+        storage.append(line.substr(i, quote - i));
+        if (quote + 1 < n && line[quote + 1] == '"') {
+          storage.push_back('"');
+          i = quote + 2;
+        } else {
+          quoted = false;
+          i = quote + 1;
+        }
+        continue;
+      }
+      const std::size_t stop = line.find_first_of(",\"", i);
+      if (stop == std::string_view::npos) {
+        storage.append(line.substr(i));
+        i = n;
+        break;
+      }
+      storage.append(line.substr(i, stop - i));
+      i = stop;
+      if (line[stop] == ',') break;
+      quoted = true;
+      ++i;
+    }
+    fields.emplace_back(storage.data() + begin, storage.size() - begin);
+    if (i >= n) return;
+    start = i + 1;  // past the comma that ended the field
+  }
+}
+
 std::vector<std::string> SplitCsvLine(std::string_view line) {
   std::vector<std::string> fields;
   SplitCsvLine(line, fields);

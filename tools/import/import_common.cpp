@@ -2,6 +2,7 @@
 // What every importer shares: messages about unusable input, dates, packed angles, safe writing.
 #include "import/import_common.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -156,6 +157,16 @@ void ReadFilePieces(const std::string& path, const std::function<void(std::strin
   if (std::ferror(file.get()) != 0) throw ImportError(path + ": read error");
 }
 
+namespace {
+
+// The place of the next c in text at or after at, or text.size().
+std::size_t Next(std::string_view text, std::size_t at, char c) noexcept {
+  const void* found = std::memchr(text.data() + at, c, text.size() - at);
+  return found == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
+}  // namespace
+
 void LineSplitter::EndLine() {
   ++m_number;
   if (m_overlong) {
@@ -174,21 +185,32 @@ void LineSplitter::Add(std::string_view piece) {
     if (piece.front() == '\n') at = 1;
     m_afterCr = false;
   }
+  // The next line feed and carriage return, each looked for again only once passed: a piece
+  // of many lines is searched once for each.
+  std::size_t lf = at < piece.size() ? Next(piece, at, '\n') : piece.size();
+  std::size_t cr = at < piece.size() ? Next(piece, at, '\r') : piece.size();
   while (at < piece.size()) {
     // The rest of the line in this piece, up to its end.
-    std::size_t end = at;
-    while (end < piece.size() && piece[end] != '\n' && piece[end] != '\r') ++end;
-    if (end > at) {
-      m_pending = true;
-      if (!m_overlong && end - at > m_longest - m_line.size()) {
-        m_overlong = true;
-        m_line.clear();
+    if (lf < at) lf = Next(piece, at, '\n');
+    if (cr < at) cr = Next(piece, at, '\r');
+    const std::size_t end = std::min(lf, cr);
+    if (!m_pending && end < piece.size() && end - at <= m_longest) {
+      // A whole line inside the piece is handed on where it lies, without a copy.
+      ++m_number;
+      m_lineHandler(piece.substr(at, end - at), m_number);
+    } else {
+      if (end > at) {
+        m_pending = true;
+        if (!m_overlong && end - at > m_longest - m_line.size()) {
+          m_overlong = true;
+          m_line.clear();
+        }
+        if (!m_overlong) m_line.append(piece.substr(at, end - at));
       }
-      if (!m_overlong) m_line.append(piece.substr(at, end - at));
+      if (end == piece.size()) break;
+      EndLine();
     }
-    if (end == piece.size()) break;
     const char lineEnd = piece[end];
-    EndLine();
     at = end + 1;
     if (lineEnd == '\r') {
       if (at < piece.size()) {

@@ -41,6 +41,17 @@ ColumnPlaces NoPlaces() {
   return places;
 }
 
+// Whether text, without the blanks around it, is word (lower case) in any letter case.
+bool IsWord(std::string_view text, std::string_view word) {
+  text = common::TrimBlanks(text);
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -56,14 +67,19 @@ int KindOfWord(std::string_view word) {
   return 0;
 }
 
+// The fields of one line, as views into it (or into the text of its quoted fields).
+using Fields = std::vector<std::string_view>;
+
 // Reads a row's fields by column.
 class Row {
  public:
-  Row(const std::vector<std::string>& fields, const ColumnPlaces& places) : m_fields(fields), m_places(places) {}
+  Row(const Fields& fields, const ColumnPlaces& places) : m_fields(fields), m_places(places) {}
   [[nodiscard]] bool Has(Column column) const { return Place(column) < m_fields.size(); }
-  [[nodiscard]] std::string Text(Column column) const {
-    return Has(column) ? std::string(common::TrimBlanks(m_fields[Place(column)])) : std::string();
+  /// The field without the blanks around it (empty when the row has no such field).
+  [[nodiscard]] std::string_view View(Column column) const {
+    return Has(column) ? common::TrimBlanks(m_fields[Place(column)]) : std::string_view();
   }
+  [[nodiscard]] std::string Text(Column column) const { return std::string(View(column)); }
   [[nodiscard]] std::optional<double> Number(Column column) const {
     double v = 0;
     if (!Has(column) || !ParseCsvNumber(m_fields[Place(column)], v)) return std::nullopt;
@@ -72,7 +88,7 @@ class Row {
 
  private:
   [[nodiscard]] std::size_t Place(Column column) const { return m_places[static_cast<std::size_t>(column)]; }
-  const std::vector<std::string>& m_fields;
+  const Fields& m_fields;
   const ColumnPlaces& m_places;
 };
 
@@ -92,6 +108,14 @@ std::optional<std::string> PackPosition(double lat, double lon, int& latDdmm, in
 
 // Takes hh:mm[:ss] or hhmm; false for anything else.
 bool ParseClock(std::string_view text, int& hour, int& minute) {
+  // The database's own form, hh:mm:ss, read at once: what the general reading below makes of it.
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && digit(text[0]) && digit(text[1]) && digit(text[3]) &&
+      digit(text[4]) && digit(text[6]) && digit(text[7])) {
+    hour = (text[0] - '0') * 10 + (text[1] - '0');
+    minute = (text[3] - '0') * 10 + (text[4] - '0');
+    return hour <= 23 && minute <= 59;
+  }
   std::string digits;
   std::size_t colons = 0;
   for (const char c : text) {
@@ -136,7 +160,7 @@ class DatabaseReader {
  public:
   DatabaseReader(const std::string& file, int kind, Reporter& reporter) : m_file(file), m_kind(kind), m_reporter(reporter) {}
 
-  void Header(const std::vector<std::string>& names) {
+  void Header(const Fields& names) {
     m_places = NoPlaces();
     // A name given twice is read from its last column.
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -151,7 +175,7 @@ class DatabaseReader {
   }
 
   // Converts one row; appends a record or reports why not.
-  void Take(const std::vector<std::string>& fields, long line, std::vector<std::string>& records, ReportCsvSummary& sum) {
+  void Take(const Fields& fields, long line, std::vector<std::string>& records, ReportCsvSummary& sum) {
     ++sum.rows;
     const Row row(fields, m_places);
     auto skip = [&](const std::string& reason) {
@@ -181,7 +205,7 @@ class DatabaseReader {
     when.year = static_cast<int>(*yr);
     when.month = static_cast<int>(*mo);
     when.day = static_cast<int>(*dy);
-    if (!ParseClock(row.Text(Column::time), when.hour, when.minute)) return skip("time \"" + row.Text(Column::time) + "\" is not hh:mm:ss");
+    if (!ParseClock(row.View(Column::time), when.hour, when.minute)) return skip("time \"" + row.Text(Column::time) + "\" is not hh:mm:ss");
     const auto tz = row.Number(Column::tz);
     if (tz && *tz == 9) {
       when = AddMinutes(when, kCstMinusUtcMinutes);
@@ -196,7 +220,7 @@ class DatabaseReader {
     f.day = when.day;
     f.timeHhmm = when.hour * 100 + when.minute;
     f.kind = m_kind;
-    f.stateCode = row.Text(Column::st);
+    f.stateCode = row.View(Column::st);
     const auto stf = row.Number(Column::stf);
     f.stateNumber = stf && *stf >= 0 && *stf <= 99 ? static_cast<int>(*stf) : StateNumberOf(f.stateCode);
 
@@ -204,7 +228,7 @@ class DatabaseReader {
     const auto slon = row.Number(Column::slon);
     if (!slat || !slon || *slat == 0 || *slon == 0) {
       return skip("no position (slat " + row.Text(Column::slat) + ", slon " + row.Text(Column::slon) + ")" +
-                  (row.Text(Column::sg) == "-9" ? ": a segment row (sg -9) without a track" : ""));
+                  (row.View(Column::sg) == "-9" ? ": a segment row (sg -9) without a track" : ""));
     }
     if (auto reason = PackPosition(*slat, *slon, f.startLatDdmm, f.startLonDdmm)) return skip(*reason);
     if (m_kind == kKindTornado) {
@@ -287,7 +311,7 @@ class DailyReader {
 
   void Header(int kind) { m_kind = kind; }
 
-  void Take(const std::vector<std::string>& fields, long line, std::vector<std::string>& records, ReportCsvSummary& sum) {
+  void Take(const Fields& fields, long line, std::vector<std::string>& records, ReportCsvSummary& sum) {
     ++sum.rows;
     auto skip = [&](const std::string& reason) {
       ++sum.skipped;
@@ -297,7 +321,7 @@ class DailyReader {
     if (fields.size() < 7) return skip("fewer than 7 fields");
     int hour = 0;
     int minute = 0;
-    if (!ParseClock(fields[0], hour, minute)) return skip("time \"" + fields[0] + "\" is not hhmm");
+    if (!ParseClock(fields[0], hour, minute)) return skip("time \"" + std::string(fields[0]) + "\" is not hhmm");
     DateTime when{m_year, m_month, m_day, hour, minute};
     if (hour < 12) when = AddMinutes(when, 24 * 60);  // after midnight UTC: the next date
     when = AddMinutes(when, kCstMinusUtcMinutes);
@@ -311,7 +335,7 @@ class DailyReader {
     f.kind = m_kind;
     f.stateCode = Cleaned(fields[4]);
     f.stateNumber = StateNumberOf(f.stateCode);
-    if (f.stateNumber == 0) m_reporter.Adjust(m_file, line, "state \"" + fields[4] + "\" unknown; state number 0");
+    if (f.stateNumber == 0) m_reporter.Adjust(m_file, line, "state \"" + std::string(fields[4]) + "\" unknown; state number 0");
     double lat = 0;
     double lon = 0;
     if (!ParseCsvNumber(fields[5], lat) || !ParseCsvNumber(fields[6], lon)) return skip("no position");
@@ -321,7 +345,7 @@ class DailyReader {
       if (it != m_counties->end()) {
         f.counties[0] = it->second;
       } else {
-        m_reporter.Adjust(m_file, line, "county \"" + fields[3] + "\" of " + f.stateCode + " is in no county outline; county number 0");
+        m_reporter.Adjust(m_file, line, "county \"" + std::string(fields[3]) + "\" of " + f.stateCode + " is in no county outline; county number 0");
       }
     }
 
@@ -334,13 +358,13 @@ class DailyReader {
       } else if (number >= 0 && number <= 5 && WholeNumber(number)) {
         f.fScale = static_cast<int>(number);
       } else {
-        return skip("F-scale \"" + fields[1] + "\" is none of 0-5 or UNK");
+        return skip("F-scale \"" + std::string(fields[1]) + "\" is none of 0-5 or UNK");
       }
     } else if (m_kind == kKindHail) {
-      if (!known || number < 0 || number > kLargestField) return skip("hail size \"" + fields[1] + "\" is not hundredths of an inch");
+      if (!known || number < 0 || number > kLargestField) return skip("hail size \"" + std::string(fields[1]) + "\" is not hundredths of an inch");
       f.magnitude = static_cast<int>(std::lround(number));
     } else {
-      if (known && (number < 0 || KnotsOfMph(number) > kLargestField)) return skip("wind speed \"" + fields[1] + "\" out of range");
+      if (known && (number < 0 || KnotsOfMph(number) > kLargestField)) return skip("wind speed \"" + std::string(fields[1]) + "\" out of range");
       f.magnitude = known ? KnotsOfMph(number) : 0;  // UNK: damage without a measured speed
     }
     records.push_back(FormatReportRecord(f));
@@ -358,7 +382,7 @@ class DailyReader {
 };
 
 // The kind named by a daily header's second column, 0 when the line is no daily header.
-int DailyHeaderKind(const std::vector<std::string>& fields) {
+int DailyHeaderKind(const Fields& fields) {
   if (fields.size() < 2 || Lower(common::TrimBlanks(fields[0])) != "time") return 0;
   const std::string second = Lower(common::TrimBlanks(fields[1]));
   if (second == "f_scale" || second == "ef_scale") return kKindTornado;
@@ -419,8 +443,8 @@ class ReportCsvReader {
 
   void Line(std::string_view line, long number) {
     if (common::TrimBlanks(line).empty()) return;
-    SplitCsvLine(line, m_fields);
-    const std::vector<std::string>& fields = m_fields;
+    SplitCsvLine(line, m_fields, m_unquoted);
+    const Fields& fields = m_fields;
     if (!m_daily && !m_database) Start(fields, number);
     if (m_daily) {
       if (const int kind = DailyHeaderKind(fields); kind != 0) {
@@ -432,7 +456,7 @@ class ReportCsvReader {
       }
       m_daily->Take(fields, number, m_made, m_summary);
     } else {
-      if (!fields.empty() && Lower(common::TrimBlanks(fields[0])) == "om") {
+      if (!fields.empty() && IsWord(fields[0], "om")) {
         m_database->Header(fields);
         return;
       }
@@ -449,12 +473,12 @@ class ReportCsvReader {
 
   /// The end of the file: the records go to the caller's list only now.
   ReportCsvSummary Finish(std::vector<std::string>& records) {
-    records.insert(records.end(), m_made.begin(), m_made.end());
+    records.insert(records.end(), std::make_move_iterator(m_made.begin()), std::make_move_iterator(m_made.end()));
     return m_summary;
   }
 
  private:
-  void Start(const std::vector<std::string>& fields, long number) {
+  void Start(const Fields& fields, long number) {
     // A daily file is told by its header, which may come again before each section.
     if (DailyHeaderKind(fields) != 0) {
       m_summary.daily = true;
@@ -500,7 +524,8 @@ class ReportCsvReader {
   Reporter& m_reporter;
   std::optional<DailyReader> m_daily;
   std::optional<DatabaseReader> m_database;
-  std::vector<std::string> m_fields;  // of the line being read
+  Fields m_fields;          // of the line being read
+  std::string m_unquoted;  // the text of its fields in quotes
   ReportCsvSummary m_summary;
   std::vector<std::string> m_made;
 };

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <tuple>
+#include <unordered_set>
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
@@ -34,14 +34,6 @@ constexpr StateCode kStates[] = {
     {"WV", 54}, {"WI", 55}, {"WY", 56}, {"AS", 60}, {"GU", 66}, {"MP", 69}, {"PR", 72}, {"VI", 78},
 };
 
-// A record's place in a yearly file: month, day, time, then the whole text.
-using SortKey = std::tuple<float, float, float, std::string>;
-
-SortKey KeyOf(const std::string& record) {
-  return {common::ParseNumber(common::Columns(record, 8, 2)), common::ParseNumber(common::Columns(record, 10, 2)),
-          common::ParseNumber(common::Columns(record, 12, 4)), record};
-}
-
 // A yearly file of the real database holds some 40,000 records at most.
 constexpr std::size_t kLargestYearFile = std::size_t{64} << 20;
 
@@ -57,42 +49,93 @@ void ReadRecords(const std::string& path, std::vector<std::string>& out) {
 
 }  // namespace
 
+namespace {
+
+// Puts Padded(value, width) at column: a value of width digits or fewer digit by digit, any
+// other through Padded.
+void PutPadded(std::string& record, std::size_t column, long value, int width) {
+  static constexpr long kLimits[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (width >= 1 && width <= 6 && value >= 0 && value < kLimits[width]) {
+    for (std::size_t i = static_cast<std::size_t>(width); i-- > 0; value /= 10) record[column - 1 + i] = static_cast<char>('0' + value % 10);
+    return;
+  }
+  Put(record, column, Padded(value, width));
+}
+
+// Puts RightAligned(value, width) at column, the same way.
+void PutRightAligned(std::string& record, std::size_t column, long value, int width) {
+  static constexpr long kLimits[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (width >= 1 && width <= 6 && value > 0 && value < kLimits[width]) {
+    for (std::size_t i = static_cast<std::size_t>(width); i-- > 0; value /= 10) {
+      record[column - 1 + i] = value > 0 ? static_cast<char>('0' + value % 10) : ' ';
+    }
+    return;
+  }
+  Put(record, column, RightAligned(value, width));
+}
+
+// Puts std::to_string(value) at column.
+void PutNumber(std::string& record, std::size_t column, int value) {
+  if (value >= 0 && value <= 9) {
+    record[column - 1] = static_cast<char>('0' + value);
+  } else {
+    Put(record, column, std::to_string(value));
+  }
+}
+
+}  // namespace
+
 std::string FormatReportRecord(const ReportFields& f) {
-  std::string record(kReportRecordBytes - 1, ' ');
-  Put(record, 1, TwoDigitYear(f.year));
+  // The columns are put in the order of the layout, each as its own text would be: a value
+  // wider than its columns runs into the next as it always has.
+  std::string record;
+  record.reserve(kReportRecordBytes);
+  record.assign(kReportRecordBytes - 1, ' ');
+  PutPadded(record, 1, ((f.year % 100) + 100) % 100, 2);
   Put(record, 3, Fitted(f.stateCode, 2));
-  Put(record, 6, Padded(f.stateNumber, 2));
-  Put(record, 8, Padded(f.month, 2));
-  Put(record, 10, Padded(f.day, 2));
-  Put(record, 12, Padded(f.timeHhmm, 4));
-  Put(record, 18, std::to_string(f.kind));
-  Put(record, 19, f.note.substr(0, 4));
-  Put(record, 23, Padded(f.startLatDdmm, 4));
-  Put(record, 27, Padded(f.startLonDdmm, 5));
-  Put(record, 32, Padded(f.endLatDdmm, 4));
-  Put(record, 36, Padded(f.endLonDdmm, 5));
-  if (f.sourceNumber >= 0 && f.sourceNumber <= 999999) Put(record, 42, RightAligned(f.sourceNumber, 6));
-  Put(record, 52, Padded(f.fatalities, 3));
+  PutPadded(record, 6, f.stateNumber, 2);
+  PutPadded(record, 8, f.month, 2);
+  PutPadded(record, 10, f.day, 2);
+  PutPadded(record, 12, f.timeHhmm, 4);
+  PutNumber(record, 18, f.kind);
+  Put(record, 19, std::string_view(f.note).substr(0, 4));
+  PutPadded(record, 23, f.startLatDdmm, 4);
+  PutPadded(record, 27, f.startLonDdmm, 5);
+  PutPadded(record, 32, f.endLatDdmm, 4);
+  PutPadded(record, 36, f.endLonDdmm, 5);
+  if (f.sourceNumber >= 0 && f.sourceNumber <= 999999) PutRightAligned(record, 42, f.sourceNumber, 6);
+  PutPadded(record, 52, f.fatalities, 3);
   // A reader of the three columns sees the cap; the whole count stands in columns the
   // layout leaves blank, right before the fatalities.
-  if (f.injuries > kLargestCount) Put(record, 48, RightAligned(f.injuries, 4));
-  Put(record, 56, Padded(std::min(f.injuries, kLargestCount), 3));
-  Put(record, 59, std::to_string(f.damageClass));
-  for (std::size_t i = 0; i < 4; ++i) Put(record, 63 + 3 * i, Padded(f.counties[i], 3));
+  if (f.injuries > kLargestCount) PutRightAligned(record, 48, f.injuries, 4);
+  PutPadded(record, 56, std::min(f.injuries, kLargestCount), 3);
+  PutNumber(record, 59, f.damageClass);
+  for (std::size_t i = 0; i < 4; ++i) PutPadded(record, 63 + 3 * i, f.counties[i], 3);
   if (f.kind == kKindTornado) {
-    Put(record, 75, std::to_string(f.fScale));
+    PutNumber(record, 75, f.fScale);
   } else {
-    Put(record, 77, Padded(f.magnitude, 3));
+    PutPadded(record, 77, f.magnitude, 3);
   }
   record.push_back('\n');
   return record;
 }
 
+namespace {
+
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 int RecordFullYear(std::string_view record) {
+  // Two digits, as every record written here has them, are the number they spell.
+  if (record.size() >= 2 && IsDigit(record[0]) && IsDigit(record[1])) {
+    return common::FullYear(static_cast<float>((record[0] - '0') * 10 + (record[1] - '0')));
+  }
   return common::FullYear(common::ParseNumber(common::Columns(record, 1, 2)));
 }
 
 int RecordKind(std::string_view record) {
+  if (record.size() >= 18 && IsDigit(record[17])) return record[17] - '0';
   return common::RoundToWhole(common::ParseNumber(common::Columns(record, 18, 1)));
 }
 
@@ -125,11 +168,27 @@ namespace {
 // A report of the database: its kind and database number (the year is that of the file
 // being merged; the database numbers its reports anew each year). Several rows may share a
 // number (the state segments of a tornado, now and then two reports of one day).
-using DatabaseKey = std::pair<int, std::string>;
+using DatabaseKey = std::pair<int, std::string_view>;
 
 DatabaseKey DatabaseKeyOf(std::string_view record) {
-  return {RecordKind(record), std::string(common::TrimBlanks(common::Columns(record, 42, 6)))};
+  return {RecordKind(record), common::TrimBlanks(common::Columns(record, 42, 6))};
 }
+
+// The keys of records, sorted, each once.
+class DatabaseKeys {
+ public:
+  void Add(std::string_view record) { m_keys.push_back(DatabaseKeyOf(record)); }
+  void Seal() {
+    std::sort(m_keys.begin(), m_keys.end());
+    m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
+  }
+  [[nodiscard]] bool Holds(std::string_view record) const {
+    return std::binary_search(m_keys.begin(), m_keys.end(), DatabaseKeyOf(record));
+  }
+
+ private:
+  std::vector<DatabaseKey> m_keys;
+};
 
 int Number(std::string_view record, std::size_t first, std::size_t width) {
   return common::RoundToWhole(common::ParseNumber(common::Columns(record, first, width)));
@@ -149,71 +208,105 @@ DateTime ConvectiveDayOf(std::string_view record) {
 
 bool SameDay(const DateTime& a, const DateTime& b) { return a.year == b.year && a.month == b.month && a.day == b.day; }
 
+// The records of one year that a batch brings, and the batch, which says what they stand for.
+// The records stay where the batch holds them.
+struct YearBatch {
+  const ReportBatch* batch = nullptr;
+  std::vector<const std::string*> records;
+};
+
+// MergeReportRecords on records that stay where they are: the result points at them.
+std::vector<const std::string*> Merged(int year, const std::vector<const std::string*>& existing,
+                                       const std::vector<YearBatch>& batches) {
+  std::vector<const std::string*> merged = existing;
+  for (const YearBatch& yearBatch : batches) {
+    const ReportBatch& batch = *yearBatch.batch;
+    if (batch.source == ReportSource::kDatabase) {
+      const bool wholeYear = !batch.excerpt && batch.databaseYears.count(year) != 0;
+      if (wholeYear) {
+        std::erase_if(merged, [&](const std::string* r) {
+          return SourceOf(*r) == ReportSource::kDatabase && RecordKind(*r) == batch.databaseKind;
+        });
+      } else {
+        DatabaseKeys keys;
+        for (const std::string* r : yearBatch.records) keys.Add(*r);
+        keys.Seal();
+        std::erase_if(merged, [&](const std::string* r) { return SourceOf(*r) == ReportSource::kDatabase && keys.Holds(*r); });
+      }
+    } else if (batch.source == ReportSource::kDaily) {
+      std::erase_if(merged, [&](const std::string* r) {
+        return SourceOf(*r) == ReportSource::kDaily &&
+               std::find(batch.dailyKinds.begin(), batch.dailyKinds.end(), RecordKind(*r)) != batch.dailyKinds.end() &&
+               SameDay(ConvectiveDayOf(*r), batch.dailyDay);
+      });
+    }
+    merged.insert(merged.end(), yearBatch.records.begin(), yearBatch.records.end());
+  }
+  std::set<int> kindsInDatabase;
+  for (const std::string* r : merged) {
+    if (SourceOf(*r) == ReportSource::kDatabase) kindsInDatabase.insert(RecordKind(*r));
+  }
+  std::erase_if(merged, [&](const std::string* r) {
+    return SourceOf(*r) == ReportSource::kDaily && kindsInDatabase.count(RecordKind(*r)) != 0;
+  });
+
+  // A record's place in a yearly file: month, day, time, then the whole text. Records of the
+  // same text have the same place, so once sorted they stand side by side and are kept once.
+  struct Placed {
+    float month;
+    float day;
+    float time;
+    const std::string* record;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(merged.size());
+  for (const std::string* r : merged) {
+    placed.push_back({common::ParseNumber(common::Columns(*r, 8, 2)), common::ParseNumber(common::Columns(*r, 10, 2)),
+                      common::ParseNumber(common::Columns(*r, 12, 4)), r});
+  }
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    if (a.month != b.month) return a.month < b.month;
+    if (a.day != b.day) return a.day < b.day;
+    if (a.time != b.time) return a.time < b.time;
+    return *a.record < *b.record;
+  });
+  merged.clear();
+  for (const Placed& p : placed) {
+    if (merged.empty() || *merged.back() != *p.record) merged.push_back(p.record);
+  }
+  return merged;
+}
+
 }  // namespace
 
 std::vector<std::string> MergeReportRecords(int year, const std::vector<std::string>& existing,
                                             const std::vector<ReportBatch>& batches) {
-  std::vector<std::string> merged = existing;
+  std::vector<const std::string*> before;
+  before.reserve(existing.size());
+  for (const std::string& r : existing) before.push_back(&r);
+  std::vector<YearBatch> yearBatches;
   for (const ReportBatch& batch : batches) {
-    if (batch.source == ReportSource::kDatabase) {
-      const bool wholeYear = !batch.excerpt && batch.databaseYears.count(year) != 0;
-      std::set<DatabaseKey> keys;
-      for (const std::string& r : batch.records) keys.insert(DatabaseKeyOf(r));
-      std::erase_if(merged, [&](const std::string& r) {
-        if (SourceOf(r) != ReportSource::kDatabase) return false;
-        return wholeYear ? RecordKind(r) == batch.databaseKind : keys.count(DatabaseKeyOf(r)) != 0;
-      });
-    } else if (batch.source == ReportSource::kDaily) {
-      std::erase_if(merged, [&](const std::string& r) {
-        return SourceOf(r) == ReportSource::kDaily &&
-               std::find(batch.dailyKinds.begin(), batch.dailyKinds.end(), RecordKind(r)) != batch.dailyKinds.end() &&
-               SameDay(ConvectiveDayOf(r), batch.dailyDay);
-      });
-    }
-    merged.insert(merged.end(), batch.records.begin(), batch.records.end());
+    YearBatch& yearBatch = yearBatches.emplace_back();
+    yearBatch.batch = &batch;
+    for (const std::string& r : batch.records) yearBatch.records.push_back(&r);
   }
-  std::set<int> kindsInDatabase;
-  for (const std::string& r : merged) {
-    if (SourceOf(r) == ReportSource::kDatabase) kindsInDatabase.insert(RecordKind(r));
-  }
-  std::erase_if(merged, [&](const std::string& r) {
-    return SourceOf(r) == ReportSource::kDaily && kindsInDatabase.count(RecordKind(r)) != 0;
-  });
-
-  std::set<std::string> unique(merged.begin(), merged.end());
-  std::vector<SortKey> keys;
-  keys.reserve(unique.size());
-  for (const std::string& r : unique) keys.push_back(KeyOf(r));
-  std::sort(keys.begin(), keys.end());
   std::vector<std::string> out;
-  out.reserve(keys.size());
-  for (SortKey& key : keys) out.push_back(std::move(std::get<3>(key)));
+  for (const std::string* r : Merged(year, before, yearBatches)) out.push_back(*r);
   return out;
 }
 
 std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<ReportBatch>& batches) {
-  // The batches split by year. A daily file also touches the years of its convective day,
-  // which runs from 06:00 CST of its date to 06:00 CST of the next, even where it has no rows.
-  std::map<int, std::vector<ReportBatch>> byYear;
-  for (std::size_t i = 0; i < batches.size(); ++i) {
-    const ReportBatch& batch = batches[i];
-    auto slot = [&](int year) -> ReportBatch& {
-      std::vector<ReportBatch>& list = byYear[year];
-      // The batch's description is copied once, when its year first takes one of its records,
-      // not for every record.
-      if (list.size() < i + 1) {
-        list.resize(i + 1);
-        ReportBatch& b = list[i];
-        b.source = batch.source;
-        b.dailyDay = batch.dailyDay;
-        b.dailyKinds = batch.dailyKinds;
-        b.databaseKind = batch.databaseKind;
-        b.databaseYears = batch.databaseYears;
-        b.excerpt = batch.excerpt;
-      }
-      return list[i];
+  // The batches split by year, their records left where they are. A daily file also touches
+  // the years of its convective day, which runs from 06:00 CST of its date to 06:00 CST of the
+  // next, even where it has no rows.
+  std::map<int, std::vector<YearBatch>> byYear;
+  for (const ReportBatch& batch : batches) {
+    auto slot = [&](int year) -> YearBatch& {
+      std::vector<YearBatch>& list = byYear[year];
+      if (list.empty() || list.back().batch != &batch) list.push_back({&batch, {}});
+      return list.back();
     };
-    for (const std::string& r : batch.records) slot(RecordFullYear(r)).records.push_back(r);
+    for (const std::string& r : batch.records) slot(RecordFullYear(r)).records.push_back(&r);
     if (batch.source == ReportSource::kDaily) {
       slot(batch.dailyDay.year);
       slot(AddMinutes(batch.dailyDay, kMinutesPerDay + kConvectiveDayStartCstMinutes - 1).year);
@@ -233,65 +326,91 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       std::vector<std::string> existing;
       ReadRecords(svrPath, existing);
       ReadRecords(tornPath, existing);
-      const std::set<std::string> before(existing.begin(), existing.end());
-      if (before.empty() && std::all_of(yearBatches.begin(), yearBatches.end(), [](const ReportBatch& b) { return b.records.empty(); })) {
+      // What the pair holds, each record once (a tornado is in both files).
+      std::vector<const std::string*> before;
+      before.reserve(existing.size());
+      for (const std::string& r : existing) before.push_back(&r);
+      std::sort(before.begin(), before.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+      before.erase(std::unique(before.begin(), before.end(), [](const std::string* a, const std::string* b) { return *a == *b; }),
+                   before.end());
+      if (before.empty() && std::all_of(yearBatches.begin(), yearBatches.end(), [](const YearBatch& b) { return b.records.empty(); })) {
         continue;  // nothing there and nothing to add: no empty files are made
       }
-      const std::vector<std::string> merged = MergeReportRecords(year, {before.begin(), before.end()}, yearBatches);
+      const std::vector<const std::string*> merged = Merged(year, before, yearBatches);
 
       YearFileSummary summary;
       summary.year = year;
-      const std::set<std::string> after(merged.begin(), merged.end());
-      std::set<DatabaseKey> keptKeys;
-      std::set<std::string_view> imported;
-      for (const ReportBatch& b : yearBatches) imported.insert(b.records.begin(), b.records.end());
-      // Each record written was new, imported again, or kept from before without being imported.
-      for (const std::string& r : after) {
-        if (before.count(r) == 0) {
-          ++summary.added;
-        } else if (imported.count(r) != 0) {
-          ++summary.unchanged;
-        } else {
-          ++summary.kept;
+      using Texts = std::unordered_set<std::string_view>;
+      // The records written, for looking up; made only when something asks.
+      Texts after;
+      auto written = [&]() -> const Texts& {
+        if (after.empty() && !merged.empty()) {
+          after.reserve(merged.size());
+          for (const std::string* r : merged) after.insert(*r);
         }
-        if (SourceOf(r) == ReportSource::kDatabase) keptKeys.insert(DatabaseKeyOf(r));
-      }
-      for (const std::string& r : before) {
-        if (after.count(r) != 0) continue;
-        ++summary.removed;
-        if (SourceOf(r) == ReportSource::kDatabase && keptKeys.count(DatabaseKeyOf(r)) == 0) ++summary.withdrawn;
+        return after;
+      };
+      if (before.empty()) {
+        summary.added = static_cast<long>(merged.size());  // every record written is new
+      } else {
+        Texts there;
+        for (const std::string* r : before) there.insert(*r);
+        Texts imported;
+        for (const YearBatch& b : yearBatches) {
+          for (const std::string* r : b.records) imported.insert(*r);
+        }
+        // Each record written was new, imported again, or kept from before without being imported.
+        DatabaseKeys keptKeys;
+        for (const std::string* r : merged) {
+          if (there.count(*r) == 0) {
+            ++summary.added;
+          } else if (imported.count(*r) != 0) {
+            ++summary.unchanged;
+          } else {
+            ++summary.kept;
+          }
+          if (SourceOf(*r) == ReportSource::kDatabase) keptKeys.Add(*r);
+        }
+        keptKeys.Seal();
+        const Texts& now = written();
+        for (const std::string* r : before) {
+          if (now.count(*r) != 0) continue;
+          ++summary.removed;
+          if (SourceOf(*r) == ReportSource::kDatabase && !keptKeys.Holds(*r)) ++summary.withdrawn;
+        }
       }
       // An excerpt leaves the other reports of its kinds as they were: counted, so that the
       // summary says what the excerpt did not replace.
       std::set<int> excerptKinds;
-      std::set<DatabaseKey> excerptKeys;
-      for (const ReportBatch& b : yearBatches) {
-        if (b.source != ReportSource::kDatabase || !b.excerpt) continue;
-        for (const std::string& r : b.records) {
-          excerptKinds.insert(RecordKind(r));
-          excerptKeys.insert(DatabaseKeyOf(r));
+      DatabaseKeys excerptKeys;
+      for (const YearBatch& b : yearBatches) {
+        if (b.batch->source != ReportSource::kDatabase || !b.batch->excerpt) continue;
+        for (const std::string* r : b.records) {
+          excerptKinds.insert(RecordKind(*r));
+          excerptKeys.Add(*r);
         }
       }
-      for (const std::string& r : after) {
-        if (SourceOf(r) == ReportSource::kDatabase && excerptKinds.count(RecordKind(r)) != 0 &&
-            excerptKeys.count(DatabaseKeyOf(r)) == 0) {
-          ++summary.notInExcerpt;
+      excerptKeys.Seal();
+      if (!excerptKinds.empty()) {
+        for (const std::string* r : merged) {
+          if (SourceOf(*r) == ReportSource::kDatabase && excerptKinds.count(RecordKind(*r)) != 0 && !excerptKeys.Holds(*r)) {
+            ++summary.notInExcerpt;
+          }
         }
       }
-      for (const ReportBatch& b : yearBatches) {
-        for (const std::string& r : b.records) {
-          summary.supersededDaily += b.source == ReportSource::kDaily && after.count(r) == 0 ? 1 : 0;
-        }
+      for (const YearBatch& b : yearBatches) {
+        if (b.batch->source != ReportSource::kDaily) continue;
+        for (const std::string* r : b.records) summary.supersededDaily += written().count(*r) == 0 ? 1 : 0;
       }
       std::string svr;
       std::string torn;
       svr.reserve(merged.size() * kReportRecordBytes);
-      for (const std::string& r : merged) {
-        svr += r;
+      for (const std::string* r : merged) {
+        svr += *r;
         ++summary.severeRecords;
-        const int kind = RecordKind(r);
+        const int kind = RecordKind(*r);
         if (kind == 1 || kind == 4 || kind == 5) {
-          torn += r;
+          torn += *r;
           ++summary.tornadoRecords;
         }
       }
