@@ -128,6 +128,9 @@ class ReportSelection {
 
   /// The projection the selection places reports with.
   [[nodiscard]] const map::Projection& Projection() const noexcept { return m_projection; }
+  /// The settings it selects by, and its radius limit.
+  [[nodiscard]] const common::RunSettings& Settings() const noexcept { return m_settings; }
+  [[nodiscard]] float RadiusLimit() const noexcept { return m_radiusLimit; }
 
  private:
   /// PassesLimits for map-plane points already placed; mapEnd is null for a report without a

@@ -3,16 +3,23 @@
 #include "reports/year_files.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/numbers.hpp"
@@ -49,6 +56,16 @@ constexpr std::size_t kSharedBlocks = 3;
 // about this size; a smaller one costs more to hand over than to do.
 constexpr std::size_t kSharedRecords = 1024;
 constexpr std::size_t kRecordsPerPart = 512;
+// Files of at most this many records are read, parsed and selected whole ahead of their turn,
+// on threads of their own, while the files before them are plotted; at most kAheadFiles of
+// them and kAheadRecords records at a time (one file at least), so that the memory held stays
+// the same however many years are read.
+constexpr std::size_t kAheadFileRecords = 4096;
+constexpr std::size_t kAheadRecords = 8192;
+constexpr std::size_t kAheadFiles = 4;
+constexpr int kMostAheadThreads = 2;
+// How often (in records) a file read ahead looks whether the run has stopped waiting for it.
+constexpr std::size_t kAheadCancelCheck = 256;
 
 bool HailOrWindMayBeWanted(const common::RunSettings& s) noexcept {
   return s.hailLower != 999 || s.windLower != 999 || s.fatalitiesLowerHail != 999 || s.fatalitiesLowerWind != 999 ||
@@ -56,15 +73,20 @@ bool HailOrWindMayBeWanted(const common::RunSettings& s) noexcept {
          s.damageLowerWind != 999;
 }
 
-/// Opens and closes a file to learn whether it can be read; the reason when it cannot.
-bool TestOpen(const std::string& name, std::string& reason) {
+/// Opens a file to learn whether it can be read: the file when it can, else null with the
+/// reason added to reason.
+platform::FilePtr TestOpen(const std::string& name, std::string& reason) {
   std::string error;
-  const platform::FilePtr file = platform::OpenForReading(name, error);
-  if (file) return true;
+  platform::FilePtr file = platform::OpenForReading(name, error);
+  if (file) return file;
   if (!reason.empty()) reason += "; ";
   reason += platform::ShownPath(name) + ": " + error;
-  return false;
+  return nullptr;
 }
+
+/// ChooseYearFile, which keeps the file it chose open in opened (null when it chose none).
+void ChooseAndOpenYearFile(const common::RunSettings& settings, int fullYear, ReportFileState& state,
+                           platform::FilePtr& opened);
 
 /// The progress line shows the date of the record being read; it is written again only when
 /// that date changes, since writing the same text leaves the same screen.
@@ -157,6 +179,170 @@ class BlockSource {
   std::string m_failure;
 };
 
+/// A small yearly file read whole, its records parsed and selected, ahead of its turn.
+struct AheadFile {
+  enum : int { kWaiting, kTaken, kDone };
+
+  int fd = -1;  // open, the file of the year's state; held by the caller
+  std::size_t size = 0;  // the file's size when it was chosen: the first read's room
+  // What the reading made: the file's bytes, its whole records as selected, and how the file
+  // ended (a failed read, or the fragment after the last whole record).
+  std::vector<char> bytes;
+  std::vector<SelectedRecord> records;
+  std::size_t count = 0;
+  bool failed = false;
+  std::string failure;
+  std::size_t fragment = 0;
+  std::exception_ptr error;  // what the reading threw (out of memory), thrown again in its turn
+  std::atomic<int> progress{kWaiting};
+
+  /// Reads, parses and selects the whole file; stops early (its result unused) once cancel is set.
+  void Read(const ReportSelection& selection, PositionMemo& memo, const std::atomic<bool>& cancel) {
+    try {
+      bytes.resize(std::max(size, kReportRecordSize) + kReportRecordSize);
+      std::size_t filled = 0;
+      while (true) {
+        if (filled == bytes.size()) bytes.resize(2 * bytes.size());  // the file grew since
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got > 0) {
+          filled += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+          break;
+        } else if (errno != EINTR) {
+          failed = true;
+          failure = platform::ErrnoText();
+          break;
+        }
+      }
+      count = filled / kReportRecordSize;
+      fragment = filled % kReportRecordSize;
+      if (records.size() < count) {
+        // Room for the largest file read ahead at once: a place never moves its records.
+        records.reserve(std::max(count, kAheadFileRecords));
+        records.resize(count);
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i % kAheadCancelCheck == 0 && cancel.load(std::memory_order_relaxed)) break;
+        SelectedRecord& s = records[i];
+        ParseReportRecord(std::string_view(bytes.data() + i * kReportRecordSize, kReportRecordSize), s.record);
+        s.selected = selection.SelectReport(s.record, memo, s.values);
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+};
+
+/// The threads that read small files ahead, each taking the oldest file waiting. A file not yet
+/// taken when its turn comes is read by the thread that plots, which never waits for a thread
+/// that has not started it.
+class AheadThreads {
+ public:
+  AheadThreads(const ReportSelection& selection, int threads)
+      : m_own(threads > 0 ? std::make_unique<Own>(selection) : nullptr),
+        m_selection(m_own ? m_own->selection : selection),
+        m_most(threads) {}
+  ~AheadThreads() {
+    m_cancel.store(true);
+    {
+      const std::lock_guard lock(m_mutex);
+      m_stopping = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+  }
+  AheadThreads(const AheadThreads&) = delete;
+  AheadThreads& operator=(const AheadThreads&) = delete;
+
+  /// Whether any thread reads ahead (none when the machine gives one thread).
+  [[nodiscard]] bool Any() const noexcept { return m_most > 0; }
+
+  void Submit(AheadFile& file) {
+    file.progress.store(AheadFile::kWaiting);
+    {
+      const std::lock_guard lock(m_mutex);
+      m_queue.push_back(&file);
+      // A thread more only when those there are have more waiting than they have taken.
+      if (m_threads.size() < static_cast<std::size_t>(m_most) && m_queue.size() > m_idle) {
+        try {
+          m_threads.emplace_back([this] { Serve(); });
+        } catch (const std::exception&) {
+          // Without another thread the files wait for those there are, or for their turn.
+          m_most = static_cast<int>(m_threads.size());
+        }
+      }
+    }
+    m_wake.notify_one();
+  }
+
+  /// Waits for the file to be read, reading it here if no thread has taken it.
+  void Finish(AheadFile& file, PositionMemo& memo) {
+    int expected = AheadFile::kWaiting;
+    if (file.progress.compare_exchange_strong(expected, AheadFile::kTaken)) {
+      file.Read(m_selection, memo, m_cancel);
+      file.progress.store(AheadFile::kDone);
+    } else {
+      while ((expected = file.progress.load(std::memory_order_acquire)) != AheadFile::kDone) {
+        file.progress.wait(expected);
+      }
+    }
+    if (file.error) std::rethrow_exception(file.error);
+  }
+
+ private:
+  void Serve() {
+    PositionMemo memo(m_selection.Projection());
+    std::unique_lock lock(m_mutex);
+    while (true) {
+      ++m_idle;
+      m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+      --m_idle;
+      if (m_stopping) return;
+      AheadFile* file = m_queue.front();
+      m_queue.pop_front();
+      int expected = AheadFile::kWaiting;
+      if (!file->progress.compare_exchange_strong(expected, AheadFile::kTaken)) continue;  // read in its turn
+      lock.unlock();
+      file->Read(m_selection, memo, m_cancel);
+      file->progress.store(AheadFile::kDone, std::memory_order_release);
+      file->progress.notify_all();
+      lock.lock();
+    }
+  }
+
+  // The threads select through copies of the run's settings and projection of their own,
+  // away from the memory that the plotting thread writes as it goes.
+  struct alignas(64) Own {
+    explicit Own(const ReportSelection& from)
+        : settings(from.Settings()), projection(from.Projection()), selection(settings, projection, from.RadiusLimit()) {}
+    common::RunSettings settings;
+    map::Projection projection;
+    ReportSelection selection;
+  };
+  std::unique_ptr<Own> m_own;
+  const ReportSelection& m_selection;
+  int m_most;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<AheadFile*> m_queue;
+  std::size_t m_idle = 0;
+  bool m_stopping = false;
+  std::atomic<bool> m_cancel{false};
+  std::vector<std::thread> m_threads;
+};
+
+/// A year whose file was chosen and opened before its turn, so that a small file can be read
+/// ahead; what the opening found is told in the year's turn, in the order it always is.
+struct PreparedYear {
+  ReportFileState state;
+  platform::FilePtr file;  // null when the year reads no file, or its file could not be opened
+  std::string openFailure;
+  std::string otherBytes;  // why the file holds no report records, if it does not
+  long long size = -1;     // bytes, -1 when unknown
+  bool wantsAhead = false;
+  AheadFile* ahead = nullptr;  // the file as it is read ahead, once handed to the threads
+};
+
 /// Everything the reading of one file needs.
 class YearReader {
  public:
@@ -169,6 +355,7 @@ class YearReader {
         progress(m.screen),
         positions(sel.Projection()),
         endYear(common::FullYear(s.endYear)),
+        ahead(sel, std::min(kMostAheadThreads, platform::AvailableThreads() - 1)),
         workers(platform::AvailableThreads()) {}
 
   const common::RunSettings& settings;
@@ -181,6 +368,14 @@ class YearReader {
   ReportRecord record;
   std::array<RecordBlock, 3> blocks;
   std::vector<std::unique_ptr<PositionMemo>> workerMemos;  // one per worker beyond this thread
+  // The years chosen, the one in its turn first (declared before the threads that read their files).
+  std::deque<PreparedYear> prepared;
+  // The small files read ahead, and the threads that read them (declared after the files: the
+  // threads end before the files go).
+  std::array<AheadFile, kAheadFiles> aheadFiles;
+  std::array<bool, kAheadFiles> aheadInUse{};
+  std::size_t aheadRecords = 0;  // the records of the files in use
+  AheadThreads ahead;
   // Parsing and selection run on the workers, a block ahead of the plotting, which stays on
   // this thread and in the order of the file. Declared last: its threads end before the blocks
   // and memos they use go.
@@ -288,28 +483,25 @@ class YearReader {
     return count;
   }
 
-  void ReadFile(const ReportFileState& state) {
-    std::string error;
-    const platform::FilePtr file = platform::OpenForReading(state.fileName, error);
-    if (!file) {
-      machine.diag.Skip(state.fileName, "cannot open: " + error + "; no reports read for " +
-                                            std::to_string(state.currentYear));
-      return;
+  /// Plots the records of a file read ahead, in order, and tells how it ended.
+  void PlotAhead(const ReportFileState& state, const AheadFile& file) {
+    for (std::size_t i = 0; i < file.count; ++i) {
+      const SelectedRecord& s = file.records[i];
+      if (!Plot(s.record, s.selected, s.values, state.reportFileKind)) return;
     }
-    // A file of other bytes is read as records as any file is, but named once as such.
-    if (const std::string other = NotReportRecordsReason(fileno(file.get())); !other.empty()) {
-      machine.diag.Skip(state.fileName, other);
-    }
+    TellEnd(state, static_cast<long>(file.count), file.failed, file.failure, file.fragment);
+  }
+
+  /// Reads an open file in its turn, of size bytes (-1 when unknown).
+  void ReadOpened(const ReportFileState& state, std::FILE* file, long long size) {
     // A file of a block or two is read before the workers would have taken over: it is read
     // here alone, as are all files when there is one thread.
-    struct stat info {};
-    const bool large = fstat(fileno(file.get()), &info) == 0 &&
-                       info.st_size >= static_cast<off_t>(kSharedBlocks * kRecordsPerBlock * kReportRecordSize);
+    const bool large = size >= static_cast<long long>(kSharedBlocks * kRecordsPerBlock * kReportRecordSize);
     if (workers.Count() == 1 || !large) {
-      ReadInOrder(state, file.get());
+      ReadInOrder(state, file);
       return;
     }
-    BlockSource source(file.get());
+    BlockSource source(file);
     long records = 0;
     // Three blocks in turn: one plotted here while the workers select the next and read the one
     // after it.
@@ -344,6 +536,100 @@ class YearReader {
     }
     TellEnd(state, records, source.Failed(), source.Failure(), source.FinalFragment());
   }
+
+  /// Adds the year chosen into state to the years prepared: opens its file (when reports are
+  /// wanted and it has one) and hands a small one to the threads when there is room.
+  /// opened is the year's file when the choice kept it open, else it is opened here.
+  void Prepare(const ReportFileState& state, bool wanted, platform::FilePtr opened = nullptr) {
+    PreparedYear& year = prepared.emplace_back();
+    year.state = state;
+    if (!wanted || state.reportFileKind == -1) return;
+    year.file = opened ? std::move(opened) : platform::OpenForReading(state.fileName, year.openFailure);
+    if (!year.file) return;
+    const int fd = fileno(year.file.get());
+    // A file of other bytes is read as records as any file is, but named once as such.
+    year.otherBytes = NotReportRecordsReason(fd);
+    struct stat info {};
+    if (fstat(fd, &info) == 0) year.size = info.st_size;
+    year.wantsAhead = ahead.Any() && year.size >= 0 &&
+                      year.size <= static_cast<long long>(kAheadFileRecords * kReportRecordSize);
+    HandAhead(year);
+  }
+
+  /// Hands a year's small file to the threads if a file place is free and its records fit
+  /// beside those already ahead; returns whether it is (or was already) read ahead.
+  bool HandAhead(PreparedYear& year) {
+    if (year.ahead != nullptr) return true;
+    if (!year.wantsAhead) return false;
+    const std::size_t records = static_cast<std::size_t>(year.size) / kReportRecordSize + 1;
+    if (aheadRecords > 0 && aheadRecords + records > kAheadRecords) return false;
+    std::size_t place = 0;
+    while (place < kAheadFiles && aheadInUse[place]) ++place;
+    if (place == kAheadFiles) return false;
+    AheadFile& file = aheadFiles[place];
+    aheadInUse[place] = true;
+    aheadRecords += records;
+    file.fd = fileno(year.file.get());
+    file.size = static_cast<std::size_t>(year.size);
+    file.count = 0;
+    file.failed = false;
+    file.failure.clear();
+    file.fragment = 0;
+    file.error = nullptr;
+    year.ahead = &file;
+    ahead.Submit(file);
+    return true;
+  }
+
+  /// Prepares the years after those prepared (of years, from index next on) while their files
+  /// go ahead: a file read in its turn, or one waiting for room, ends the looking ahead until
+  /// its turn comes.
+  void LookAhead(const std::vector<int>& years, std::size_t& next, bool wanted) {
+    for (PreparedYear& year : prepared) {
+      if (!HandAhead(year) && year.wantsAhead) return;
+    }
+    ReportFileState chosen;
+    platform::FilePtr opened;
+    while (next < years.size() && prepared.size() <= kAheadFiles) {
+      if (!prepared.empty() && prepared.back().ahead == nullptr) return;
+      ChooseAndOpenYearFile(settings, years[next++], chosen, opened);
+      Prepare(chosen, wanted, std::move(opened));
+    }
+  }
+
+  /// The turn of the first year prepared: what its choice and opening found is told, and its
+  /// file read and plotted. state becomes the year's file choice.
+  void TakeTurn(ReportFileState& state, bool wanted) {
+    PreparedYear& year = prepared.front();
+    state = year.state;
+    if (state.reportFileKind == -1) {
+      if (wanted) {
+        machine.diag.Skip("reports of " + std::to_string(state.currentYear),
+                          "no report file can be opened (" + state.missedFiles + "); year skipped");
+      }
+    } else if (wanted) {
+      if (!state.missedFiles.empty()) {
+        machine.diag.Skip(state.missedFiles, "tornado file " + platform::ShownPath(state.fileName) + " read instead");
+      }
+      if (!year.file) {
+        machine.diag.Skip(state.fileName, "cannot open: " + year.openFailure + "; no reports read for " +
+                                              std::to_string(state.currentYear));
+      } else {
+        if (!year.otherBytes.empty()) machine.diag.Skip(state.fileName, year.otherBytes);
+        if (year.ahead != nullptr) {
+          AheadFile& file = *year.ahead;
+          ahead.Finish(file, positions);
+          PlotAhead(state, file);
+          const auto place = static_cast<std::size_t>(&file - aheadFiles.data());
+          aheadInUse[place] = false;
+          aheadRecords -= static_cast<std::size_t>(year.size) / kReportRecordSize + 1;
+        } else {
+          ReadOpened(state, year.file.get(), year.size);
+        }
+      }
+    }
+    prepared.pop_front();
+  }
 };
 
 }  // namespace
@@ -353,6 +639,14 @@ std::string YearFileName(std::string_view prefix, int fullYear) {
 }
 
 void ChooseYearFile(const common::RunSettings& settings, int fullYear, ReportFileState& state) {
+  platform::FilePtr opened;
+  ChooseAndOpenYearFile(settings, fullYear, state, opened);
+}
+
+namespace {
+
+void ChooseAndOpenYearFile(const common::RunSettings& settings, int fullYear, ReportFileState& state,
+                           platform::FilePtr& opened) {
   // A pair of yearly files whose replacement an import did not finish (it was killed) is
   // completed first, so that the severe-report and tornado files never disagree.
   {
@@ -366,18 +660,23 @@ void ChooseYearFile(const common::RunSettings& settings, int fullYear, ReportFil
   state.currentYear = fullYear;
   state.missedFiles.clear();
   state.reportFileKind = 0;
+  opened.reset();
   if (HailOrWindMayBeWanted(settings)) {
     state.prefix = settings.dataDirectory + std::string(kSevereFilePrefix);
     state.reportFileKind = 1;
-    if (!TestOpen(YearFileName(state.prefix, fullYear), state.missedFiles)) state.reportFileKind -= 1;
+    opened = TestOpen(YearFileName(state.prefix, fullYear), state.missedFiles);
+    if (!opened) state.reportFileKind -= 1;
   }
   if (state.reportFileKind == 0) {
     state.prefix = settings.dataDirectory + std::string(kTornadoFilePrefix);
-    if (!TestOpen(YearFileName(state.prefix, fullYear), state.missedFiles)) state.reportFileKind -= 1;
+    opened = TestOpen(YearFileName(state.prefix, fullYear), state.missedFiles);
+    if (!opened) state.reportFileKind -= 1;
   }
   if (state.reportFileKind == -1) state.prefix = std::string(kNoFilePrefix);
   state.fileName = YearFileName(state.prefix, fullYear);
 }
+
+}  // namespace
 
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                       float radiusLimit, StatisticsTable& statistics, platform::Machine& machine) {
@@ -394,21 +693,20 @@ void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& stat
                                           "\" are not both two-digit years; only the begin year's file is looked for");
   }
 
-  while (true) {
-    if (state.reportFileKind == -1) {
-      if (wanted) {
-        machine.diag.Skip("reports of " + std::to_string(state.currentYear),
-                          "no report file can be opened (" + state.missedFiles + "); year skipped");
-      }
-    } else if (wanted) {
-      if (!state.missedFiles.empty()) {
-        machine.diag.Skip(state.missedFiles, "tornado file " + platform::ShownPath(state.fileName) + " read instead");
-      }
-      reader.ReadFile(state);
-    }
-    const int next = state.currentYear + 1;
-    if (!yearsInWindow || next > endYear || next < beginYear) break;
-    ChooseYearFile(settings, next, state);
+  // The years read: the begin year (chosen already) and those after it to the end year.
+  std::vector<int> years = {state.currentYear};
+  while (yearsInWindow) {
+    const int next = years.back() + 1;
+    if (next > endYear || next < beginYear) break;
+    years.push_back(next);
+  }
+  // Each year's file is chosen and opened in order, and a few small ones are read ahead of
+  // their turn; each year's turn tells what was found and plots its reports, in order.
+  std::size_t next = 1;
+  reader.Prepare(state, wanted);
+  for (std::size_t turn = 0; turn < years.size(); ++turn) {
+    reader.LookAhead(years, next, wanted);
+    reader.TakeTurn(state, wanted);
   }
 }
 

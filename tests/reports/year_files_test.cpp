@@ -370,15 +370,12 @@ ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirec
   return trace;
 }
 
-TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
-  // Years of varied reports (every kind, tracks, points, positions in and out of the map,
-  // dates before, in and after the period): the end year's severe-report file of many blocks
-  // is ended early by a record in its third block, the year before ends in a fragment, and
-  // the other years are files of a block and a half and smaller.
-  std::mt19937 rng(15);
-  std::uniform_int_distribution<int> pick(0, 999);
-  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  auto records = [&](std::string_view yy, int count, int stopAt) {
+/// count records of year yy of varied reports (every kind, tracks, points, positions in and
+/// out of the map, dates before, in and after the period); record stopAt (if any) is of a
+/// month after every period's end.
+std::string VariedRecords(std::mt19937& rng, std::string_view yy, int count, int stopAt) {
+    std::uniform_int_distribution<int> pick(0, 999);
+    auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
     std::string text;
     for (int i = 0; i < count; ++i) {
       RecordFields f;
@@ -409,7 +406,29 @@ TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
       text += RecordText(f);
     }
     return text;
-  };
+}
+
+/// Reads the period from data with 1 thread, then with several, and expects the same outputs;
+/// returns the reading on one thread.
+ReadingTrace ExpectTheSameOnThreads(const common::RunSettings& s, const std::string& data) {
+  const ReadingTrace alone = ReadWithThreads(s, data, 1);
+  for (const int threads : {2, 3, 4, 7}) {
+    SCOPED_TRACE(threads);
+    const ReadingTrace shared = ReadWithThreads(s, data, threads);
+    EXPECT_TRUE(shared.pixels == alone.pixels);
+    EXPECT_TRUE(shared.printed == alone.printed);
+    EXPECT_EQ(shared.errors, alone.errors);
+    EXPECT_EQ(shared.statistics, alone.statistics);
+  }
+  return alone;
+}
+
+TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
+  // The end year's severe-report file of many blocks is ended early by a record in its third
+  // block, the year before ends in a fragment, and the other years are files of a block and a
+  // half and smaller.
+  std::mt19937 rng(15);
+  auto records = [&](std::string_view yy, int count, int stopAt) { return VariedRecords(rng, yy, count, stopAt); };
   sm::test::TempDir dir;
   // Small files are read ahead, one year while the year before it is plotted: a file of one
   // whole block, a tornado file standing in for a missing severe-report file, a year without
@@ -425,22 +444,49 @@ TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
     SCOPED_TRACE(symbols);
     common::RunSettings s = Period("031584 1200", "052090 1200");
     if (*symbols != '\0') s.plotFScale = s.plotHailSize = s.plotWindSpeed = 1;
-    const ReadingTrace alone = ReadWithThreads(s, data, 1);
+    const ReadingTrace alone = ExpectTheSameOnThreads(s, data);
     ASSERT_THAT(alone.errors, HasSubstr("SVR1989: ends in a fragment of 8 bytes after record 30000"));
     ASSERT_THAT(alone.errors, HasSubstr("SVR1987: ends in a fragment of 4 bytes after record 3"));
     ASSERT_THAT(alone.errors, HasSubstr("TORN1985 read instead"));
     ASSERT_THAT(alone.errors, HasSubstr("reports of 1986: no report file can be opened"));
     ASSERT_GT(alone.printed.size(), 82u * 1000) << alone.printed.size() / 82;
     ASSERT_LT(alone.printed.size(), 82u * 60000);  // the end year's file was ended early
-    for (const int threads : {2, 4, 7}) {
-      SCOPED_TRACE(threads);
-      const ReadingTrace shared = ReadWithThreads(s, data, threads);
-      EXPECT_TRUE(shared.pixels == alone.pixels);
-      EXPECT_TRUE(shared.printed == alone.printed);
-      EXPECT_EQ(shared.errors, alone.errors);
-      EXPECT_EQ(shared.statistics, alone.statistics);
-    }
   }
+}
+
+TEST(ReportReadingOnThreads, ManySmallYearsReadAheadGiveTheOutputsOfOneThread) {
+  // Years of small files, read ahead of their turn several at a time: empty, one record, files
+  // just under, at and over the size read ahead, fragments, a file of other bytes, a year
+  // without a file, a tornado file in place of a severe-report file; the end year's small file
+  // is ended early.
+  std::mt19937 rng(1515);
+  sm::test::TempDir dir;
+  const int sizes[] = {0, 1, 50, 700, 4095, 4096, 4097, 6000, 300, 2, 1200, 900, 10};
+  int year = 1970;
+  for (const int size : sizes) {
+    const std::string yy = std::to_string(year % 100);
+    std::string text = VariedRecords(rng, yy, size, -1);
+    if (year == 1973 || year == 1977) text += "frag";
+    sm::test::WriteFile(dir / ("SVR" + std::to_string(year)), text);
+    ++year;
+  }
+  std::string otherBytes(80 * 40, '\0');
+  for (std::size_t i = 0; i < otherBytes.size(); ++i) otherBytes[i] = static_cast<char>(i * 7);
+  sm::test::WriteFile(dir / "SVR1983", otherBytes);
+  sm::test::WriteFile(dir / "TORN1985", VariedRecords(rng, "85", 400, -1));
+  // The end year's records after one of a month past the period's end are not read.
+  sm::test::WriteFile(dir / "SVR1986", Dated("86", "05", "01", "1300", "before") + VariedRecords(rng, "86", 600, -1) +
+                                           Dated("86", "13", "01", "1300", "stop") +
+                                           Dated("86", "05", "02", "1300", "after"));
+  const std::string data = dir.Path().string() + "/";
+  common::RunSettings s = Period("010170 0000", "123186 2359");
+  const ReadingTrace alone = ExpectTheSameOnThreads(s, data);
+  EXPECT_THAT(alone.errors, HasSubstr("SVR1973: ends in a fragment of 4 bytes after record 700"));
+  EXPECT_THAT(alone.errors, HasSubstr("SVR1983: holds no report records"));
+  EXPECT_THAT(alone.errors, HasSubstr("reports of 1984: no report file can be opened"));
+  EXPECT_THAT(alone.errors, HasSubstr("TORN1985 read instead"));
+  EXPECT_THAT(alone.printed, HasSubstr("before"));
+  EXPECT_THAT(alone.printed, Not(HasSubstr("after")));
 }
 
 }  // namespace
