@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/numbers.hpp"
@@ -30,14 +31,16 @@ constexpr long long kCoordinateLimit = 1LL << 28;
 // Ellipses larger than this (pixels) are not drawn: no meaningful arc of them is visible.
 constexpr long long kRadiusLimit = 1LL << 20;
 
-long long Whole(float v) noexcept {
+long long Whole(float v) noexcept { return Screen::PixelOf(v); }
+
+}  // namespace
+
+long long Screen::FarPixelOf(float v) noexcept {
   if (std::isnan(v)) return 0;
   double d = std::nearbyint(static_cast<double>(v));
   return static_cast<long long>(std::clamp(d, -static_cast<double>(kCoordinateLimit),
                                            static_cast<double>(kCoordinateLimit)));
 }
-
-}  // namespace
 
 const Palette& DefaultPalette() noexcept {
   static const Palette palette = {{{0, 0, 0},
@@ -366,6 +369,100 @@ void Screen::FillToBorder(int sx, int sy, std::uint8_t border) {
       }
     }
   }
+}
+
+const Screen::KeptFigure* Screen::FindFigure(std::uint64_t key) noexcept {
+  if (m_lastFigure < m_figures.size() && m_figures[m_lastFigure].key == key) return &m_figures[m_lastFigure];
+  for (std::size_t i = 0; i < m_figures.size(); ++i) {
+    if (m_figures[i].key == key) {
+      m_lastFigure = i;
+      return &m_figures[i];
+    }
+  }
+  return nullptr;
+}
+
+// The figure is drawn by the primitives themselves on a screen of its own, so the record holds
+// exactly their pixels. On that clean screen the fill paints the region of the anchor bounded
+// by the outline alone (the 4-connected pixels it reaches). When that region stays off the
+// screen's edges, every pixel next to one of it belongs to it or to the outline. Drawn anywhere
+// wholly inside the clip, the outline is painted first, so the fill there stays within the same
+// region, and paints the pixels of it that it reaches from the anchor over pixels not already of
+// the colour: PaintFigure finds those among the region's pixels alone.
+const Screen::KeptFigure& Screen::RecordFigure(std::uint64_t key, bool fill,
+                                               const std::function<void(Screen&, float, float, int)>& draw) {
+  constexpr int kColour = 15;
+  const auto scratch = std::make_unique<Screen>();
+  draw(*scratch, static_cast<float>(kFigureAnchorX), static_cast<float>(kFigureAnchorY), kColour);
+  const std::vector<std::uint8_t> drawn(scratch->m_pixels.begin(), scratch->m_pixels.end());
+  if (fill) scratch->FloodFill(static_cast<float>(kFigureAnchorX), static_cast<float>(kFigureAnchorY), kColour, kColour);
+  KeptFigure figure;
+  figure.key = key;
+  figure.usable = true;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+      if (scratch->m_pixels[i] == 0) continue;
+      // A figure that reaches the edge is too large for the record, or its fill leaks.
+      if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) figure.usable = false;
+      const int dx = x - kFigureAnchorX, dy = y - kFigureAnchorY;
+      figure.left = std::min(figure.left, dx);
+      figure.right = std::max(figure.right, dx);
+      figure.top = std::min(figure.top, dy);
+      figure.bottom = std::max(figure.bottom, dy);
+      const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(dy) * kWidth + dx;
+      (drawn[i] != 0 ? figure.outline : figure.inside).push_back(offset);
+    }
+  }
+  if (figure.inside.size() > 64) figure.usable = false;
+  if (figure.usable) {
+    const std::size_t n = figure.inside.size();
+    figure.neighbours.assign(n, 0);
+    figure.all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (figure.inside[i] == 0) figure.anchorInside = static_cast<int>(i);
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::ptrdiff_t step = figure.inside[j] - figure.inside[i];
+        if (step == 1 || step == -1 || step == kWidth || step == -kWidth) figure.neighbours[i] |= std::uint64_t{1} << j;
+      }
+    }
+  }
+  m_figures.push_back(std::move(figure));
+  m_lastFigure = m_figures.size() - 1;
+  return m_figures.back();
+}
+
+bool Screen::PaintFigure(const KeptFigure& figure, long long x, long long y, int colour) noexcept {
+  if (!figure.usable || x + figure.left < m_clipX1 || x + figure.right > m_clipX2 || y + figure.top < m_clipY1 ||
+      y + figure.bottom > m_clipY2) {
+    return false;
+  }
+  const auto pixel = static_cast<std::uint8_t>(colour & 15);
+  std::uint8_t* const anchor = m_pixels.data() + (y * kWidth + x);
+  for (const std::ptrdiff_t offset : figure.outline) anchor[offset] = pixel;
+  // A fill from a pixel of its own colour paints nothing: on a crowded map, most of them.
+  if (figure.anchorInside >= 0 && *anchor != pixel) {
+    // The pixels of the region that the fill can cross, then those it reaches from the anchor.
+    const std::size_t n = figure.inside.size();
+    std::uint64_t open = 0;
+    for (std::size_t i = 0; i < n; ++i) open |= static_cast<std::uint64_t>(anchor[figure.inside[i]] != pixel) << i;
+    std::uint64_t reached = std::uint64_t{1} << figure.anchorInside;
+    if (open == figure.all) {
+      reached = open;  // the region holds together, as on the clean screen
+    } else {
+      std::uint64_t frontier = reached;
+      while (frontier != 0) {
+        const int i = std::countr_zero(frontier);
+        frontier &= frontier - 1;
+        const std::uint64_t next = figure.neighbours[static_cast<std::size_t>(i)] & open & ~reached;
+        reached |= next;
+        frontier |= next;
+      }
+    }
+    for (; reached != 0; reached &= reached - 1) anchor[figure.inside[static_cast<std::size_t>(std::countr_zero(reached))]] = pixel;
+  }
+  Touched();
+  return true;
 }
 
 namespace {

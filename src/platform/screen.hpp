@@ -68,6 +68,39 @@ class Screen {
   /// border colour and at the clipping rectangle. Iterative; a start on a border pixel paints nothing.
   void FloodFill(float x, float y, int colour, int border);
 
+  /// The pixel a real coordinate falls on, as every primitive rounds it: to the nearest whole
+  /// number, halves to even; NaN is 0 and values far off the screen are held at +-2^28.
+  [[nodiscard]] static long long PixelOf(float v) noexcept {
+    // Below 2^22 in size, adding 1.5 x 2^23 leaves a float whose unit is 1: the sum is v
+    // rounded to a whole number in the default rounding (to nearest, halves to even), and
+    // taking 1.5 x 2^23 away again is exact. nearbyint rounds the same way.
+    constexpr float kShift = 12582912.0f;
+    if (v > -4194304.0f && v < 4194304.0f) return static_cast<long long>((v + kShift) - kShift);
+    return FarPixelOf(v);
+  }
+
+  /// Where a kept figure is drawn when it is recorded (see DrawKeptFigure).
+  static constexpr int kFigureAnchorX = kWidth / 2;
+  static constexpr int kFigureAnchorY = kHeight / 2;
+
+  /// A small figure drawn again and again at many places (the reports' symbols), painted from
+  /// a record of its pixels. The first use of a key records the figure: draw(screen, x, y,
+  /// colour) draws it on a clean screen around the anchor pixel (kFigureAnchorX,
+  /// kFigureAnchorY), given as x and y, with primitives whose pixels depend only on positions
+  /// relative to the anchor (whole offsets); with fill, FloodFill(x, y, colour, colour) follows.
+  /// One key must always stand for one figure and one fill.
+  ///
+  /// Paints the figure with its anchor at (x, y), exactly as draw and the fill there would, and
+  /// returns true; or paints nothing and returns false, for the caller to draw it with the
+  /// primitives, where the record cannot tell: where the figure would leave the clip, or where
+  /// the fill is not held by the outline (or holds more than 64 pixels).
+  template <typename Draw>
+  bool DrawKeptFigure(std::uint64_t key, long long x, long long y, int colour, bool fill, Draw&& draw) {
+    const KeptFigure* figure = FindFigure(key);
+    if (figure == nullptr) figure = &RecordFigure(key, fill, std::forward<Draw>(draw));
+    return PaintFigure(*figure, x, y, colour);
+  }
+
   /// Writes text at a 1-based row (1-60) and column (1-80) of the text grid. Each character
   /// paints its whole 8 x 8 cell: glyph pixels in the colour, the others in colour 0.
   /// Text is not clipped; characters past column 80 are dropped.
@@ -112,6 +145,22 @@ class Screen {
   void Touched() {
     if (m_observer) m_observer();
   }
+  // The pixels of a figure of DrawKeptFigure, as offsets from its anchor in the pixel array.
+  struct KeptFigure {
+    std::uint64_t key = 0;
+    bool usable = false;  // false: the figure is always drawn with the primitives
+    int left = 0, top = 0, right = 0, bottom = 0;  // its box, relative to the anchor
+    std::vector<std::ptrdiff_t> outline;  // painted whatever is there
+    std::vector<std::ptrdiff_t> inside;   // what the fill paints on a clean screen (at most 64)
+    std::vector<std::uint64_t> neighbours;  // of each pixel inside: its 4-neighbours inside, as bits
+    std::uint64_t all = 0;  // a bit for each pixel inside
+    int anchorInside = -1;  // the anchor's place in inside, -1 when it is not there
+  };
+  [[nodiscard]] const KeptFigure* FindFigure(std::uint64_t key) noexcept;
+  const KeptFigure& RecordFigure(std::uint64_t key, bool fill, const std::function<void(Screen&, float, float, int)>& draw);
+  bool PaintFigure(const KeptFigure& figure, long long x, long long y, int colour) noexcept;
+
+  [[nodiscard]] static long long FarPixelOf(float v) noexcept;  // PixelOf of the rest, NaN included
   void PlotClipped(int x, int y, int colour) noexcept;
   void FillToBorder(int sx, int sy, std::uint8_t border);
   // A solid line whose ends (whole pixels) both lie inside the clip.
@@ -130,6 +179,8 @@ class Screen {
   std::vector<std::pair<long long, long long>> m_keptEllipse;
   std::vector<long long> m_keptEllipseOffsets;  // of its points in all four quadrants, in pixels
   long long m_keptEllipseRx = -1, m_keptEllipseRy = -1;
+  std::vector<KeptFigure> m_figures;
+  std::size_t m_lastFigure = 0;  // the one found last: symbols come in runs of the same kind
 };
 
 }  // namespace sm::platform

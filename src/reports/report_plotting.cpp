@@ -2,12 +2,15 @@
 // Drawing, counting and printing the reports that passed selection.
 #include "reports/report_plotting.hpp"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "map/grid.hpp"
 #include "platform/machine.hpp"
+#include "platform/screen.hpp"
 #include "reports/plotted_values.hpp"
 #include "scene/scene.hpp"
 
@@ -63,6 +66,85 @@ void PlotReport(const ReportRecord& record, const PlotValues& values, const comm
   if (scene::Listener* listener = machine.Scene()) TellReport(*listener, record, values, counted);
 }
 
+namespace {
+
+// The symbols are drawn from records of their pixels (Screen::DrawKeptFigure), one for each
+// shape their rounding gives: the symbol's kind and the whole offsets of its corners from its
+// anchor pixel, as the primitives round them, name the shape.
+using platform::Screen;
+
+constexpr long long kLargestOffset = 8;  // far beyond the symbols' 3 pixels; never reached on the screen
+
+bool FigureKey(int kind, std::initializer_list<long long> offsets, std::uint64_t& key) {
+  key = static_cast<std::uint64_t>(kind);
+  for (const long long offset : offsets) {
+    if (offset < -kLargestOffset || offset > kLargestOffset) return false;
+    key = key << 8 | static_cast<std::uint64_t>(offset + kLargestOffset);
+  }
+  return true;
+}
+
+/// The anchor pixel of a symbol at (sx, sy), and the whole offsets from it of the points 3
+/// pixels to its left and right, up pixels above it and down pixels below it, as rounded by
+/// the primitives.
+struct SymbolBox {
+  long long x, y, left, right, top, bottom;
+};
+SymbolBox BoxOf(float sx, float sy, float up, float down) {
+  const long long x = Screen::PixelOf(sx), y = Screen::PixelOf(sy);
+  return {x, y, Screen::PixelOf(sx - 3) - x, Screen::PixelOf(sx + 3) - x, Screen::PixelOf(sy - up) - y,
+          Screen::PixelOf(sy + down) - y};
+}
+
+/// A tornado-class point: the down-pointing triangle, filled.
+void DrawTriangle(Screen& screen, float sx, float sy, int c) {
+  const auto [x, y, left, right, top, bottom] = BoxOf(sx, sy, 2, 3);
+  std::uint64_t key = 0;
+  if (FigureKey(1, {left, right, top, bottom}, key) &&
+      screen.DrawKeptFigure(key, x, y, c, true, [=](Screen& s, float ax, float ay, int colour) {
+        const auto l = static_cast<float>(left), r = static_cast<float>(right);
+        const auto t = static_cast<float>(top), b = static_cast<float>(bottom);
+        s.Line(ax + l, ay + t, ax + r, ay + t, colour);
+        s.Line(ax + l, ay + t, ax, ay + b, colour);
+        s.Line(ax, ay + b, ax + r, ay + t, colour);
+      })) {
+    return;
+  }
+  screen.Line(sx - 3, sy - 2, sx + 3, sy - 2, c);
+  screen.Line(sx - 3, sy - 2, sx, sy + 3, c);
+  screen.Line(sx, sy + 3, sx + 3, sy - 2, c);
+  screen.FloodFill(sx, sy, c, c);
+}
+
+/// Hail: a circle of radius 2, filled.
+void DrawDot(Screen& screen, float sx, float sy, int c) {
+  const long long x = Screen::PixelOf(sx), y = Screen::PixelOf(sy);
+  std::uint64_t key = 0;
+  if (FigureKey(6, {}, key) &&
+      screen.DrawKeptFigure(key, x, y, c, true, [](Screen& s, float ax, float ay, int colour) { s.Circle(ax, ay, 2, colour); })) {
+    return;
+  }
+  screen.Circle(sx, sy, 2, c);
+  screen.FloodFill(sx, sy, c, c);
+}
+
+/// Wind: a plus sign.
+void DrawPlus(Screen& screen, float sx, float sy, int c) {
+  const auto [x, y, left, right, top, bottom] = BoxOf(sx, sy, 3, 3);
+  std::uint64_t key = 0;
+  if (FigureKey(7, {left, right, top, bottom}, key) &&
+      screen.DrawKeptFigure(key, x, y, c, false, [=](Screen& s, float ax, float ay, int colour) {
+        s.Line(ax + static_cast<float>(left), ay, ax + static_cast<float>(right), ay, colour);
+        s.Line(ax, ay + static_cast<float>(top), ax, ay + static_cast<float>(bottom), colour);
+      })) {
+    return;
+  }
+  screen.Line(sx - 3, sy, sx + 3, sy, c);
+  screen.Line(sx, sy - 3, sx, sy + 3, c);
+}
+
+}  // namespace
+
 void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const common::RunSettings& settings) {
   const float sx = v.start.x, sy = v.start.y;
   const int c = v.colour;
@@ -72,10 +154,7 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
         if (settings.plotFScale == 1) {
           DrawValue(screen, sx + 4, sy, RatingText(v), c);
         } else {
-          screen.Line(sx - 3, sy - 2, sx + 3, sy - 2, c);
-          screen.Line(sx - 3, sy - 2, sx, sy + 3, c);
-          screen.Line(sx, sy + 3, sx + 3, sy - 2, c);
-          screen.FloodFill(sx, sy, c, c);
+          DrawTriangle(screen, sx, sy, c);
         }
       } else {
         const float ex = v.end.x, ey = v.end.y;
@@ -89,16 +168,14 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
       if (settings.plotHailSize == 1) {
         DrawCentredValue(screen, v);
       } else {
-        screen.Circle(sx, sy, 2, c);
-        screen.FloodFill(sx, sy, c, c);
+        DrawDot(screen, sx, sy, c);
       }
       break;
     case 7:
       if (settings.plotWindSpeed == 1 && v.magnitude != 0) {
         DrawCentredValue(screen, v);
       } else {
-        screen.Line(sx - 3, sy, sx + 3, sy, c);
-        screen.Line(sx, sy - 3, sx, sy + 3, c);
+        DrawPlus(screen, sx, sy, c);
       }
       break;
     default:

@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <limits>
 
 #include "support/test_support.hpp"
 
@@ -224,6 +228,113 @@ TEST(ScreenFloodFill, PaintsTheFourConnectedRegionOfTheSeedWithinTheClip) {
     }
     s.FloodFill(static_cast<float>(seedX), static_cast<float>(seedY), colour, border);
     ASSERT_TRUE(s.Pixels() == expected) << "round " << round;
+  }
+}
+
+TEST(ScreenPixelOf, RoundsAsNearbyintDoesHalvesToEven) {
+  // Whole and half values, their neighbours one unit in the last place away, both sides of
+  // the size where the quick rounding gives way, and values far off the screen.
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.49999997f, 639.5f, 640.5f, 1e-30f,
+                               4194303.5f, 4194304.0f, 4194304.5f, 4194305.0f, -4194303.5f, -4194304.0f, -4194305.0f,
+                               8388607.5f, 16777216.0f, 3e8f, -3e8f, 1e30f, -1e30f};
+  for (int i = -2000; i <= 2000; ++i) {
+    const float half = static_cast<float>(i) + 0.5f;
+    values.insert(values.end(), {half, std::nextafter(half, 1e9f), std::nextafter(half, -1e9f), static_cast<float>(i) / 7});
+  }
+  for (const float v : values) {
+    const double expected = std::clamp(std::nearbyint(static_cast<double>(v)), -268435456.0, 268435456.0);
+    EXPECT_EQ(Screen::PixelOf(v), static_cast<long long>(expected)) << v;
+  }
+  EXPECT_EQ(Screen::PixelOf(std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_EQ(Screen::PixelOf(std::numeric_limits<float>::infinity()), 268435456);
+  EXPECT_EQ(Screen::PixelOf(-std::numeric_limits<float>::infinity()), -268435456);
+}
+
+TEST(ScreenKeptFigure, PaintsWhatItsPrimitivesPaintOverAnyScreenOrLeavesThemToTheCaller) {
+  // Figures of lines and circles, open and closed, filled and not, drawn again and again over
+  // crowded screens of a few colours (the figure's own among them), at anchors all over the
+  // screen and past its clip: a kept figure either paints what its primitives and the fill
+  // paint there, pixel for pixel, or paints nothing and says so; and it is painted whenever
+  // it lies wholly inside the clip with an outline that holds its fill.
+  struct Figure {
+    const char* what;
+    bool fill;
+    bool closed;  // the fill is held by the outline
+    std::function<void(Screen&, float, float, int)> draw;
+  };
+  const Figure figures[] = {
+      {"filled triangle", true, true,
+       [](Screen& s, float x, float y, int c) {
+         s.Line(x - 3, y - 2, x + 3, y - 2, c);
+         s.Line(x - 3, y - 2, x, y + 3, c);
+         s.Line(x, y + 3, x + 3, y - 2, c);
+       }},
+      {"wide triangle", true, true,
+       [](Screen& s, float x, float y, int c) {
+         s.Line(x - 4, y - 2, x + 4, y - 2, c);
+         s.Line(x - 4, y - 2, x, y + 4, c);
+         s.Line(x, y + 4, x + 4, y - 2, c);
+       }},
+      {"filled circle", true, true, [](Screen& s, float x, float y, int c) { s.Circle(x, y, 2, c); }},
+      {"ring of radius 6 (its fill over 64 pixels)", true, false,
+       [](Screen& s, float x, float y, int c) { s.Circle(x, y, 6, c); }},
+      {"filled box, its anchor on the outline", true, true,
+       [](Screen& s, float x, float y, int c) { s.Box(x, y, x + 4, y + 3, c); }},
+      {"open corner: the fill leaks", true, false,
+       [](Screen& s, float x, float y, int c) {
+         s.Line(x - 2, y - 2, x + 2, y - 2, c);
+         s.Line(x - 2, y - 2, x - 2, y + 2, c);
+       }},
+      {"plus sign", false, true,
+       [](Screen& s, float x, float y, int c) {
+         s.Line(x - 3, y, x + 3, y, c);
+         s.Line(x, y - 3, x, y + 3, c);
+       }},
+  };
+  std::uint64_t state = 11;
+  auto pick = [&](int count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
+  };
+  for (std::size_t f = 0; f < std::size(figures); ++f) {
+    const Figure& figure = figures[f];
+    SCOPED_TRACE(figure.what);
+    int painted = 0;
+    for (int round = 0; round < 12; ++round) {
+      Screen kept;
+      // Crowded: every pixel of colours 0-3, or sparse: a few pixels and lines.
+      const bool crowded = round % 2 == 0;
+      for (int i = 0; i < (crowded ? 200000 : 2000); ++i) kept.SetPixel(pick(640), pick(480), pick(4));
+      for (int i = 0; i < 20; ++i) {
+        kept.Line(static_cast<float>(pick(640)), static_cast<float>(pick(480)), static_cast<float>(pick(640)),
+                  static_cast<float>(pick(480)), 1 + pick(3));
+      }
+      const int cx1 = pick(60), cy1 = pick(60), cx2 = 639 - pick(60), cy2 = 479 - pick(60);
+      kept.SetClip(cx1, cy1, cx2, cy2);
+      Screen plain = kept;
+      for (int i = 0; i < 600; ++i) {
+        // Near the clip's edges as often as anywhere else.
+        const int x = i % 3 == 0 ? cx1 - 6 + pick(12) : i % 3 == 1 ? cx2 - 6 + pick(12) : pick(640);
+        const int y = i % 2 == 0 ? (pick(2) == 0 ? cy1 : cy2) - 6 + pick(12) : pick(480);
+        const int colour = 1 + pick(3);
+        const bool inside = x - 5 >= cx1 && x + 5 <= cx2 && y - 5 >= cy1 && y + 5 <= cy2;
+        figure.draw(plain, static_cast<float>(x), static_cast<float>(y), colour);
+        if (figure.fill) plain.FloodFill(static_cast<float>(x), static_cast<float>(y), colour, colour);
+        if (kept.DrawKeptFigure(f, x, y, colour, figure.fill, figure.draw)) {
+          ++painted;
+        } else {
+          EXPECT_FALSE(inside && figure.closed) << x << ", " << y;
+          figure.draw(kept, static_cast<float>(x), static_cast<float>(y), colour);
+          if (figure.fill) kept.FloodFill(static_cast<float>(x), static_cast<float>(y), colour, colour);
+        }
+        ASSERT_TRUE(kept.Pixels() == plain.Pixels()) << "round " << round << ", figure at " << x << ", " << y;
+      }
+    }
+    if (figure.closed) {
+      EXPECT_GT(painted, 1000);
+    } else {
+      EXPECT_EQ(painted, 0);
+    }
   }
 }
 

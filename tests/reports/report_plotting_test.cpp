@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -371,6 +372,47 @@ TEST(DrawReportSymbol, FillStopsAtTheReportsOwnColourOnly) {
 0000000000000
 0000000000000
 )"));
+}
+
+TEST(DrawReportSymbol, SymbolsAnywhereOverAnyScreenArePaintedAsTheirPrimitivesPaintThem) {
+  // Triangles, dots and plus signs at sub-pixel places (halves among them, which round to
+  // even), over crowded screens holding the symbols' own colours, all over the map and across
+  // its clip's edges, drawn as the primitives draw them one call after the other.
+  std::uint64_t state = 29;
+  auto pick = [&](int count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
+  };
+  const common::RunSettings settings = Period("052090 1200", "052190 1200");
+  for (int round = 0; round < 8; ++round) {
+    platform::Screen drawn;
+    for (int i = 0; i < (round % 2 == 0 ? 250000 : 3000); ++i) drawn.SetPixel(pick(640), pick(480), pick(16));
+    drawn.SetClip(1, 1, 639, 465);
+    platform::Screen expected = drawn;
+    for (int i = 0; i < 4000; ++i) {
+      const int kind = pick(3);
+      const int quarters[] = {0, 1, 2, 3, 2};  // halves twice as often as the other fractions
+      auto place = [&](int whole) { return static_cast<float>(whole) + static_cast<float>(quarters[pick(5)]) / 4; };
+      const float x = place(i % 4 == 0 ? pick(12) - 4 : i % 4 == 1 ? 630 + pick(14) : pick(640));
+      const float y = place(i % 3 == 0 ? (pick(2) == 0 ? pick(12) - 4 : 458 + pick(14)) : pick(480));
+      const PlotValues v = Values(kind == 0 ? 1 : kind == 1 ? 6 : 7, 0, {x, y}, {x, y});
+      const int c = v.colour;
+      if (kind == 0) {
+        expected.Line(x - 3, y - 2, x + 3, y - 2, c);
+        expected.Line(x - 3, y - 2, x, y + 3, c);
+        expected.Line(x, y + 3, x + 3, y - 2, c);
+        expected.FloodFill(x, y, c, c);
+      } else if (kind == 1) {
+        expected.Circle(x, y, 2, c);
+        expected.FloodFill(x, y, c, c);
+      } else {
+        expected.Line(x - 3, y, x + 3, y, c);
+        expected.Line(x, y - 3, x, y + 3, c);
+      }
+      DrawReportSymbol(drawn, v, settings);
+      ASSERT_TRUE(drawn.Pixels() == expected.Pixels()) << "round " << round << ", kind " << kind << " at " << x << ", " << y;
+    }
+  }
 }
 
 // A machine whose printer (raw stream) and diagnostics are kept.
