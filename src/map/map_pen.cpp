@@ -45,7 +45,9 @@ void MapPen::PenTo(float x, float y) {
   for (int i = 0; i < m_width; ++i) {
     const auto shift = static_cast<float>(i);
     m_screen.Line(m_currentX + shift, m_currentY, m_previousX + shift, m_previousY, m_colour, m_style);
-    m_screen.Line(m_currentX, m_currentY + shift, m_previousX, m_previousY + shift, m_colour, m_style);
+    // Unshifted, the copy shifted down is the very line just drawn (a line sets its pixels to
+    // its colour, the same ones each time): only the shifted copies add pixels.
+    if (i > 0) m_screen.Line(m_currentX, m_currentY + shift, m_previousX, m_previousY + shift, m_colour, m_style);
   }
 }
 
