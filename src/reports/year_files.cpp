@@ -100,20 +100,19 @@ class ProgressLine {
     if (m_shown && date == m_date) return;
     m_shown = true;
     m_date = date;
-    m_line.assign("Reading:  ");
-    m_line += record.monthText;
-    m_line += '/';
-    m_line += record.dayText;
-    m_line += '/';
-    m_line += record.yearText;
-    m_screen.Text(kStatusRow, 1, m_line, kProgressColour);
+    // "Reading:  mm/dd/yy": the month, day and year texts (columns 8-9, 10-11 and 1-2).
+    std::memcpy(m_line.data() + kMonthAt, text.data() + 7, 2);
+    std::memcpy(m_line.data() + kMonthAt + 3, text.data() + 9, 2);
+    std::memcpy(m_line.data() + kMonthAt + 6, text.data(), 2);
+    m_screen.Text(kStatusRow, 1, std::string_view(m_line.data(), m_line.size()), kProgressColour);
   }
 
  private:
+  static constexpr std::size_t kMonthAt = 10;
   platform::Screen& m_screen;
   std::array<char, 6> m_date{};
   bool m_shown = false;
-  std::string m_line;
+  std::array<char, 18> m_line = {'R', 'e', 'a', 'd', 'i', 'n', 'g', ':', ' ', ' ', 'm', 'm', '/', 'd', 'd', '/', 'y', 'y'};
 };
 
 /// A record parsed and tested by the selection, waiting for its turn to be plotted.
