@@ -140,6 +140,11 @@ class Screen {
 
   /// Called after drawing primitives so a window can refresh now and then. May be empty.
   void SetDrawObserver(std::function<void()> observer) { m_observer = std::move(observer); }
+  /// Whether something watches the drawing as it happens.
+  [[nodiscard]] bool Observed() const noexcept { return static_cast<bool>(m_observer); }
+  /// Whether the clipping rectangle meets any of the pixel rows y1 to y2: drawing other than
+  /// Text, Clear and SetPixels can reach them only then.
+  [[nodiscard]] bool ClipMeetsRows(int y1, int y2) const noexcept { return m_clipY1 <= y2 && m_clipY2 >= y1; }
 
  private:
   void Touched() {

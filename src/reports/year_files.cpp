@@ -89,10 +89,23 @@ void ChooseAndOpenYearFile(const common::RunSettings& settings, int fullYear, Re
                            platform::FilePtr& opened);
 
 /// The progress line shows the date of the record being read; it is written again only when
-/// that date changes, since writing the same text leaves the same screen.
+/// that date changes, since writing the same text leaves the same screen. Each writing paints
+/// the same whole cells of the status row. When nothing watches the screen as it is drawn and
+/// no other drawing can reach that row (the clip keeps it to the map), only the last writing
+/// can be seen: the line is then written only when the reading ends.
 class ProgressLine {
  public:
   explicit ProgressLine(platform::Screen& screen) : m_screen(screen) {}
+  ~ProgressLine() { Flush(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  /// Writes the line if a writing of it is waiting.
+  void Flush() {
+    if (!m_pending) return;
+    m_pending = false;
+    m_screen.Text(kStatusRow, 1, std::string_view(m_line.data(), m_line.size()), kProgressColour);
+  }
 
   void Show(const ReportRecord& record) {
     const std::string_view text = record.Text();
@@ -104,14 +117,17 @@ class ProgressLine {
     std::memcpy(m_line.data() + kMonthAt, text.data() + 7, 2);
     std::memcpy(m_line.data() + kMonthAt + 3, text.data() + 9, 2);
     std::memcpy(m_line.data() + kMonthAt + 6, text.data(), 2);
-    m_screen.Text(kStatusRow, 1, std::string_view(m_line.data(), m_line.size()), kProgressColour);
+    m_pending = true;
+    if (m_screen.Observed() || m_screen.ClipMeetsRows(kStatusTop, kStatusTop + kStatusHeight - 1)) Flush();
   }
 
  private:
   static constexpr std::size_t kMonthAt = 10;
+  static constexpr int kStatusTop = (kStatusRow - 1) * 8, kStatusHeight = 8;
   platform::Screen& m_screen;
   std::array<char, 6> m_date{};
   bool m_shown = false;
+  bool m_pending = false;
   std::array<char, 18> m_line = {'R', 'e', 'a', 'd', 'i', 'n', 'g', ':', ' ', ' ', 'm', 'm', '/', 'd', 'd', '/', 'y', 'y'};
 };
 
@@ -707,6 +723,7 @@ void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& stat
     reader.LookAhead(years, next, wanted);
     reader.TakeTurn(state, wanted);
   }
+  reader.progress.Flush();
 }
 
 }  // namespace sm::reports

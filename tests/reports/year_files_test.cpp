@@ -342,6 +342,17 @@ TEST_F(ReportReading, ProgressLineShowsTheLastRecordRead) {
   EXPECT_EQ(StatusRow(), StatusRowShowing("Reading:  05/21/90"));
 }
 
+TEST_F(ReportReading, ProgressLineShowsTheLastRecordReadWhenTheClipKeepsDrawingToTheMap) {
+  // The run's clip leaves the status row to the progress line alone: the line is written once,
+  // when the reading ends, and shows what writing it for every date would have left.
+  m_machine.screen.SetClip(1, 1, 639, 465);
+  WriteData("SVR1990", Dated("90", "05", "20", "1300", "a") + Dated("90", "05", "21", "1300", "b") +
+                           Dated("90", "05", "22", "1400", "c"));
+  WriteData("SVR1991", Dated("91", "05", "19", "1300", "d"));
+  Read(Period("052090 1200", "053191 1200"));
+  EXPECT_EQ(StatusRow(), StatusRowShowing("Reading:  05/19/91"));
+}
+
 /// What a reading leaves behind: the screen, the printed records, the statistics and the messages.
 struct ReadingTrace {
   std::string pixels, printed, errors;
