@@ -36,6 +36,7 @@ void TellReport(scene::Listener& listener, const ReportRecord& record, const Plo
   const ReportPosition position = values.placed ? values.position : PositionOf(record);
   scene::ReportMark mark;
   mark.recordText = record.Text();
+  mark.kind = record.kind;
   mark.plotKind = values.plotKind;
   mark.colour = values.colour;
   mark.magnitude = values.magnitude;

@@ -26,23 +26,25 @@ struct ReportRecord {
   std::array<char, kReportRecordSize> bytes{};  ///< the record exactly as read
 
   std::string yearText;   ///< columns 1-2, two digits ("90", "05")
-  float yearNumber = 0;
-  float stateNumber = 0;  ///< columns 6-7
   std::string monthText;  ///< columns 8-9
-  float monthNumber = 0;
   std::string dayText;    ///< columns 10-11
-  float dayNumber = 0;
+  float stateNumber = 0;  ///< columns 6-7
   float timeHhmm = 0;     ///< columns 12-15, Central Standard Time
-  float kind = 0;         ///< column 18: 1 tornado, 4 and 5 tornado-class, 6 hail, 7 wind
   float startLatitude = 0;   ///< columns 23-26, ddmm north
   float startLongitude = 0;  ///< columns 27-31, dddmm west
   float endLatitude = 0;     ///< columns 32-35, ddmm; 0 when the track has no end point
   float endLongitude = 0;    ///< columns 36-40, dddmm
-  float fatalities = 0;      ///< columns 52-54
   float injuries = 0;        ///< columns 56-58, at most 999
-  float injuryCount = 0;     ///< the true number of injured: TrueInjuries of the record
   float damageClass = 0;     ///< column 59
   std::array<float, 4> countyNumbers{};  ///< columns 63-65, 66-68, 69-71, 72-74; blank is 0
+  // The fields that the drawing of every record reads again come last, together: records are
+  // kept in arrays with what the selection made of them after each.
+  float yearNumber = 0;
+  float monthNumber = 0;
+  float dayNumber = 0;
+  float kind = 0;            ///< column 18: 1 tornado, 4 and 5 tornado-class, 6 hail, 7 wind
+  float fatalities = 0;      ///< columns 52-54
+  float injuryCount = 0;     ///< the true number of injured: TrueInjuries of the record
   float fScale = 0;          ///< column 75; 9 (or any value above 5) for an unknown rating
   float sizeOrSpeed = 0;     ///< columns 77-79: hail in hundredths of an inch, wind in knots
 

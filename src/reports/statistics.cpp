@@ -33,13 +33,6 @@ float Field(std::string_view record, std::size_t first, std::size_t width) {
   return common::ParseNumber(common::Columns(record, first, width));
 }
 
-// Adds one report to the count, fatality and injury rows at class offset cls (0 to 5).
-void AddToClass(StatisticsTable& table, int counts, int fatalities, int injuries, int cls, float fat, float inj) {
-  table[counts + cls] += 1.0f;
-  table[fatalities + cls] += fat;
-  table[injuries + cls] += inj;
-}
-
 /// What the table takes of a report.
 struct CountedFields {
   float kind;
@@ -50,6 +43,25 @@ struct CountedFields {
   float sizeOrSpeed;  ///< columns 77-79
 };
 
+/// Where a report of each sort counts beside entries 1, 5 and 6: its kind's entry, and the
+/// first entry of the count, fatality and injury rows of its table with the step from each
+/// row to the next. Sorts: 0 a kind of no table (4, 5 and any other), 1 a rated tornado,
+/// 2 hail, 3 wind, 4 an unrated tornado segment.
+struct Rows {
+  int kindEntry;
+  int counts;
+  int step;
+};
+constexpr Rows kRows[5] = {{0, 0, 0},
+                           {2, kTornadoCounts, kTornadoFatalities - kTornadoCounts},
+                           {3, kHailCounts, kHailFatalities - kHailCounts},
+                           {4, kWindCounts, kWindFatalities - kWindCounts},
+                           {2, kUnratedSegments, kUnratedFatalities - kUnratedSegments}};
+
+// Each entry takes at most one addition from a report, in the order of the reports: the sums
+// are those of adding report after report. The sort and class are found without a branch on
+// them: the kinds and sizes of the reports come mixed, and such branches go wrong at every few
+// reports; what a report does not count in goes to a sink.
 void Accumulate(StatisticsTable& table, const CountedFields& report) {
   const float fat = report.fatalities;
   const float inj = report.injuries;
@@ -59,53 +71,32 @@ void Accumulate(StatisticsTable& table, const CountedFields& report) {
   table[5] += fat;
   table[6] += inj;
 
-  if (kind == 1.0f) {
-    table[2] += 1.0f;
-    // Only F0 to F5 have a column; an unrated segment is counted apart.
-    if (report.unrated) {
-      AddToClass(table, kUnratedSegments, kUnratedFatalities, kUnratedInjuries, 0, fat, inj);
-    } else {
-      const int f = common::RoundToWhole(report.fScale);
-      AddToClass(table, kTornadoCounts, kTornadoFatalities, kTornadoInjuries, f, fat, inj);
-    }
-  } else if (kind == 6.0f) {
-    table[3] += 1.0f;
-    const float inches = report.sizeOrSpeed / 100.0f;
-    int cls = -1;
-    if (inches >= 4.0f) {
-      cls = 5;
-    } else if (inches >= 3.0f) {
-      cls = 4;
-    } else if (inches >= 2.0f) {
-      cls = 3;
-    } else if (inches >= 1.5f) {
-      cls = 2;
-    } else if (inches >= 1.0f) {
-      cls = 1;
-    } else if (inches >= 0.75f) {
-      cls = 0;
-    }
-    if (cls >= 0) AddToClass(table, kHailCounts, kHailFatalities, kHailInjuries, cls, fat, inj);
-  } else if (kind == 7.0f) {
-    table[4] += 1.0f;
-    const float knots = report.sizeOrSpeed;
-    int cls = -1;
-    if (knots >= 90.0f) {
-      cls = 5;
-    } else if (knots >= 80.0f) {
-      cls = 4;
-    } else if (knots >= 70.0f) {
-      cls = 3;
-    } else if (knots >= 60.0f) {
-      cls = 2;
-    } else if (knots >= 50.0f) {
-      cls = 1;
-    } else if (knots == 0.0f) {
-      cls = 0;  // damage without a measured speed
-    }
-    if (cls >= 0) AddToClass(table, kWindCounts, kWindFatalities, kWindInjuries, cls, fat, inj);
-  }
-  // Kinds 4 and 5 count in entries 1, 5 and 6 only.
+  const int tornado = kind == 1.0f, hail = kind == 6.0f, wind = kind == 7.0f;
+  const int sort = tornado * (report.unrated ? 4 : 1) + hail * 2 + wind * 3;
+  // The F-scale 0 to 5 of a rated tornado rounded to the nearest whole number, halves to even.
+  const float f = report.fScale;
+  const int fClass = (f > 0.5f) + (f >= 1.5f) + (f > 2.5f) + (f >= 3.5f) + (f > 4.5f);
+  // Hail from 0.75, 1, 1.5, 2, 3 and 4 inches; wind from 50, 60, 70, 80 and 90 knots, with
+  // damage without a measured speed (0) in the first column.
+  const float inches = report.sizeOrSpeed / 100.0f;
+  const int hailClass = (inches >= 0.75f) + (inches >= 1.0f) + (inches >= 1.5f) + (inches >= 2.0f) + (inches >= 3.0f) +
+                        (inches >= 4.0f) - 1;
+  const float knots = report.sizeOrSpeed;
+  const int windSteps = (knots >= 50.0f) + (knots >= 60.0f) + (knots >= 70.0f) + (knots >= 80.0f) + (knots >= 90.0f);
+  const int windClass = windSteps > 0 ? windSteps : (knots == 0.0f ? 0 : -1);
+  const int classes[5] = {-1, fClass, hailClass, windClass, 0};
+  const int cls = classes[sort];
+
+  float sink[3] = {};
+  const Rows& rows = kRows[sort];
+  float* const kindEntry = sort != 0 ? &table[static_cast<std::size_t>(rows.kindEntry)] : sink;
+  *kindEntry += 1.0f;
+  const bool counted = cls >= 0;
+  float* const counts = counted ? &table[static_cast<std::size_t>(rows.counts + cls)] : sink;
+  const std::ptrdiff_t step = counted ? rows.step : 1;
+  counts[0] += 1.0f;
+  counts[step] += fat;
+  counts[2 * step] += inj;
 }
 
 }  // namespace

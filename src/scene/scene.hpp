@@ -90,6 +90,7 @@ struct WatchMark {
 /// One report that passed selection.
 struct ReportMark {
   std::string_view recordText;  ///< the 80 bytes of the record, as read
+  float kind = 0;               ///< column 18 read as a number: 1 tornado, 4 and 5 tornado-class, 6 hail, 7 wind
   int plotKind = 0;             ///< 1 tornado-class, 6 hail, 7 wind
   int colour = 0;
   float magnitude = 0;  ///< F-scale, hail size (hundredths of an inch) or wind speed (knots)

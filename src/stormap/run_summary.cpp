@@ -2,15 +2,11 @@
 // The end-of-run summary.
 #include "stormap/run_summary.hpp"
 
-#include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 
 namespace sm::stormap {
 
 namespace {
-
-// Column 18 of a report record: its kind (1 tornado, 4 and 5 other tornado-class, 6 hail, 7 wind).
-constexpr std::size_t kKindColumn = 18;
 
 std::string Counted(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -23,7 +19,7 @@ void RunSummary::Begin(const scene::RunInfo& run) { m_counted = run.settings.cou
 void RunSummary::Report(const scene::ReportMark& report) {
   ++m_reports;
   // As the statistics table counts them: by the record's kind, read as a number.
-  const float kind = common::ParseNumber(common::Columns(report.recordText, kKindColumn, 1));
+  const float kind = report.kind;
   if (kind == 1) {
     ++m_tornadoes;
   } else if (kind == 6) {

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "common/numbers.hpp"
 #include "platform/printer.hpp"
 #include "reports/report_record.hpp"
 #include "support/test_support.hpp"
@@ -126,6 +131,83 @@ TEST(AccumulateStatistics, OddRecordsNeverReachOtherEntries) {
       EXPECT_EQ(table[k] != 0, expected) << "entry " << k;
     }
   }
+}
+
+/// The table's rules written out plainly, one branch for each: the sums the table must hold.
+void PlainlyAccumulated(StatisticsTable& t, const ReportRecord& r) {
+  auto add = [&](int counts, int fatalities, int injuries, int cls) {
+    t[static_cast<std::size_t>(counts + cls)] += 1.0f;
+    t[static_cast<std::size_t>(fatalities + cls)] += r.fatalities;
+    t[static_cast<std::size_t>(injuries + cls)] += r.injuryCount;
+  };
+  t[1] += 1.0f;
+  t[5] += r.fatalities;
+  t[6] += r.injuryCount;
+  if (r.kind == 1.0f) {
+    t[2] += 1.0f;
+    if (r.IsUnrated()) {
+      add(70, 71, 72, 0);
+    } else {
+      add(7, 14, 21, common::RoundToWhole(r.fScale));
+    }
+  } else if (r.kind == 6.0f) {
+    t[3] += 1.0f;
+    const float inches = r.sizeOrSpeed / 100.0f;
+    const float from[] = {4.0f, 3.0f, 2.0f, 1.5f, 1.0f, 0.75f};
+    for (int cls = 5; cls >= 0; --cls) {
+      if (inches >= from[5 - cls]) {
+        add(28, 35, 42, cls);
+        break;
+      }
+    }
+  } else if (r.kind == 7.0f) {
+    t[4] += 1.0f;
+    const float knots = r.sizeOrSpeed;
+    const float from[] = {90.0f, 80.0f, 70.0f, 60.0f, 50.0f};
+    int cls = knots == 0.0f ? 0 : -1;
+    for (int c = 5; c >= 1; --c) {
+      if (knots >= from[5 - c]) {
+        cls = c;
+        break;
+      }
+    }
+    if (cls >= 0) add(49, 56, 63, cls);
+  }
+}
+
+TEST(AccumulateStatistics, SumsAreThoseOfAddingReportAfterReport) {
+  // Reports of every kind and of odd ones, F-scales and sizes on and beside every class
+  // boundary (halves of the F-scale among them), fractional, negative and huge counts whose
+  // sums pass 2^24, where float sums depend on their order: bit for bit the plain sums.
+  std::uint64_t state = 7;
+  auto pick = [&](int count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float kinds[] = {1, 1, 1, 6, 6, 6, 7, 7, 7, 4, 5, 0, 2, 3, 8, 1.5f, -1, nan};
+  const float sizes[] = {0,      -0.0f, 74,  74.99f, 75,  99.99f, 100, 149, 150, 199.99f, 200, 299, 300, 399.99f,
+                         400,    1000,  49,  49.99f, 50,  59,     60,  69,  70,  79,      80,  89,  90,  120,
+                         -5,     0.5f,  nan, 1e30f};
+  std::vector<float> fScales = {nan, -0.0f, 1e30f, -1e30f};
+  for (int q = -8; q <= 40; ++q) fScales.push_back(static_cast<float>(q) / 4);
+  const float counts[] = {0, 0, 0, 1, 2, 3, 999, 9999, 1e6f, 0.5f, -3, 123.25f, 16777216.0f};
+  StatisticsTable table{};
+  StatisticsTable plain{};
+  for (int i = 0; i < 300000; ++i) {
+    ReportRecord r;
+    r.kind = kinds[pick(static_cast<int>(std::size(kinds)))];
+    r.fScale = fScales[static_cast<std::size_t>(pick(static_cast<int>(fScales.size())))];
+    r.sizeOrSpeed = sizes[pick(static_cast<int>(std::size(sizes)))];
+    r.fatalities = counts[pick(static_cast<int>(std::size(counts)))];
+    r.injuryCount = counts[pick(static_cast<int>(std::size(counts)))];
+    AccumulateStatistics(table, r);
+    PlainlyAccumulated(plain, r);
+  }
+  EXPECT_EQ(std::memcmp(table.data(), plain.data(), sizeof table), 0);
+  for (std::size_t k = 0; k < table.size(); ++k) EXPECT_EQ(table[k], plain[k]) << "entry " << k;
+  // The sums went past 2^24, where each addition rounds.
+  EXPECT_GT(table[6], 16777216.0f);
 }
 
 TEST(PrintStatistics, FixtureReportIsByteExact) {
