@@ -490,20 +490,31 @@ class YearReader {
   /// Plots the records of a block in order; returns how many (fewer than all when the file's
   /// reading ends early).
   std::size_t PlotBlock(const RecordBlock& block, float reportFileKind) {
-    const std::size_t count = block.Count();
+    return PlotSelected(block.records.data(), block.Count(), reportFileKind);
+  }
+
+  /// Plots count records selected on other threads, in order; returns how many (fewer than all
+  /// when the file's reading ends early).
+  std::size_t PlotSelected(const SelectedRecord* records, std::size_t count, float reportFileKind) {
     for (std::size_t i = 0; i < count; ++i) {
-      const SelectedRecord& s = block.records[i];
+      // The records were written by other threads: the ones a few places on are asked for now,
+      // so that they have come by the time they are plotted.
+      if (i + kPrefetchDistance < count) Prefetch(records + i + kPrefetchDistance);
+      const SelectedRecord& s = records[i];
       if (!Plot(s.record, s.selected, s.values, reportFileKind)) return i + 1;
     }
     return count;
   }
 
+  static void Prefetch(const SelectedRecord* record) noexcept {
+    const char* bytes = reinterpret_cast<const char*>(record);
+    for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) __builtin_prefetch(bytes + at);
+  }
+  static constexpr std::size_t kPrefetchDistance = 4;
+
   /// Plots the records of a file read ahead, in order, and tells how it ended.
   void PlotAhead(const ReportFileState& state, const AheadFile& file) {
-    for (std::size_t i = 0; i < file.count; ++i) {
-      const SelectedRecord& s = file.records[i];
-      if (!Plot(s.record, s.selected, s.values, state.reportFileKind)) return;
-    }
+    if (PlotSelected(file.records.data(), file.count, state.reportFileKind) < file.count) return;
     TellEnd(state, static_cast<long>(file.count), file.failed, file.failure, file.fragment);
   }
 
