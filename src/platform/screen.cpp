@@ -371,13 +371,49 @@ void Screen::FillToBorder(int sx, int sy, std::uint8_t border) {
   }
 }
 
-const Screen::KeptFigure* Screen::FindFigure(std::uint64_t key) noexcept {
-  if (m_lastFigure < m_figures.size() && m_figures[m_lastFigure].key == key) return &m_figures[m_lastFigure];
-  for (std::size_t i = 0; i < m_figures.size(); ++i) {
-    if (m_figures[i].key == key) {
-      m_lastFigure = i;
-      return &m_figures[i];
+namespace {
+
+constexpr std::size_t kFigureSlots = 64;
+constexpr int kFigureSize = 8;  // the largest box of a kept figure, both ways
+
+std::size_t FigureSlot(std::uint64_t key) noexcept {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 58);  // 6 bits: kFigureSlots
+}
+
+// Eight pixels of a row as one little-endian word, byte i the pixel i to the right.
+std::uint64_t LoadRow(const std::uint8_t* pixels) noexcept {
+  std::uint64_t row = 0;
+  std::memcpy(&row, pixels, sizeof row);
+  return row;
+}
+void StoreRow(std::uint8_t* pixels, std::uint64_t row) noexcept { std::memcpy(pixels, &row, sizeof row); }
+
+// Bit i set where byte i of the word differs from byte i of pattern.
+std::uint64_t DifferingBytes(std::uint64_t row, std::uint64_t pattern) noexcept {
+  const std::uint64_t x = row ^ pattern;
+  const std::uint64_t high = (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x) & 0x8080808080808080ULL;
+  return ((high >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+// For each byte of bits, the word with byte i 0xFF where bit i is set.
+constexpr std::array<std::uint64_t, 256> MakeByteMasks() {
+  std::array<std::uint64_t, 256> masks{};
+  for (std::size_t bits = 0; bits < 256; ++bits) {
+    for (int i = 0; i < 8; ++i) {
+      if (((bits >> i) & 1U) != 0) masks[bits] |= std::uint64_t{0xFF} << (8 * i);
     }
+  }
+  return masks;
+}
+constexpr std::array<std::uint64_t, 256> kByteMasks = MakeByteMasks();
+
+}  // namespace
+
+const Screen::KeptFigure* Screen::FindFigure(std::uint64_t key) noexcept {
+  for (std::size_t slot = FigureSlot(key), tries = 0; tries < kFigureSlots; ++tries, slot = (slot + 1) % kFigureSlots) {
+    const std::uint8_t place = m_figureSlots[slot];
+    if (place == 0) return nullptr;
+    if (m_figures[place - 1U].key == key) return &m_figures[place - 1U];
   }
   return nullptr;
 }
@@ -399,6 +435,7 @@ const Screen::KeptFigure& Screen::RecordFigure(std::uint64_t key, bool fill,
   KeptFigure figure;
   figure.key = key;
   figure.usable = true;
+  std::vector<std::pair<int, int>> outline, inside;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
@@ -410,25 +447,29 @@ const Screen::KeptFigure& Screen::RecordFigure(std::uint64_t key, bool fill,
       figure.right = std::max(figure.right, dx);
       figure.top = std::min(figure.top, dy);
       figure.bottom = std::max(figure.bottom, dy);
-      const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(dy) * kWidth + dx;
-      (drawn[i] != 0 ? figure.outline : figure.inside).push_back(offset);
+      (drawn[i] != 0 ? outline : inside).emplace_back(dx, dy);
     }
   }
-  if (figure.inside.size() > 64) figure.usable = false;
+  if (figure.right - figure.left >= kFigureSize || figure.bottom - figure.top >= kFigureSize) figure.usable = false;
   if (figure.usable) {
-    const std::size_t n = figure.inside.size();
-    figure.neighbours.assign(n, 0);
-    figure.all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (figure.inside[i] == 0) figure.anchorInside = static_cast<int>(i);
-      for (std::size_t j = 0; j < n; ++j) {
-        const std::ptrdiff_t step = figure.inside[j] - figure.inside[i];
-        if (step == 1 || step == -1 || step == kWidth || step == -kWidth) figure.neighbours[i] |= std::uint64_t{1} << j;
-      }
+    for (const auto& [dx, dy] : outline) {
+      figure.outline[static_cast<std::size_t>(dy - figure.top)] |= static_cast<std::uint8_t>(1U << (dx - figure.left));
+    }
+    for (const auto& [dx, dy] : inside) {
+      const int bit = (dy - figure.top) * kFigureSize + (dx - figure.left);
+      figure.inside |= std::uint64_t{1} << bit;
+      if (dx == 0 && dy == 0) figure.anchorBit = bit;
     }
   }
-  m_figures.push_back(std::move(figure));
-  m_lastFigure = m_figures.size() - 1;
+  if (m_figures.size() + 1 >= kFigureSlots) {
+    // More shapes than places (never for the reports' few): the oldest records go.
+    m_figures.clear();
+    m_figureSlots.fill(0);
+  }
+  m_figures.push_back(figure);
+  std::size_t slot = FigureSlot(key);
+  while (m_figureSlots[slot] != 0) slot = (slot + 1) % kFigureSlots;
+  m_figureSlots[slot] = static_cast<std::uint8_t>(m_figures.size());
   return m_figures.back();
 }
 
@@ -437,29 +478,41 @@ bool Screen::PaintFigure(const KeptFigure& figure, long long x, long long y, int
       y + figure.bottom > m_clipY2) {
     return false;
   }
+  const auto first = static_cast<std::size_t>((y + figure.top) * kWidth + x + figure.left);
+  const int rows = figure.bottom - figure.top + 1;
+  // Each row is read and written as eight pixels; those past the figure are written back as
+  // they were. The last eight of the screen are left to the primitives.
+  if (first + static_cast<std::size_t>(rows - 1) * kWidth + kFigureSize > m_pixels.size()) return false;
+  std::uint8_t* const box = m_pixels.data() + first;
   const auto pixel = static_cast<std::uint8_t>(colour & 15);
-  std::uint8_t* const anchor = m_pixels.data() + (y * kWidth + x);
-  for (const std::ptrdiff_t offset : figure.outline) anchor[offset] = pixel;
-  // A fill from a pixel of its own colour paints nothing: on a crowded map, most of them.
-  if (figure.anchorInside >= 0 && *anchor != pixel) {
-    // The pixels of the region that the fill can cross, then those it reaches from the anchor.
-    const std::size_t n = figure.inside.size();
+  const std::uint64_t fill = 0x0101010101010101ULL * pixel;
+  std::uint64_t reached = 0;
+  if (figure.anchorBit >= 0 && m_pixels[static_cast<std::size_t>(y * kWidth + x)] != pixel) {
+    // The pixels of the region that the fill can cross (the outline is not among them), then
+    // those it reaches from the anchor, a step in each of the four directions at a time.
     std::uint64_t open = 0;
-    for (std::size_t i = 0; i < n; ++i) open |= static_cast<std::uint64_t>(anchor[figure.inside[i]] != pixel) << i;
-    std::uint64_t reached = std::uint64_t{1} << figure.anchorInside;
-    if (open == figure.all) {
+    for (int r = 0; r < rows; ++r) {
+      open |= DifferingBytes(LoadRow(box + static_cast<std::size_t>(r) * kWidth), fill) << (kFigureSize * r);
+    }
+    open &= figure.inside;
+    reached = std::uint64_t{1} << figure.anchorBit;
+    if (open == figure.inside) {
       reached = open;  // the region holds together, as on the clean screen
     } else {
-      std::uint64_t frontier = reached;
-      while (frontier != 0) {
-        const int i = std::countr_zero(frontier);
-        frontier &= frontier - 1;
-        const std::uint64_t next = figure.neighbours[static_cast<std::size_t>(i)] & open & ~reached;
-        reached |= next;
-        frontier |= next;
+      constexpr std::uint64_t kNotLeftColumn = ~0x0101010101010101ULL, kNotRightColumn = ~0x8080808080808080ULL;
+      while (true) {
+        const std::uint64_t grown = (reached | (reached << 1 & kNotLeftColumn) | (reached >> 1 & kNotRightColumn) |
+                                     reached << kFigureSize | reached >> kFigureSize) & open;
+        if (grown == reached) break;
+        reached = grown;
       }
     }
-    for (; reached != 0; reached &= reached - 1) anchor[figure.inside[static_cast<std::size_t>(std::countr_zero(reached))]] = pixel;
+  }
+  for (int r = 0; r < rows; ++r) {
+    const std::uint64_t mask =
+        kByteMasks[figure.outline[static_cast<std::size_t>(r)] | ((reached >> (kFigureSize * r)) & 0xFF)];
+    std::uint8_t* const row = box + static_cast<std::size_t>(r) * kWidth;
+    StoreRow(row, (LoadRow(row) & ~mask) | (fill & mask));
   }
   Touched();
   return true;

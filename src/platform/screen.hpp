@@ -92,8 +92,8 @@ class Screen {
   ///
   /// Paints the figure with its anchor at (x, y), exactly as draw and the fill there would, and
   /// returns true; or paints nothing and returns false, for the caller to draw it with the
-  /// primitives, where the record cannot tell: where the figure would leave the clip, or where
-  /// the fill is not held by the outline (or holds more than 64 pixels).
+  /// primitives, where the record cannot tell: where the figure would leave the clip, where the
+  /// fill is not held by the outline, or where the figure is larger than 8 x 8 pixels.
   template <typename Draw>
   bool DrawKeptFigure(std::uint64_t key, long long x, long long y, int colour, bool fill, Draw&& draw) {
     const KeptFigure* figure = FindFigure(key);
@@ -150,16 +150,15 @@ class Screen {
   void Touched() {
     if (m_observer) m_observer();
   }
-  // The pixels of a figure of DrawKeptFigure, as offsets from its anchor in the pixel array.
+  // The pixels of a figure of DrawKeptFigure, row by row of its box of at most 8 x 8 pixels:
+  // in each row's byte, bit i stands for the pixel i to the right of the box's left edge.
   struct KeptFigure {
     std::uint64_t key = 0;
     bool usable = false;  // false: the figure is always drawn with the primitives
     int left = 0, top = 0, right = 0, bottom = 0;  // its box, relative to the anchor
-    std::vector<std::ptrdiff_t> outline;  // painted whatever is there
-    std::vector<std::ptrdiff_t> inside;   // what the fill paints on a clean screen (at most 64)
-    std::vector<std::uint64_t> neighbours;  // of each pixel inside: its 4-neighbours inside, as bits
-    std::uint64_t all = 0;  // a bit for each pixel inside
-    int anchorInside = -1;  // the anchor's place in inside, -1 when it is not there
+    std::array<std::uint8_t, 8> outline{};  // painted whatever is there
+    std::uint64_t inside = 0;  // what the fill paints on a clean screen: the rows' bytes in turn
+    int anchorBit = -1;        // the anchor's bit in inside, -1 when it is not there
   };
   [[nodiscard]] const KeptFigure* FindFigure(std::uint64_t key) noexcept;
   const KeptFigure& RecordFigure(std::uint64_t key, bool fill, const std::function<void(Screen&, float, float, int)>& draw);
@@ -185,7 +184,7 @@ class Screen {
   std::vector<long long> m_keptEllipseOffsets;  // of its points in all four quadrants, in pixels
   long long m_keptEllipseRx = -1, m_keptEllipseRy = -1;
   std::vector<KeptFigure> m_figures;
-  std::size_t m_lastFigure = 0;  // the one found last: symbols come in runs of the same kind
+  std::array<std::uint8_t, 64> m_figureSlots{};  // by a hash of the key: a place in m_figures + 1, or 0
 };
 
 }  // namespace sm::platform

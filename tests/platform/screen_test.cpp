@@ -255,11 +255,12 @@ TEST(ScreenKeptFigure, PaintsWhatItsPrimitivesPaintOverAnyScreenOrLeavesThemToTh
   // crowded screens of a few colours (the figure's own among them), at anchors all over the
   // screen and past its clip: a kept figure either paints what its primitives and the fill
   // paint there, pixel for pixel, or paints nothing and says so; and it is painted whenever
-  // it lies wholly inside the clip with an outline that holds its fill.
+  // it lies wholly inside the clip with an outline that holds its fill, in a box of at most
+  // 8 x 8 pixels.
   struct Figure {
     const char* what;
     bool fill;
-    bool closed;  // the fill is held by the outline
+    bool kept;  // the fill is held by the outline, and the figure fits 8 x 8 pixels
     std::function<void(Screen&, float, float, int)> draw;
   };
   const Figure figures[] = {
@@ -269,17 +270,25 @@ TEST(ScreenKeptFigure, PaintsWhatItsPrimitivesPaintOverAnyScreenOrLeavesThemToTh
          s.Line(x - 3, y - 2, x, y + 3, c);
          s.Line(x, y + 3, x + 3, y - 2, c);
        }},
-      {"wide triangle", true, true,
+      {"triangle 9 pixels wide", true, false,
        [](Screen& s, float x, float y, int c) {
          s.Line(x - 4, y - 2, x + 4, y - 2, c);
          s.Line(x - 4, y - 2, x, y + 4, c);
          s.Line(x, y + 4, x + 4, y - 2, c);
        }},
       {"filled circle", true, true, [](Screen& s, float x, float y, int c) { s.Circle(x, y, 2, c); }},
-      {"ring of radius 6 (its fill over 64 pixels)", true, false,
+      {"ring of radius 6", true, false,
        [](Screen& s, float x, float y, int c) { s.Circle(x, y, 6, c); }},
       {"filled box, its anchor on the outline", true, true,
        [](Screen& s, float x, float y, int c) { s.Box(x, y, x + 4, y + 3, c); }},
+      {"8 x 8 ring", true, true,
+       [](Screen& s, float x, float y, int c) { s.Box(x - 4, y - 3, x + 3, y + 4, c); }},
+      {"8 x 8 ring holding a cross: four rooms, one filled", true, true,
+       [](Screen& s, float x, float y, int c) {
+         s.Box(x - 4, y - 4, x + 3, y + 3, c);
+         s.Line(x - 4, y + 1, x + 3, y + 1, c);
+         s.Line(x + 1, y - 4, x + 1, y + 3, c);
+       }},
       {"open corner: the fill leaks", true, false,
        [](Screen& s, float x, float y, int c) {
          s.Line(x - 2, y - 2, x + 2, y - 2, c);
@@ -323,14 +332,14 @@ TEST(ScreenKeptFigure, PaintsWhatItsPrimitivesPaintOverAnyScreenOrLeavesThemToTh
         if (kept.DrawKeptFigure(f, x, y, colour, figure.fill, figure.draw)) {
           ++painted;
         } else {
-          EXPECT_FALSE(inside && figure.closed) << x << ", " << y;
+          EXPECT_FALSE(inside && figure.kept) << x << ", " << y;
           figure.draw(kept, static_cast<float>(x), static_cast<float>(y), colour);
           if (figure.fill) kept.FloodFill(static_cast<float>(x), static_cast<float>(y), colour, colour);
         }
         ASSERT_TRUE(kept.Pixels() == plain.Pixels()) << "round " << round << ", figure at " << x << ", " << y;
       }
     }
-    if (figure.closed) {
+    if (figure.kept) {
       EXPECT_GT(painted, 1000);
     } else {
       EXPECT_EQ(painted, 0);
