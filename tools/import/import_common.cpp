@@ -23,7 +23,8 @@
 namespace sm::importer {
 
 void Reporter::Emit(std::string text) {
-  if (m_out != nullptr) *m_out << "stormap-import: " << text << '\n';
+  // One piece of output a line: the error stream writes each piece at once.
+  if (m_out != nullptr) *m_out << ("stormap-import: " + text + '\n');
   m_messages.push_back(std::move(text));
 }
 

@@ -6,8 +6,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "import/import_common.hpp"
 #include "platform/files.hpp"
@@ -35,6 +43,93 @@ std::uint32_t U16(const std::string& b, std::size_t at) {
 std::uint32_t U32(const std::string& b, std::size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
 
 }  // namespace
+
+/// Runs the unpacking of a file on a thread of its own and hands its pieces on in order. The
+/// pieces go through a few buffers, which the unpacking waits for while they are all handed on.
+class ZipArchive::Pipeline {
+ public:
+  /// Starts produce on its thread. Throws std::system_error when no thread can be started.
+  explicit Pipeline(std::function<void(const Sink&)> produce) : m_buffers(kBuffers) {
+    for (std::size_t i = 0; i < kBuffers; ++i) m_free.push_back(i);
+    m_thread = std::thread([this, produce = std::move(produce)] { Run(produce); });
+  }
+  /// Stops the unpacking where it is and waits for its thread.
+  ~Pipeline() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  /// Hands every piece to take, in order; then throws what stopped the unpacking, if anything
+  /// did (after the pieces before it, as unpacking in place would).
+  void Drain(const std::function<void(std::string_view piece)>& take) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+      m_changed.wait(lock, [&] { return !m_ready.empty() || m_done; });
+      if (m_ready.empty()) break;
+      const auto [index, size] = m_ready.front();
+      m_ready.pop_front();
+      lock.unlock();
+      take(std::string_view(m_buffers[index].data(), size));
+      lock.lock();
+      m_free.push_back(index);
+      m_changed.notify_all();
+    }
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+
+ private:
+  // Ends the unpacking when the reader has stopped.
+  struct Stopped {};
+  static constexpr std::size_t kBuffers = 8;
+
+  void Run(const std::function<void(const Sink&)>& produce) {
+    std::size_t filling = 0;
+    const Sink sink{[&]() -> std::string& {
+                      std::unique_lock<std::mutex> lock(m_mutex);
+                      m_changed.wait(lock, [&] { return !m_free.empty() || m_stop; });
+                      if (m_stop) throw Stopped{};
+                      filling = m_free.back();
+                      m_free.pop_back();
+                      return m_buffers[filling];
+                    },
+                    [&](const std::string&, std::size_t size) {
+                      {
+                        const std::lock_guard<std::mutex> lock(m_mutex);
+                        m_ready.emplace_back(filling, size);
+                      }
+                      m_changed.notify_all();
+                    }};
+    std::exception_ptr failure;
+    try {
+      produce(sink);
+    } catch (const Stopped&) {
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_failure = failure;
+      m_done = true;
+    }
+    m_changed.notify_all();
+  }
+
+  std::vector<std::string> m_buffers;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::size_t> m_free;                          // buffers to unpack into
+  std::deque<std::pair<std::size_t, std::size_t>> m_ready;  // buffers unpacked and their sizes, in order
+  bool m_stop = false;                                      // the reader has stopped
+  bool m_done = false;                                      // the unpacking has ended
+  std::exception_ptr m_failure;                             // what ended it, if not the end of the file
+  std::thread m_thread;                                     // last: started once the rest is made
+};
 
 ZipArchive::ZipArchive(std::string path) : m_path(std::move(path)) {
   std::string error;
@@ -143,61 +238,93 @@ void ZipArchive::Read(const ZipMember& member, const std::function<void(std::str
     throw ImportError(m_path + ": damaged zip archive (stored sizes)");
   }
 
+  if (member.method == 8) {
+    // The file is unpacked on a thread of its own while take reads what is unpacked already;
+    // without a thread to spare, here between the pieces.
+    std::optional<Pipeline> pipeline;
+    try {
+      pipeline.emplace([&](const Sink& sink) { Unpack(member, start, sink); });
+    } catch (const std::system_error&) {
+      pipeline.reset();
+    }
+    if (pipeline) {
+      pipeline->Drain(take);
+      return;
+    }
+    std::string buffer;
+    Unpack(member, start,
+           {[&]() -> std::string& { return buffer; },
+            [&](const std::string& unpacked, std::size_t size) { take(std::string_view(unpacked.data(), size)); }});
+    return;
+  }
+  // A stored file: its bytes as they are.
+  std::string packed;
+  std::uint64_t read = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (read < member.packedSize) {
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, member.packedSize - read));
+    ReadAt(start + read, size, packed);
+    read += size;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(packed.size()));
+    take(packed);
+  }
+  if (crc != member.crc) throw ImportError(what + " fails its CRC check");
+}
+
+void ZipArchive::Unpack(const ZipMember& member, std::uint64_t start, const Sink& sink) const {
+  const std::string what = m_path + ": " + member.name;
   z_stream stream{};
-  const bool deflated = member.method == 8;
-  if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw ImportError(m_path + ": cannot start zlib");
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw ImportError(m_path + ": cannot start zlib");
   struct StreamEnd {
     z_stream* stream;
-    ~StreamEnd() {
-      if (stream != nullptr) inflateEnd(stream);
-    }
-  } streamEnd{deflated ? &stream : nullptr};
+    ~StreamEnd() { inflateEnd(stream); }
+  } streamEnd{&stream};
 
   std::string packed;
-  std::string unpacked(kPieceBytes, '\0');
   std::uint64_t read = 0;
   std::uint64_t produced = 0;
   uLong crc = crc32(0L, Z_NULL, 0);
-  bool streamEnded = !deflated;
-  auto deliver = [&](const char* data, std::size_t size) {
-    // A file that unpacks to more than it declares is refused before the surplus is kept.
-    if (size > member.size - produced) throw ImportError(what + " holds more than its declared " + Counted(static_cast<long>(member.size), "byte", "bytes"));
-    produced += size;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
-    take(std::string_view(data, size));
+  bool streamEnded = false;
+  // Runs zlib into the next buffer and hands on what it gave; returns zlib's result.
+  auto step = [&](int flush) {
+    std::string& unpacked = sink.buffer();
+    unpacked.resize(kPieceBytes);
+    stream.next_out = reinterpret_cast<Bytef*>(unpacked.data());
+    stream.avail_out = static_cast<uInt>(unpacked.size());
+    const int result = inflate(&stream, flush);
+    const std::size_t size = unpacked.size() - stream.avail_out;
+    if (result == Z_OK || result == Z_STREAM_END || (flush == Z_FINISH && result == Z_BUF_ERROR)) {
+      // A file that unpacks to more than it declares is refused before the surplus is kept.
+      if (size > member.size - produced) {
+        throw ImportError(what + " holds more than its declared " + Counted(static_cast<long>(member.size), "byte", "bytes"));
+      }
+      produced += size;
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(unpacked.data()), static_cast<uInt>(size));
+      sink.deliver(unpacked, size);
+    }
+    return std::make_pair(result, size);
   };
   while (read < member.packedSize) {
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, member.packedSize - read));
     ReadAt(start + read, size, packed);
     read += size;
-    if (!deflated) {
-      deliver(packed.data(), packed.size());
-      continue;
-    }
     if (streamEnded) break;  // what follows the end of the deflate data is not part of the file
     stream.next_in = reinterpret_cast<Bytef*>(packed.data());
     stream.avail_in = static_cast<uInt>(packed.size());
     while (stream.avail_in > 0 && !streamEnded) {
-      stream.next_out = reinterpret_cast<Bytef*>(unpacked.data());
-      stream.avail_out = static_cast<uInt>(unpacked.size());
-      const int result = inflate(&stream, Z_NO_FLUSH);
+      const int result = step(Z_NO_FLUSH).first;
       if (result != Z_OK && result != Z_STREAM_END) throw ImportError(m_path + ": damaged zip archive (deflate data)");
-      deliver(unpacked.data(), unpacked.size() - stream.avail_out);
       if (result == Z_STREAM_END) streamEnded = true;
     }
   }
   // The rest of the output of the last input.
-  while (deflated && !streamEnded) {
+  while (!streamEnded) {
     stream.next_in = nullptr;
     stream.avail_in = 0;
-    stream.next_out = reinterpret_cast<Bytef*>(unpacked.data());
-    stream.avail_out = static_cast<uInt>(unpacked.size());
-    const int result = inflate(&stream, Z_FINISH);
+    const auto [result, got] = step(Z_FINISH);
     if (result != Z_STREAM_END && result != Z_OK && result != Z_BUF_ERROR) {
       throw ImportError(m_path + ": damaged zip archive (deflate data)");
     }
-    const std::size_t got = unpacked.size() - stream.avail_out;
-    deliver(unpacked.data(), got);
     if (result == Z_STREAM_END) streamEnded = true;
     if (got == 0 && result != Z_STREAM_END) throw ImportError(m_path + ": damaged zip archive (deflate data)");
   }

@@ -43,6 +43,16 @@ class ZipArchive {
   void Read(const ZipMember& member, const std::function<void(std::string_view piece)>& take) const;
 
  private:
+  /// Where unpacked bytes go: buffer() gives the memory the next piece is unpacked into (it
+  /// may throw to stop the unpacking), deliver(buffer, size) hands on its first size bytes.
+  struct Sink {
+    std::function<std::string&()> buffer;
+    std::function<void(const std::string& buffer, std::size_t size)> deliver;
+  };
+  class Pipeline;
+  /// Unpacks the deflated member whose data start at start into sink, checking its size and
+  /// CRC; throws ImportError as Read does.
+  void Unpack(const ZipMember& member, std::uint64_t start, const Sink& sink) const;
   /// Reads the central directory into m_members; throws ImportError on a damaged archive.
   void ReadDirectory();
   /// Reads size bytes at offset into out; throws when the archive ends before.
