@@ -26,9 +26,10 @@ FileSetReplacement::FileSetReplacement(fs::path journal) : m_journal(std::move(j
   (void)CompleteFileSet(m_journal);
 }
 
-bool FileSetReplacement::Add(std::string_view name, std::string_view bytes, std::string& error, Durable durable) {
+bool FileSetReplacement::Add(std::string_view name, std::string_view bytes, std::string& error, Durable durable,
+                             NameLookup lookup) {
   ReplacementFile& file = *m_files.emplace_back(std::make_unique<ReplacementFile>());
-  if (!file.Open(name, error) || !file.Write(bytes) || (durable == Durable::Now && !file.Finish(error))) {
+  if (!file.Open(name, error, lookup) || !file.Write(bytes) || (durable == Durable::Now && !file.Finish(error))) {
     if (error.empty()) error = "cannot write";
     m_failed = true;
     return false;

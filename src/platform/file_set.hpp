@@ -27,9 +27,10 @@ class FileSetReplacement {
   /// When an added file is made durable on disk: at once, or by Sync (or Commit) later.
   enum class Durable { Now, Later };
 
-  /// Writes the file named name (as ReplacementFile::Open finds it) complete beside its
-  /// target. Returns false and sets error on failure; the set then cannot be committed.
-  bool Add(std::string_view name, std::string_view bytes, std::string& error, Durable durable = Durable::Now);
+  /// Writes the file named name (as ReplacementFile::Open finds it with lookup) complete beside
+  /// its target. Returns false and sets error on failure; the set then cannot be committed.
+  bool Add(std::string_view name, std::string_view bytes, std::string& error, Durable durable = Durable::Now,
+           NameLookup lookup = NameLookup::IgnoreCase);
 
   /// Writes the journal that names every added file beside its own place (Commit does it when
   /// it has not been done). Returns false and sets error on failure.

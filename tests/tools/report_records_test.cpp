@@ -308,6 +308,39 @@ TEST(MergeIntoYearFiles, AYearThatStopsTheImportLeavesTheYearsBeforeItInPlace) {
   }
 }
 
+TEST(MergeIntoYearFiles, FindsAYearsFilesInAnyLetterCaseAndCompletesWhatAKilledImportLeft) {
+  test::TempDir dir;
+  auto record = [](int year, int day) {
+    ReportFields f;
+    f.year = year;
+    f.month = 5;
+    f.day = day;
+    f.kind = kKindTornado;
+    f.startLatDdmm = 3500;
+    f.startLonDdmm = 9700;
+    return FormatReportRecord(f);
+  };
+  // 1990 is there in small letters; 1991 only as the journal of a pair that a kill left with
+  // its new files beside their places; 1992 is not there at all.
+  test::WriteFile(dir / "svr1990", record(1990, 1));
+  test::WriteFile(dir / ".SVR1991.part-1-0", record(1991, 1));
+  test::WriteFile(dir / ".TORN1991.part-1-1", record(1991, 1));
+  test::WriteFile(dir / ".SVR1991.set", ".SVR1991.part-1-0\tSVR1991\n.TORN1991.part-1-1\tTORN1991\n");
+  const auto summaries = MergeIntoYearFiles(dir.Path().string(), {record(1990, 2), record(1991, 2), record(1992, 2)});
+  ASSERT_EQ(summaries.size(), 3U);
+  EXPECT_EQ(test::ReadFile(dir / "svr1990"), record(1990, 1) + record(1990, 2));
+  EXPECT_FALSE(std::filesystem::exists(dir / "SVR1990"));
+  EXPECT_EQ(test::ReadFile(dir / "TORN1990"), record(1990, 1) + record(1990, 2));
+  EXPECT_EQ(summaries[1].kept, 1);
+  EXPECT_EQ(test::ReadFile(dir / "SVR1991"), record(1991, 1) + record(1991, 2));
+  EXPECT_EQ(test::ReadFile(dir / "TORN1991"), record(1991, 1) + record(1991, 2));
+  EXPECT_EQ(test::ReadFile(dir / "SVR1992"), record(1992, 2));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SVR1991", "SVR1992", "TORN1990", "TORN1991", "TORN1992", "svr1990"}));
+}
+
 // A record of 2018 for the replacement rules: kind, CST date and time, database number (-1:
 // a daily report), injuries, note.
 std::string Report2018(int kind, int month, int day, int hhmm, long om, int injuries = 0, const char* note = "") {

@@ -293,8 +293,8 @@ struct YearFileReplacements::Pending {
   std::size_t failed = 0;
   std::future<bool> durable;  // last, so that it is waited for before the set goes
 
-  Pending(const std::string& svr, const std::string& torn)
-      : svrPath(svr), tornPath(torn), set(platform::JournalBeside(platform::WritingPath(svr))) {}
+  Pending(const std::string& svr, const std::string& torn, const std::filesystem::path& svrTarget)
+      : svrPath(svr), tornPath(torn), set(platform::JournalBeside(svrTarget)) {}
 };
 
 YearFileReplacements::YearFileReplacements() = default;
@@ -303,15 +303,27 @@ YearFileReplacements::~YearFileReplacements() = default;
 
 void YearFileReplacements::Replace(const std::string& svrPath, std::string_view svr, const std::string& tornPath,
                                    std::string_view torn) {
-  auto pending = std::make_unique<Pending>(svrPath, tornPath);
+  Write(svrPath, svrPath, svr, tornPath, tornPath, torn, false);
+}
+
+void YearFileReplacements::ReplaceAt(const std::string& svrPath, const std::string& svrTarget, std::string_view svr,
+                                     const std::string& tornPath, const std::string& tornTarget, std::string_view torn) {
+  Write(svrPath, svrTarget, svr, tornPath, tornTarget, torn, true);
+}
+
+void YearFileReplacements::Write(const std::string& svrPath, const std::string& svrTarget, std::string_view svr,
+                                 const std::string& tornPath, const std::string& tornTarget, std::string_view torn,
+                                 bool exactly) {
+  const platform::NameLookup lookup = exactly ? platform::NameLookup::Exact : platform::NameLookup::IgnoreCase;
+  auto pending = std::make_unique<Pending>(svrPath, tornPath, platform::WritingPath(svrTarget, lookup));
   platform::FileSetReplacement& set = pending->set;
   const auto later = platform::FileSetReplacement::Durable::Later;
   std::string error;
-  if (!set.Add(svrPath, svr, error, later)) {
+  if (!set.Add(svrTarget, svr, error, later, lookup)) {
     Finish();
     throw ImportError(svrPath + ": cannot write: " + error);
   }
-  if (!set.Add(tornPath, torn, error, later)) {
+  if (!set.Add(tornTarget, torn, error, later, lookup)) {
     Finish();
     throw ImportError(tornPath + ": cannot write: " + error);
   }

@@ -154,11 +154,17 @@ class YearFileReplacements {
 
   /// Writes the new pair beside the old; it is put in place by a later call or by Finish.
   void Replace(const std::string& svrPath, std::string_view svr, const std::string& tornPath, std::string_view torn);
+  /// The same for a pair whose files are written at svrTarget and tornTarget as they are
+  /// (paths on disk, already found); messages name svrPath and tornPath.
+  void ReplaceAt(const std::string& svrPath, const std::string& svrTarget, std::string_view svr, const std::string& tornPath,
+                 const std::string& tornTarget, std::string_view torn);
   /// Puts every pair given in place.
   void Finish();
 
  private:
   struct Pending;
+  void Write(const std::string& svrPath, const std::string& svrTarget, std::string_view svr, const std::string& tornPath,
+             const std::string& tornTarget, std::string_view torn, bool exactly);
   void PutOldestInPlace();
   std::vector<std::unique_ptr<Pending>> m_pending;  // oldest first
 };

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <set>
 #include <unordered_set>
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
+#include "platform/file_set.hpp"
+#include "platform/files.hpp"
 
 namespace sm::importer {
 
@@ -215,6 +219,33 @@ struct YearBatch {
   std::vector<const std::string*> records;
 };
 
+// The names a data directory held when the merge began, upper-cased. The merge holds the
+// directory's lock, and of the names it then adds, a year's own are only ever made by the
+// replacement of that year: a year none of whose names is there in any letter case has
+// nothing to complete or read, and its new files go where its names lead in that directory.
+class DirectoryNames {
+ public:
+  explicit DirectoryNames(const std::string& dataDir)
+      : m_dir(dataDir.empty() ? std::string() : platform::ResolvePath(dataDir).string()) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(m_dir.empty() ? "." : m_dir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      m_names.insert(common::UpperCase(it->path().filename().string()));
+    }
+    m_listed = !ec;
+  }
+  /// Whether no name of the directory is name in any letter case (false when it could not
+  /// be listed).
+  [[nodiscard]] bool Lacks(std::string_view name) const { return m_listed && m_names.count(common::UpperCase(name)) == 0; }
+  /// The path a name that the directory lacks is written at.
+  [[nodiscard]] std::string PathOf(std::string_view name) const { return JoinPath(m_dir, name); }
+
+ private:
+  std::string m_dir;  // as the names in it are found; empty for the working directory
+  std::unordered_set<std::string> m_names;
+  bool m_listed = false;
+};
+
 // MergeReportRecords on records that stay where they are: the result points at them.
 std::vector<const std::string*> Merged(int year, const std::vector<const std::string*>& existing,
                                        const std::vector<YearBatch>& batches) {
@@ -314,18 +345,24 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
   }
 
   std::vector<YearFileSummary> summaries;
+  const DirectoryNames names(dataDir);
   YearFileReplacements replacements;
   // A year that stops the import does so with the years before it in place.
   try {
     for (auto& [year, yearBatches] : byYear) {
       if (year < 1950 || year > 2049) continue;  // a daily day at the window's edge
-      const std::string svrPath = JoinPath(dataDir, YearFileName("SVR", year));
-      const std::string tornPath = JoinPath(dataDir, YearFileName("TORN", year));
-      // A pair that a killed import left half replaced is completed before it is read.
-      CompleteYearFiles(svrPath);
+      const std::string svrName = YearFileName("SVR", year);
+      const std::string tornName = YearFileName("TORN", year);
+      const std::string svrPath = JoinPath(dataDir, svrName);
+      const std::string tornPath = JoinPath(dataDir, tornName);
+      const bool absent = names.Lacks(svrName) && names.Lacks(tornName) && names.Lacks(platform::JournalBeside(svrName).string());
       std::vector<std::string> existing;
-      ReadRecords(svrPath, existing);
-      ReadRecords(tornPath, existing);
+      if (!absent) {
+        // A pair that a killed import left half replaced is completed before it is read.
+        CompleteYearFiles(svrPath);
+        ReadRecords(svrPath, existing);
+        ReadRecords(tornPath, existing);
+      }
       // What the pair holds, each record once (a tornado is in both files).
       std::vector<const std::string*> before;
       before.reserve(existing.size());
@@ -414,7 +451,11 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
           ++summary.tornadoRecords;
         }
       }
-      replacements.Replace(svrPath, svr, tornPath, torn);
+      if (absent) {
+        replacements.ReplaceAt(svrPath, names.PathOf(svrName), svr, tornPath, names.PathOf(tornName), torn);
+      } else {
+        replacements.Replace(svrPath, svr, tornPath, torn);
+      }
       summaries.push_back(summary);
     }
   } catch (...) {
