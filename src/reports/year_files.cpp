@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -194,7 +195,8 @@ class BlockSource {
   std::string m_failure;
 };
 
-/// A small yearly file read whole, its records parsed and selected, ahead of its turn.
+/// A small yearly file read whole, its records parsed and selected, ahead of its turn; or the
+/// head of a large one: its first block read and selected, and its second read.
 struct AheadFile {
   enum : int { kWaiting, kTaken, kDone };
 
@@ -210,9 +212,19 @@ struct AheadFile {
   std::size_t fragment = 0;
   std::exception_ptr error;  // what the reading threw (out of memory), thrown again in its turn
   std::atomic<int> progress{kWaiting};
+  // The head of a large file: the reads go through source, which the reading of the rest of
+  // the file goes on with in its turn.
+  bool head = false;
+  std::optional<BlockSource> source;
+  std::array<RecordBlock, 2> headBlocks;
 
-  /// Reads, parses and selects the whole file; stops early (its result unused) once cancel is set.
+  /// Reads, parses and selects the whole file (or the head); stops early (its result unused)
+  /// once cancel is set.
   void Read(const ReportSelection& selection, PositionMemo& memo, const std::atomic<bool>& cancel) {
+    if (head) {
+      ReadHead(selection, memo, cancel);
+      return;
+    }
     try {
       bytes.resize(std::max(size, kReportRecordSize) + kReportRecordSize);
       std::size_t filled = 0;
@@ -241,6 +253,26 @@ struct AheadFile {
         SelectedRecord& s = records[i];
         ParseReportRecord(std::string_view(bytes.data() + i * kReportRecordSize, kReportRecordSize), s.record);
         s.selected = selection.SelectReport(s.record, memo, s.values);
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+
+  void ReadHead(const ReportSelection& selection, PositionMemo& memo, const std::atomic<bool>& cancel) {
+    try {
+      RecordBlock& first = headBlocks[0];
+      RecordBlock& second = headBlocks[1];
+      first.holds = source->Next(first);
+      second.holds = first.holds && source->Next(second);
+      if (!first.holds) return;
+      const std::size_t n = first.Count();
+      if (first.records.size() < n) first.records.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i % kAheadCancelCheck == 0 && cancel.load(std::memory_order_relaxed)) break;
+        SelectedRecord& r = first.records[i];
+        ParseReportRecord(first.Record(i), r.record);
+        r.selected = selection.SelectReport(r.record, memo, r.values);
       }
     } catch (...) {
       error = std::current_exception();
@@ -354,7 +386,8 @@ struct PreparedYear {
   std::string openFailure;
   std::string otherBytes;  // why the file holds no report records, if it does not
   long long size = -1;     // bytes, -1 when unknown
-  bool wantsAhead = false;
+  bool wantsAhead = false;  // a small file read whole ahead, or the head of a large one
+  bool large = false;       // read by blocks on the workers
   AheadFile* ahead = nullptr;  // the file as it is read ahead, once handed to the threads
 };
 
@@ -383,8 +416,11 @@ class YearReader {
   ReportRecord record;
   std::array<RecordBlock, 3> blocks;
   std::vector<std::unique_ptr<PositionMemo>> workerMemos;  // one per worker beyond this thread
-  // The years chosen, the one in its turn first (declared before the threads that read their files).
+  // The years read, those chosen (the one in its turn first; declared before the threads that
+  // read their files), and the index in years of the next to choose.
+  std::vector<int> years;
   std::deque<PreparedYear> prepared;
+  std::size_t nextYear = 1;
   // The small files read ahead, and the threads that read them (declared after the files: the
   // threads end before the files go).
   std::array<AheadFile, kAheadFiles> aheadFiles;
@@ -518,16 +554,34 @@ class YearReader {
     TellEnd(state, static_cast<long>(file.count), file.failed, file.failure, file.fragment);
   }
 
-  /// Reads an open file in its turn, of size bytes (-1 when unknown).
-  void ReadOpened(const ReportFileState& state, std::FILE* file, long long size) {
-    // A file of a block or two is read before the workers would have taken over: it is read
-    // here alone, as are all files when there is one thread.
-    const bool large = size >= static_cast<long long>(kSharedBlocks * kRecordsPerBlock * kReportRecordSize);
-    if (workers.Count() == 1 || !large) {
+  /// Whether a file of size bytes (-1 when unknown) is read by blocks on the workers. A file of
+  /// a block or two is read before the workers would have taken over: it is read on this thread
+  /// alone, as are all files when there is one thread.
+  [[nodiscard]] bool Large(long long size) const noexcept {
+    return workers.Count() > 1 &&
+           size >= static_cast<long long>(kSharedBlocks * kRecordsPerBlock * kReportRecordSize);
+  }
+
+  /// Takes a large file's head read ahead: its first block, selected, and its second, read,
+  /// take the places of the first two blocks (the second keeps the records of its place for its
+  /// selection); the file place keeps the blocks' old storage for another head.
+  void AdoptHead(AheadFile& head) {
+    std::swap(blocks[0], head.headBlocks[0]);
+    RecordBlock& second = head.headBlocks[1];
+    std::swap(blocks[1].bytes, second.bytes);
+    std::swap(blocks[1].filled, second.filled);
+    std::swap(blocks[1].holds, second.holds);
+  }
+
+  /// Reads an open file in its turn, of size bytes (-1 when unknown); source is the reading of
+  /// a large file whose head was read ahead and adopted, null for any other file.
+  void ReadOpened(const ReportFileState& state, std::FILE* file, long long size, BlockSource* headSource = nullptr) {
+    if (headSource == nullptr && !Large(size)) {
       ReadInOrder(state, file);
       return;
     }
-    BlockSource source(file);
+    std::optional<BlockSource> own;
+    BlockSource& source = headSource != nullptr ? *headSource : own.emplace(file);
     long records = 0;
     // Three blocks in turn: one plotted here while the workers select the next and read the one
     // after it.
@@ -535,8 +589,8 @@ class YearReader {
     RecordBlock* next = &blocks[1];
     RecordBlock* after = &blocks[2];
     try {
-      if (source.Next(*current)) {
-        StartSelecting(*current, next, &source);
+      if (headSource != nullptr ? current->holds : source.Next(*current)) {
+        if (headSource == nullptr) StartSelecting(*current, next, &source);
         while (true) {
           workers.Wait();
           if (next->holds) StartSelecting(*next, after, &source);
@@ -566,7 +620,8 @@ class YearReader {
   /// Adds the year chosen into state to the years prepared: opens its file (when reports are
   /// wanted and it has one) and hands a small one to the threads when there is room.
   /// opened is the year's file when the choice kept it open, else it is opened here.
-  void Prepare(const ReportFileState& state, bool wanted, platform::FilePtr opened = nullptr) {
+  /// first is set for the year whose turn comes first.
+  void Prepare(const ReportFileState& state, bool wanted, bool first, platform::FilePtr opened = nullptr) {
     PreparedYear& year = prepared.emplace_back();
     year.state = state;
     if (!wanted || state.reportFileKind == -1) return;
@@ -577,9 +632,17 @@ class YearReader {
     year.otherBytes = NotReportRecordsReason(fd);
     struct stat info {};
     if (fstat(fd, &info) == 0) year.size = info.st_size;
+    year.large = Large(year.size);
+    // A large file's head is read ahead only for a year after the one whose turn it is: the
+    // year in its turn is read by all the workers at once.
     year.wantsAhead = ahead.Any() && year.size >= 0 &&
-                      year.size <= static_cast<long long>(kAheadFileRecords * kReportRecordSize);
+                      (year.large ? !first : year.size <= static_cast<long long>(kAheadFileRecords * kReportRecordSize));
     HandAhead(year);
+  }
+
+  /// The records a year read ahead holds at once.
+  [[nodiscard]] static std::size_t AheadRecords(const PreparedYear& year) noexcept {
+    return year.large ? kRecordsPerBlock : static_cast<std::size_t>(year.size) / kReportRecordSize + 1;
   }
 
   /// Hands a year's small file to the threads if a file place is free and its records fit
@@ -587,7 +650,7 @@ class YearReader {
   bool HandAhead(PreparedYear& year) {
     if (year.ahead != nullptr) return true;
     if (!year.wantsAhead) return false;
-    const std::size_t records = static_cast<std::size_t>(year.size) / kReportRecordSize + 1;
+    const std::size_t records = AheadRecords(year);
     if (aheadRecords > 0 && aheadRecords + records > kAheadRecords) return false;
     std::size_t place = 0;
     while (place < kAheadFiles && aheadInUse[place]) ++place;
@@ -602,24 +665,35 @@ class YearReader {
     file.failure.clear();
     file.fragment = 0;
     file.error = nullptr;
+    file.head = year.large;
+    if (file.head) file.source.emplace(year.file.get());
     year.ahead = &file;
     ahead.Submit(file);
     return true;
   }
 
-  /// Prepares the years after those prepared (of years, from index next on) while their files
-  /// go ahead: a file read in its turn, or one waiting for room, ends the looking ahead until
-  /// its turn comes.
-  void LookAhead(const std::vector<int>& years, std::size_t& next, bool wanted) {
+  /// Gives back the file place of a year read ahead.
+  void Release(PreparedYear& year) {
+    const auto place = static_cast<std::size_t>(year.ahead - aheadFiles.data());
+    aheadInUse[place] = false;
+    aheadRecords -= AheadRecords(year);
+    year.ahead = nullptr;
+    year.wantsAhead = false;
+  }
+
+  /// Prepares the years after those prepared (of years, from index nextYear on) while their
+  /// files go ahead: the year after the one in its turn always, and after that a file read in
+  /// its turn, or one waiting for room, ends the looking ahead until its turn comes.
+  void LookAhead(bool wanted) {
     for (PreparedYear& year : prepared) {
       if (!HandAhead(year) && year.wantsAhead) return;
     }
     ReportFileState chosen;
     platform::FilePtr opened;
-    while (next < years.size() && prepared.size() <= kAheadFiles) {
-      if (!prepared.empty() && prepared.back().ahead == nullptr) return;
-      ChooseAndOpenYearFile(settings, years[next++], chosen, opened);
-      Prepare(chosen, wanted, std::move(opened));
+    while (nextYear < years.size() && prepared.size() <= kAheadFiles) {
+      if (prepared.size() > 1 && prepared.back().ahead == nullptr) return;
+      ChooseAndOpenYearFile(settings, years[nextYear++], chosen, opened);
+      Prepare(chosen, wanted, false, std::move(opened));
     }
   }
 
@@ -645,10 +719,18 @@ class YearReader {
         if (year.ahead != nullptr) {
           AheadFile& file = *year.ahead;
           ahead.Finish(file, positions);
-          PlotAhead(state, file);
-          const auto place = static_cast<std::size_t>(&file - aheadFiles.data());
-          aheadInUse[place] = false;
-          aheadRecords -= static_cast<std::size_t>(year.size) / kReportRecordSize + 1;
+          if (file.head) {
+            // Adopted, the head frees its place at once: the head of the next large file can go
+            // ahead while this one is read.
+            AdoptHead(file);
+            BlockSource source = std::move(*file.source);
+            Release(year);
+            LookAhead(wanted);
+            ReadOpened(state, year.file.get(), year.size, &source);
+          } else {
+            PlotAhead(state, file);
+            Release(year);
+          }
         } else {
           ReadOpened(state, year.file.get(), year.size);
         }
@@ -720,18 +802,19 @@ void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& stat
   }
 
   // The years read: the begin year (chosen already) and those after it to the end year.
-  std::vector<int> years = {state.currentYear};
+  std::vector<int>& years = reader.years;
+  years = {state.currentYear};
   while (yearsInWindow) {
     const int next = years.back() + 1;
     if (next > endYear || next < beginYear) break;
     years.push_back(next);
   }
-  // Each year's file is chosen and opened in order, and a few small ones are read ahead of
-  // their turn; each year's turn tells what was found and plots its reports, in order.
-  std::size_t next = 1;
-  reader.Prepare(state, wanted);
+  // Each year's file is chosen and opened in order, and a few small ones (and the heads of
+  // large ones) are read ahead of their turn; each year's turn tells what was found and plots
+  // its reports, in order.
+  reader.Prepare(state, wanted, true);
   for (std::size_t turn = 0; turn < years.size(); ++turn) {
-    reader.LookAhead(years, next, wanted);
+    reader.LookAhead(wanted);
     reader.TakeTurn(state, wanted);
   }
   reader.progress.Flush();

@@ -437,7 +437,8 @@ ReadingTrace ExpectTheSameOnThreads(const common::RunSettings& s, const std::str
 TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
   // The end year's severe-report file of many blocks is ended early by a record in its third
   // block, the year before ends in a fragment, and the other years are files of a block and a
-  // half and smaller.
+  // half and smaller. The heads of the two files of many blocks are read ahead, the second
+  // while the first is read.
   std::mt19937 rng(15);
   auto records = [&](std::string_view yy, int count, int stopAt) { return VariedRecords(rng, yy, count, stopAt); };
   sm::test::TempDir dir;
