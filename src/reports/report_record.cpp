@@ -40,6 +40,29 @@ bool IsUnratedTornado(std::string_view recordText) noexcept {
 
 float TrueInjuries(std::string_view recordText) noexcept { return InjuryCount(Field(recordText, 56, 3), recordText); }
 
+int TableColumn(float kind, float fScale, float sizeOrSpeed) noexcept {
+  if (kind == 1) {
+    if (!(fScale >= 0 && fScale <= kHighestFScale)) return -1;
+    return common::RoundToWhole(fScale);
+  }
+  if (kind == 6) {
+    const float inches = sizeOrSpeed / 100.0f;
+    const float from[] = {0.75f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f};
+    int column = -1;
+    for (const float f : from) column += inches >= f ? 1 : 0;
+    return column;
+  }
+  if (kind == 7) {
+    const float knots = sizeOrSpeed;
+    const float from[] = {50.0f, 60.0f, 70.0f, 80.0f, 90.0f};
+    int column = 0;
+    for (const float f : from) column += knots >= f ? 1 : 0;
+    if (column == 0 && knots != 0.0f) return -1;  // damage without a measured speed is the first column
+    return column;
+  }
+  return -1;
+}
+
 float ReportRecord::Magnitude() const noexcept {
   if (IsTornadoClass()) return fScale;
   if (kind == 6 || kind == 7) return sizeOrSpeed;
@@ -73,6 +96,7 @@ void ParseReportRecord(std::string_view block, ReportRecord& record) {
   for (std::size_t i = 0; i < record.countyNumbers.size(); ++i) record.countyNumbers[i] = Field(b, 63 + 3 * i, 3);
   record.fScale = Field(b, 75, 1);
   record.sizeOrSpeed = Field(b, 77, 3);
+  record.tableColumn = static_cast<std::int8_t>(TableColumn(record.kind, record.fScale, record.sizeOrSpeed));
 }
 
 ReportRecord ParseReportRecord(std::string_view block) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,7 @@ struct ReportRecord {
   float injuryCount = 0;     ///< the true number of injured: TrueInjuries of the record
   float fScale = 0;          ///< column 75; 9 (or any value above 5) for an unknown rating
   float sizeOrSpeed = 0;     ///< columns 77-79: hail in hundredths of an inch, wind in knots
+  std::int8_t tableColumn = -1;  ///< TableColumn of kind, fScale and sizeOrSpeed
 
   /// The 80 bytes of the record.
   [[nodiscard]] std::string_view Text() const noexcept { return {bytes.data(), bytes.size()}; }
@@ -71,6 +73,14 @@ struct ReportRecord {
 /// number, and columns 56-58 in every other case, which is how records without the count
 /// read.
 [[nodiscard]] float TrueInjuries(std::string_view recordText) noexcept;
+
+/// The column of the statistics tables (from 0) that a report of that kind, F-scale and size
+/// or speed counts in: F0 to F5 of a rated tornado (kind 1, its F-scale rounded to the nearest
+/// whole number, halves to even); hail of 0.75, 1, 1.5, 2, 3 and 4 inches and more; wind
+/// without a measured speed (0), and of 50, 60, 70, 80 and 90 knots and more. -1 for every
+/// other report: kinds 4 and 5 and any other, a tornado without a rating, hail under 0.75
+/// inch, wind of other speeds.
+[[nodiscard]] int TableColumn(float kind, float fScale, float sizeOrSpeed) noexcept;
 
 /// Reads the fields of one record from exactly kReportRecordSize bytes.
 [[nodiscard]] ReportRecord ParseReportRecord(std::string_view block);

@@ -38,15 +38,14 @@ struct CountedFields {
   float kind;
   float fatalities;
   float injuries;  ///< the true count
-  float fScale;
   bool unrated;     ///< a tornado-class report without a rating
-  float sizeOrSpeed;  ///< columns 77-79
+  int column;       ///< TableColumn
 };
 
 /// Where a report of each sort counts beside entries 1, 5 and 6: its kind's entry, and the
 /// first entry of the count, fatality and injury rows of its table with the step from each
 /// row to the next. Sorts: 0 a kind of no table (4, 5 and any other), 1 a rated tornado,
-/// 2 hail, 3 wind, 4 an unrated tornado segment.
+/// 2 hail, 3 wind, 4 an unrated tornado segment (in a column of its own).
 struct Rows {
   int kindEntry;
   int counts;
@@ -59,7 +58,7 @@ constexpr Rows kRows[5] = {{0, 0, 0},
                            {2, kUnratedSegments, kUnratedFatalities - kUnratedSegments}};
 
 // Each entry takes at most one addition from a report, in the order of the reports: the sums
-// are those of adding report after report. The sort and class are found without a branch on
+// are those of adding report after report. The sort and column are found without a branch on
 // them: the kinds and sizes of the reports come mixed, and such branches go wrong at every few
 // reports; what a report does not count in goes to a sink.
 void Accumulate(StatisticsTable& table, const CountedFields& report) {
@@ -73,26 +72,14 @@ void Accumulate(StatisticsTable& table, const CountedFields& report) {
 
   const int tornado = kind == 1.0f, hail = kind == 6.0f, wind = kind == 7.0f;
   const int sort = tornado * (report.unrated ? 4 : 1) + hail * 2 + wind * 3;
-  // The F-scale 0 to 5 of a rated tornado rounded to the nearest whole number, halves to even.
-  const float f = report.fScale;
-  const int fClass = (f > 0.5f) + (f >= 1.5f) + (f > 2.5f) + (f >= 3.5f) + (f > 4.5f);
-  // Hail from 0.75, 1, 1.5, 2, 3 and 4 inches; wind from 50, 60, 70, 80 and 90 knots, with
-  // damage without a measured speed (0) in the first column.
-  const float inches = report.sizeOrSpeed / 100.0f;
-  const int hailClass = (inches >= 0.75f) + (inches >= 1.0f) + (inches >= 1.5f) + (inches >= 2.0f) + (inches >= 3.0f) +
-                        (inches >= 4.0f) - 1;
-  const float knots = report.sizeOrSpeed;
-  const int windSteps = (knots >= 50.0f) + (knots >= 60.0f) + (knots >= 70.0f) + (knots >= 80.0f) + (knots >= 90.0f);
-  const int windClass = windSteps > 0 ? windSteps : (knots == 0.0f ? 0 : -1);
-  const int classes[5] = {-1, fClass, hailClass, windClass, 0};
-  const int cls = classes[sort];
+  const int column = sort == 4 ? 0 : report.column;
 
   float sink[3] = {};
   const Rows& rows = kRows[sort];
   float* const kindEntry = sort != 0 ? &table[static_cast<std::size_t>(rows.kindEntry)] : sink;
   *kindEntry += 1.0f;
-  const bool counted = cls >= 0;
-  float* const counts = counted ? &table[static_cast<std::size_t>(rows.counts + cls)] : sink;
+  const bool counted = sort != 0 && column >= 0;
+  float* const counts = counted ? &table[static_cast<std::size_t>(rows.counts + column)] : sink;
   const std::ptrdiff_t step = counted ? rows.step : 1;
   counts[0] += 1.0f;
   counts[step] += fat;
@@ -102,14 +89,14 @@ void Accumulate(StatisticsTable& table, const CountedFields& report) {
 }  // namespace
 
 void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
-  Accumulate(table, {Field(recordText, 18, 1), Field(recordText, 52, 3), TrueInjuries(recordText),
-                     Field(recordText, 75, 1), IsUnratedTornado(recordText), Field(recordText, 77, 3)});
+  const float kind = Field(recordText, 18, 1);
+  Accumulate(table, {kind, Field(recordText, 52, 3), TrueInjuries(recordText), IsUnratedTornado(recordText),
+                     TableColumn(kind, Field(recordText, 75, 1), Field(recordText, 77, 3))});
 }
 
 void AccumulateStatistics(StatisticsTable& table, const ReportRecord& record) {
   // The record holds the same columns, read the same way.
-  Accumulate(table, {record.kind, record.fatalities, record.injuryCount, record.fScale, record.IsUnrated(),
-                     record.sizeOrSpeed});
+  Accumulate(table, {record.kind, record.fatalities, record.injuryCount, record.IsUnrated(), record.tableColumn});
 }
 
 namespace {

@@ -201,6 +201,7 @@ TEST(AccumulateStatistics, SumsAreThoseOfAddingReportAfterReport) {
     r.sizeOrSpeed = sizes[pick(static_cast<int>(std::size(sizes)))];
     r.fatalities = counts[pick(static_cast<int>(std::size(counts)))];
     r.injuryCount = counts[pick(static_cast<int>(std::size(counts)))];
+    r.tableColumn = static_cast<std::int8_t>(TableColumn(r.kind, r.fScale, r.sizeOrSpeed));
     AccumulateStatistics(table, r);
     PlainlyAccumulated(plain, r);
   }
