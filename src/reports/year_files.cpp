@@ -280,7 +280,8 @@ struct AheadFile {
   }
 };
 
-/// The threads that read small files ahead, each taking the oldest file waiting. A file not yet
+/// The threads that read small files (and heads of large ones) ahead, each taking the oldest
+/// waiting. A file not yet
 /// taken when its turn comes is read by the thread that plots, which never waits for a thread
 /// that has not started it.
 class AheadThreads {
@@ -413,6 +414,10 @@ class YearReader {
   ProgressLine progress;
   PositionMemo positions;
   int endYear;  // full year
+  // The two-digit year of the last record plotted, and whether it is the end year.
+  float lastYear = 0;
+  bool lastYearKnown = false;
+  bool lastInEndYear = false;
   ReportRecord record;
   std::array<RecordBlock, 3> blocks;
   std::vector<std::unique_ptr<PositionMemo>> workerMemos;  // one per worker beyond this thread
@@ -421,8 +426,8 @@ class YearReader {
   std::vector<int> years;
   std::deque<PreparedYear> prepared;
   std::size_t nextYear = 1;
-  // The small files read ahead, and the threads that read them (declared after the files: the
-  // threads end before the files go).
+  // The places of the small files and heads read ahead, and the threads that read them
+  // (declared after the places: the threads end before the places go).
   std::array<AheadFile, kAheadFiles> aheadFiles;
   std::array<bool, kAheadFiles> aheadInUse{};
   std::size_t aheadRecords = 0;  // the records of the files in use
@@ -437,13 +442,24 @@ class YearReader {
   bool Plot(const ReportRecord& r, bool isSelected, const PlotValues& values, float reportFileKind) {
     progress.Show(r);
     bool keepReading = true;
-    if (reportFileKind == 1 && common::FullYear(r.yearNumber) == endYear) {
+    if (reportFileKind == 1 && InEndYear(r.yearNumber)) {
       if ((r.monthNumber == settings.endMonth && r.dayNumber > settings.endDay) || r.monthNumber > settings.endMonth) {
         keepReading = false;
       }
     }
     if (isSelected) PlotReport(r, values, settings, statistics, machine);
     return keepReading;
+  }
+
+  /// Whether a record's year (two digits) is the end year; the answer for the year of the
+  /// record before is kept, since a file's records nearly all share one year.
+  bool InEndYear(float yearNumber) noexcept {
+    if (!lastYearKnown || !(yearNumber == lastYear)) {
+      lastYearKnown = true;
+      lastYear = yearNumber;
+      lastInEndYear = common::FullYear(yearNumber) == endYear;
+    }
+    return lastInEndYear;
   }
 
   /// How a file read to its end ended, after so many records: a failed read, or a fragment of a
