@@ -373,12 +373,7 @@ void Screen::FillToBorder(int sx, int sy, std::uint8_t border) {
 
 namespace {
 
-constexpr std::size_t kFigureSlots = 64;
 constexpr int kFigureSize = 8;  // the largest box of a kept figure, both ways
-
-std::size_t FigureSlot(std::uint64_t key) noexcept {
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 58);  // 6 bits: kFigureSlots
-}
 
 // Eight pixels of a row as one little-endian word, byte i the pixel i to the right.
 std::uint64_t LoadRow(const std::uint8_t* pixels) noexcept {
@@ -409,7 +404,7 @@ constexpr std::array<std::uint64_t, 256> kByteMasks = MakeByteMasks();
 
 }  // namespace
 
-const Screen::KeptFigure* Screen::FindFigure(std::uint64_t key) noexcept {
+const Screen::KeptFigure* Screen::FindFigureFurther(std::uint64_t key) noexcept {
   for (std::size_t slot = FigureSlot(key), tries = 0; tries < kFigureSlots; ++tries, slot = (slot + 1) % kFigureSlots) {
     const std::uint8_t place = m_figureSlots[slot];
     if (place == 0) return nullptr;

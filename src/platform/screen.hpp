@@ -160,7 +160,16 @@ class Screen {
     std::uint64_t inside = 0;  // what the fill paints on a clean screen: the rows' bytes in turn
     int anchorBit = -1;        // the anchor's bit in inside, -1 when it is not there
   };
-  [[nodiscard]] const KeptFigure* FindFigure(std::uint64_t key) noexcept;
+  static constexpr std::size_t kFigureSlots = 64;
+  static std::size_t FigureSlot(std::uint64_t key) noexcept {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 58);  // 6 bits: kFigureSlots
+  }
+  [[nodiscard]] const KeptFigure* FindFigure(std::uint64_t key) noexcept {
+    const std::uint8_t place = m_figureSlots[FigureSlot(key)];
+    if (place != 0 && m_figures[place - 1U].key == key) return &m_figures[place - 1U];
+    return FindFigureFurther(key);
+  }
+  [[nodiscard]] const KeptFigure* FindFigureFurther(std::uint64_t key) noexcept;
   const KeptFigure& RecordFigure(std::uint64_t key, bool fill, const std::function<void(Screen&, float, float, int)>& draw);
   bool PaintFigure(const KeptFigure& figure, long long x, long long y, int colour) noexcept;
 
@@ -184,7 +193,7 @@ class Screen {
   std::vector<long long> m_keptEllipseOffsets;  // of its points in all four quadrants, in pixels
   long long m_keptEllipseRx = -1, m_keptEllipseRy = -1;
   std::vector<KeptFigure> m_figures;
-  std::array<std::uint8_t, 64> m_figureSlots{};  // by a hash of the key: a place in m_figures + 1, or 0
+  std::array<std::uint8_t, kFigureSlots> m_figureSlots{};  // by a hash of the key: a place in m_figures + 1, or 0
 };
 
 }  // namespace sm::platform

@@ -3,7 +3,6 @@
 #include "reports/report_plotting.hpp"
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 
 #include "common/numbers.hpp"
@@ -76,32 +75,35 @@ using platform::Screen;
 
 constexpr long long kLargestOffset = 8;  // far beyond the symbols' 3 pixels; never reached on the screen
 
-bool FigureKey(int kind, std::initializer_list<long long> offsets, std::uint64_t& key) {
-  key = static_cast<std::uint64_t>(kind);
-  for (const long long offset : offsets) {
-    if (offset < -kLargestOffset || offset > kLargestOffset) return false;
-    key = key << 8 | static_cast<std::uint64_t>(offset + kLargestOffset);
-  }
-  return true;
-}
-
 /// The anchor pixel of a symbol at (sx, sy), and the whole offsets from it of the points 3
 /// pixels to its left and right, up pixels above it and down pixels below it, as rounded by
 /// the primitives.
 struct SymbolBox {
   long long x, y, left, right, top, bottom;
 };
-SymbolBox BoxOf(float sx, float sy, float up, float down) {
+[[gnu::always_inline]] inline SymbolBox BoxOf(float sx, float sy, float up, float down) {
   const long long x = Screen::PixelOf(sx), y = Screen::PixelOf(sy);
   return {x, y, Screen::PixelOf(sx - 3) - x, Screen::PixelOf(sx + 3) - x, Screen::PixelOf(sy - up) - y,
           Screen::PixelOf(sy + down) - y};
 }
 
+/// The key of a symbol's shape: its kind and the offsets of its box; false for offsets beyond
+/// kLargestOffset.
+[[gnu::always_inline]] inline bool FigureKey(int kind, const SymbolBox& box, std::uint64_t& key) {
+  auto part = [](long long offset) { return static_cast<std::uint64_t>(offset + kLargestOffset); };
+  const std::uint64_t l = part(box.left), r = part(box.right), t = part(box.top), b = part(box.bottom);
+  constexpr std::uint64_t kParts = 2 * kLargestOffset;
+  if ((l > kParts) | (r > kParts) | (t > kParts) | (b > kParts)) return false;
+  key = static_cast<std::uint64_t>(kind) << 32 | l << 24 | r << 16 | t << 8 | b;
+  return true;
+}
+
 /// A tornado-class point: the down-pointing triangle, filled.
 void DrawTriangle(Screen& screen, float sx, float sy, int c) {
-  const auto [x, y, left, right, top, bottom] = BoxOf(sx, sy, 2, 3);
+  const SymbolBox box = BoxOf(sx, sy, 2, 3);
+  const auto [x, y, left, right, top, bottom] = box;
   std::uint64_t key = 0;
-  if (FigureKey(1, {left, right, top, bottom}, key) &&
+  if (FigureKey(1, box, key) &&
       screen.DrawKeptFigure(key, x, y, c, true, [=](Screen& s, float ax, float ay, int colour) {
         const auto l = static_cast<float>(left), r = static_cast<float>(right);
         const auto t = static_cast<float>(top), b = static_cast<float>(bottom);
@@ -120,9 +122,8 @@ void DrawTriangle(Screen& screen, float sx, float sy, int c) {
 /// Hail: a circle of radius 2, filled.
 void DrawDot(Screen& screen, float sx, float sy, int c) {
   const long long x = Screen::PixelOf(sx), y = Screen::PixelOf(sy);
-  std::uint64_t key = 0;
-  if (FigureKey(6, {}, key) &&
-      screen.DrawKeptFigure(key, x, y, c, true, [](Screen& s, float ax, float ay, int colour) { s.Circle(ax, ay, 2, colour); })) {
+  constexpr std::uint64_t kKey = std::uint64_t{6} << 32;
+  if (screen.DrawKeptFigure(kKey, x, y, c, true, [](Screen& s, float ax, float ay, int colour) { s.Circle(ax, ay, 2, colour); })) {
     return;
   }
   screen.Circle(sx, sy, 2, c);
@@ -131,9 +132,10 @@ void DrawDot(Screen& screen, float sx, float sy, int c) {
 
 /// Wind: a plus sign.
 void DrawPlus(Screen& screen, float sx, float sy, int c) {
-  const auto [x, y, left, right, top, bottom] = BoxOf(sx, sy, 3, 3);
+  const SymbolBox box = BoxOf(sx, sy, 3, 3);
+  const auto [x, y, left, right, top, bottom] = box;
   std::uint64_t key = 0;
-  if (FigureKey(7, {left, right, top, bottom}, key) &&
+  if (FigureKey(7, box, key) &&
       screen.DrawKeptFigure(key, x, y, c, false, [=](Screen& s, float ax, float ay, int colour) {
         s.Line(ax + static_cast<float>(left), ay, ax + static_cast<float>(right), ay, colour);
         s.Line(ax, ay + static_cast<float>(top), ax, ay + static_cast<float>(bottom), colour);
