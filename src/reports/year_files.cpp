@@ -211,6 +211,7 @@ struct AheadFile {
   std::string failure;
   std::size_t fragment = 0;
   std::exception_ptr error;  // what the reading threw (out of memory), thrown again in its turn
+  std::string otherBytes;    // why the file holds no report records, if it does not
   std::atomic<int> progress{kWaiting};
   // The head of a large file: the reads go through source, which the reading of the rest of
   // the file goes on with in its turn.
@@ -221,6 +222,12 @@ struct AheadFile {
   /// Reads, parses and selects the whole file (or the head); stops early (its result unused)
   /// once cancel is set.
   void Read(const ReportSelection& selection, PositionMemo& memo, const std::atomic<bool>& cancel) {
+    try {
+      otherBytes = NotReportRecordsReason(fd);
+    } catch (...) {
+      error = std::current_exception();
+      return;
+    }
     if (head) {
       ReadHead(selection, memo, cancel);
       return;
@@ -385,7 +392,6 @@ struct PreparedYear {
   ReportFileState state;
   platform::FilePtr file;  // null when the year reads no file, or its file could not be opened
   std::string openFailure;
-  std::string otherBytes;  // why the file holds no report records, if it does not
   long long size = -1;     // bytes, -1 when unknown
   bool wantsAhead = false;  // a small file read whole ahead, or the head of a large one
   bool large = false;       // read by blocks on the workers
@@ -644,8 +650,6 @@ class YearReader {
     year.file = opened ? std::move(opened) : platform::OpenForReading(state.fileName, year.openFailure);
     if (!year.file) return;
     const int fd = fileno(year.file.get());
-    // A file of other bytes is read as records as any file is, but named once as such.
-    year.otherBytes = NotReportRecordsReason(fd);
     struct stat info {};
     if (fstat(fd, &info) == 0) year.size = info.st_size;
     year.large = Large(year.size);
@@ -730,26 +734,27 @@ class YearReader {
       if (!year.file) {
         machine.diag.Skip(state.fileName, "cannot open: " + year.openFailure + "; no reports read for " +
                                               std::to_string(state.currentYear));
-      } else {
-        if (!year.otherBytes.empty()) machine.diag.Skip(state.fileName, year.otherBytes);
-        if (year.ahead != nullptr) {
-          AheadFile& file = *year.ahead;
-          ahead.Finish(file, positions);
-          if (file.head) {
-            // Adopted, the head frees its place at once: the head of the next large file can go
-            // ahead while this one is read.
-            AdoptHead(file);
-            BlockSource source = std::move(*file.source);
-            Release(year);
-            LookAhead(wanted);
-            ReadOpened(state, year.file.get(), year.size, &source);
-          } else {
-            PlotAhead(state, file);
-            Release(year);
-          }
+      } else if (year.ahead != nullptr) {
+        AheadFile& file = *year.ahead;
+        ahead.Finish(file, positions);
+        // A file of other bytes is read as records as any file is, but named once as such.
+        if (!file.otherBytes.empty()) machine.diag.Skip(state.fileName, file.otherBytes);
+        if (file.head) {
+          // Adopted, the head frees its place at once: the head of the next large file can go
+          // ahead while this one is read.
+          AdoptHead(file);
+          BlockSource source = std::move(*file.source);
+          Release(year);
+          LookAhead(wanted);
+          ReadOpened(state, year.file.get(), year.size, &source);
         } else {
-          ReadOpened(state, year.file.get(), year.size);
+          PlotAhead(state, file);
+          Release(year);
         }
+      } else {
+        const std::string otherBytes = NotReportRecordsReason(fileno(year.file.get()));
+        if (!otherBytes.empty()) machine.diag.Skip(state.fileName, otherBytes);
+        ReadOpened(state, year.file.get(), year.size);
       }
     }
     prepared.pop_front();
