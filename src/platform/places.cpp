@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include "platform/build_info.hpp"
@@ -38,6 +39,7 @@ struct Lookup {
 };
 constexpr std::size_t kRemembered = 64;
 struct LookupMemory {
+  std::mutex mutex;  // files may be written on several threads at once
   std::array<Lookup, kRemembered> entries;
   std::size_t next = 0;
 };
@@ -179,12 +181,14 @@ void MakeOutputParents(const fs::path& path) {
 
 void RememberLookup(std::string_view name, const fs::path& path) {
   LookupMemory& memory = Memory();
+  const std::lock_guard<std::mutex> lock(memory.mutex);
   memory.entries[memory.next % kRemembered] = {std::string(name), path.string()};
   ++memory.next;
 }
 
 std::string ShownPath(std::string_view name) {
-  const LookupMemory& memory = Memory();
+  LookupMemory& memory = Memory();
+  const std::lock_guard<std::mutex> lock(memory.mutex);
   const std::size_t count = memory.next < kRemembered ? memory.next : kRemembered;
   for (std::size_t i = 1; i <= count; ++i) {
     const Lookup& entry = memory.entries[(memory.next - i) % kRemembered];

@@ -261,16 +261,20 @@ TEST(MergeIntoYearFiles, LeavesAFileOfBrokenRecordsUnchanged) {
 
 TEST(MergeIntoYearFiles, AYearThatStopsTheImportLeavesTheYearsBeforeItInPlace) {
   // More years than are written ahead while earlier ones wait for the disk; 1990 fails on
-  // reading its old file, or on writing its new pair.
+  // reading its old file, or on writing its new pair, and a later year that would fail too
+  // is not what is told.
   const struct {
     const char* inTheWay;
+    const char* alsoInTheWay;
     const char* message;
   } cases[] = {
-      {"TORN1990", "TORN1990: cannot read: is a directory"},
-      {".SVR1990.set", "SVR1990: cannot write: is a directory"},
+      {"TORN1990", "", "TORN1990: cannot read: is a directory"},
+      {".SVR1990.set", "", "SVR1990: cannot write: is a directory"},
+      {".SVR1990.set", "TORN1993", "SVR1990: cannot write: is a directory"},
+      {".SVR1990.set", ".TORN1994.set", "SVR1990: cannot write: is a directory"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.inTheWay);
+    SCOPED_TRACE(std::string(c.inTheWay) + " " + c.alsoInTheWay);
     test::TempDir dir;
     std::vector<std::string> records;
     for (int year = 1960; year < 2000; ++year) {
@@ -284,6 +288,7 @@ TEST(MergeIntoYearFiles, AYearThatStopsTheImportLeavesTheYearsBeforeItInPlace) {
       records.push_back(FormatReportRecord(f));
     }
     std::filesystem::create_directory(dir / c.inTheWay);
+    if (*c.alsoInTheWay != '\0') std::filesystem::create_directory(dir / c.alsoInTheWay);
     try {
       MergeIntoYearFiles(dir.Path().string(), records);
       ADD_FAILURE() << "no error";
@@ -294,14 +299,14 @@ TEST(MergeIntoYearFiles, AYearThatStopsTheImportLeavesTheYearsBeforeItInPlace) {
       const std::string name = std::to_string(year);
       const std::string expected = year < 1990 ? records[static_cast<std::size_t>(year - 1960)] : "";
       EXPECT_EQ(test::ReadFile(dir / ("SVR" + name)), expected) << year;
-      if (year != 1990) {
+      if (year != 1990 && "TORN" + name != c.alsoInTheWay) {
         EXPECT_EQ(test::ReadFile(dir / ("TORN" + name)), expected) << year;
       }
     }
     // Nothing written ahead is left behind: no temporaries, no journals.
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
       const std::string name = entry.path().filename().string();
-      if (name != c.inTheWay) {
+      if (name != c.inTheWay && name != c.alsoInTheWay) {
         EXPECT_NE(name.front(), '.') << name;
       }
     }

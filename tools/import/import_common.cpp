@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <future>
 #include <new>
@@ -286,76 +287,105 @@ constexpr std::size_t kPairsInFlight = 16;
 }  // namespace
 
 struct YearFileReplacements::Pending {
-  std::string svrPath;
+  std::string svrPath;     // as messages name the pair
   std::string tornPath;
-  platform::FileSetReplacement set;
-  std::string error;
-  std::size_t failed = 0;
-  std::future<bool> durable;  // last, so that it is waited for before the set goes
+  std::string svrTarget;   // where its files are written
+  std::string tornTarget;
+  platform::NameLookup lookup = platform::NameLookup::IgnoreCase;
+  std::string svr;         // their bytes, until written
+  std::string torn;
+  std::shared_future<bool> before;  // whether the pair before is in place (none: not valid)
+  std::promise<bool> inPlace;       // whether this one is
+  std::exception_ptr failure;       // what stopped it, if anything did
+  std::future<void> done;           // last, so that the work is waited for before the rest goes
 
-  Pending(const std::string& svr, const std::string& torn, const std::filesystem::path& svrTarget)
-      : svrPath(svr), tornPath(torn), set(platform::JournalBeside(svrTarget)) {}
+  // Writes the pair, makes it durable and, once the pair before is in place, puts it in place.
+  void Work() noexcept {
+    bool placed = false;
+    try {
+      platform::FileSetReplacement set(platform::JournalBeside(platform::WritingPath(svrTarget, lookup)));
+      const auto later = platform::FileSetReplacement::Durable::Later;
+      std::string error;
+      std::size_t failed = 0;
+      if (!set.Add(svrTarget, svr, error, later, lookup)) {
+        failure = std::make_exception_ptr(ImportError(svrPath + ": cannot write: " + error));
+      } else if (!set.Add(tornTarget, torn, error, later, lookup)) {
+        failure = std::make_exception_ptr(ImportError(tornPath + ": cannot write: " + error));
+      } else if (!set.WriteJournal(error)) {
+        failure = std::make_exception_ptr(ImportError(svrPath + ": cannot write: " + error));
+      } else if (!set.Sync(error, failed)) {
+        failure = std::make_exception_ptr(ImportError((failed == 1 ? tornPath : svrPath) + ": cannot write: " + error));
+      }
+      std::string().swap(svr);
+      std::string().swap(torn);
+      // In the order given: a pair after one that is not in place stays as it was.
+      const bool beforeInPlace = !before.valid() || before.get();
+      if (!failure && beforeInPlace) {
+        if (set.Commit(error)) {
+          placed = true;
+        } else {
+          failure = std::make_exception_ptr(ImportError(svrPath + ": cannot write: " + error));
+        }
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    inPlace.set_value(placed);
+  }
 };
 
 YearFileReplacements::YearFileReplacements() = default;
 
 YearFileReplacements::~YearFileReplacements() = default;
 
-void YearFileReplacements::Replace(const std::string& svrPath, std::string_view svr, const std::string& tornPath,
-                                   std::string_view torn) {
-  Write(svrPath, svrPath, svr, tornPath, tornPath, torn, false);
+void YearFileReplacements::Replace(const std::string& svrPath, std::string svr, const std::string& tornPath, std::string torn) {
+  Start(svrPath, svrPath, std::move(svr), tornPath, tornPath, std::move(torn), platform::NameLookup::IgnoreCase);
 }
 
-void YearFileReplacements::ReplaceAt(const std::string& svrPath, const std::string& svrTarget, std::string_view svr,
-                                     const std::string& tornPath, const std::string& tornTarget, std::string_view torn) {
-  Write(svrPath, svrTarget, svr, tornPath, tornTarget, torn, true);
+void YearFileReplacements::ReplaceAt(const std::string& svrPath, const std::string& svrTarget, std::string svr,
+                                     const std::string& tornPath, const std::string& tornTarget, std::string torn) {
+  Start(svrPath, svrTarget, std::move(svr), tornPath, tornTarget, std::move(torn), platform::NameLookup::Exact);
 }
 
-void YearFileReplacements::Write(const std::string& svrPath, const std::string& svrTarget, std::string_view svr,
-                                 const std::string& tornPath, const std::string& tornTarget, std::string_view torn,
-                                 bool exactly) {
-  const platform::NameLookup lookup = exactly ? platform::NameLookup::Exact : platform::NameLookup::IgnoreCase;
-  auto pending = std::make_unique<Pending>(svrPath, tornPath, platform::WritingPath(svrTarget, lookup));
-  platform::FileSetReplacement& set = pending->set;
-  const auto later = platform::FileSetReplacement::Durable::Later;
-  std::string error;
-  if (!set.Add(svrTarget, svr, error, later, lookup)) {
-    Finish();
-    throw ImportError(svrPath + ": cannot write: " + error);
-  }
-  if (!set.Add(tornTarget, torn, error, later, lookup)) {
-    Finish();
-    throw ImportError(tornPath + ": cannot write: " + error);
-  }
-  if (!set.WriteJournal(error)) {
-    Finish();
-    throw ImportError(svrPath + ": cannot write: " + error);
-  }
+void YearFileReplacements::Start(const std::string& svrPath, const std::string& svrTarget, std::string svr,
+                                 const std::string& tornPath, const std::string& tornTarget, std::string torn,
+                                 platform::NameLookup lookup) {
+  if (m_stopped) return;  // after a pair that failed, the pairs stay as they were
+  auto pending = std::make_unique<Pending>();
   Pending& p = *pending;
+  p.svrPath = svrPath;
+  p.tornPath = tornPath;
+  p.svrTarget = svrTarget;
+  p.tornTarget = tornTarget;
+  p.lookup = lookup;
+  p.svr = std::move(svr);
+  p.torn = std::move(torn);
+  if (!m_pending.empty()) p.before = m_pending.back()->inPlace.get_future().share();
   try {
-    p.durable = std::async(std::launch::async, [&p] { return p.set.Sync(p.error, p.failed); });
+    p.done = std::async(std::launch::async, [&p] { p.Work(); });
   } catch (const std::system_error&) {
-    // No thread to spare: this pair waits for the disk here.
-    std::promise<bool> done;
-    done.set_value(p.set.Sync(p.error, p.failed));
-    p.durable = done.get_future();
+    // No thread to spare: this pair is written here.
+    p.Work();
+    std::promise<void> finished;
+    finished.set_value();
+    p.done = finished.get_future();
   }
   m_pending.push_back(std::move(pending));
-  if (m_pending.size() > kPairsInFlight) PutOldestInPlace();
+  if (m_pending.size() > kPairsInFlight) WaitForOldest();
 }
 
-void YearFileReplacements::PutOldestInPlace() {
-  std::unique_ptr<Pending> oldest = std::move(m_pending.front());
+void YearFileReplacements::WaitForOldest() {
+  const std::unique_ptr<Pending> oldest = std::move(m_pending.front());
   m_pending.erase(m_pending.begin());
-  if (!oldest->durable.get()) {
-    throw ImportError((oldest->failed == 1 ? oldest->tornPath : oldest->svrPath) + ": cannot write: " + oldest->error);
+  oldest->done.get();
+  if (oldest->failure && !m_stopped) {
+    m_stopped = true;
+    std::rethrow_exception(oldest->failure);
   }
-  std::string error;
-  if (!oldest->set.Commit(error)) throw ImportError(oldest->svrPath + ": cannot write: " + error);
 }
 
 void YearFileReplacements::Finish() {
-  while (!m_pending.empty()) PutOldestInPlace();
+  while (!m_pending.empty()) WaitForOldest();
 }
 
 void CompleteYearFiles(const std::string& svrPath) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/calendar.hpp"
+#include "platform/places.hpp"
 
 namespace sm::importer {
 
@@ -140,33 +141,36 @@ void LockDataDirectory(const std::string& dir, std::ostream& err);
 
 /// Replaces pairs of SVR<year> and TORN<year>, each pair as one set: after a kill at any
 /// moment, all of a pair's old files or all of its new (CompleteYearFiles carries out a
-/// replacement a kill interrupted). The pairs are put in place in the order given; while one
-/// waits for the disk to make its files durable, the next are written and wait beside it.
-/// A pair that cannot be written throws ImportError once every pair given before it is in
-/// place; it and the pairs after it then stay as they were.
+/// replacement a kill interrupted). The pairs are put in place in the order given. Each pair
+/// is written, made durable and put in place on a thread of its own, in turn after the pair
+/// before it, while the caller makes the next pairs; a few are under way at once.
+/// A pair that cannot be written throws ImportError (from a later call or Finish) once every
+/// pair given before it is in place; it and the pairs after it then stay as they were.
 class YearFileReplacements {
  public:
   YearFileReplacements();
   YearFileReplacements(const YearFileReplacements&) = delete;
   YearFileReplacements& operator=(const YearFileReplacements&) = delete;
-  /// Waits for the disk; the pairs not yet put in place stay as they were.
+  /// Waits for the pairs under way; those not yet put in place stay as they were.
   ~YearFileReplacements();
 
   /// Writes the new pair beside the old; it is put in place by a later call or by Finish.
-  void Replace(const std::string& svrPath, std::string_view svr, const std::string& tornPath, std::string_view torn);
+  void Replace(const std::string& svrPath, std::string svr, const std::string& tornPath, std::string torn);
   /// The same for a pair whose files are written at svrTarget and tornTarget as they are
   /// (paths on disk, already found); messages name svrPath and tornPath.
-  void ReplaceAt(const std::string& svrPath, const std::string& svrTarget, std::string_view svr, const std::string& tornPath,
-                 const std::string& tornTarget, std::string_view torn);
-  /// Puts every pair given in place.
+  void ReplaceAt(const std::string& svrPath, const std::string& svrTarget, std::string svr, const std::string& tornPath,
+                 const std::string& tornTarget, std::string torn);
+  /// Puts every pair given in place; throws the first failure not thrown before. Once a
+  /// failure has been thrown, waits for the pairs under way and leaves them as they were.
   void Finish();
 
  private:
   struct Pending;
-  void Write(const std::string& svrPath, const std::string& svrTarget, std::string_view svr, const std::string& tornPath,
-             const std::string& tornTarget, std::string_view torn, bool exactly);
-  void PutOldestInPlace();
+  void Start(const std::string& svrPath, const std::string& svrTarget, std::string svr, const std::string& tornPath,
+             const std::string& tornTarget, std::string torn, platform::NameLookup lookup);
+  void WaitForOldest();
   std::vector<std::unique_ptr<Pending>> m_pending;  // oldest first
+  bool m_stopped = false;                           // a failure has been thrown
 };
 
 /// Completes a replacement of the pair of svrPath that a killed import left, if any.

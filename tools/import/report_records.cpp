@@ -452,9 +452,9 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
         }
       }
       if (absent) {
-        replacements.ReplaceAt(svrPath, names.PathOf(svrName), svr, tornPath, names.PathOf(tornName), torn);
+        replacements.ReplaceAt(svrPath, names.PathOf(svrName), std::move(svr), tornPath, names.PathOf(tornName), std::move(torn));
       } else {
-        replacements.Replace(svrPath, svr, tornPath, torn);
+        replacements.Replace(svrPath, std::move(svr), tornPath, std::move(torn));
       }
       summaries.push_back(summary);
     }
