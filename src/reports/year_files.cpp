@@ -139,6 +139,34 @@ struct SelectedRecord {
   bool selected = false;
 };
 
+// How many records on the loops that write and read selected records ask for ahead: they are
+// written on one thread and read on another, and would otherwise come from the other's cache
+// one at a time.
+constexpr std::size_t kPrefetchDistance = 4;
+
+void PrefetchForReading(const SelectedRecord* record) noexcept {
+  const char* bytes = reinterpret_cast<const char*>(record);
+  for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) __builtin_prefetch(bytes + at, 0);
+}
+
+void PrefetchForWriting(SelectedRecord* record) noexcept {
+  char* bytes = reinterpret_cast<char*>(record);
+  for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) __builtin_prefetch(bytes + at, 1);
+}
+
+/// Parses and selects records first to last - 1 of bytes (whole records) into records; stops
+/// early (the rest left as they were) once cancel, if given, is set.
+void SelectRecords(const char* bytes, SelectedRecord* records, std::size_t first, std::size_t last,
+                   const ReportSelection& selection, PositionMemo& memo, const std::atomic<bool>* cancel = nullptr) {
+  for (std::size_t i = first; i < last; ++i) {
+    if (cancel != nullptr && (i - first) % kAheadCancelCheck == 0 && cancel->load(std::memory_order_relaxed)) return;
+    if (i + kPrefetchDistance < last) PrefetchForWriting(records + i + kPrefetchDistance);
+    SelectedRecord& s = records[i];
+    ParseReportRecord(std::string_view(bytes + i * kReportRecordSize, kReportRecordSize), s.record);
+    s.selected = selection.SelectReport(s.record, memo, s.values);
+  }
+}
+
 /// The records of one read of a file, and what the selection made of them.
 struct RecordBlock {
   std::vector<char> bytes;  // kRecordsPerBlock records, allocated on first use
@@ -255,12 +283,7 @@ struct AheadFile {
         records.reserve(std::max(count, kAheadFileRecords));
         records.resize(count);
       }
-      for (std::size_t i = 0; i < count; ++i) {
-        if (i % kAheadCancelCheck == 0 && cancel.load(std::memory_order_relaxed)) break;
-        SelectedRecord& s = records[i];
-        ParseReportRecord(std::string_view(bytes.data() + i * kReportRecordSize, kReportRecordSize), s.record);
-        s.selected = selection.SelectReport(s.record, memo, s.values);
-      }
+      SelectRecords(bytes.data(), records.data(), 0, count, selection, memo, &cancel);
     } catch (...) {
       error = std::current_exception();
     }
@@ -275,12 +298,7 @@ struct AheadFile {
       if (!first.holds) return;
       const std::size_t n = first.Count();
       if (first.records.size() < n) first.records.resize(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        if (i % kAheadCancelCheck == 0 && cancel.load(std::memory_order_relaxed)) break;
-        SelectedRecord& r = first.records[i];
-        ParseReportRecord(first.Record(i), r.record);
-        r.selected = selection.SelectReport(r.record, memo, r.values);
-      }
+      SelectRecords(first.bytes.data(), first.records.data(), 0, n, selection, memo, &cancel);
     } catch (...) {
       error = std::current_exception();
     }
@@ -537,11 +555,7 @@ class YearReader {
       part -= reads;
       PositionMemo& memo = worker == 0 ? positions : *workerMemos[static_cast<std::size_t>(worker - 1)];
       const std::size_t last = std::min(count, (part + 1) * perPart);
-      for (std::size_t i = part * perPart; i < last; ++i) {
-        SelectedRecord& s = block.records[i];
-        ParseReportRecord(block.Record(i), s.record);
-        s.selected = selection.SelectReport(s.record, memo, s.values);
-      }
+      SelectRecords(block.bytes.data(), block.records.data(), part * perPart, last, selection, memo);
     });
   }
 
@@ -557,18 +571,13 @@ class YearReader {
     for (std::size_t i = 0; i < count; ++i) {
       // The records were written by other threads: the ones a few places on are asked for now,
       // so that they have come by the time they are plotted.
-      if (i + kPrefetchDistance < count) Prefetch(records + i + kPrefetchDistance);
+      if (i + kPrefetchDistance < count) PrefetchForReading(records + i + kPrefetchDistance);
       const SelectedRecord& s = records[i];
       if (!Plot(s.record, s.selected, s.values, reportFileKind)) return i + 1;
     }
     return count;
   }
 
-  static void Prefetch(const SelectedRecord* record) noexcept {
-    const char* bytes = reinterpret_cast<const char*>(record);
-    for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) __builtin_prefetch(bytes + at);
-  }
-  static constexpr std::size_t kPrefetchDistance = 4;
 
   /// Plots the records of a file read ahead, in order, and tells how it ended.
   void PlotAhead(const ReportFileState& state, const AheadFile& file) {
