@@ -61,7 +61,7 @@ constexpr Rows kRows[5] = {{0, 0, 0},
 // are those of adding report after report. The sort and column are found without a branch on
 // them: the kinds and sizes of the reports come mixed, and such branches go wrong at every few
 // reports; what a report does not count in goes to a sink.
-void Accumulate(StatisticsTable& table, const CountedFields& report) {
+[[gnu::always_inline]] inline void Accumulate(StatisticsTable& table, const CountedFields& report) {
   const float fat = report.fatalities;
   const float inj = report.injuries;
   const float kind = report.kind;
