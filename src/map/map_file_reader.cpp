@@ -30,7 +30,7 @@ ItemReader::ItemReader(platform::FilePtr file) : m_file(std::move(file)) {}
 
 bool ItemReader::Fill() {
   if (m_file == nullptr || m_ended) return false;
-  if (m_buffer == nullptr) m_buffer = std::make_unique<char[]>(kBlock);
+  if (m_buffer == nullptr) m_buffer = std::make_unique_for_overwrite<char[]>(kBlock);
   const std::size_t n = std::fread(m_buffer.get(), 1, kBlock, m_file.get());
   if (n == 0) {
     if (std::ferror(m_file.get())) m_failed = true;

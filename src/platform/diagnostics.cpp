@@ -36,12 +36,21 @@ std::string PrintableText(std::string_view text) {
 void Diagnostics::Skip(std::string_view subject, std::string_view reason) {
   ++m_skips;
   // A file is named as it was looked for on disk, in the letter case it has there.
-  *m_out << m_program << ": " << PrintableText(ShownPath(subject)) << ": " << PrintableText(reason) << '\n';
-  m_out->flush();
+  Write(PrintableText(ShownPath(subject)) + ": " + PrintableText(reason));
 }
 
-void Diagnostics::Note(std::string_view text) {
-  *m_out << m_program << ": " << PrintableText(text) << '\n';
+void Diagnostics::Note(std::string_view text) { Write(PrintableText(text)); }
+
+void Diagnostics::Write(std::string_view text) {
+  // The line is handed to the stream whole: one write of an unbuffered stream, never a piece
+  // of a line between another process's.
+  std::string line;
+  line.reserve(m_program.size() + 2 + text.size() + 1);
+  line += m_program;
+  line += ": ";
+  line += text;
+  line += '\n';
+  m_out->write(line.data(), static_cast<std::streamsize>(line.size()));
   m_out->flush();
 }
 

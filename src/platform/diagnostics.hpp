@@ -25,6 +25,8 @@ class Diagnostics {
   [[nodiscard]] const std::string& Program() const noexcept { return m_program; }
 
  private:
+  void Write(std::string_view text);
+
   std::string m_program;
   std::ostream* m_out;
   int m_skips = 0;

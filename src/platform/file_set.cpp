@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -149,8 +150,14 @@ bool CompleteFileSet(const fs::path& journal) {
     ::close(fd);
     return false;
   }
-  std::string text(kLongestJournal, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), in.get()));
+  // Read as far as it goes, up to the longest journal: a journal is a few lines.
+  std::string text;
+  char block[4096];
+  while (text.size() < kLongestJournal) {
+    const std::size_t n = std::fread(block, 1, std::min(sizeof block, kLongestJournal - text.size()), in.get());
+    if (n == 0) break;
+    text.append(block, n);
+  }
   in.reset();
   const fs::path dir = journal.parent_path();
   bool complete = true;
