@@ -64,7 +64,7 @@ constexpr std::size_t kRecordsPerPart = 512;
 constexpr std::size_t kAheadFileRecords = 4096;
 constexpr std::size_t kAheadRecords = 8192;
 constexpr std::size_t kAheadFiles = 4;
-constexpr int kMostAheadThreads = 2;
+constexpr int kMostAheadThreads = 3;
 // How often (in records) a file read ahead looks whether the run has stopped waiting for it.
 constexpr std::size_t kAheadCancelCheck = 256;
 
@@ -816,38 +816,75 @@ void ChooseAndOpenYearFile(const common::RunSettings& settings, int fullYear, Re
 
 }  // namespace
 
-void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
-                      float radiusLimit, StatisticsTable& statistics, platform::Machine& machine) {
-  const ReportSelection selection(settings, projection, radiusLimit);
+struct PeriodReading::Parts {
+  Parts(const common::RunSettings& settings, const map::Projection& projection, float radiusLimit,
+        StatisticsTable& statistics, platform::Machine& machine)
+      : selection(settings, projection, radiusLimit), reader(settings, selection, statistics, machine) {}
+  const ReportSelection selection;
+  YearReader reader;
+  bool begun = false;
+  bool wanted = false;
+  bool yearsInWindow = false;
+};
+
+PeriodReading::PeriodReading(const common::RunSettings& settings, ReportFileState& state,
+                             const map::Projection& projection, float radiusLimit, StatisticsTable& statistics,
+                             platform::Machine& machine)
+    : m_settings(settings),
+      m_state(state),
+      m_machine(machine),
+      m_parts(std::make_unique<Parts>(settings, projection, radiusLimit, statistics, machine)) {}
+
+PeriodReading::~PeriodReading() = default;
+
+void PeriodReading::Begin() { Begin(false); }
+
+void PeriodReading::Begin(bool inTurn) {
+  if (m_parts->begun) return;
+  m_parts->begun = true;
+  const common::RunSettings& settings = m_settings;
   const int beginYear = common::FullYear(common::ParseNumber(settings.beginYearText));
   const int endYear = common::FullYear(common::ParseNumber(settings.endYearText));
-  YearReader reader(settings, selection, statistics, machine);
-  const bool wanted = settings.AnyReportsWanted();
-  const bool yearsInWindow = beginYear >= kFirstWindowYear && beginYear <= kLastWindowYear &&
-                             endYear >= kFirstWindowYear && endYear <= kLastWindowYear;
-  if (!yearsInWindow && wanted) {
-    machine.diag.Skip("report files", "the period's years \"" + settings.beginYearText + "\" and \"" +
-                                          settings.endYearText +
-                                          "\" are not both two-digit years; only the begin year's file is looked for");
-  }
-
+  m_parts->wanted = settings.AnyReportsWanted();
+  m_parts->yearsInWindow = beginYear >= kFirstWindowYear && beginYear <= kLastWindowYear &&
+                           endYear >= kFirstWindowYear && endYear <= kLastWindowYear;
   // The years read: the begin year (chosen already) and those after it to the end year.
-  std::vector<int>& years = reader.years;
-  years = {state.currentYear};
-  while (yearsInWindow) {
+  std::vector<int>& years = m_parts->reader.years;
+  years = {m_state.currentYear};
+  while (m_parts->yearsInWindow) {
     const int next = years.back() + 1;
     if (next > endYear || next < beginYear) break;
     years.push_back(next);
   }
+  // A large first file's head is read ahead only when there is time for it before the reading:
+  // in its turn, all the workers read it at once.
+  m_parts->reader.Prepare(m_state, m_parts->wanted, inTurn);
+  m_parts->reader.LookAhead(m_parts->wanted);
+}
+
+void PeriodReading::Read() {
+  Begin(true);
+  YearReader& reader = m_parts->reader;
+  const bool wanted = m_parts->wanted;
+  if (!m_parts->yearsInWindow && wanted) {
+    m_machine.diag.Skip("report files", "the period's years \"" + m_settings.beginYearText + "\" and \"" +
+                                            m_settings.endYearText +
+                                            "\" are not both two-digit years; only the begin year's file is looked for");
+  }
   // Each year's file is chosen and opened in order, and a few small ones (and the heads of
   // large ones) are read ahead of their turn; each year's turn tells what was found and plots
   // its reports, in order.
-  reader.Prepare(state, wanted, true);
-  for (std::size_t turn = 0; turn < years.size(); ++turn) {
+  for (std::size_t turn = 0; turn < reader.years.size(); ++turn) {
     reader.LookAhead(wanted);
-    reader.TakeTurn(state, wanted);
+    reader.TakeTurn(m_state, wanted);
   }
   reader.progress.Flush();
+}
+
+void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
+                      float radiusLimit, StatisticsTable& statistics, platform::Machine& machine) {
+  PeriodReading reading(settings, state, projection, radiusLimit, statistics, machine);
+  reading.Read();
 }
 
 }  // namespace sm::reports

@@ -2,6 +2,7 @@
 // The yearly report files: which file of a year is read, and the year-by-year reading.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,31 @@ void ChooseYearFile(const common::RunSettings& settings, int fullYear, ReportFil
 /// are missing, fail to read or end in a fragment are reported through machine.diag.
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                       float radiusLimit, StatisticsTable& statistics, platform::Machine& machine);
+
+/// ReadReportPeriod begun before its turn. Begin chooses and opens the files of the first years
+/// and reads small ones (and the head of a large one) ahead on threads of its own: nothing is
+/// drawn, told or counted, so that the run draws its map meanwhile. Read then does all that
+/// ReadReportPeriod does, in the same order (it begins if Begin was not called). The settings,
+/// state, projection, statistics and machine must outlive the reading and stay as they are
+/// until Read, but for the screen and the machine's messages.
+class PeriodReading {
+ public:
+  PeriodReading(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
+                float radiusLimit, StatisticsTable& statistics, platform::Machine& machine);
+  ~PeriodReading();
+  PeriodReading(const PeriodReading&) = delete;
+  PeriodReading& operator=(const PeriodReading&) = delete;
+
+  void Begin();
+  void Read();
+
+ private:
+  void Begin(bool inTurn);
+  struct Parts;
+  const common::RunSettings& m_settings;
+  ReportFileState& m_state;
+  platform::Machine& m_machine;
+  std::unique_ptr<Parts> m_parts;
+};
 
 }  // namespace sm::reports

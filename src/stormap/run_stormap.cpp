@@ -196,6 +196,10 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   // Screen set-up.
   std::cout << common::PrintForm(projection.state.RefLat) << common::PrintForm(projection.state.RefLon) << std::endl;
   projection.SetMapScale(settings.scale);
+  // The report files are chosen, and the first of them read ahead, while the map is drawn.
+  const float radiusLimit = settings.radiusMiles != -1 ? settings.radiusMiles * kRadiusUnitsPerMile : 0;
+  reports::PeriodReading reading(settings, reportFile, projection, radiusLimit, statistics, machine);
+  reading.Begin();
 
   // What hears the marks of the run beside the screen: the outputs asked for by our options.
   scene::ListenerFanout listeners;
@@ -229,9 +233,6 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
 
   // Products, from the bottom layer up.
-  float radiusLimit = 0;
-  (void)radiusLimit;
-  (void)kRadiusUnitsPerMile;
   if (settings.radiusMiles != -1) {
     reports::DrawRadiusRing(screen, projection, projection.state.CentreX, projection.state.CentreY,
                             settings.radiusMiles * kRadiusUnitsPerMile, kDefaultTextColour, listener);
@@ -249,8 +250,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     watches::CreateEmptyCurrentFile("curwatch.txt", machine.diag, &currentFiles);
   }
   currentFiles.Commit();
-  if (settings.radiusMiles != -1) radiusLimit = settings.radiusMiles * kRadiusUnitsPerMile;
-  reports::ReadReportPeriod(settings, reportFile, projection, radiusLimit, statistics, machine);
+  reading.Read();
   if (settings.countGrid == 1) {
     const std::string base = settings.gridDirectory + settings.gridName;
     // As for an image: the attributes describe the grid beside them, so they are written only

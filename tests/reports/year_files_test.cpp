@@ -360,7 +360,9 @@ struct ReadingTrace {
 };
 
 /// Reads the period from dataDirectory with the given number of threads.
-ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirectory, int threads) {
+/// With beginEarly, the reading is begun and a map drawn before it is read, as a run does.
+ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirectory, int threads,
+                             bool beginEarly = false) {
   ::setenv("STORMAP_THREADS", std::to_string(threads).c_str(), 1);
   sm::test::TempDir out;
   std::ostringstream errors;
@@ -371,7 +373,16 @@ ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirec
     s.printSelectedRecords = 1;
     ReportFileState state;
     ChooseYearFile(s, common::FullYear(common::ParseNumber(s.beginYearText)), state);
-    ReadReportPeriod(s, state, test::TestProjection(), 0, trace.statistics, machine);
+    const map::Projection projection = test::TestProjection();
+    if (beginEarly) {
+      PeriodReading reading(s, state, projection, 0, trace.statistics, machine);
+      reading.Begin();
+      for (int x = 0; x < 640; x += 7) machine.screen.Line(static_cast<float>(x), 0, 320, 479, x % 16);
+      reading.Read();
+    } else {
+      for (int x = 0; x < 640; x += 7) machine.screen.Line(static_cast<float>(x), 0, 320, 479, x % 16);
+      ReadReportPeriod(s, state, projection, 0, trace.statistics, machine);
+    }
     trace.pixels.assign(machine.screen.Pixels().begin(), machine.screen.Pixels().end());
     trace.errors = errors.str();
     machine.Finish();
@@ -419,17 +430,20 @@ std::string VariedRecords(std::mt19937& rng, std::string_view yy, int count, int
     return text;
 }
 
-/// Reads the period from data with 1 thread, then with several, and expects the same outputs;
-/// returns the reading on one thread.
+/// Reads the period from data with 1 thread, then with several (begun in its turn, and begun
+/// early), and expects the same outputs; returns the reading on one thread.
 ReadingTrace ExpectTheSameOnThreads(const common::RunSettings& s, const std::string& data) {
   const ReadingTrace alone = ReadWithThreads(s, data, 1);
-  for (const int threads : {2, 3, 4, 7}) {
-    SCOPED_TRACE(threads);
-    const ReadingTrace shared = ReadWithThreads(s, data, threads);
-    EXPECT_TRUE(shared.pixels == alone.pixels);
-    EXPECT_TRUE(shared.printed == alone.printed);
-    EXPECT_EQ(shared.errors, alone.errors);
-    EXPECT_EQ(shared.statistics, alone.statistics);
+  for (const int threads : {1, 2, 3, 4, 7}) {
+    for (const bool early : {false, true}) {
+      if (threads == 1 && !early) continue;
+      SCOPED_TRACE(std::to_string(threads) + (early ? " threads, begun early" : " threads"));
+      const ReadingTrace shared = ReadWithThreads(s, data, threads, early);
+      EXPECT_TRUE(shared.pixels == alone.pixels);
+      EXPECT_TRUE(shared.printed == alone.printed);
+      EXPECT_EQ(shared.errors, alone.errors);
+      EXPECT_EQ(shared.statistics, alone.statistics);
+    }
   }
   return alone;
 }
@@ -464,6 +478,9 @@ TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
     ASSERT_GT(alone.printed.size(), 82u * 1000) << alone.printed.size() / 82;
     ASSERT_LT(alone.printed.size(), 82u * 60000);  // the end year's file was ended early
   }
+  // A first year of many blocks, whose head is read ahead only when the reading is begun early.
+  const ReadingTrace fromLarge = ExpectTheSameOnThreads(Period("031589 1200", "052090 1200"), data);
+  EXPECT_THAT(fromLarge.errors, HasSubstr("SVR1989: ends in a fragment of 8 bytes after record 30000"));
 }
 
 TEST(ReportReadingOnThreads, ManySmallYearsReadAheadGiveTheOutputsOfOneThread) {
