@@ -157,12 +157,20 @@ void Screen::Line(float x1f, float y1f, float x2f, float y2f, int colour, std::u
 }
 
 void Screen::SolidLineInside(long long x1, long long y1, long long x2, long long y2, int colour) noexcept {
+  SolidLinesInside(x1, y1, x2, y2, colour, std::array<std::ptrdiff_t, 1>{0});
+}
+
+template <std::size_t N>
+void Screen::SolidLinesInside(long long x1, long long y1, long long x2, long long y2, int colour,
+                              const std::array<std::ptrdiff_t, N>& shifts) noexcept {
   const auto pixel = static_cast<std::uint8_t>(colour & 15);
   std::uint8_t* const pixels = m_pixels.data();
-  auto at = [](long long x, long long y) { return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x); };
+  auto at = [](long long x, long long y) { return static_cast<std::ptrdiff_t>(y * kWidth + x); };
   if (y1 == y2) {
     const long long left = std::min(x1, x2);
-    std::memset(pixels + at(left, y1), pixel, static_cast<std::size_t>(std::max(x1, x2) - left + 1));
+    for (const std::ptrdiff_t shift : shifts) {
+      std::memset(pixels + at(left, y1) + shift, pixel, static_cast<std::size_t>(std::max(x1, x2) - left + 1));
+    }
     return;
   }
   const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
@@ -174,15 +182,26 @@ void Screen::SolidLineInside(long long x1, long long y1, long long x2, long long
   // As in Line: the minor offset floor((2 i minor + major) / (2 major)), carried as a remainder.
   const long long denominator = 2 * major;
   long long remainder = major;
-  auto index = static_cast<long long>(at(x1, y1));
+  std::ptrdiff_t index = at(x1, y1);
   for (long long i = 0; i <= major; ++i, index += majorStep) {
-    pixels[index] = pixel;
+    for (const std::ptrdiff_t shift : shifts) pixels[index + shift] = pixel;
     remainder += 2 * minor;
     if (remainder >= denominator) {
       remainder -= denominator;
       index += minorStep;
     }
   }
+}
+
+bool Screen::ThickenedLineInside(long long x1, long long y1, long long x2, long long y2, int colour) noexcept {
+  if (std::min(x1, x2) < m_clipX1 || std::max(x1, x2) + 1 > m_clipX2 || std::min(y1, y2) < m_clipY1 ||
+      std::max(y1, y2) + 1 > m_clipY2) {
+    return false;
+  }
+  // Lines between whole pixels are shifted copies of each other: the same steps, from shifted ends.
+  SolidLinesInside(x1, y1, x2, y2, colour, std::array<std::ptrdiff_t, 3>{0, 1, kWidth});
+  Touched();
+  return true;
 }
 
 void Screen::Box(float x1, float y1, float x2, float y2, int colour, std::uint16_t style) {
@@ -423,26 +442,35 @@ const Screen::KeptFigure* Screen::FindFigureFurther(std::uint64_t key) noexcept 
 const Screen::KeptFigure& Screen::RecordFigure(std::uint64_t key, bool fill,
                                                const std::function<void(Screen&, float, float, int)>& draw) {
   constexpr int kColour = 15;
+  // Drawn in a window of the scratch screen around the anchor: a figure (each primitive of it
+  // a connected run of pixels near the anchor) or a fill that goes further meets its edge.
+  constexpr int kReach = 16;
+  constexpr int kLeft = kFigureAnchorX - kReach, kTop = kFigureAnchorY - kReach;
+  constexpr int kRight = kFigureAnchorX + kReach, kBottom = kFigureAnchorY + kReach;
   const auto scratch = std::make_unique<Screen>();
+  scratch->SetClip(kLeft, kTop, kRight, kBottom);
   draw(*scratch, static_cast<float>(kFigureAnchorX), static_cast<float>(kFigureAnchorY), kColour);
-  const std::vector<std::uint8_t> drawn(scratch->m_pixels.begin(), scratch->m_pixels.end());
+  std::vector<std::uint8_t> drawn;
+  for (int y = kTop; y <= kBottom; ++y) {
+    const auto row = scratch->m_pixels.begin() + static_cast<std::ptrdiff_t>(y) * kWidth;
+    drawn.insert(drawn.end(), row + kLeft, row + kRight + 1);
+  }
   if (fill) scratch->FloodFill(static_cast<float>(kFigureAnchorX), static_cast<float>(kFigureAnchorY), kColour, kColour);
   KeptFigure figure;
   figure.key = key;
   figure.usable = true;
   std::vector<std::pair<int, int>> outline, inside;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
-      if (scratch->m_pixels[i] == 0) continue;
+  for (int y = kTop, i = 0; y <= kBottom; ++y) {
+    for (int x = kLeft; x <= kRight; ++x, ++i) {
+      if (scratch->m_pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] == 0) continue;
       // A figure that reaches the edge is too large for the record, or its fill leaks.
-      if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) figure.usable = false;
+      if (x == kLeft || y == kTop || x == kRight || y == kBottom) figure.usable = false;
       const int dx = x - kFigureAnchorX, dy = y - kFigureAnchorY;
       figure.left = std::min(figure.left, dx);
       figure.right = std::max(figure.right, dx);
       figure.top = std::min(figure.top, dy);
       figure.bottom = std::max(figure.bottom, dy);
-      (drawn[i] != 0 ? outline : inside).emplace_back(dx, dy);
+      (drawn[static_cast<std::size_t>(i)] != 0 ? outline : inside).emplace_back(dx, dy);
     }
   }
   if (figure.right - figure.left >= kFigureSize || figure.bottom - figure.top >= kFigureSize) figure.usable = false;

@@ -58,6 +58,10 @@ class Screen {
   /// Bit 15 of style decides the first pixel, then bit 14, and so on, repeating every 16 pixels.
   /// Clipping never changes which of the visible pixels are drawn.
   void Line(float x1, float y1, float x2, float y2, int colour, std::uint16_t style = kSolid);
+  /// The solid line between the whole pixels (x1, y1) and (x2, y2) with a copy of it one pixel
+  /// to the right and another one pixel below: what Line draws for each of the three, when all
+  /// three lie wholly inside the clip, and then returns true; else draws nothing and returns false.
+  bool ThickenedLineInside(long long x1, long long y1, long long x2, long long y2, int colour) noexcept;
   /// Outline of the box with corners (x1, y1) and (x2, y2), drawn as four lines.
   void Box(float x1, float y1, float x2, float y2, int colour, std::uint16_t style = kSolid);
   /// Circle outline of the given radius in pixels around a centre.
@@ -87,8 +91,10 @@ class Screen {
   /// a record of its pixels. The first use of a key records the figure: draw(screen, x, y,
   /// colour) draws it on a clean screen around the anchor pixel (kFigureAnchorX,
   /// kFigureAnchorY), given as x and y, with primitives whose pixels depend only on positions
-  /// relative to the anchor (whole offsets); with fill, FloodFill(x, y, colour, colour) follows.
-  /// One key must always stand for one figure and one fill.
+  /// relative to the anchor (whole offsets) and lie near it (within 16 pixels; one that reaches
+  /// further must have pixels nearer too, as every line and outline that starts near it has);
+  /// with fill, FloodFill(x, y, colour, colour) follows. One key must always stand for one
+  /// figure and one fill.
   ///
   /// Paints the figure with its anchor at (x, y), exactly as draw and the fill there would, and
   /// returns true; or paints nothing and returns false, for the caller to draw it with the
@@ -178,6 +184,10 @@ class Screen {
   void FillToBorder(int sx, int sy, std::uint8_t border);
   // A solid line whose ends (whole pixels) both lie inside the clip.
   void SolidLineInside(long long x1, long long y1, long long x2, long long y2, int colour) noexcept;
+  // The same line painted at each of the shifts (in the pixel array) at once.
+  template <std::size_t N>
+  void SolidLinesInside(long long x1, long long y1, long long x2, long long y2, int colour,
+                        const std::array<std::ptrdiff_t, N>& shifts) noexcept;
 
   std::array<std::uint8_t, kWidth * kHeight> m_pixels{};
   Palette m_palette;

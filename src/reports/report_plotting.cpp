@@ -161,9 +161,15 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
         }
       } else {
         const float ex = v.end.x, ey = v.end.y;
-        screen.Line(sx, sy, ex, ey, c);
-        screen.Line(sx + 1, sy, ex + 1, ey, c);
-        screen.Line(sx, sy + 1, ex, ey + 1, c);
+        // Three lines a pixel apart, drawn as one where their ends round to pixels a pixel apart.
+        const long long x1 = Screen::PixelOf(sx), y1 = Screen::PixelOf(sy);
+        const long long x2 = Screen::PixelOf(ex), y2 = Screen::PixelOf(ey);
+        if (Screen::PixelOf(sx + 1) != x1 + 1 || Screen::PixelOf(ex + 1) != x2 + 1 || Screen::PixelOf(sy + 1) != y1 + 1 ||
+            Screen::PixelOf(ey + 1) != y2 + 1 || !screen.ThickenedLineInside(x1, y1, x2, y2, c)) {
+          screen.Line(sx, sy, ex, ey, c);
+          screen.Line(sx + 1, sy, ex + 1, ey, c);
+          screen.Line(sx, sy + 1, ex, ey + 1, c);
+        }
         if (settings.plotFScale == 1) DrawValue(screen, sx + 2, sy - 2, RatingText(v), c);
       }
       break;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -118,6 +119,42 @@ TEST(ScreenLine, AppliesTheStyleFromBit15) {
   Screen s;
   s.Line(0, 0, 19, 0, 7, 0xF0F0);
   EXPECT_EQ(ScreenPatch(s, 0, 0, 20, 1), "77770000777700007777\n");
+}
+
+TEST(ScreenLine, AThickenedLineIsItsThreeLines) {
+  // Whole ends anywhere on and around the screen, the clip at random: the line with its copies
+  // a pixel right and a pixel down is drawn as the three lines are, or not at all (then false)
+  // where one of them leaves the clip.
+  std::uint64_t state = 17;
+  auto pick = [&](int count) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(count));
+  };
+  int drawn = 0;
+  for (int round = 0; round < 40; ++round) {
+    Screen thick;
+    for (int i = 0; i < 5000; ++i) thick.SetPixel(pick(640), pick(480), pick(4));
+    const int cx1 = pick(100), cy1 = pick(100), cx2 = 639 - pick(100), cy2 = 479 - pick(100);
+    thick.SetClip(cx1, cy1, cx2, cy2);
+    Screen lines = thick;
+    for (int i = 0; i < 300; ++i) {
+      const int x1 = pick(700) - 30, y1 = pick(540) - 30;
+      const int x2 = i % 3 == 0 ? x1 + pick(9) - 4 : i % 3 == 1 ? x1 : pick(700) - 30;
+      const int y2 = i % 3 == 0 ? y1 + pick(9) - 4 : i % 5 == 1 ? y1 : pick(540) - 30;
+      const int c = 1 + pick(15);
+      if (thick.ThickenedLineInside(x1, y1, x2, y2, c)) {
+        ++drawn;
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}}) {
+          lines.Line(static_cast<float>(x1 + dx), static_cast<float>(y1 + dy), static_cast<float>(x2 + dx),
+                     static_cast<float>(y2 + dy), c);
+        }
+      } else {
+        EXPECT_FALSE(std::min(x1, x2) >= cx1 && std::max(x1, x2) < cx2 && std::min(y1, y2) >= cy1 && std::max(y1, y2) < cy2);
+      }
+      ASSERT_TRUE(thick.Pixels() == lines.Pixels()) << "round " << round << ": " << x1 << "," << y1 << " " << x2 << "," << y2;
+    }
+  }
+  EXPECT_GT(drawn, 3000);
 }
 
 TEST(ScreenBox, DrawsTheOutline) {

@@ -375,7 +375,7 @@ TEST(DrawReportSymbol, FillStopsAtTheReportsOwnColourOnly) {
 }
 
 TEST(DrawReportSymbol, SymbolsAnywhereOverAnyScreenArePaintedAsTheirPrimitivesPaintThem) {
-  // Triangles, dots and plus signs at sub-pixel places (halves among them, which round to
+  // Triangles, dots, plus signs and tracks at sub-pixel places (halves among them, which round to
   // even), over crowded screens holding the symbols' own colours, all over the map and across
   // its clip's edges, drawn as the primitives draw them one call after the other.
   std::uint64_t state = 29;
@@ -390,14 +390,21 @@ TEST(DrawReportSymbol, SymbolsAnywhereOverAnyScreenArePaintedAsTheirPrimitivesPa
     drawn.SetClip(1, 1, 639, 465);
     platform::Screen expected = drawn;
     for (int i = 0; i < 4000; ++i) {
-      const int kind = pick(3);
+      const int kind = pick(4);
       const int quarters[] = {0, 1, 2, 3, 2};  // halves twice as often as the other fractions
       auto place = [&](int whole) { return static_cast<float>(whole) + static_cast<float>(quarters[pick(5)]) / 4; };
       const float x = place(i % 4 == 0 ? pick(12) - 4 : i % 4 == 1 ? 630 + pick(14) : pick(640));
       const float y = place(i % 3 == 0 ? (pick(2) == 0 ? pick(12) - 4 : 458 + pick(14)) : pick(480));
-      const PlotValues v = Values(kind == 0 ? 1 : kind == 1 ? 6 : 7, 0, {x, y}, {x, y});
+      // A track's end anywhere up to 40 pixels away, or as far off as the screen allows.
+      const PlotPoint end =
+          kind == 3 ? PlotPoint{i % 50 == 0 ? 1e7f : x + place(pick(80) - 40), y + place(pick(80) - 40)} : PlotPoint{x, y};
+      const PlotValues v = Values(kind == 0 || kind == 3 ? 1 : kind == 1 ? 6 : 7, 0, {x, y}, end);
       const int c = v.colour;
-      if (kind == 0) {
+      if (kind == 3) {
+        expected.Line(x, y, end.x, end.y, c);
+        expected.Line(x + 1, y, end.x + 1, end.y, c);
+        expected.Line(x, y + 1, end.x, end.y + 1, c);
+      } else if (kind == 0) {
         expected.Line(x - 3, y - 2, x + 3, y - 2, c);
         expected.Line(x - 3, y - 2, x, y + 3, c);
         expected.Line(x, y + 3, x + 3, y - 2, c);
