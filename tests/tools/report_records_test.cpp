@@ -134,6 +134,88 @@ class ReportCsv : public ::testing::Test {
 
 constexpr const char* kHeader = "om,yr,mo,dy,date,time,tz,st,stf,stn,mag,inj,fat,loss,closs,slat,slon,elat,elon,len,wid,ns,sn,sg,f1,f2,f3,f4,fc\n";
 
+TEST_F(ReportCsv, TheRowsOfALongFileComeOutInTheirOrder) {
+  // A few rows of every outcome: imported, changed to fit, left out, a whole track, a row
+  // moved into another year. A long file repeats them many times (its rows are converted a
+  // block at a time), with a line too long in the middle and, half way, a header that turns
+  // the columns round, and gives every row's records, counts and messages in the order of
+  // its rows, as the rows read alone do.
+  const std::vector<std::string> rows = {
+      "1,1955,01,03,1955-01-03,11:00:00,3,MO,29,1,3,3,0,6.0,0.0,38.77,-90.22,38.82,-90.12,6.2,150,2,1,2,189,0,0,0,0",
+      "2,1955,02,12,1955-02-12,14:20:00,3,LA,22,3,2,0,0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0,1,0,-9,27,0,0,0,0",
+      "3,1955,03,01,1955-03-01,10:00:00,5,TX,48,1,1,1234,0,0.0,0.0,32.5,-97.1,0,0,1,10,1,1,1,1,0,0,0,0",
+      "4,1955,03,01,1955-03-01,10:00:00,3,TX,48,1,7,0,0,0.0,0.0,32.5,-97.1,0,0,1,10,1,1,1,1,0,0,0,0",
+      "5,1956,01,01,1956-01-01,02:00:00,9,OK,40,1,0,0,0,0.0,0.0,35.5,-97.5,0,0,1,10,1,1,1,109,0,0,0,0",
+      "6,1955,04,01,1955-04-01,12:00:00,3,KS,20,1,1,0,0,0.0,0.0,38.5,-98.5,38.6,-98.4,2,10,2,0,1,0,0,0,0,0",
+      "7,1955,04,01,1955-04-01,25:00:00,3,KS,20,1,1,0,0,0.0,0.0,38.5,-98.5,0,0,2,10,1,1,1,0,0,0,0,0",
+  };
+  std::string section;
+  std::string turned;  // the same rows with their fields after om in the other order
+  for (const std::string& row : rows) {
+    section += row + "\n";
+    std::vector<std::string> fields;
+    std::stringstream in(row);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    std::reverse(fields.begin() + 1, fields.end());
+    for (std::size_t i = 0; i < fields.size(); ++i) turned += (i == 0 ? "" : ",") + fields[i];
+    turned += "\n";
+  }
+  std::string turnedHeader(kHeader);
+  turnedHeader.pop_back();
+  {
+    std::vector<std::string> names;
+    std::stringstream in(turnedHeader);
+    for (std::string name; std::getline(in, name, ',');) names.push_back(name);
+    std::reverse(names.begin() + 1, names.end());
+    turnedHeader.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) turnedHeader += (i == 0 ? "" : ",") + names[i];
+    turnedHeader += "\n";
+  }
+  const std::vector<std::string> alone = Read("alone_torn.csv", kHeader + section);
+  const ReportCsvSummary aloneSummary = summary;
+  // The messages of the rows read alone, by their line in the section (from 0).
+  std::vector<std::pair<long, std::string>> aloneMessages;
+  for (const std::string& m : reporter.Messages()) {
+    const std::size_t colon = m.find(':', std::string("alone_torn.csv").size() + 1);
+    aloneMessages.emplace_back(std::stol(m.substr(15, colon - 15)) - 2, m.substr(colon));
+  }
+  ASSERT_GE(aloneMessages.size(), 4U);
+
+  std::string text = kHeader;
+  std::vector<std::string> expectedRecords;
+  std::vector<std::string> expectedMessages;
+  long line = 2;
+  constexpr int kCopies = 2000;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    if (copy == kCopies / 3) {
+      text += std::string(kLongestCsvLine + 1, 'x') + "\n";
+      expectedMessages.push_back("long_torn.csv:" + std::to_string(line) + ": line longer than " +
+                                 std::to_string(kLongestCsvLine) + " characters, which no report row is; skipped");
+      ++line;
+    }
+    if (copy == kCopies / 2) {
+      text += turnedHeader;
+      ++line;
+    }
+    text += copy >= kCopies / 2 ? turned : section;
+    for (const auto& [at, rest] : aloneMessages) expectedMessages.push_back("long_torn.csv:" + std::to_string(line + at) + rest);
+    expectedRecords.insert(expectedRecords.end(), alone.begin(), alone.end());
+    line += static_cast<long>(rows.size());
+  }
+  const std::size_t before = reporter.Messages().size();
+  const std::vector<std::string> records = Read("long_torn.csv", text);
+  EXPECT_TRUE(records == expectedRecords);
+  const std::vector<std::string> got(reporter.Messages().begin() + static_cast<long>(before), reporter.Messages().end());
+  ASSERT_EQ(got.size(), expectedMessages.size());
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expectedMessages[i]) << i;
+  EXPECT_EQ(summary.rows, aloneSummary.rows * kCopies + 1);
+  EXPECT_EQ(summary.records, aloneSummary.records * kCopies);
+  EXPECT_EQ(summary.skipped, aloneSummary.skipped * kCopies + 1);
+  EXPECT_EQ(summary.wholeTrackRows, aloneSummary.wholeTrackRows * kCopies);
+  EXPECT_EQ(summary.databaseYears, aloneSummary.databaseYears);
+  EXPECT_EQ(reporter.Skipped(), aloneSummary.skipped + summary.skipped);
+}
+
 TEST_F(ReportCsv, KeepsStateSegmentsAndLeavesWholeTracksOut) {
   // A two-state tornado: its whole-track row (sn 0, sg 1) and its two state segments.
   const auto records = Read("1950_torn.csv", std::string(kHeader) +

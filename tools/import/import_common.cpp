@@ -49,6 +49,12 @@ void Reporter::Adjust(std::string_view file, long line, std::string_view what) {
 
 void Reporter::Note(std::string_view text) { Emit(std::string(text)); }
 
+void Reporter::Replay(const Reporter& other) {
+  for (const std::string& text : other.m_messages) Emit(text);
+  m_skipped += other.m_skipped;
+  m_adjusted += other.m_adjusted;
+}
+
 std::string Counted(long count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }

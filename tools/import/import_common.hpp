@@ -34,6 +34,9 @@ class Reporter {
   void Adjust(std::string_view file, long line, std::string_view what);
   /// A note that is neither (a summary).
   void Note(std::string_view text);
+  /// Tells the messages that another reporter (one without a stream) collected, in their
+  /// order, and counts them as it did.
+  void Replay(const Reporter& other);
   [[nodiscard]] long Skipped() const noexcept { return m_skipped; }
   [[nodiscard]] long Adjusted() const noexcept { return m_adjusted; }
   /// Every message so far, one per line (for tests and summaries).

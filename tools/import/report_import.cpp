@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <exception>
+#include <future>
+#include <memory>
 #include <optional>
+#include <system_error>
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
@@ -173,6 +178,8 @@ class DatabaseReader {
   void NoHeader() {
     for (std::size_t c = 0; c < std::size(kDatabaseColumns); ++c) m_places[c] = c;
   }
+  [[nodiscard]] const ColumnPlaces& Places() const noexcept { return m_places; }
+  void SetPlaces(const ColumnPlaces& places) noexcept { m_places = places; }
 
   // Converts one row; appends a record or reports why not.
   void Take(const Fields& fields, long line, std::vector<std::string>& records, ReportCsvSummary& sum) {
@@ -434,6 +441,132 @@ int KnotsOfMph(double mph) noexcept {
   return static_cast<int>(std::lround(std::clamp(mph * kKnotsPerMph, -kFastest, kFastest)));
 }
 
+/// The rows of a database file, converted a block of lines at a time on threads of their own
+/// while the next lines are read. The records, counts and messages of each block are taken in
+/// the order of the blocks, so that they come out as when the rows are converted one after
+/// another. A file of fewer rows than a block, and a file read where no thread can be
+/// started, is converted here.
+class DatabaseBlocks {
+ public:
+  /// Records go to made, counts to summary, messages to reporter, as the blocks are taken.
+  DatabaseBlocks(const std::string& file, int kind, Reporter& reporter, std::vector<std::string>& made,
+                 ReportCsvSummary& summary)
+      : m_file(file), m_kind(kind), m_reporter(reporter), m_made(made), m_summary(summary) {}
+  DatabaseBlocks(const DatabaseBlocks&) = delete;
+  DatabaseBlocks& operator=(const DatabaseBlocks&) = delete;
+
+  /// The column places of the rows from here on (the file's header).
+  void Places(const ColumnPlaces& places) {
+    if (m_current != nullptr && !m_current->entries.empty()) Submit();
+    m_places = places;
+  }
+  /// A row of the file.
+  void Row(std::string_view line, long number) { Add(line, number, false); }
+  /// A line too long to be read, in its place among the rows.
+  void Overlong(long number) { Add({}, number, true); }
+  /// Converts what is left and takes every block.
+  void Finish() {
+    if (m_current != nullptr && !m_current->entries.empty()) {
+      Convert(*m_current);
+      m_converting.push_back(std::move(m_current));
+    }
+    while (!m_converting.empty()) TakeOldest();
+  }
+
+ private:
+  // Lines a block holds: enough to make a thread worth its start (some 450 KB of a database
+  // file), few enough that a few blocks under way are a small part of the records.
+  static constexpr std::size_t kBlockRows = 4096;
+  static constexpr std::size_t kBlocksUnderWay = 4;
+
+  struct Entry {
+    std::size_t at;    // in the block's text
+    std::size_t size;
+    long number;
+    bool overlong;
+  };
+  struct Block {
+    ColumnPlaces places;
+    std::string text;
+    std::vector<Entry> entries;
+    std::vector<std::string> records;
+    ReportCsvSummary summary;
+    Reporter reporter;  // collects the messages, writes none
+    std::exception_ptr failure;
+    std::future<void> done;  // last, so that the conversion is waited for before the rest goes
+  };
+
+  void Add(std::string_view line, long number, bool overlong) {
+    if (m_current == nullptr) {
+      m_current = std::make_unique<Block>();
+      m_current->places = m_places;
+      m_current->entries.reserve(kBlockRows);
+    }
+    m_current->entries.push_back({m_current->text.size(), line.size(), number, overlong});
+    m_current->text.append(line);
+    if (m_current->entries.size() >= kBlockRows) Submit();
+  }
+
+  // Converts the rows of a block into its own records, counts and messages.
+  void Convert(Block& block) const noexcept {
+    try {
+      DatabaseReader reader(m_file, m_kind, block.reporter);
+      reader.SetPlaces(block.places);
+      Fields fields;
+      std::string unquoted;
+      for (const Entry& e : block.entries) {
+        if (e.overlong) {
+          ++block.summary.rows;
+          ++block.summary.skipped;
+          block.reporter.Skip(m_file, e.number,
+                              "line longer than " + std::to_string(kLongestCsvLine) + " characters, which no report row is; skipped");
+          continue;
+        }
+        SplitCsvLine(std::string_view(block.text).substr(e.at, e.size), fields, unquoted);
+        reader.Take(fields, e.number, block.records, block.summary);
+      }
+    } catch (...) {
+      block.failure = std::current_exception();
+    }
+  }
+
+  void Submit() {
+    std::unique_ptr<Block> block = std::move(m_current);
+    Block& b = *block;
+    try {
+      b.done = std::async(std::launch::async, [this, &b] { Convert(b); });
+    } catch (const std::system_error&) {
+      Convert(b);  // no thread to spare: converted here
+    }
+    m_converting.push_back(std::move(block));
+    while (m_converting.size() > kBlocksUnderWay) TakeOldest();
+  }
+
+  void TakeOldest() {
+    const std::unique_ptr<Block> block = std::move(m_converting.front());
+    m_converting.pop_front();
+    if (block->done.valid()) block->done.get();
+    m_reporter.Replay(block->reporter);
+    if (block->failure) std::rethrow_exception(block->failure);
+    m_made.insert(m_made.end(), std::make_move_iterator(block->records.begin()), std::make_move_iterator(block->records.end()));
+    const ReportCsvSummary& s = block->summary;
+    m_summary.rows += s.rows;
+    m_summary.records += s.records;
+    m_summary.skipped += s.skipped;
+    m_summary.wholeTrackRows += s.wholeTrackRows;
+    m_summary.databaseYears.insert(s.databaseYears.begin(), s.databaseYears.end());
+  }
+
+  std::string m_file;
+  int m_kind;
+  Reporter& m_reporter;
+  std::vector<std::string>& m_made;
+  ReportCsvSummary& m_summary;
+  ColumnPlaces m_places = NoPlaces();
+  std::unique_ptr<Block> m_current;                 // the block being filled
+  std::deque<std::unique_ptr<Block>> m_converting;  // blocks given to threads, oldest first
+};
+
 /// Reads one CSV file line by line, as its lines arrive: the first line that is not blank
 /// tells a daily report file from a database file.
 class ReportCsvReader {
@@ -458,13 +591,15 @@ class ReportCsvReader {
     } else {
       if (!fields.empty() && IsWord(fields[0], "om")) {
         m_database->Header(fields);
+        m_blocks->Places(m_database->Places());
         return;
       }
-      m_database->Take(fields, number, m_made, m_summary);
+      m_blocks->Row(line, number);
     }
   }
 
   void Overlong(long number) {
+    if (m_blocks) return m_blocks->Overlong(number);
     ++m_summary.rows;
     ++m_summary.skipped;
     m_reporter.Skip(m_name, number,
@@ -473,6 +608,7 @@ class ReportCsvReader {
 
   /// The end of the file: the records go to the caller's list only now.
   ReportCsvSummary Finish(std::vector<std::string>& records) {
+    if (m_blocks) m_blocks->Finish();
     records.insert(records.end(), std::make_move_iterator(m_made.begin()), std::make_move_iterator(m_made.end()));
     return m_summary;
   }
@@ -515,6 +651,8 @@ class ReportCsvReader {
     }
     m_database.emplace(m_name, kind, m_reporter);
     m_database->NoHeader();
+    m_blocks.emplace(m_name, kind, m_reporter, m_made, m_summary);
+    m_blocks->Places(m_database->Places());
     m_summary.databaseKind = kind;
   }
 
@@ -523,7 +661,8 @@ class ReportCsvReader {
   const ReportCsvOptions& m_options;
   Reporter& m_reporter;
   std::optional<DailyReader> m_daily;
-  std::optional<DatabaseReader> m_database;
+  std::optional<DatabaseReader> m_database;  // its column places; its rows go to m_blocks
+  std::optional<DatabaseBlocks> m_blocks;
   Fields m_fields;          // of the line being read
   std::string m_unquoted;  // the text of its fields in quotes
   ReportCsvSummary m_summary;
