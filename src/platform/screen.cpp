@@ -447,7 +447,12 @@ const Screen::KeptFigure& Screen::RecordFigure(std::uint64_t key, bool fill,
   constexpr int kReach = 16;
   constexpr int kLeft = kFigureAnchorX - kReach, kTop = kFigureAnchorY - kReach;
   constexpr int kRight = kFigureAnchorX + kReach, kBottom = kFigureAnchorY + kReach;
-  const auto scratch = std::make_unique<Screen>();
+  // One scratch screen serves every record: only its window is ever drawn in, and cleared.
+  if (!m_figureScratch.screen) m_figureScratch.screen = std::make_unique<Screen>();
+  Screen* const scratch = m_figureScratch.screen.get();
+  for (int y = kTop; y <= kBottom; ++y) {
+    std::memset(scratch->m_pixels.data() + static_cast<std::size_t>(y) * kWidth + kLeft, 0, kRight - kLeft + 1);
+  }
   scratch->SetClip(kLeft, kTop, kRight, kBottom);
   draw(*scratch, static_cast<float>(kFigureAnchorX), static_cast<float>(kFigureAnchorY), kColour);
   std::vector<std::uint8_t> drawn;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -203,7 +204,18 @@ class Screen {
   std::vector<long long> m_keptEllipseOffsets;  // of its points in all four quadrants, in pixels
   long long m_keptEllipseRx = -1, m_keptEllipseRy = -1;
   std::vector<KeptFigure> m_figures;
-  std::array<std::uint8_t, kFigureSlots> m_figureSlots{};  // by a hash of the key: a place in m_figures + 1, or 0
+  std::array<std::uint8_t, kFigureSlots> m_figureSlots{};
+  // Where figures are drawn to be recorded: a screen's own, never shared by a copy of it.
+  struct Scratch {
+    std::unique_ptr<Screen> screen;
+    Scratch() = default;
+    Scratch(const Scratch&) noexcept {}
+    Scratch& operator=(const Scratch&) noexcept { return *this; }
+    Scratch(Scratch&&) noexcept = default;
+    Scratch& operator=(Scratch&&) noexcept = default;
+    ~Scratch() = default;
+  };
+  Scratch m_figureScratch;  // by a hash of the key: a place in m_figures + 1, or 0
 };
 
 }  // namespace sm::platform
