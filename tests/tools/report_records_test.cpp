@@ -167,8 +167,8 @@ TEST_F(ReportCsv, TheRowsOfALongFileComeOutInTheirOrder) {
     std::stringstream in(turnedHeader);
     for (std::string name; std::getline(in, name, ',');) names.push_back(name);
     std::reverse(names.begin() + 1, names.end());
-    turnedHeader.clear();
-    for (std::size_t i = 0; i < names.size(); ++i) turnedHeader += (i == 0 ? "" : ",") + names[i];
+    turnedHeader = "\" OM\"";  // in quotes and capitals, as a header may be written
+    for (std::size_t i = 1; i < names.size(); ++i) turnedHeader += "," + names[i];
     turnedHeader += "\n";
   }
   const std::vector<std::string> alone = Read("alone_torn.csv", kHeader + section);

@@ -576,6 +576,16 @@ class ReportCsvReader {
 
   void Line(std::string_view line, long number) {
     if (common::TrimBlanks(line).empty()) return;
+    if (m_blocks) {
+      // A row of a database file goes to a block as it is; only a line that may be a header
+      // (one whose first field is om, or holds a quote) is split here.
+      const std::size_t stop = line.find_first_of(",\"");
+      const bool quoted = stop != std::string_view::npos && line[stop] == '"';
+      if (!quoted && !IsWord(line.substr(0, stop), "om")) {
+        m_blocks->Row(line, number);
+        return;
+      }
+    }
     SplitCsvLine(line, m_fields, m_unquoted);
     const Fields& fields = m_fields;
     if (!m_daily && !m_database) Start(fields, number);
