@@ -214,6 +214,22 @@ TEST_F(ReportCsv, TheRowsOfALongFileComeOutInTheirOrder) {
   EXPECT_EQ(summary.wholeTrackRows, aloneSummary.wholeTrackRows * kCopies);
   EXPECT_EQ(summary.databaseYears, aloneSummary.databaseYears);
   EXPECT_EQ(reporter.Skipped(), aloneSummary.skipped + summary.skipped);
+
+  // A file that cannot be read to its end (a damaged archive) tells the rows given so far
+  // before its failure is told, as when they are read one after another.
+  std::ostringstream stopped;
+  Reporter stoppedReporter(&stopped);
+  ReportCsvSink sink("long_torn.csv", {}, stoppedReporter);
+  const std::size_t cut = text.size() * 2 / 3;
+  sink.Add(std::string_view(text).substr(0, cut));
+  sink.Stop();
+  const long given = static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(cut), '\n'));
+  std::string expected;
+  for (const std::string& m : expectedMessages) {
+    const std::size_t colon = m.find(':', 14);
+    if (std::stol(m.substr(14, colon - 14)) <= given) expected += "stormap-import: " + m + "\n";
+  }
+  EXPECT_TRUE(stopped.str() == expected);
 }
 
 TEST_F(ReportCsv, KeepsStateSegmentsAndLeavesWholeTracksOut) {

@@ -464,8 +464,10 @@ class DatabaseBlocks {
   void Row(std::string_view line, long number) { Add(line, number, false); }
   /// A line too long to be read, in its place among the rows.
   void Overlong(long number) { Add({}, number, true); }
-  /// Converts what is left and takes every block.
+  /// Converts what is left and takes every block; on a failure, tells the messages of the
+  /// blocks before it and throws it.
   void Finish() {
+    if (m_failed) return;  // the rows after a failure are not taken
     if (m_current != nullptr && !m_current->entries.empty()) {
       Convert(*m_current);
       m_converting.push_back(std::move(m_current));
@@ -547,7 +549,10 @@ class DatabaseBlocks {
     m_converting.pop_front();
     if (block->done.valid()) block->done.get();
     m_reporter.Replay(block->reporter);
-    if (block->failure) std::rethrow_exception(block->failure);
+    if (block->failure) {
+      m_failed = true;
+      std::rethrow_exception(block->failure);
+    }
     m_made.insert(m_made.end(), std::make_move_iterator(block->records.begin()), std::make_move_iterator(block->records.end()));
     const ReportCsvSummary& s = block->summary;
     m_summary.rows += s.rows;
@@ -565,6 +570,7 @@ class DatabaseBlocks {
   ColumnPlaces m_places = NoPlaces();
   std::unique_ptr<Block> m_current;                 // the block being filled
   std::deque<std::unique_ptr<Block>> m_converting;  // blocks given to threads, oldest first
+  bool m_failed = false;                            // a block failed: no more are taken
 };
 
 /// Reads one CSV file line by line, as its lines arrive: the first line that is not blank
@@ -614,6 +620,14 @@ class ReportCsvReader {
     ++m_summary.skipped;
     m_reporter.Skip(m_name, number,
                     "line longer than " + std::to_string(kLongestCsvLine) + " characters, which no report row is; skipped");
+  }
+
+  /// The file ends before its end: the messages of the rows given so far are told.
+  void Stop() noexcept {
+    try {
+      if (m_blocks) m_blocks->Finish();
+    } catch (...) {  // a failure of its own is not the one that stops the file
+    }
   }
 
   /// The end of the file: the records go to the caller's list only now.
@@ -694,10 +708,17 @@ ReportCsvSummary ReportCsvSink::Finish(std::vector<std::string>& records) {
   return m_reader->Finish(records);
 }
 
+void ReportCsvSink::Stop() noexcept { m_reader->Stop(); }
+
 ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& options, std::vector<std::string>& records,
                                Reporter& reporter) {
   ReportCsvSink sink(path, options, reporter);
-  ReadFilePieces(path, [&](std::string_view piece) { sink.Add(piece); });
+  try {
+    ReadFilePieces(path, [&](std::string_view piece) { sink.Add(piece); });
+  } catch (...) {
+    sink.Stop();
+    throw;
+  }
   return sink.Finish(records);
 }
 

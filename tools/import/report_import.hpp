@@ -71,6 +71,9 @@ class ReportCsvSink {
   /// The end of the file: appends the records made to records (only now, so that a file that
   /// fails half way adds nothing) and returns what was read.
   ReportCsvSummary Finish(std::vector<std::string>& records);
+  /// The file cannot be read to its end: the messages about the rows given so far are told
+  /// (as they are while the rows are read), and nothing is added.
+  void Stop() noexcept;
 
  private:
   std::unique_ptr<ReportCsvReader> m_reader;

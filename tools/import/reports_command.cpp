@@ -56,7 +56,12 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
           const std::string lower = member.name.size() > 4 ? member.name.substr(member.name.size() - 4) : std::string();
           if (lower == ".csv" || lower == ".CSV") {
             ReportCsvSink sink(member.name, options, reporter);
-            archive.Read(member, [&](std::string_view piece) { sink.Add(piece); });
+            try {
+              archive.Read(member, [&](std::string_view piece) { sink.Add(piece); });
+            } catch (...) {
+              sink.Stop();
+              throw;
+            }
             ReportBatch batch;
             const ReportCsvSummary s = sink.Finish(batch.records);
             report(member.name, std::move(batch), s);
