@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -95,8 +96,16 @@ bool FileSetReplacement::SyncTogether(std::string& error, std::size_t& failed) {
   }
   const std::size_t count = pending.size();
   std::vector<std::string> errors(count);
+  std::vector<std::exception_ptr> thrown(count);
   std::unique_ptr<bool[]> done(new bool[count]());
-  auto finish = [&](std::size_t k) { done[k] = pending[k]->Finish(errors[k]); };
+  // Nothing leaves a thread but through thrown: every thread is joined before this returns.
+  auto finish = [&](std::size_t k) noexcept {
+    try {
+      done[k] = pending[k]->Finish(errors[k]);
+    } catch (...) {
+      thrown[k] = std::current_exception();
+    }
+  };
   // Each file but the first on a thread of its own; one that cannot be started (the system is
   // out of threads or memory) leaves its file, and those after it, to this thread.
   std::vector<std::thread> threads;
@@ -104,11 +113,14 @@ bool FileSetReplacement::SyncTogether(std::string& error, std::size_t& failed) {
   std::size_t started = 1;
   try {
     for (; started < count; ++started) threads.emplace_back(finish, started);
-  } catch (const std::system_error&) {
+  } catch (...) {
   }
   if (count > 0) finish(0);
   for (std::size_t k = started; k < count; ++k) finish(k);
   for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : thrown) {
+    if (failure) std::rethrow_exception(failure);
+  }
   for (std::size_t k = 0; k < count; ++k) {
     if (!done[k]) {
       error = errors[k];
