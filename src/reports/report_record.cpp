@@ -16,10 +16,8 @@ float Field(std::string_view block, std::size_t first, std::size_t width) noexce
   return detail::FieldNumber(block, first, width);
 }
 
-void TextField(std::string_view block, std::size_t first, std::size_t width, std::string& text) {
-  // Year, month and day change seldom from one record to the next: a text that stays is kept.
-  const std::string_view field = common::Columns(block, first, width);
-  if (!detail::SameText(text, field)) text.assign(field);
+void TextField(std::string_view block, std::size_t first, std::size_t width, ColumnText& text) noexcept {
+  text.Assign(common::Columns(block, first, width));
 }
 
 /// The true count from the capped field's value and the record's columns 48-51.

@@ -2,9 +2,11 @@
 // One report of the yearly report files: an 80-byte record and its fields.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -20,15 +22,38 @@ constexpr float kHighestFScale = 5;
 /// The largest count that the three-column fatality and injury fields hold.
 constexpr float kLargestCountField = 999;
 
+/// A two-column text of a record (year, month, day), kept in place: what the period rules
+/// compare and the progress line shows, without a string of its own for each record.
+class ColumnText {
+ public:
+  constexpr ColumnText() = default;
+  explicit ColumnText(std::string_view text) noexcept { Assign(text); }
+  /// Takes up to two characters of text.
+  void Assign(std::string_view text) noexcept {
+    m_size = static_cast<std::uint8_t>(std::min(text.size(), m_chars.size()));
+    std::copy_n(text.begin(), m_size, m_chars.begin());
+  }
+  [[nodiscard]] std::string_view View() const noexcept { return {m_chars.data(), m_size}; }
+  operator std::string_view() const noexcept { return View(); }  // NOLINT: reads as the text it is
+  [[nodiscard]] std::size_t size() const noexcept { return m_size; }
+  [[nodiscard]] const char* data() const noexcept { return m_chars.data(); }
+  friend bool operator==(const ColumnText& a, std::string_view b) noexcept { return a.View() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const ColumnText& text) { return out << text.View(); }
+
+ private:
+  std::array<char, 2> m_chars{};
+  std::uint8_t m_size = 0;
+};
+
 /// The fields of one record, by their 1-based columns. Numbers are the ParseNumber values of
 /// their columns (a field without digits is 0); positions stay packed (ddmm, dddmm) until the
 /// reader converts the records that pass the period rules.
 struct ReportRecord {
   std::array<char, kReportRecordSize> bytes{};  ///< the record exactly as read
 
-  std::string yearText;   ///< columns 1-2, two digits ("90", "05")
-  std::string monthText;  ///< columns 8-9
-  std::string dayText;    ///< columns 10-11
+  ColumnText yearText;   ///< columns 1-2, two digits ("90", "05")
+  ColumnText monthText;  ///< columns 8-9
+  ColumnText dayText;    ///< columns 10-11
   float stateNumber = 0;  ///< columns 6-7
   float timeHhmm = 0;     ///< columns 12-15, Central Standard Time
   float startLatitude = 0;   ///< columns 23-26, ddmm north
