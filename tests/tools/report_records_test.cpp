@@ -219,7 +219,8 @@ TEST_F(ReportCsv, TheRowsOfALongFileComeOutInTheirOrder) {
   // before its failure is told, as when they are read one after another.
   std::ostringstream stopped;
   Reporter stoppedReporter(&stopped);
-  ReportCsvSink sink("long_torn.csv", {}, stoppedReporter);
+  const ReportCsvOptions options;
+  ReportCsvSink sink("long_torn.csv", options, stoppedReporter);
   const std::size_t cut = text.size() * 2 / 3;
   sink.Add(std::string_view(text).substr(0, cut));
   sink.Stop();
