@@ -11,7 +11,7 @@ namespace sm::platform {
 
 namespace {
 
-constexpr int kMostThreads = 4;
+constexpr int kMostThreads = 6;
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 namespace sm::platform {
 
 /// The number of threads a job of the machine may use: STORMAP_THREADS when it names a whole
-/// number from 1 up, else the processors the machine has, at most 4 (beyond that the reports
+/// number from 1 up, else the processors the machine has, at most 6 (beyond that the reports
 /// are parsed faster than they are drawn, and more threads only cost their hand-overs).
 [[nodiscard]] int AvailableThreads();
 

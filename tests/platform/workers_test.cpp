@@ -87,7 +87,7 @@ TEST(Workers, ThreadsComeFromTheEnvironmentOrTheMachine) {
   ::unsetenv("STORMAP_THREADS");
   const int machine = AvailableThreads();
   EXPECT_GE(machine, 1);
-  EXPECT_LE(machine, 4);
+  EXPECT_LE(machine, 6);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
     if (c.value != nullptr) ::setenv("STORMAP_THREADS", c.value, 1);
