@@ -27,14 +27,14 @@ constexpr float kLargestCountField = 999;
 class ColumnText {
  public:
   constexpr ColumnText() = default;
-  explicit ColumnText(std::string_view text) noexcept { Assign(text); }
   /// Takes up to two characters of text.
   void Assign(std::string_view text) noexcept {
     m_size = static_cast<std::uint8_t>(std::min(text.size(), m_chars.size()));
     std::copy_n(text.begin(), m_size, m_chars.begin());
   }
   [[nodiscard]] std::string_view View() const noexcept { return {m_chars.data(), m_size}; }
-  operator std::string_view() const noexcept { return View(); }  // NOLINT: reads as the text it is
+  /// Read wherever a text is wanted (the period rules, ParseNumber).
+  operator std::string_view() const noexcept { return View(); }
   [[nodiscard]] std::size_t size() const noexcept { return m_size; }
   [[nodiscard]] const char* data() const noexcept { return m_chars.data(); }
   friend bool operator==(const ColumnText& a, std::string_view b) noexcept { return a.View() == b; }
