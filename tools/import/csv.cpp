@@ -8,6 +8,42 @@
 
 namespace sm::importer {
 
+namespace {
+
+// Appends to out the rest of a field whose quoted part opens just before line[i], up to the
+// comma that ends the field, whose place is returned (line.size() when the line ends first):
+// the text in quotes as it is but for two double quotes, which stand for one, the text
+// between quoted parts as it is, and any further quoted part in the same way.
+std::size_t AppendQuoted(std::string_view line, std::size_t i, std::string& out) {
+  const std::size_t n = line.size();
+  bool quoted = true;
+  while (i < n) {
+    if (quoted) {
+      const std::size_t quote = line.find('"', i);
+      if (quote == std::string_view::npos) break;
+      out.append(line.substr(i, quote - i));
+      if (quote + 1 < n && line[quote + 1] == '"') {
+        out.push_back('"');
+        i = quote + 2;
+      } else {
+        quoted = false;
+        i = quote + 1;
+      }
+      continue;
+    }
+    const std::size_t stop = line.find_first_of(",\"", i);
+    if (stop == std::string_view::npos) break;
+    out.append(line.substr(i, stop - i));
+    if (line[stop] == ',') return stop;
+    quoted = true;
+    i = stop + 1;
+  }
+  if (i < n) out.append(line.substr(i));
+  return n;
+}
+
+}  // namespace
+
 void SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
   // The strings of the fields before are reused: a file of a million lines reads without an
   // allocation per field.
@@ -19,36 +55,19 @@ void SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
     return field;
   };
   std::string* current = &next();
-  bool quoted = false;
   std::size_t i = 0;
   while (i < line.size()) {
-    if (quoted) {
-      const std::size_t quote = line.find('"', i);
-      if (quote == std::string_view::npos) {
-        current->append(line.substr(i));
-        break;
-      }
-      current->append(line.substr(i, quote - i));
-      if (quote + 1 < line.size() && line[quote + 1] == '"') {
-        current->push_back('"');
-        i = quote + 2;
-      } else {
-        quoted = false;
-        i = quote + 1;
-      }
-      continue;
-    }
-    const std::size_t stop = line.find_first_of(",\"", i);
+    std::size_t stop = line.find_first_of(",\"", i);
     if (stop == std::string_view::npos) {
       current->append(line.substr(i));
       break;
     }
     current->append(line.substr(i, stop - i));
     if (line[stop] == '"') {
-      quoted = true;
-    } else {
-      current = &next();
+      stop = AppendQuoted(line, stop + 1, *current);
+      if (stop == line.size()) break;
     }
+    current = &next();
     i = stop + 1;
   }
   fields.resize(count);
@@ -74,43 +93,12 @@ void SplitCsvLine(std::string_view line, std::vector<std::string_view>& fields, 
       start = i + 1;
       continue;
     }
-    // A double quote: the field is put together in storage as the copying form above does.
+    // A double quote: the field is put together in storage.
     const std::size_t begin = storage.size();
     storage.append(line.substr(start, i - start));
-    bool quoted = true;
-    ++i;
-    while (i < n) {
-      if (quoted) {
-        const std::size_t quote = line.find('"', i);
-        if (quote == std::string_view::npos) {
-          storage.append(line.substr(i));
-          i = n;
-          break;
-        }
-        storage.append(line.substr(i, quote - i));
-        if (quote + 1 < n && line[quote + 1] == '"') {
-          storage.push_back('"');
-          i = quote + 2;
-        } else {
-          quoted = false;
-          i = quote + 1;
-        }
-        continue;
-      }
-      const std::size_t stop = line.find_first_of(",\"", i);
-      if (stop == std::string_view::npos) {
-        storage.append(line.substr(i));
-        i = n;
-        break;
-      }
-      storage.append(line.substr(i, stop - i));
-      i = stop;
-      if (line[stop] == ',') break;
-      quoted = true;
-      ++i;
-    }
+    i = AppendQuoted(line, i + 1, storage);
     fields.emplace_back(storage.data() + begin, storage.size() - begin);
-    if (i >= n) return;
+    if (i == n) return;
     start = i + 1;  // past the comma that ended the field
   }
 }
