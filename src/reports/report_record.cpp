@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "common/numbers.hpp"
 #include "reports/detail/column_fields.hpp"
@@ -69,10 +70,14 @@ float ReportRecord::Magnitude() const noexcept {
 
 void ParseReportRecord(std::string_view block, ReportRecord& record) {
   assert(block.size() == kReportRecordSize);
-  // A shorter block (never passed by the reader) reads as if padded with blanks.
-  const std::size_t n = std::min(block.size(), kReportRecordSize);
-  std::copy_n(block.begin(), n, record.bytes.begin());
-  std::fill(record.bytes.begin() + static_cast<std::ptrdiff_t>(n), record.bytes.end(), ' ');
+  if (block.size() == kReportRecordSize) {
+    std::memcpy(record.bytes.data(), block.data(), kReportRecordSize);  // a copy of fixed size, made in line
+  } else {
+    // A shorter block (never passed by the reader) reads as if padded with blanks.
+    const std::size_t n = std::min(block.size(), kReportRecordSize);
+    std::copy_n(block.begin(), n, record.bytes.begin());
+    std::fill(record.bytes.begin() + static_cast<std::ptrdiff_t>(n), record.bytes.end(), ' ');
+  }
   const std::string_view b = record.Text();
   TextField(b, 1, 2, record.yearText);
   record.yearNumber = Field(b, 1, 2);
