@@ -101,12 +101,11 @@ struct SymbolBox {
 /// A tornado-class point: the down-pointing triangle, filled.
 void DrawTriangle(Screen& screen, float sx, float sy, int c) {
   const SymbolBox box = BoxOf(sx, sy, 2, 3);
-  const auto [x, y, left, right, top, bottom] = box;
   std::uint64_t key = 0;
   if (FigureKey(1, box, key) &&
-      screen.DrawKeptFigure(key, x, y, c, true, [=](Screen& s, float ax, float ay, int colour) {
-        const auto l = static_cast<float>(left), r = static_cast<float>(right);
-        const auto t = static_cast<float>(top), b = static_cast<float>(bottom);
+      screen.DrawKeptFigure(key, box.x, box.y, c, true, [box](Screen& s, float ax, float ay, int colour) {
+        const auto l = static_cast<float>(box.left), r = static_cast<float>(box.right);
+        const auto t = static_cast<float>(box.top), b = static_cast<float>(box.bottom);
         s.Line(ax + l, ay + t, ax + r, ay + t, colour);
         s.Line(ax + l, ay + t, ax, ay + b, colour);
         s.Line(ax, ay + b, ax + r, ay + t, colour);
@@ -133,12 +132,11 @@ void DrawDot(Screen& screen, float sx, float sy, int c) {
 /// Wind: a plus sign.
 void DrawPlus(Screen& screen, float sx, float sy, int c) {
   const SymbolBox box = BoxOf(sx, sy, 3, 3);
-  const auto [x, y, left, right, top, bottom] = box;
   std::uint64_t key = 0;
   if (FigureKey(7, box, key) &&
-      screen.DrawKeptFigure(key, x, y, c, false, [=](Screen& s, float ax, float ay, int colour) {
-        s.Line(ax + static_cast<float>(left), ay, ax + static_cast<float>(right), ay, colour);
-        s.Line(ax, ay + static_cast<float>(top), ax, ay + static_cast<float>(bottom), colour);
+      screen.DrawKeptFigure(key, box.x, box.y, c, false, [box](Screen& s, float ax, float ay, int colour) {
+        s.Line(ax + static_cast<float>(box.left), ay, ax + static_cast<float>(box.right), ay, colour);
+        s.Line(ax, ay + static_cast<float>(box.top), ax, ay + static_cast<float>(box.bottom), colour);
       })) {
     return;
   }
