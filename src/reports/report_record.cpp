@@ -39,6 +39,13 @@ bool IsUnratedTornado(std::string_view recordText) noexcept {
 
 float TrueInjuries(std::string_view recordText) noexcept { return InjuryCount(Field(recordText, 56, 3), recordText); }
 
+TableSort TableSortOf(float kind, float fScale) noexcept {
+  if (kind == 1) return fScale >= 0 && fScale <= kHighestFScale ? TableSort::RatedTornado : TableSort::UnratedTornado;
+  if (kind == 6) return TableSort::Hail;
+  if (kind == 7) return TableSort::Wind;
+  return TableSort::None;
+}
+
 int TableColumn(float kind, float fScale, float sizeOrSpeed) noexcept {
   if (kind == 1) {
     if (!(fScale >= 0 && fScale <= kHighestFScale)) return -1;
@@ -100,6 +107,7 @@ void ParseReportRecord(std::string_view block, ReportRecord& record) {
   record.fScale = Field(b, 75, 1);
   record.sizeOrSpeed = Field(b, 77, 3);
   record.tableColumn = static_cast<std::int8_t>(TableColumn(record.kind, record.fScale, record.sizeOrSpeed));
+  record.tableSort = TableSortOf(record.kind, record.fScale);
 }
 
 ReportRecord ParseReportRecord(std::string_view block) {

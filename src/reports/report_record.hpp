@@ -22,6 +22,11 @@ constexpr float kHighestFScale = 5;
 /// The largest count that the three-column fatality and injury fields hold.
 constexpr float kLargestCountField = 999;
 
+/// Which rows of the statistics tables a report counts in, beside the totals of all reports:
+/// a tornado segment's rated (F0-F5) or unrated rows (kind 1), hail (6), wind (7), or none
+/// (kinds 4 and 5 and any other).
+enum class TableSort : std::uint8_t { None = 0, RatedTornado = 1, Hail = 2, Wind = 3, UnratedTornado = 4 };
+
 /// A two-column text of a record (year, month, day), kept in place: what the period rules
 /// compare and the progress line shows, without a string of its own for each record.
 class ColumnText {
@@ -74,6 +79,7 @@ struct ReportRecord {
   float fScale = 0;          ///< column 75; 9 (or any value above 5) for an unknown rating
   float sizeOrSpeed = 0;     ///< columns 77-79: hail in hundredths of an inch, wind in knots
   std::int8_t tableColumn = -1;  ///< TableColumn of kind, fScale and sizeOrSpeed
+  TableSort tableSort = TableSort::None;  ///< TableSortOf kind and fScale
 
   /// The 80 bytes of the record.
   [[nodiscard]] std::string_view Text() const noexcept { return {bytes.data(), bytes.size()}; }
@@ -98,6 +104,8 @@ struct ReportRecord {
 /// number, and columns 56-58 in every other case, which is how records without the count
 /// read.
 [[nodiscard]] float TrueInjuries(std::string_view recordText) noexcept;
+
+[[nodiscard]] TableSort TableSortOf(float kind, float fScale) noexcept;
 
 /// The column of the statistics tables (from 0) that a report of that kind, F-scale and size
 /// or speed counts in: F0 to F5 of a rated tornado (kind 1, its F-scale rounded to the nearest

@@ -35,17 +35,15 @@ float Field(std::string_view record, std::size_t first, std::size_t width) {
 
 /// What the table takes of a report.
 struct CountedFields {
-  float kind;
   float fatalities;
   float injuries;  ///< the true count
-  bool unrated;     ///< a tornado-class report without a rating
-  int column;       ///< TableColumn
+  TableSort sort;  ///< TableSortOf
+  int column;      ///< TableColumn
 };
 
 /// Where a report of each sort counts beside entries 1, 5 and 6: its kind's entry, and the
 /// first entry of the count, fatality and injury rows of its table with the step from each
-/// row to the next. Sorts: 0 a kind of no table (4, 5 and any other), 1 a rated tornado,
-/// 2 hail, 3 wind, 4 an unrated tornado segment (in a column of its own).
+/// row to the next; by TableSort.
 struct Rows {
   int kindEntry;
   int counts;
@@ -58,21 +56,20 @@ constexpr Rows kRows[5] = {{0, 0, 0},
                            {2, kUnratedSegments, kUnratedFatalities - kUnratedSegments}};
 
 // Each entry takes at most one addition from a report, in the order of the reports: the sums
-// are those of adding report after report. The sort and column are found without a branch on
+// are those of adding report after report. The rows and column are found without a branch on
 // them: the kinds and sizes of the reports come mixed, and such branches go wrong at every few
 // reports; what a report does not count in goes to a sink.
 [[gnu::always_inline]] inline void Accumulate(StatisticsTable& table, const CountedFields& report) {
   const float fat = report.fatalities;
   const float inj = report.injuries;
-  const float kind = report.kind;
 
   table[1] += 1.0f;
   table[5] += fat;
   table[6] += inj;
 
-  const int tornado = kind == 1.0f, hail = kind == 6.0f, wind = kind == 7.0f;
-  const int sort = tornado * (report.unrated ? 4 : 1) + hail * 2 + wind * 3;
-  const int column = sort == 4 ? 0 : report.column;
+  const auto sort = static_cast<std::size_t>(report.sort);
+  // The unrated segments have a column of their own.
+  const int column = report.sort == TableSort::UnratedTornado ? 0 : report.column;
 
   float sink[3] = {};
   const Rows& rows = kRows[sort];
@@ -89,14 +86,14 @@ constexpr Rows kRows[5] = {{0, 0, 0},
 }  // namespace
 
 void AccumulateStatistics(StatisticsTable& table, std::string_view recordText) {
-  const float kind = Field(recordText, 18, 1);
-  Accumulate(table, {kind, Field(recordText, 52, 3), TrueInjuries(recordText), IsUnratedTornado(recordText),
-                     TableColumn(kind, Field(recordText, 75, 1), Field(recordText, 77, 3))});
+  const float kind = Field(recordText, 18, 1), fScale = Field(recordText, 75, 1);
+  Accumulate(table, {Field(recordText, 52, 3), TrueInjuries(recordText), TableSortOf(kind, fScale),
+                     TableColumn(kind, fScale, Field(recordText, 77, 3))});
 }
 
 void AccumulateStatistics(StatisticsTable& table, const ReportRecord& record) {
   // The record holds the same columns, read the same way.
-  Accumulate(table, {record.kind, record.fatalities, record.injuryCount, record.IsUnrated(), record.tableColumn});
+  Accumulate(table, {record.fatalities, record.injuryCount, record.tableSort, record.tableColumn});
 }
 
 namespace {

@@ -23,7 +23,8 @@ using StatisticsTable = std::array<float, 201>;
 /// entries 70 (segments), 71 (fatalities) and 72 (injuries) instead of the F0-F5 columns.
 void AccumulateStatistics(StatisticsTable& table, std::string_view recordText);
 /// The same for a record already read (ParseReportRecord), without reading its columns again:
-/// its fields as they stand, and the table column (tableColumn) that ParseReportRecord found.
+/// its fields as they stand, and the table sort and column (tableSort, tableColumn) that
+/// ParseReportRecord found.
 void AccumulateStatistics(StatisticsTable& table, const ReportRecord& record);
 
 /// A value rounded to the nearest whole number (halves to even), right-aligned in width

@@ -202,6 +202,7 @@ TEST(AccumulateStatistics, SumsAreThoseOfAddingReportAfterReport) {
     r.fatalities = counts[pick(static_cast<int>(std::size(counts)))];
     r.injuryCount = counts[pick(static_cast<int>(std::size(counts)))];
     r.tableColumn = static_cast<std::int8_t>(TableColumn(r.kind, r.fScale, r.sizeOrSpeed));
+    r.tableSort = TableSortOf(r.kind, r.fScale);
     AccumulateStatistics(table, r);
     PlainlyAccumulated(plain, r);
   }
