@@ -404,8 +404,9 @@ class AheadThreads {
   std::vector<std::thread> m_threads;
 };
 
-/// A year whose file was chosen and opened before its turn, so that a small file can be read
-/// ahead; what the opening found is told in the year's turn, in the order it always is.
+/// A year whose file was chosen and opened before its turn, so that the file (a small one whole,
+/// a large one's head) can be read ahead; what the choice and the opening found is told in the
+/// year's turn, in the order it always is.
 struct PreparedYear {
   ReportFileState state;
   platform::FilePtr file;  // null when the year reads no file, or its file could not be opened
@@ -416,7 +417,8 @@ struct PreparedYear {
   AheadFile* ahead = nullptr;  // the file as it is read ahead, once handed to the threads
 };
 
-/// Everything the reading of one file needs.
+/// Everything the reading of the period needs: the years chosen ahead of their turn, the files
+/// read ahead, and the reading and plotting of each year's file in its turn.
 class YearReader {
  public:
   YearReader(const common::RunSettings& s, const ReportSelection& sel, StatisticsTable& table,
