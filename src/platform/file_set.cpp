@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <system_error>
-#include <thread>
 
 #include "platform/file_lock.hpp"
 #include "platform/places.hpp"
@@ -65,8 +63,7 @@ bool FileSetReplacement::WriteJournal(std::string& error) {
   return true;
 }
 
-bool FileSetReplacement::Sync(std::string& error, std::size_t& failed, Waits waits) {
-  if (waits == Waits::Together) return SyncTogether(error, failed);
+bool FileSetReplacement::Sync(std::string& error, std::size_t& failed) {
   for (std::size_t i = 0; i < m_files.size(); ++i) {
     ReplacementFile& file = *m_files[i];
     if (!file.Finished() && !file.Finish(error)) {
@@ -79,55 +76,6 @@ bool FileSetReplacement::Sync(std::string& error, std::size_t& failed, Waits wai
     failed = m_files.size();
     m_failed = true;
     return false;
-  }
-  return true;
-}
-
-bool FileSetReplacement::SyncTogether(std::string& error, std::size_t& failed) {
-  // The files still to finish, by their index in Sync's order (the journal last).
-  std::vector<std::size_t> indices;
-  std::vector<ReplacementFile*> pending;
-  for (std::size_t i = 0; i <= m_files.size(); ++i) {
-    ReplacementFile* file = i < m_files.size() ? m_files[i].get() : m_journalFile.get();
-    if (file != nullptr && !file->Finished()) {
-      indices.push_back(i);
-      pending.push_back(file);
-    }
-  }
-  const std::size_t count = pending.size();
-  std::vector<std::string> errors(count);
-  std::vector<std::exception_ptr> thrown(count);
-  std::unique_ptr<bool[]> done(new bool[count]());
-  // Nothing leaves a thread but through thrown: every thread is joined before this returns.
-  auto finish = [&](std::size_t k) noexcept {
-    try {
-      done[k] = pending[k]->Finish(errors[k]);
-    } catch (...) {
-      thrown[k] = std::current_exception();
-    }
-  };
-  // Each file but the first on a thread of its own; one that cannot be started (the system is
-  // out of threads or memory) leaves its file, and those after it, to this thread.
-  std::vector<std::thread> threads;
-  threads.reserve(count);
-  std::size_t started = 1;
-  try {
-    for (; started < count; ++started) threads.emplace_back(finish, started);
-  } catch (...) {
-  }
-  if (count > 0) finish(0);
-  for (std::size_t k = started; k < count; ++k) finish(k);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : thrown) {
-    if (failure) std::rethrow_exception(failure);
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    if (!done[k]) {
-      error = errors[k];
-      failed = indices[k];
-      m_failed = true;
-      return false;
-    }
   }
   return true;
 }

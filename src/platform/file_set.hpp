@@ -36,16 +36,12 @@ class FileSetReplacement {
   /// it has not been done). Returns false and sets error on failure.
   bool WriteJournal(std::string& error);
 
-  /// How Sync waits for the disk: for one file after the other, or for all at once, each on
-  /// a thread of its own (the system then writes them out together).
-  enum class Waits { OneByOne, Together };
-
   /// Makes every added file and the written journal durable on disk, in the order added, the
-  /// journal last (or all at once). It touches only the set's own temporaries, so that several
+  /// journal last. It touches only the set's own temporaries, so that several
   /// sets can wait for the disk at once on threads of their own. Returns false on failure,
   /// with error and failed, the index of the file that failed first in that order (the
   /// number of files for the journal).
-  bool Sync(std::string& error, std::size_t& failed, Waits waits = Waits::OneByOne);
+  bool Sync(std::string& error, std::size_t& failed);
 
   /// Puts every added file in place, after making them and the journal durable where that
   /// was left to it. Returns false and sets error when the journal cannot be written or
@@ -56,8 +52,6 @@ class FileSetReplacement {
   [[nodiscard]] const std::filesystem::path& Target(std::size_t index) const { return m_files[index]->Target(); }
 
  private:
-  bool SyncTogether(std::string& error, std::size_t& failed);
-
   std::filesystem::path m_journal;
   std::vector<std::unique_ptr<ReplacementFile>> m_files;
   std::unique_ptr<ReplacementFile> m_journalFile;

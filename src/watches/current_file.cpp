@@ -50,14 +50,13 @@ void CurrentFileSet::Commit() {
       }
     }
     if (again) continue;
-    // The files and the journal are made durable together, the journal put in place only
-    // after. A file that cannot be made durable is said as one that cannot be written at
+    // The files and the journal are made durable, the journal put in place only after. A file that cannot be made durable is said as one that cannot be written at
     // all, before anything of the journal, and the set is begun again without it.
     std::string journalError;
     const bool journalWritten = set.WriteJournal(journalError);
     std::string error;
     std::size_t failed = 0;
-    const bool synced = set.Sync(error, failed, platform::FileSetReplacement::Waits::Together);
+    const bool synced = set.Sync(error, failed);
     if (!synced && failed < m_files.size()) {
       m_diag.Skip(m_files[failed].first, "cannot create: " + error);
       m_files.erase(m_files.begin() + static_cast<std::ptrdiff_t>(failed));

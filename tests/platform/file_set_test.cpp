@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A set of files made durable one after the other or all at once, then put in place together.
+// A set of files made durable one after the other, then put in place together.
 #include "platform/file_set.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@ namespace sm::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Waits = FileSetReplacement::Waits;
 constexpr auto kLater = FileSetReplacement::Durable::Later;
 
 // The names of what a set leaves beside its files: temporaries and journals.
@@ -51,54 +50,48 @@ class FileSizeLimit {
   void (*m_handler)(int);
 };
 
-TEST(FileSetReplacement, FilesMadeDurableEitherWayAreAllPutInPlace) {
-  for (const Waits waits : {Waits::OneByOne, Waits::Together}) {
-    SCOPED_TRACE(waits == Waits::Together ? "together" : "one by one");
-    test::TempDir dir;
-    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) test::WriteFile(dir / name, "old\r\n");
-    FileSetReplacement set(dir / ".A.set");
-    std::string error;
-    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
-      ASSERT_TRUE(set.Add((dir / name).string(), std::string("new ") + name, error, kLater)) << error;
-    }
-    ASSERT_TRUE(set.WriteJournal(error)) << error;
-    std::size_t failed = 99;
-    ASSERT_TRUE(set.Sync(error, failed, waits)) << error;
-    ASSERT_TRUE(set.Commit(error)) << error;
-    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) EXPECT_EQ(test::ReadFile(dir / name), std::string("new ") + name);
-    EXPECT_EQ(Leftovers(dir.Path()), std::vector<std::string>{});
+TEST(FileSetReplacement, FilesMadeDurableAreAllPutInPlace) {
+  test::TempDir dir;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) test::WriteFile(dir / name, "old\r\n");
+  FileSetReplacement set(dir / ".A.set");
+  std::string error;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+    ASSERT_TRUE(set.Add((dir / name).string(), std::string("new ") + name, error, kLater)) << error;
   }
+  ASSERT_TRUE(set.WriteJournal(error)) << error;
+  std::size_t failed = 99;
+  ASSERT_TRUE(set.Sync(error, failed)) << error;
+  ASSERT_TRUE(set.Commit(error)) << error;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) EXPECT_EQ(test::ReadFile(dir / name), std::string("new ") + name);
+  EXPECT_EQ(Leftovers(dir.Path()), std::vector<std::string>{});
 }
 
 TEST(FileSetReplacement, TheFirstFileThatCannotBeMadeDurableIsNamed) {
   // Files 1 and 2 are larger than the file size limit allows; their bytes wait in the
-  // stream's buffer until they are made durable, where writing them fails. Whichever thread
-  // fails first, file 1 is the one named, and neither the set nor a temporary is left.
-  for (const Waits waits : {Waits::OneByOne, Waits::Together}) {
-    SCOPED_TRACE(waits == Waits::Together ? "together" : "one by one");
-    test::TempDir dir;
-    const std::vector<std::string> names = {"A.TXT", "B.TXT", "C.TXT", "D.TXT"};
-    const std::vector<std::size_t> sizes = {10, 1000, 1000, 10};
-    for (const std::string& name : names) test::WriteFile(dir / name, "old\r\n");
+  // stream's buffer until they are made durable, where writing them fails. File 1 is the one
+  // named, and neither the set nor a temporary is left.
+  test::TempDir dir;
+  const std::vector<std::string> names = {"A.TXT", "B.TXT", "C.TXT", "D.TXT"};
+  const std::vector<std::size_t> sizes = {10, 1000, 1000, 10};
+  for (const std::string& name : names) test::WriteFile(dir / name, "old\r\n");
+  {
+    FileSetReplacement set(dir / ".A.set");
+    std::string error;
+    std::size_t failed = 99;
     {
-      FileSetReplacement set(dir / ".A.set");
-      std::string error;
-      std::size_t failed = 99;
-      {
-        const FileSizeLimit limit(100);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-          ASSERT_TRUE(set.Add((dir / names[i]).string(), std::string(sizes[i], 'x'), error, kLater)) << error;
-        }
-        ASSERT_TRUE(set.WriteJournal(error)) << error;
-        EXPECT_FALSE(set.Sync(error, failed, waits));
+      const FileSizeLimit limit(100);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(set.Add((dir / names[i]).string(), std::string(sizes[i], 'x'), error, kLater)) << error;
       }
-      EXPECT_EQ(failed, 1u);
-      EXPECT_EQ(error, "File too large");
-      EXPECT_FALSE(set.Commit(error));
+      ASSERT_TRUE(set.WriteJournal(error)) << error;
+      EXPECT_FALSE(set.Sync(error, failed));
     }
-    for (const std::string& name : names) EXPECT_EQ(test::ReadFile(dir / name), "old\r\n") << name;
-    EXPECT_EQ(Leftovers(dir.Path()), std::vector<std::string>{});
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(error, "File too large");
+    EXPECT_FALSE(set.Commit(error));
   }
+  for (const std::string& name : names) EXPECT_EQ(test::ReadFile(dir / name), "old\r\n") << name;
+  EXPECT_EQ(Leftovers(dir.Path()), std::vector<std::string>{});
 }
 
 }  // namespace
