@@ -3,9 +3,13 @@
 #include "platform/workers.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <utility>
+
+#include "platform/cpu_hints.hpp"
 
 namespace sm::platform {
 
@@ -27,41 +31,84 @@ int AvailableThreads() {
 
 Workers::Workers(int threads) : m_count(std::max(threads, 1)) {}
 
+namespace {
+
+// The claim word: the job's generation (24 bits), its number of parts (20) and the next part
+// to take (20).
+constexpr std::uint64_t kPartBits = 20;
+constexpr std::uint64_t kMostParts = (std::uint64_t{1} << kPartBits) - 1;
+constexpr std::uint64_t Generation(std::uint64_t claim) noexcept { return claim >> (2 * kPartBits); }
+constexpr std::uint64_t Parts(std::uint64_t claim) noexcept { return (claim >> kPartBits) & kMostParts; }
+constexpr std::uint64_t Next(std::uint64_t claim) noexcept { return claim & kMostParts; }
+constexpr std::uint64_t Claim(std::uint64_t generation, std::uint64_t parts) noexcept {
+  return (generation & ((std::uint64_t{1} << (64 - 2 * kPartBits)) - 1)) << (2 * kPartBits) | parts << kPartBits;
+}
+
+// A thread out of work looks for the next job this long before it sleeps, and the caller for
+// the last parts to end: jobs follow each other closely, and waking a sleeping thread costs
+// its waker more than that.
+constexpr std::chrono::microseconds kLookTime{300};
+
+/// Whether done() holds within kLookTime, asked again and again.
+template <typename Done>
+bool LookFor(const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + kLookTime;
+  while (true) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      platform::SpinPause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
+}
+
+}  // namespace
+
 Workers::~Workers() {
   {
     const std::lock_guard lock(m_mutex);
-    m_stopping = true;
+    m_stopping.store(true, std::memory_order_relaxed);
   }
   m_wake.notify_all();
   for (std::thread& thread : m_threads) thread.join();
 }
 
-void Workers::Take(std::unique_lock<std::mutex>& lock, int worker) {
-  // Runs parts, the lock held between them, until none is left.
-  while (m_next < m_parts) {
-    const std::size_t part = m_next++;
-    lock.unlock();
-    std::exception_ptr failure;
+void Workers::Failed(std::exception_ptr failure) {
+  const std::lock_guard lock(m_mutex);
+  if (!m_failure) m_failure = std::move(failure);
+}
+
+void Workers::TakeParts(int worker, std::uint64_t generation) {
+  std::uint64_t claim = m_claim.load(std::memory_order_acquire);
+  while (Generation(claim) == generation && Next(claim) < Parts(claim)) {
+    if (!m_claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
     try {
       // The job stays as it is while parts of it run: the next Start comes after this Wait.
-      m_job(part, worker);
+      m_job(static_cast<std::size_t>(Next(claim)), worker);
     } catch (...) {
-      failure = std::current_exception();
+      Failed(std::current_exception());
     }
-    lock.lock();
-    if (failure && !m_failure) m_failure = failure;
-    if (++m_finished == m_parts) m_done.notify_all();
+    if (m_finished.fetch_add(1, std::memory_order_acq_rel) + 1 == Parts(claim)) {
+      const std::lock_guard lock(m_mutex);
+      if (m_callerWaits) m_done.notify_one();
+    }
+    claim = m_claim.load(std::memory_order_acquire);
   }
 }
 
 void Workers::Serve(int worker) {
-  std::unique_lock lock(m_mutex);
-  unsigned long seen = 0;
+  std::uint64_t seen = 0;
   while (true) {
-    m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
-    if (m_stopping) return;
-    seen = m_generation;
-    Take(lock, worker);
+    auto fresh = [&] { return Generation(m_claim.load(std::memory_order_acquire)) != seen; };
+    if (!LookFor([&] { return fresh() || m_stopping.load(std::memory_order_relaxed); })) {
+      std::unique_lock lock(m_mutex);
+      ++m_sleepers;
+      m_wake.wait(lock, [&] { return fresh() || m_stopping.load(std::memory_order_relaxed); });
+      --m_sleepers;
+    }
+    if (m_stopping.load(std::memory_order_relaxed)) return;
+    seen = Generation(m_claim.load(std::memory_order_acquire));
+    TakeParts(worker, seen);
   }
 }
 
@@ -71,13 +118,13 @@ void Workers::Run(std::size_t parts, std::function<void(std::size_t part, int wo
 }
 
 void Workers::Start(std::size_t parts, std::function<void(std::size_t part, int worker)> job) {
-  std::unique_lock lock(m_mutex);
   m_job = std::move(job);
   m_parts = parts;
-  m_next = 0;
-  m_finished = 0;
+  m_active = true;
+  m_alone = true;
   m_failure = nullptr;
-  if (m_count == 1 || parts <= 1) return;  // Wait runs them on the caller
+  // Wait runs a job of one part, or of more than a claim can count, on the caller.
+  if (m_count == 1 || parts <= 1 || parts > kMostParts) return;
   if (m_threads.empty()) {
     try {
       m_threads.reserve(static_cast<std::size_t>(m_count - 1));
@@ -89,24 +136,48 @@ void Workers::Start(std::size_t parts, std::function<void(std::size_t part, int 
     m_count = static_cast<int>(m_threads.size()) + 1;
     if (m_count == 1) return;
   }
-  ++m_generation;
-  lock.unlock();
-  m_wake.notify_all();
+  m_alone = false;
+  m_finished.store(0, std::memory_order_relaxed);
+  // Generation 0 is the one the threads have seen before any job: the first job is 1.
+  m_generation = Generation(Claim(m_generation + 1, 0)) == 0 ? 1 : m_generation + 1;
+  m_claim.store(Claim(m_generation, parts), std::memory_order_release);
+  bool sleepers = false;
+  {
+    const std::lock_guard lock(m_mutex);
+    sleepers = m_sleepers > 0;
+  }
+  if (sleepers) m_wake.notify_all();
 }
 
 void Workers::Wait() {
-  std::unique_lock lock(m_mutex);
-  Take(lock, 0);
-  m_done.wait(lock, [&] { return m_finished == m_parts; });
+  if (!m_active) return;
+  m_active = false;
+  if (m_alone) {
+    for (std::size_t part = 0; part < m_parts; ++part) {
+      try {
+        m_job(part, 0);
+      } catch (...) {
+        if (!m_failure) m_failure = std::current_exception();
+      }
+    }
+  } else {
+    TakeParts(0, Generation(Claim(m_generation, 0)));
+    auto ended = [&] { return m_finished.load(std::memory_order_acquire) == m_parts; };
+    if (!LookFor(ended)) {
+      std::unique_lock lock(m_mutex);
+      m_callerWaits = true;
+      m_done.wait(lock, ended);
+      m_callerWaits = false;
+    }
+  }
   m_job = nullptr;
   m_parts = 0;
-  m_next = 0;
-  m_finished = 0;
-  if (m_failure) {
-    std::exception_ptr failure = m_failure;
-    m_failure = nullptr;
-    std::rethrow_exception(failure);
+  std::exception_ptr failure;
+  {
+    const std::lock_guard lock(m_mutex);
+    failure = std::exchange(m_failure, nullptr);
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace sm::platform

@@ -2,7 +2,9 @@
 // A few threads that share the parts of one job with the thread that asks for it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -45,19 +47,30 @@ class Workers {
 
  private:
   void Serve(int worker);
-  void Take(std::unique_lock<std::mutex>& lock, int worker);
+  // Runs parts of the job of generation until none is left to take.
+  void TakeParts(int worker, std::uint64_t generation);
+  void Failed(std::exception_ptr failure);
 
   int m_count;
   std::vector<std::thread> m_threads;
-  std::mutex m_mutex;
-  std::condition_variable m_wake, m_done;
+  // The job: written by the caller before it is published in m_claim, left alone until Wait
+  // has seen every part end.
   std::function<void(std::size_t, int)> m_job;
   std::size_t m_parts = 0;
-  std::size_t m_next = 0;      // the next part to take
-  std::size_t m_finished = 0;  // parts ended
-  unsigned long m_generation = 0;
-  bool m_stopping = false;
-  std::exception_ptr m_failure;
+  bool m_active = false;  // a job was started and not yet waited for
+  bool m_alone = false;   // that job runs on the caller alone
+  std::uint64_t m_generation = 0;  // of the last job handed to the threads
+  // The job in hand as the threads see it: its generation, its parts and the next part to take,
+  // in one word, so that a part is taken only of the job it belongs to.
+  alignas(64) std::atomic<std::uint64_t> m_claim{0};
+  alignas(64) std::atomic<std::size_t> m_finished{0};  // parts of the job in hand ended
+  std::atomic<bool> m_stopping{false};
+  // For sleeping: the threads between jobs, the caller until the last part ends.
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_done;
+  int m_sleepers = 0;        // threads asleep between jobs (under m_mutex)
+  bool m_callerWaits = false;  // under m_mutex
+  std::exception_ptr m_failure;  // under m_mutex
 };
 
 }  // namespace sm::platform

@@ -11,6 +11,7 @@
 #include "platform/machine.hpp"
 #include "platform/screen.hpp"
 #include "reports/plotted_values.hpp"
+#include "reports/symbol_painter.hpp"
 #include "scene/scene.hpp"
 
 namespace sm::reports {
@@ -54,12 +55,14 @@ void TellReport(scene::Listener& listener, const ReportRecord& record, const Plo
 }  // namespace
 
 void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
-                StatisticsTable& statistics, platform::Machine& machine) {
+                StatisticsTable& statistics, platform::Machine& machine, SymbolPainter* painter) {
   AccumulateStatistics(statistics, record);
   if (settings.printSelectedRecords == 1) machine.GetPrinter().WriteLine(record.Text());
   const bool counted = settings.countGrid == 1;
   if (counted) {
     map::CountReport(settings.gridDirectory + settings.gridName, values.mapStart.x, values.mapStart.y, machine.diag);
+  } else if (painter != nullptr) {
+    painter->Paint(values);
   } else {
     DrawReportSymbol(machine.screen, values, settings);
   }

@@ -16,10 +16,13 @@ class Screen;
 
 namespace sm::reports {
 
+class SymbolPainter;
+
 /// One selected report: adds it to the statistics, prints its 80 bytes as one line for SAM,
-/// then counts it in the grid of GRID= (at the map-plane start point) or draws it.
+/// then counts it in the grid of GRID= (at the map-plane start point) or draws it: at once,
+/// or through painter when one is given.
 void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
-                StatisticsTable& statistics, platform::Machine& machine);
+                StatisticsTable& statistics, platform::Machine& machine, SymbolPainter* painter = nullptr);
 
 /// Draws one report in its colour: a tornado-class point as a filled down-pointing triangle
 /// (or its F-scale with FSCALE), a track three pixels thick (and its F-scale with FSCALE),

@@ -31,11 +31,13 @@
 #include "platform/file_set.hpp"
 #include "platform/files.hpp"
 #include "platform/machine.hpp"
+#include "platform/cpu_hints.hpp"
 #include "platform/workers.hpp"
 #include "reports/record_check.hpp"
 #include "reports/report_plotting.hpp"
 #include "reports/report_record.hpp"
 #include "reports/report_selection.hpp"
+#include "reports/symbol_painter.hpp"
 
 namespace sm::reports {
 
@@ -119,7 +121,13 @@ class ProgressLine {
     std::memcpy(m_line.data() + kMonthAt + 3, text.data() + 9, 2);
     std::memcpy(m_line.data() + kMonthAt + 6, text.data(), 2);
     m_pending = true;
-    if (m_screen.Observed() || m_screen.ClipMeetsRows(kStatusTop, kStatusTop + kStatusHeight - 1)) Flush();
+    if (!Deferred()) Flush();
+  }
+
+  /// Whether the line is written only when the reading ends: nothing watches the screen, and
+  /// the clip keeps every other drawing off the status row.
+  [[nodiscard]] bool Deferred() const noexcept {
+    return !m_screen.Observed() && !m_screen.ClipMeetsRows(kStatusTop, kStatusTop + kStatusHeight - 1);
   }
 
  private:
@@ -146,12 +154,12 @@ constexpr std::size_t kPrefetchDistance = 4;
 
 void PrefetchForReading(const SelectedRecord* record) noexcept {
   const char* bytes = reinterpret_cast<const char*>(record);
-  for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) __builtin_prefetch(bytes + at, 0);
+  for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) platform::PrefetchToRead(bytes + at);
 }
 
 void PrefetchForWriting(SelectedRecord* record) noexcept {
   char* bytes = reinterpret_cast<char*>(record);
-  for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) __builtin_prefetch(bytes + at, 1);
+  for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) platform::PrefetchToWrite(bytes + at);
 }
 
 /// Parses and selects records first to last - 1 of bytes (whole records) into records; stops
@@ -438,6 +446,9 @@ class YearReader {
   StatisticsTable& statistics;
   platform::Machine& machine;
   ProgressLine progress;
+  // The symbols, painted in order; on a thread of their own when nothing but the painting
+  // touches the screen until the reading ends (see BeginPainting).
+  std::optional<SymbolPainter> painter;
   PositionMemo positions;
   int endYear;  // full year
   // The two-digit year of the last record plotted, and whether it is the end year.
@@ -473,8 +484,16 @@ class YearReader {
         keepReading = false;
       }
     }
-    if (isSelected) PlotReport(r, values, settings, statistics, machine);
+    if (isSelected) PlotReport(r, values, settings, statistics, machine, painter ? &*painter : nullptr);
     return keepReading;
+  }
+
+  /// Lets a thread of its own paint the symbols once there are many, where nothing else touches
+  /// the screen while the reports are read: no window watches it, and the progress line waits
+  /// for the end. With one thread everything stays on this one.
+  void BeginPainting() {
+    const bool onThread = platform::AvailableThreads() > 1 && progress.Deferred() && settings.countGrid != 1;
+    painter.emplace(machine.screen, settings, onThread);
   }
 
   /// Whether a record's year (two digits) is the end year; the answer for the year of the
@@ -876,10 +895,12 @@ void PeriodReading::Read() {
   // Each year's file is chosen and opened in order, and a few small ones (and the heads of
   // large ones) are read ahead of their turn; each year's turn tells what was found and plots
   // its reports, in order.
+  reader.BeginPainting();
   for (std::size_t turn = 0; turn < reader.years.size(); ++turn) {
     reader.LookAhead(wanted);
     reader.TakeTurn(m_state, wanted);
   }
+  reader.painter->Finish();
   reader.progress.Flush();
 }
 

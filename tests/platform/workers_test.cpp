@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace sm::platform {
@@ -76,6 +79,34 @@ TEST(Workers, AFailingPartIsThrownOnceAllHaveEnded) {
     workers.Run(10, [&](std::size_t, int) { ++next; });
     EXPECT_EQ(next, 10);
   }
+}
+
+TEST(Workers, JobsCloseTogetherOrFarApartAreEachRunWhole) {
+  // Threads between jobs first look for the next one and then sleep: jobs back to back, and
+  // jobs after pauses long enough for every thread to have gone to sleep, each run every part
+  // once, and each Wait sees the results of all of them.
+  Workers workers(5);
+  std::vector<int> values(37, 0);
+  for (int job = 0; job < 3000; ++job) {
+    if (job % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t parts = 2 + static_cast<std::size_t>(job % 36);
+    workers.Start(parts, [&, job](std::size_t part, int) { values[part] += job; });
+    workers.Wait();
+    long sum = 0;
+    for (std::size_t part = 0; part < parts; ++part) sum += values[part];
+    ASSERT_EQ(sum, static_cast<long>(parts) * job) << "job " << job;
+    for (std::size_t part = 0; part < parts; ++part) values[part] -= job;
+  }
+  // More parts than the threads' count of a job can hold: all run, on the caller.
+  const std::size_t many = std::size_t{1} << 20;
+  std::vector<unsigned char> runs(many, 0);
+  std::atomic<bool> elsewhere{false};
+  workers.Run(many, [&](std::size_t part, int worker) {
+    ++runs[part];
+    if (worker != 0) elsewhere = true;
+  });
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), static_cast<long>(many));
 }
 
 TEST(Workers, ThreadsComeFromTheEnvironmentOrTheMachine) {

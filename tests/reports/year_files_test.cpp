@@ -361,8 +361,10 @@ struct ReadingTrace {
 
 /// Reads the period from dataDirectory with the given number of threads.
 /// With beginEarly, the reading is begun and a map drawn before it is read, as a run does.
+/// With mapClip, the drawing is kept off the status row, as a run keeps it: the symbols are
+/// then painted on a thread of their own once there are many.
 ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirectory, int threads,
-                             bool beginEarly = false) {
+                             bool beginEarly = false, bool mapClip = false) {
   ::setenv("STORMAP_THREADS", std::to_string(threads).c_str(), 1);
   sm::test::TempDir out;
   std::ostringstream errors;
@@ -374,6 +376,7 @@ ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirec
     ReportFileState state;
     ChooseYearFile(s, common::FullYear(common::ParseNumber(s.beginYearText)), state);
     const map::Projection projection = test::TestProjection();
+    if (mapClip) machine.screen.SetClip(2, 9, 637, 463);
     if (beginEarly) {
       PeriodReading reading(s, state, projection, 0, trace.statistics, machine);
       reading.Begin();
@@ -431,18 +434,23 @@ std::string VariedRecords(std::mt19937& rng, std::string_view yy, int count, int
 }
 
 /// Reads the period from data with 1 thread, then with several (begun in its turn, and begun
-/// early), and expects the same outputs; returns the reading on one thread.
+/// early), and expects the same outputs, over the whole screen and with the drawing kept to
+/// the map; returns the reading on one thread over the whole screen.
 ReadingTrace ExpectTheSameOnThreads(const common::RunSettings& s, const std::string& data) {
   const ReadingTrace alone = ReadWithThreads(s, data, 1);
-  for (const int threads : {1, 2, 3, 4, 7}) {
-    for (const bool early : {false, true}) {
-      if (threads == 1 && !early) continue;
-      SCOPED_TRACE(std::to_string(threads) + (early ? " threads, begun early" : " threads"));
-      const ReadingTrace shared = ReadWithThreads(s, data, threads, early);
-      EXPECT_TRUE(shared.pixels == alone.pixels);
-      EXPECT_TRUE(shared.printed == alone.printed);
-      EXPECT_EQ(shared.errors, alone.errors);
-      EXPECT_EQ(shared.statistics, alone.statistics);
+  for (const bool mapClip : {false, true}) {
+    const ReadingTrace aloneOnMap = mapClip ? ReadWithThreads(s, data, 1, false, true) : alone;
+    for (const int threads : {1, 2, 3, 4, 7}) {
+      for (const bool early : {false, true}) {
+        if (threads == 1 && !early) continue;
+        SCOPED_TRACE(std::to_string(threads) + (early ? " threads, begun early" : " threads") +
+                     (mapClip ? ", kept to the map" : ""));
+        const ReadingTrace shared = ReadWithThreads(s, data, threads, early, mapClip);
+        EXPECT_TRUE(shared.pixels == aloneOnMap.pixels);
+        EXPECT_TRUE(shared.printed == aloneOnMap.printed);
+        EXPECT_EQ(shared.errors, aloneOnMap.errors);
+        EXPECT_EQ(shared.statistics, aloneOnMap.statistics);
+      }
     }
   }
   return alone;

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// Symbols painted on a thread of their own leave the screen as painting each at once does.
+#include "reports/symbol_painter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "common/run_settings.hpp"
+#include "platform/screen.hpp"
+#include "reports/report_fixtures.hpp"
+#include "reports/report_plotting.hpp"
+
+namespace sm::reports {
+namespace {
+
+// Symbols of every kind, ratings and values among them, crowded over a screen that holds
+// their own colours and across the clip's edges, at places with fractions (halves among them).
+std::vector<PlotValues> Symbols(std::size_t count, std::uint64_t seed) {
+  std::uint64_t state = seed;
+  auto pick = [&](int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  auto place = [&](int whole) { return static_cast<float>(whole) + static_cast<float>(pick(4)) / 4; };
+  std::vector<PlotValues> symbols(count);
+  for (PlotValues& v : symbols) {
+    const int kind = pick(4);
+    v.plotKind = kind == 0 || kind == 3 ? 1 : kind == 1 ? 6 : 7;
+    v.colour = pick(5) == 0 ? pick(16) : v.plotKind == 1 ? 12 : v.plotKind == 6 ? 2 : 9;
+    v.magnitude = static_cast<float>(pick(v.plotKind == 1 ? 6 : 300));
+    v.unrated = v.plotKind == 1 && pick(6) == 0;
+    // Most within a small part of the map, so that they overlap; some on and past its edges.
+    v.start = {pick(8) == 0 ? place(pick(660) - 10) : place(200 + pick(60)),
+               pick(8) == 0 ? place(pick(500) - 10) : place(150 + pick(50))};
+    v.end = kind == 3 ? PlotPoint{v.start.x + place(pick(60) - 30), v.start.y + place(pick(60) - 30)} : v.start;
+  }
+  return symbols;
+}
+
+platform::Screen CrowdedScreen() {
+  platform::Screen screen;
+  std::uint64_t state = 5;
+  for (int i = 0; i < 60000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto r = static_cast<int>(state >> 33);
+    screen.SetPixel(r % 640, (r / 640) % 480, (r / 307200) % 16);
+  }
+  screen.SetClip(1, 1, 638, 465);
+  return screen;
+}
+
+TEST(SymbolPainter, PaintsEverySymbolInOrderAsPaintingEachAtOnceDoes) {
+  // Counts below, at and past the symbols painted on the caller, and past several rounds of the
+  // painter's ring (16,384 symbols), ending inside a chunk; with each plotted-value switch.
+  struct Case {
+    std::size_t count;
+    std::size_t onCaller;
+    bool onThread;
+    int values;  // 0 symbols, 1 FSCALE, 2 HAIL and WIND
+  };
+  const Case cases[] = {{0, 3, true, 0},     {2, 3, true, 0},      {3, 3, true, 0},    {4, 3, true, 0},
+                        {515, 3, true, 0},   {40000, 3, true, 0},  {40000, 0, true, 1}, {20000, 100, true, 2},
+                        {5000, 3, false, 0}, {16384 + 3, 3, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " symbols, " << c.onCaller << " on the caller, values " << c.values
+                                    << (c.onThread ? "" : ", no thread"));
+    common::RunSettings settings = test::Period("052090 1200", "052190 1200");
+    settings.plotFScale = c.values == 1 ? 1 : 0;
+    settings.plotHailSize = c.values == 2 ? 1 : 0;
+    settings.plotWindSpeed = c.values == 2 ? 1 : 0;
+    const std::vector<PlotValues> symbols = Symbols(c.count, 17 + c.count);
+    platform::Screen expected = CrowdedScreen();
+    for (const PlotValues& v : symbols) DrawReportSymbol(expected, v, settings);
+
+    platform::Screen painted = CrowdedScreen();
+    SymbolPainter painter(painted, settings, c.onThread, c.onCaller);
+    for (const PlotValues& v : symbols) painter.Paint(v);
+    painter.Finish();
+    EXPECT_EQ(painter.OnThread(), c.onThread && c.count > c.onCaller);
+    EXPECT_TRUE(painted.Pixels() == expected.Pixels());
+  }
+}
+
+TEST(SymbolPainter, GoesOnAfterFinishAndPaintsTheRestAsItEnds) {
+  const common::RunSettings settings = test::Period("052090 1200", "052190 1200");
+  const std::vector<PlotValues> symbols = Symbols(30000, 99);
+  platform::Screen expected = CrowdedScreen();
+  for (const PlotValues& v : symbols) DrawReportSymbol(expected, v, settings);
+
+  // Finished twice on the way, then ended with symbols still waiting, never finished.
+  platform::Screen painted = CrowdedScreen();
+  {
+    SymbolPainter painter(painted, settings, true, 10);
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      painter.Paint(symbols[i]);
+      if (i == 9000 || i == 9001) {
+        painter.Finish();
+        platform::Screen sofar = CrowdedScreen();
+        for (std::size_t k = 0; k <= i; ++k) DrawReportSymbol(sofar, symbols[k], settings);
+        ASSERT_TRUE(painted.Pixels() == sofar.Pixels()) << i;
+      }
+    }
+  }
+  EXPECT_TRUE(painted.Pixels() == expected.Pixels());
+}
+
+}  // namespace
+}  // namespace sm::reports
