@@ -44,15 +44,18 @@ constexpr std::uint64_t Claim(std::uint64_t generation, std::uint64_t parts) noe
   return (generation & ((std::uint64_t{1} << (64 - 2 * kPartBits)) - 1)) << (2 * kPartBits) | parts << kPartBits;
 }
 
-// A thread out of work looks for the next job this long before it sleeps, and the caller for
-// the last parts to end: jobs follow each other closely, and waking a sleeping thread costs
-// its waker more than that.
-constexpr std::chrono::microseconds kLookTime{300};
+// A thread out of work looks for the next job this long before it sleeps, and the caller this
+// long for the last parts to end: jobs follow each other closely, and waking a sleeping thread
+// costs its waker about as much, and the thread woken more. The caller waits longer, as what
+// it waits for is soon there and the time it loses is the run's; the threads waste less of
+// the machine.
+constexpr std::chrono::microseconds kThreadLookTime{100};
+constexpr std::chrono::microseconds kCallerLookTime{300};
 
-/// Whether done() holds within kLookTime, asked again and again.
+/// Whether done() holds within time, asked again and again.
 template <typename Done>
-bool LookFor(const Done& done) {
-  const auto until = std::chrono::steady_clock::now() + kLookTime;
+bool LookFor(std::chrono::microseconds time, const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + time;
   while (true) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;
@@ -100,7 +103,7 @@ void Workers::Serve(int worker) {
   std::uint64_t seen = 0;
   while (true) {
     auto fresh = [&] { return Generation(m_claim.load(std::memory_order_acquire)) != seen; };
-    if (!LookFor([&] { return fresh() || m_stopping.load(std::memory_order_relaxed); })) {
+    if (!LookFor(kThreadLookTime, [&] { return fresh() || m_stopping.load(std::memory_order_relaxed); })) {
       std::unique_lock lock(m_mutex);
       ++m_sleepers;
       m_wake.wait(lock, [&] { return fresh() || m_stopping.load(std::memory_order_relaxed); });
@@ -163,7 +166,7 @@ void Workers::Wait() {
   } else {
     TakeParts(0, Generation(Claim(m_generation, 0)));
     auto ended = [&] { return m_finished.load(std::memory_order_acquire) == m_parts; };
-    if (!LookFor(ended)) {
+    if (!LookFor(kCallerLookTime, ended)) {
       std::unique_lock lock(m_mutex);
       m_callerWaits = true;
       m_done.wait(lock, ended);
