@@ -2,6 +2,8 @@
 // Hints to the processor: memory asked for ahead of its use, and waiting in a loop.
 #pragma once
 
+#include <chrono>
+
 namespace sm::platform {
 
 /// Asks for the cache line at p to be brought in for writing: held by this core alone, so that
@@ -23,6 +25,20 @@ inline void SpinPause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
+}
+
+/// Whether done() holds within time, asked again and again: for a thread that would rather
+/// look a moment than sleep, where what it waits for is usually soon there.
+template <typename Done>
+bool LookFor(std::chrono::microseconds time, const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (true) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      SpinPause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
 }
 
 }  // namespace sm::platform

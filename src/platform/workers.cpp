@@ -52,19 +52,6 @@ constexpr std::uint64_t Claim(std::uint64_t generation, std::uint64_t parts) noe
 constexpr std::chrono::microseconds kThreadLookTime{100};
 constexpr std::chrono::microseconds kCallerLookTime{300};
 
-/// Whether done() holds within time, asked again and again.
-template <typename Done>
-bool LookFor(std::chrono::microseconds time, const Done& done) {
-  const auto until = std::chrono::steady_clock::now() + time;
-  while (true) {
-    for (int i = 0; i < 64; ++i) {
-      if (done()) return true;
-      platform::SpinPause();
-    }
-    if (std::chrono::steady_clock::now() >= until) return done();
-  }
-}
-
 }  // namespace
 
 Workers::~Workers() {

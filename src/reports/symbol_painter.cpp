@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <system_error>
 
 #include "platform/cpu_hints.hpp"
@@ -13,10 +14,9 @@ namespace sm::reports {
 
 namespace {
 
-// A thread that finds nothing to do asks again this many times (some tens of microseconds)
-// before it sleeps: a chunk is painted, or filled, in about that time, and a sleeping thread
-// takes longer than that to wake.
-constexpr int kSpins = 4000;
+// A thread that finds nothing to do looks again for this long before it sleeps: a chunk is
+// painted, or filled, in about that time, and a sleeping thread takes longer than that to wake.
+constexpr std::chrono::microseconds kLookTime{100};
 
 // A painter asleep with everything painted is woken once this many chunks wait for it (or
 // at the end), and a caller asleep for room in the ring once half of it is free: neither is
@@ -39,10 +39,7 @@ constexpr std::uint64_t kAsleep = std::uint64_t{1} << 32;
 /// once value reaches wakeAt, or when told to.
 void WaitUntil(const std::atomic<std::uint32_t>& value, std::uint32_t target, std::uint32_t wakeAt,
                std::atomic<std::uint64_t>& waiting) {
-  for (int i = 0; i < kSpins; ++i) {
-    if (Reached(value.load(std::memory_order_acquire), target)) return;
-    platform::SpinPause();
-  }
+  if (platform::LookFor(kLookTime, [&] { return Reached(value.load(std::memory_order_acquire), target); })) return;
   while (true) {
     waiting.store(kAsleep | wakeAt, std::memory_order_seq_cst);
     const std::uint32_t seen = value.load(std::memory_order_seq_cst);
