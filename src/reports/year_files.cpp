@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -317,6 +318,11 @@ struct AheadFile {
 /// waiting. A file not yet
 /// taken when its turn comes is read by the thread that plots, which never waits for a thread
 /// that has not started it.
+// How long a reading thread ahead looks for the next file before it sleeps, and the plotting
+// thread for a file read ahead whose turn has come.
+constexpr std::chrono::microseconds kAheadLookTime{100};
+constexpr std::chrono::microseconds kTurnLookTime{300};
+
 class AheadThreads {
  public:
   AheadThreads(const ReportSelection& selection, int threads)
@@ -343,6 +349,7 @@ class AheadThreads {
     {
       const std::lock_guard lock(m_mutex);
       m_queue.push_back(&file);
+      m_submitted.fetch_add(1, std::memory_order_release);
       // A thread more only when those there are have more waiting than they have taken.
       if (m_threads.size() < static_cast<std::size_t>(m_most) && m_queue.size() > m_idle) {
         try {
@@ -363,6 +370,8 @@ class AheadThreads {
       file.Read(m_selection, memo, m_cancel);
       file.progress.store(AheadFile::kDone);
     } else {
+      // Its turn usually comes as the file is about to be done: a look first, then a sleep.
+      platform::LookFor(kTurnLookTime, [&] { return file.progress.load(std::memory_order_acquire) == AheadFile::kDone; });
       while ((expected = file.progress.load(std::memory_order_acquire)) != AheadFile::kDone) {
         file.progress.wait(expected);
       }
@@ -376,6 +385,16 @@ class AheadThreads {
     std::unique_lock lock(m_mutex);
     while (true) {
       ++m_idle;
+      // Files are handed over one after the other as the years go: a look for the next one
+      // before a sleep.
+      if (!m_stopping && m_queue.empty()) {
+        const std::size_t seen = m_submitted.load(std::memory_order_relaxed);
+        lock.unlock();
+        platform::LookFor(kAheadLookTime, [&] {
+          return m_submitted.load(std::memory_order_acquire) != seen || m_cancel.load(std::memory_order_relaxed);
+        });
+        lock.lock();
+      }
       m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
       --m_idle;
       if (m_stopping) return;
@@ -406,7 +425,8 @@ class AheadThreads {
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<AheadFile*> m_queue;
-  std::size_t m_idle = 0;
+  std::size_t m_idle = 0;  // threads waiting for a file, or looking for one
+  std::atomic<std::size_t> m_submitted{0};  // files handed over, for the threads looking for one
   bool m_stopping = false;
   std::atomic<bool> m_cancel{false};
   std::vector<std::thread> m_threads;
