@@ -207,32 +207,48 @@ bool ReportSelection::SelectReport(const ReportRecord& record, PositionMemo& mem
 }
 
 PositionMemo::PositionMemo(const map::Projection& projection)
-    : m_projection(projection), m_planeFactor(projection.PlaneFactor()) {}
+    : m_projection(projection),
+      m_planeFactor(projection.PlaneFactor()),
+      m_latitudeKnown(new std::uint64_t[(kLatitudeKeys + 63) / 64]()),
+      m_longitudeKnown(new std::uint64_t[(kLongitudeKeys + 63) / 64]()) {}
 
 template <typename Entry>
 Entry* PositionMemo::Table(std::unique_ptr<Entry[], Free>& table, std::size_t keys) {
-  // Zero bytes are an entry whose known is false, and its other values are set with known.
+  // Every value of an entry is set before it is first read.
   static_assert(std::is_aggregate_v<Entry> && std::is_trivially_destructible_v<Entry>);
   if (!table) {
-    table.reset(static_cast<Entry*>(std::calloc(keys, sizeof(Entry))));
+    table.reset(static_cast<Entry*>(std::malloc(keys * sizeof(Entry))));
     if (!table) throw std::bad_alloc();
   }
   return table.get();
 }
+
+namespace {
+
+/// Whether the bit of key is set in bits; sets it.
+bool KnownBefore(std::uint64_t* bits, std::size_t key) noexcept {
+  std::uint64_t& word = bits[key / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (key % 64);
+  const bool known = (word & bit) != 0;
+  word |= bit;
+  return known;
+}
+
+}  // namespace
 
 const PositionMemo::Latitude& PositionMemo::LatitudeOf(float packed) {
   const bool keyed = packed >= 0 && packed < static_cast<float>(kLatitudeKeys) && std::floor(packed) == packed;
   auto compute = [&](Latitude& entry) {
     entry.degrees = common::DdmmToDegrees(packed);
     entry.poleDistance = m_projection.PoleDistance(entry.degrees, m_planeFactor);
-    entry.known = true;
   };
   if (!keyed) {
     compute(m_unkeyedLatitude);
     return m_unkeyedLatitude;
   }
-  Latitude& entry = Table(m_latitudes, kLatitudeKeys)[static_cast<std::size_t>(packed)];
-  if (!entry.known) compute(entry);
+  const auto key = static_cast<std::size_t>(packed);
+  Latitude& entry = Table(m_latitudes, kLatitudeKeys)[key];
+  if (!KnownBefore(m_latitudeKnown.get(), key)) compute(entry);
   return entry;
 }
 
@@ -241,14 +257,14 @@ const PositionMemo::Longitude& PositionMemo::LongitudeOf(float packed) {
   auto compute = [&](Longitude& entry) {
     entry.degrees = common::DdmmToDegrees(packed);
     entry.turn = m_projection.Turn(entry.degrees);
-    entry.known = true;
   };
   if (!keyed) {
     compute(m_unkeyedLongitude);
     return m_unkeyedLongitude;
   }
-  Longitude& entry = Table(m_longitudes, kLongitudeKeys)[static_cast<std::size_t>(packed)];
-  if (!entry.known) compute(entry);
+  const auto key = static_cast<std::size_t>(packed);
+  Longitude& entry = Table(m_longitudes, kLongitudeKeys)[key];
+  if (!KnownBefore(m_longitudeKnown.get(), key)) compute(entry);
   return entry;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -77,20 +78,21 @@ class PositionMemo {
   struct Latitude {
     float degrees = 0;
     float poleDistance = 0;
-    bool known = false;
   };
   struct Longitude {
     float degrees = 0;
     map::MeridianTurn turn;
-    bool known = false;
   };
   const Latitude& LatitudeOf(float packed);
   const Longitude& LongitudeOf(float packed);
 
   const map::Projection& m_projection;
   float m_planeFactor;
-  // Made on first use as zero bytes, an entry not known: the system gives such memory a page at
-  // a time as it is touched, and a run touches the few pages of its region's degrees.
+  // Made on first use and left as the system gives it: it gives such memory a page at a time
+  // as it is touched, and a run touches the few pages of its region's degrees. An entry is
+  // read only once it is known, so that the first touch of a page is the write of an entry: a
+  // page first read (as zero bytes) and then written costs a second fault, which takes the
+  // page from every core the program runs on.
   struct Free {
     void operator()(void* p) const noexcept { std::free(p); }
   };
@@ -98,6 +100,9 @@ class PositionMemo {
   static Entry* Table(std::unique_ptr<Entry[], Free>& table, std::size_t keys);
   std::unique_ptr<Latitude[], Free> m_latitudes;
   std::unique_ptr<Longitude[], Free> m_longitudes;
+  // Which entries are known, a bit for each key.
+  std::unique_ptr<std::uint64_t[]> m_latitudeKnown;
+  std::unique_ptr<std::uint64_t[]> m_longitudeKnown;
   Latitude m_unkeyedLatitude;           // a value that is no key, computed each time
   Longitude m_unkeyedLongitude;
 };
