@@ -63,8 +63,12 @@ void WakeIf(std::atomic<std::uint32_t>& value, const std::atomic<std::uint64_t>&
 }  // namespace
 
 SymbolPainter::SymbolPainter(platform::Screen& screen, const common::RunSettings& settings, bool onThread,
-                             std::size_t onCaller)
-    : m_screen(screen), m_settings(settings), m_onThread(onThread), m_onCaller(onCaller) {}
+                             std::size_t onCaller, DrawFunction draw)
+    : m_screen(screen),
+      m_settings(settings),
+      m_onThread(onThread),
+      m_onCaller(onCaller),
+      m_draw(draw != nullptr ? draw : &DrawReportSymbol) {}
 
 SymbolPainter::~SymbolPainter() {
   if (!m_thread.joinable()) return;
@@ -76,7 +80,8 @@ SymbolPainter::~SymbolPainter() {
   m_thread.join();
 }
 
-void SymbolPainter::Draw(platform::Screen& screen, const Symbol& symbol, const common::RunSettings& settings) {
+void SymbolPainter::Draw(DrawFunction draw, platform::Screen& screen, const Symbol& symbol,
+                         const common::RunSettings& settings) {
   PlotValues values;
   values.start = symbol.start;
   values.end = symbol.end;
@@ -84,14 +89,14 @@ void SymbolPainter::Draw(platform::Screen& screen, const Symbol& symbol, const c
   values.colour = symbol.colour;
   values.plotKind = symbol.plotKind;
   values.unrated = symbol.unrated;
-  DrawReportSymbol(screen, values, settings);
+  draw(screen, values, settings);
 }
 
 void SymbolPainter::Paint(const PlotValues& values) {
   if (!m_thread.joinable()) {
     if (!m_onThread || m_onCaller > 0 || !StartThread()) {
       if (m_onCaller > 0) --m_onCaller;
-      DrawReportSymbol(m_screen, values, m_settings);
+      m_draw(m_screen, values, m_settings);
       return;
     }
   }
@@ -100,7 +105,16 @@ void SymbolPainter::Paint(const PlotValues& values) {
   // that they have come by the time they are written.
   platform::PrefetchToWrite(&m_ring[(at + kPrefetchAhead) % (kChunks * kChunk)]);
   m_ring[at] = Symbol{values.start, values.end, values.magnitude, values.colour, values.plotKind, values.unrated};
-  if (++m_filling == kChunk) Hand(kChunk);
+  if (++m_filling == kChunk) {
+    Hand(kChunk);
+    // A failure of the painting is thrown here as soon as it is seen, so that the plotting
+    // ends near where it would have ended with the symbols painted at once.
+    ThrowAnyFailure();
+  }
+}
+
+void SymbolPainter::ThrowAnyFailure() const {
+  if (m_failed.load(std::memory_order_acquire)) std::rethrow_exception(m_failure);
 }
 
 bool SymbolPainter::StartThread() {
@@ -123,9 +137,6 @@ bool SymbolPainter::StartThread() {
 }
 
 void SymbolPainter::Hand(std::uint32_t count) {
-  // A failure of the painting is thrown on the caller as soon as it is seen here, so that the
-  // plotting ends near where it would have ended with the symbols painted at once.
-  if (m_failed.load(std::memory_order_acquire)) std::rethrow_exception(m_failure);
   m_counts[m_handed % kChunks] = count;
   m_given.store(++m_handed, std::memory_order_seq_cst);
   WakeIf(m_given, m_painterWaits, false);
@@ -145,12 +156,13 @@ void SymbolPainter::Finish() {
   if (m_filling > 0) Hand(static_cast<std::uint32_t>(m_filling));
   WakeIf(m_given, m_painterWaits, true);
   WaitForPainted(m_handed, m_handed);
-  if (m_failed.load(std::memory_order_acquire)) std::rethrow_exception(m_failure);
+  ThrowAnyFailure();
 }
 
 void SymbolPainter::Serve() {
   platform::Screen& screen = m_screen;
   const common::RunSettings& settings = m_settings;
+  const DrawFunction draw = m_draw;
   const Symbol* const ring = m_ring.get();
   const std::uint32_t* const counts = m_counts.get();
   std::uint32_t done = 0;
@@ -166,7 +178,7 @@ void SymbolPainter::Serve() {
           for (std::uint32_t i = 0; i < count; ++i) {
             // The caller wrote these on its core: those a few lines on are asked for now.
             if (i + kPrefetchAhead < count) platform::PrefetchToRead(&chunk[i + kPrefetchAhead]);
-            Draw(screen, chunk[i], settings);
+            Draw(draw, screen, chunk[i], settings);
           }
         } catch (...) {
           m_failure = std::current_exception();

@@ -31,19 +31,25 @@ class SymbolPainter {
   /// Symbols painted on the caller's thread before a thread of its own takes over.
   static constexpr std::size_t kOnCaller = 4096;
 
+  /// How a symbol is painted: DrawReportSymbol, unless a test gives another.
+  using DrawFunction = void (*)(platform::Screen&, const PlotValues&, const common::RunSettings&);
+
   /// screen and settings (the plotted-value switches) must outlive the painter. onThread:
   /// whether a thread may take over; onCaller: how many symbols are painted before it does.
   SymbolPainter(platform::Screen& screen, const common::RunSettings& settings, bool onThread,
-                std::size_t onCaller = kOnCaller);
+                std::size_t onCaller = kOnCaller, DrawFunction draw = nullptr);
   /// Paints what is still waiting (a failure of it is not told) and ends the thread.
   ~SymbolPainter();
   SymbolPainter(const SymbolPainter&) = delete;
   SymbolPainter& operator=(const SymbolPainter&) = delete;
 
-  /// The symbol of one report, painted now or queued behind those given before it.
+  /// The symbol of one report, painted now or queued behind those given before it. Throws
+  /// what the painting of a symbol given before threw, once the thread has met it (at the
+  /// latest by the time the ring has gone round once more).
   void Paint(const PlotValues& values);
   /// Returns once every symbol given is on the screen; throws what their painting threw (the
-  /// symbols after a failure are not painted). Painting may go on afterwards.
+  /// symbols after a failure are not painted). Painting may go on afterwards (a failure is
+  /// thrown again).
   void Finish();
   /// Whether a thread of its own has taken over the painting.
   [[nodiscard]] bool OnThread() const noexcept { return m_thread.joinable(); }
@@ -62,7 +68,8 @@ class SymbolPainter {
   static constexpr std::uint32_t kChunks = 32;
   static constexpr std::uint32_t kStop = 0xFFFFFFFFU;  // the count of the chunk that ends the thread
 
-  static void Draw(platform::Screen& screen, const Symbol& symbol, const common::RunSettings& settings);
+  static void Draw(DrawFunction draw, platform::Screen& screen, const Symbol& symbol, const common::RunSettings& settings);
+  void ThrowAnyFailure() const;
   bool StartThread();
   void Serve();
   void Hand(std::uint32_t count);
@@ -72,6 +79,7 @@ class SymbolPainter {
   const common::RunSettings& m_settings;
   bool m_onThread;
   std::size_t m_onCaller;
+  DrawFunction m_draw;
   std::unique_ptr<Symbol[]> m_ring;               // kChunks chunks of kChunk symbols
   std::unique_ptr<std::uint32_t[]> m_counts;      // the symbols of each chunk as it was handed over
   // The caller's own: a line of their own, for the thread not to fetch the line of the fields

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "common/run_settings.hpp"
@@ -106,6 +110,69 @@ TEST(SymbolPainter, GoesOnAfterFinishAndPaintsTheRestAsItEnds) {
     }
   }
   EXPECT_TRUE(painted.Pixels() == expected.Pixels());
+}
+
+// Painting that fails at one symbol: the symbols before it are painted as DrawReportSymbol
+// paints them, the failing one not at all.
+std::atomic<int> g_painted{0};
+int g_failAt = -1;
+void FailingDraw(platform::Screen& screen, const PlotValues& v, const common::RunSettings& settings) {
+  if (g_painted.fetch_add(1) == g_failAt) throw std::runtime_error("painting failed");
+  DrawReportSymbol(screen, v, settings);
+}
+
+TEST(SymbolPainter, AFailureOfThePaintingIsThrownOnTheCallerAndNothingAfterItIsPainted) {
+  const common::RunSettings settings = test::Period("052090 1200", "052190 1200");
+  const std::vector<PlotValues> symbols = Symbols(20000, 5);
+  // Failing on the caller (before the thread takes over) and on the thread; the caller goes
+  // on to the end of the symbols, or stops where the failure reaches it; the painter is then
+  // finished, or only destroyed with symbols waiting, at once or once the thread has met the
+  // failure.
+  struct Case {
+    std::size_t onCaller;
+    int failAt;
+    std::size_t count;
+    bool finish;
+    bool pause;
+  };
+  const Case cases[] = {{5000, 1000, 20000, true, false},  {100, 3000, 20000, true, false},
+                        {100, 3000, 20000, false, false}, {100, 3000, 10000, true, true},
+                        {100, 3000, 10000, false, true},  {100, 19990, 20000, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "failing at " << c.failAt << " of " << c.count << ", " << c.onCaller
+                                    << " on the caller" << (c.finish ? "" : ", never finished")
+                                    << (c.pause ? ", after a pause" : ""));
+    g_painted = 0;
+    g_failAt = c.failAt;
+    platform::Screen painted = CrowdedScreen();
+    bool thrown = false;
+    std::size_t given = 0;
+    {
+      SymbolPainter painter(painted, settings, true, c.onCaller, &FailingDraw);
+      try {
+        for (std::size_t i = 0; i < c.count; ++i) {
+          painter.Paint(symbols[i]);
+          ++given;
+        }
+        if (c.pause) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (c.finish) painter.Finish();
+      } catch (const std::runtime_error& e) {
+        thrown = true;
+        EXPECT_STREQ(e.what(), "painting failed");
+      }
+      // Thrown on the caller at once, or within a round of the ring on the thread.
+      if (c.finish) {
+        EXPECT_TRUE(thrown);
+      }
+      if (thrown) {
+        EXPECT_LE(given, static_cast<std::size_t>(c.failAt) + 16384 + 512);
+      }
+    }
+    platform::Screen expected = CrowdedScreen();
+    for (int i = 0; i < c.failAt; ++i) DrawReportSymbol(expected, symbols[static_cast<std::size_t>(i)], settings);
+    EXPECT_TRUE(painted.Pixels() == expected.Pixels());
+  }
+  g_failAt = -1;
 }
 
 }  // namespace
