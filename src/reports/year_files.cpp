@@ -28,11 +28,11 @@
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
 #include "map/carto2/projection.hpp"
+#include "platform/cpu_hints.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/file_set.hpp"
 #include "platform/files.hpp"
 #include "platform/machine.hpp"
-#include "platform/cpu_hints.hpp"
 #include "platform/workers.hpp"
 #include "reports/record_check.hpp"
 #include "reports/report_plotting.hpp"
@@ -314,15 +314,14 @@ struct AheadFile {
   }
 };
 
-/// The threads that read small files (and heads of large ones) ahead, each taking the oldest
-/// waiting. A file not yet
-/// taken when its turn comes is read by the thread that plots, which never waits for a thread
-/// that has not started it.
 // How long a reading thread ahead looks for the next file before it sleeps, and the plotting
 // thread for a file read ahead whose turn has come.
 constexpr std::chrono::microseconds kAheadLookTime{100};
 constexpr std::chrono::microseconds kTurnLookTime{300};
 
+/// The threads that read small files (and heads of large ones) ahead, each taking the oldest
+/// waiting. A file not yet taken when its turn comes is read by the thread that plots, which
+/// never waits for a thread that has not started it.
 class AheadThreads {
  public:
   AheadThreads(const ReportSelection& selection, int threads)
