@@ -9,12 +9,12 @@
 #include <emmintrin.h>
 #endif
 
+#include <array>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
@@ -160,22 +160,31 @@ void Warn(png_structp, png_const_charp) {}
 // What libpng's simplified writer says when it cannot start.
 constexpr const char* kNoMemory = "png_image_write_: out of memory";
 
-// The PNG of the picture into writing.bytes; false with writing.error on failure. Only plain
-// data lives across the jump back from a failure. rowAt(y) gives row y, its bytes left as they
-// are until row y + 2 is asked for.
-template <typename RowAt>
-bool Encode(const RowAt& rowAt, int width, int height, Writing& writing) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, Fail, Warn);
-  if (png == nullptr) {
+/// A started libpng writer: the struct and its information, or nulls with writing.error set.
+struct Started {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+};
+
+Started StartWriting(Writing& writing) {
+  Started started;
+  started.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, Fail, Warn);
+  if (started.png != nullptr) started.info = png_create_info_struct(started.png);
+  if (started.info == nullptr) {
+    png_destroy_write_struct(&started.png, nullptr);
+    started.png = nullptr;
     std::snprintf(writing.error, sizeof writing.error, "%s", kNoMemory);
-    return false;
   }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    std::snprintf(writing.error, sizeof writing.error, "%s", kNoMemory);
-    return false;
-  }
+  return started;
+}
+
+// The PNG of the RGB picture into writing.bytes; false with writing.error on failure. Only plain
+// data lives across the jump back from a failure (here and in EncodeScreen).
+bool EncodeRgb(const unsigned char* rgb, int width, int height, Writing& writing) {
+  Started started = StartWriting(writing);
+  png_structp png = started.png;
+  png_infop info = started.info;
+  if (png == nullptr) return false;
   if (setjmp(writing.failed) != 0) {
     png_destroy_write_struct(&png, &info);
     return false;
@@ -192,7 +201,7 @@ bool Encode(const RowAt& rowAt, int width, int height, Writing& writing) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
   const unsigned char* prev = nullptr;
   for (int y = 0; y < height; ++y) {
-    const unsigned char* row = rowAt(y);
+    const unsigned char* row = rgb + static_cast<std::size_t>(y) * rowBytes;
     // libpng sets up the rows for its filters on the first row: that one it filters itself.
     if (y > 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, ChooseFilter(row, prev, rowBytes));
     png_write_row(png, row);
@@ -203,42 +212,84 @@ bool Encode(const RowAt& rowAt, int width, int height, Writing& writing) {
   return true;
 }
 
-template <typename RowAt>
-bool WritePng(const RowAt& rowAt, int width, int height, std::string_view name, std::string& error,
-              NameLookup lookup) {
-  png_image image{};
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  Writing writing;
-  writing.bytes.reserve(PNG_IMAGE_PNG_SIZE_MAX(image));
-  if (!Encode(rowAt, width, height, writing)) {
-    error = writing.error;
+// The screen as an indexed PNG: its colour numbers are the pixels, two to a byte, and its
+// palette (on the 0-63 scale, made 8-bit as the displayed screen is) the file's. A screen holds
+// long runs of one colour and rows that repeat: unfiltered, run-length deflated, that is a
+// third smaller than the RGB file and more than ten times faster to make (0.5 ms for the
+// tornado record's screen, 1 ms for a screen full of symbols), where filtering or a deeper
+// search gains a few per cent at five times the time or more.
+bool EncodeScreen(const Screen& screen, Writing& writing) {
+  constexpr int kBitDepth = 4;
+  constexpr std::size_t kRowBytes = Screen::kWidth / 2;
+  static_assert(Screen::kWidth % 2 == 0);
+  std::array<png_color, 16> colours{};
+  const Palette& palette = screen.GetPalette();
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = png_color{Screen::EightBit(palette[i].red), Screen::EightBit(palette[i].green),
+                           Screen::EightBit(palette[i].blue)};
+  }
+  std::array<unsigned char, kRowBytes> row{};
+  Started started = StartWriting(writing);
+  png_structp png = started.png;
+  png_infop info = started.info;
+  if (png == nullptr) return false;
+  if (setjmp(writing.failed) != 0) {
+    png_destroy_write_struct(&png, &info);
     return false;
   }
-  return ReplaceFileContents(name, writing.bytes, error, lookup);
+  png_set_write_fn(png, &writing, Append, Flush);
+  png_set_IHDR(png, info, Screen::kWidth, Screen::kHeight, kBitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);
+  png_write_info(png, info);
+  const std::uint8_t* pixels = screen.Pixels().data();
+  for (int y = 0; y < Screen::kHeight; ++y) {
+    const std::uint8_t* line = pixels + static_cast<std::size_t>(y) * Screen::kWidth;
+    for (std::size_t i = 0; i < kRowBytes; ++i) {
+      row[i] = static_cast<unsigned char>((line[2 * i] & 15) << 4 | (line[2 * i + 1] & 15));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 }  // namespace
 
 bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error,
                  NameLookup lookup) {
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
-  return WritePng([&](int y) { return rgb + static_cast<std::size_t>(y) * rowBytes; }, width, height, name, error,
-                  lookup);
+  png_image image{};
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  Writing writing;
+  writing.bytes.reserve(PNG_IMAGE_PNG_SIZE_MAX(image));
+  if (!EncodeRgb(rgb, width, height, writing)) {
+    error = writing.error;
+    return false;
+  }
+  return ReplaceFileContents(name, writing.bytes, error, lookup);
 }
 
 bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error, NameLookup lookup) {
-  // The rows are coloured one at a time into two rows that take turns: the row above stays for
-  // the filters, and the picture is never held whole.
-  constexpr std::size_t kRowBytes = static_cast<std::size_t>(Screen::kWidth) * kBytesPerPixel;
-  std::vector<unsigned char> rows(2 * kRowBytes);
-  auto rowAt = [&](int y) {
-    unsigned char* row = rows.data() + static_cast<std::size_t>(y % 2) * kRowBytes;
-    screen.DisplayedRgbRows(y, 1, row);
-    return static_cast<const unsigned char*>(row);
-  };
-  return WritePng(rowAt, Screen::kWidth, Screen::kHeight, name, error, lookup);
+  // Room for the largest file of one byte a pixel and a colour map: more than the file of half
+  // a byte a pixel can take.
+  png_image image{};
+  image.width = Screen::kWidth;
+  image.height = Screen::kHeight;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 16;
+  Writing writing;
+  writing.bytes.reserve(PNG_IMAGE_PNG_SIZE_MAX(image));
+  if (!EncodeScreen(screen, writing)) {
+    error = writing.error;
+    return false;
+  }
+  return ReplaceFileContents(name, writing.bytes, error, lookup);
 }
 
 }  // namespace sm::platform

@@ -12,7 +12,9 @@ namespace sm::platform {
 class Screen;
 
 /// Writes the displayed screen (palette applied) to a PNG file, replacing it only once
-/// complete (the name looked up as lookup says). Returns false and sets error on failure.
+/// complete (the name looked up as lookup says): an indexed picture of the screen's colour
+/// numbers and its 16 palette entries, which every reader shows as the displayed screen.
+/// Returns false and sets error on failure.
 bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error,
                     NameLookup lookup = NameLookup::IgnoreCase);
 

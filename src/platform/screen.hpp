@@ -123,6 +123,12 @@ class Screen {
   /// Replaces all colour numbers at once (used when an image is loaded).
   void SetPixels(const std::array<std::uint8_t, kWidth * kHeight>& pixels);
 
+  /// A palette value on the 0-63 scale as the screen displays it, on the 8-bit scale (63
+  /// becoming 255).
+  [[nodiscard]] static constexpr std::uint8_t EightBit(std::uint8_t value) noexcept {
+    return static_cast<std::uint8_t>((value * 255 + 31) / 63);
+  }
+
   /// The displayed screen: 8-bit red, green, blue per pixel (palette applied). Defined here,
   /// so that the window and PDF libraries, loaded only when wanted, use it without the rest.
   void DisplayedRgb(std::uint8_t* rgb) const { DisplayedRgbRows(0, kHeight, rgb); }
@@ -130,10 +136,7 @@ class Screen {
   void DisplayedRgbRows(int first, int count, std::uint8_t* rgb) const {
     std::array<std::array<std::uint8_t, 3>, 16> colours{};
     for (std::size_t i = 0; i < 16; ++i) {
-      // 6-bit register values to 8 bits, 63 becoming 255.
-      colours[i] = {static_cast<std::uint8_t>((m_palette[i].red * 255 + 31) / 63),
-                    static_cast<std::uint8_t>((m_palette[i].green * 255 + 31) / 63),
-                    static_cast<std::uint8_t>((m_palette[i].blue * 255 + 31) / 63)};
+      colours[i] = {EightBit(m_palette[i].red), EightBit(m_palette[i].green), EightBit(m_palette[i].blue)};
     }
     const std::uint8_t* pixels = m_pixels.data() + static_cast<std::size_t>(first) * kWidth;
     const std::size_t n = static_cast<std::size_t>(count) * kWidth;

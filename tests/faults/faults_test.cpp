@@ -280,8 +280,8 @@ TEST_F(StormapFaults, DiskFullWhileWritingTheCurrentWatchFileKeepsTheOldOne) {
   // The watch file itself is only read; the current file would be about 10 kB.
   const auto result = Run({std::string(kPeriod) + " WT WS X"}, {.fileSizeLimit = 4096});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_THAT(result.err, HasSubstr("CURWATCH.TXT"));
-  EXPECT_THAT(result.err, HasSubstr("not written"));
+  // (The screen's picture, smaller than the limit, is written.)
+  EXPECT_THAT(result.err, HasSubstr("CURWATCH.TXT: cannot create"));
   EXPECT_EQ(test::ReadFile(m_dir / "CURWATCH.TXT"), "earlier watch\r\n");
   EXPECT_THAT(PartFiles(m_dir.Path()), ::testing::IsEmpty());
 }
