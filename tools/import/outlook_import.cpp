@@ -38,19 +38,37 @@ int TimeZoneOffsetMinutes(const std::string& zone) {
   return 0;  // UTC / GMT / Z
 }
 
-std::vector<std::string> Tokens(const std::string& text) {
+}  // namespace
+
+std::vector<std::string> PointTokens(std::string_view text) {
   std::vector<std::string> out;
   std::size_t at = 0;
   while (true) {
     const std::size_t first = text.find_first_not_of(" \t", at);
     if (first == std::string::npos) break;
     const std::size_t last = text.find_first_of(" \t", first);
-    out.push_back(text.substr(first, last == std::string::npos ? std::string::npos : last - first));
+    out.emplace_back(text.substr(first, last == std::string::npos ? std::string::npos : last - first));
     if (last == std::string::npos) break;
     at = last;
   }
   return out;
 }
+
+PointReading ReadProductPoint(std::string_view token, double& latitude, double& longitude) {
+  if (token.size() != 8 || token.find_first_not_of("0123456789") != std::string_view::npos) return PointReading::NotEightDigits;
+  const auto number = [&](std::size_t at) {
+    return (token[at] - '0') * 1000 + (token[at + 1] - '0') * 100 + (token[at + 2] - '0') * 10 + (token[at + 3] - '0');
+  };
+  const double lat = number(0) / 100.0;
+  double lon = number(4) / 100.0;
+  if (lon < 50) lon += 100;  // 100 degrees and more are written without their hundreds
+  if (lat <= 0 || lat >= 90) return PointReading::NoLatitude;
+  latitude = lat;
+  longitude = lon;
+  return PointReading::Point;
+}
+
+namespace {
 
 using product::DigitsAt;
 using product::NeedSpaces;
@@ -166,8 +184,9 @@ std::optional<CategoryLine> CategoryLineOf(std::string_view line) {
   return std::nullopt;
 }
 
-// The products of a file: a file may hold several, each starting at its WMO heading.
-std::vector<std::pair<std::string, long>> SplitProducts(const std::string& text) {
+}  // namespace
+
+std::vector<std::pair<std::string, long>> SplitOutlookProducts(const std::string& text) {
   std::vector<std::pair<std::string, long>> products;  // text, lines before it in the file
   std::string current;
   long first = 0;
@@ -189,8 +208,7 @@ std::vector<std::pair<std::string, long>> SplitProducts(const std::string& text)
   return products;
 }
 
-// The key of one outlook in a yearly file: month, day, outlook time, day number.
-using OutlookKey = std::tuple<int, int, int, int>;
+namespace {
 
 }  // namespace
 
@@ -201,6 +219,85 @@ std::optional<int> RiskCodeOf(const std::string& category) {
   if (category == "MDT") return 7;
   if (category == "HIGH") return 8;
   return std::nullopt;
+}
+
+std::optional<OutlookHeading> ReadOutlookHeading(const std::vector<std::string>& raw, const std::vector<std::string>& lines,
+                                                 const LineReporter& reporter) {
+  OutlookHeading h;
+  bool haveDay = false;
+  bool haveIssue = false;
+  int validDay = -1;
+  int validHour = 0;
+  int validMinute = 0;
+  h.categoricalLine = lines.size();
+  h.probabilisticLine = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::optional<DayLine> dayLine = haveDay ? std::nullopt : DayLineOf(lines[i]);
+    if (dayLine) {
+      haveDay = true;
+      if (dayLine->range) {
+        reporter(static_cast<long>(i + 1), "a day 4-8 outlook has no categorical areas");
+        return std::nullopt;
+      }
+      h.dayNumber = dayLine->day;
+    }
+    const std::optional<IssueLine> issue = haveIssue ? std::nullopt : IssueLineOf(lines[i]);
+    if (issue) {
+      const int hhmm = issue->hhmm;
+      int hour = hhmm / 100 % 12 + (issue->pm ? 12 : 0);
+      const int minute = hhmm % 100;
+      const int month = MonthOf(issue->month);
+      const int day = issue->day;
+      const int year = issue->year;
+      if (month == 0 || !ValidDate(year, month, day) || minute > 59 || hhmm / 100 > 12) {
+        reporter(static_cast<long>(i + 1), "issue time \"" + raw[i] + "\" is not a date");
+        return std::nullopt;
+      }
+      const DateTime local{year, month, day, hour, minute};
+      h.issuedCst = AddMinutes(local, -TimeZoneOffsetMinutes(issue->zone) + kCstMinusUtcMinutes);
+      haveIssue = true;
+    }
+    const std::optional<std::string> validStart = validDay < 0 ? ValidStartOf(lines[i]) : std::nullopt;
+    if (validStart) {
+      validDay = std::stoi(validStart->substr(0, 2));
+      validHour = std::stoi(validStart->substr(2, 2));
+      validMinute = std::stoi(validStart->substr(4, 2));
+    }
+    if (h.categoricalLine == lines.size() && lines[i].find("CATEGORICAL OUTLOOK POINTS") != std::string::npos) {
+      h.categoricalLine = i;
+    }
+    if (h.probabilisticLine == lines.size() && lines[i].find("PROBABILISTIC OUTLOOK POINTS") != std::string::npos) {
+      h.probabilisticLine = i;
+    }
+    if (!h.synthetic && lines[i].find("SYNTHETIC PRODUCT") != std::string::npos) h.synthetic = true;
+  }
+  if (!haveIssue || validDay < 0) {
+    reporter(0, "no issue date line or no VALID TIME");
+    return std::nullopt;
+  }
+  // The valid start lies on or after the issue date (UTC), within the next days.
+  const DateTime issuedUtc = AddMinutes(h.issuedCst, -kCstMinusUtcMinutes);
+  DateTime valid{issuedUtc.year, issuedUtc.month, validDay, validHour, validMinute};
+  if (validDay < issuedUtc.day - 15) {
+    valid.month += 1;
+    if (valid.month > 12) {
+      valid.month = 1;
+      ++valid.year;
+    }
+  }
+  if (!ValidDate(valid.year, valid.month, valid.day) || validHour > 23 || validMinute > 59) {
+    reporter(0, "VALID TIME is not a time of the month of issue");
+    return std::nullopt;
+  }
+  h.validStartUtc = valid;
+  return h;
+}
+
+std::vector<std::string> UpperCaseLines(const std::vector<std::string>& raw) {
+  std::vector<std::string> lines;
+  lines.reserve(raw.size());
+  for (const std::string& l : raw) lines.push_back(common::UpperCase(l));
+  return lines;
 }
 
 std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const std::string& file, Reporter& outer,
@@ -215,69 +312,16 @@ std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const
     long m_by;
   } reporter(outer, linesBefore);
   const std::vector<std::string> raw = SplitLines(text);
-  std::vector<std::string> lines;
-  for (const std::string& l : raw) lines.push_back(common::UpperCase(l));
+  const std::vector<std::string> lines = UpperCaseLines(raw);
 
+  const std::optional<OutlookHeading> heading =
+      ReadOutlookHeading(raw, lines, [&](long line, const std::string& why) { reporter.Skip(file, line, why); });
+  if (!heading) return std::nullopt;
   OutlookProduct p;
-  bool haveDay = false;
-  bool haveIssue = false;
-  int validDay = -1;
-  int validHour = 0;
-  int validMinute = 0;
-  std::size_t categorical = lines.size();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::optional<DayLine> dayLine = haveDay ? std::nullopt : DayLineOf(lines[i]);
-    if (dayLine) {
-      haveDay = true;
-      if (dayLine->range) {
-        reporter.Skip(file, static_cast<long>(i + 1), "a day 4-8 outlook has no categorical areas");
-        return std::nullopt;
-      }
-      p.dayNumber = dayLine->day;
-    }
-    const std::optional<IssueLine> issue = haveIssue ? std::nullopt : IssueLineOf(lines[i]);
-    if (issue) {
-      const int hhmm = issue->hhmm;
-      int hour = hhmm / 100 % 12 + (issue->pm ? 12 : 0);
-      const int minute = hhmm % 100;
-      const int month = MonthOf(issue->month);
-      const int day = issue->day;
-      const int year = issue->year;
-      if (month == 0 || !ValidDate(year, month, day) || minute > 59 || hhmm / 100 > 12) {
-        reporter.Skip(file, static_cast<long>(i + 1), "issue time \"" + raw[i] + "\" is not a date");
-        return std::nullopt;
-      }
-      const DateTime local{year, month, day, hour, minute};
-      p.issuedCst = AddMinutes(local, -TimeZoneOffsetMinutes(issue->zone) + kCstMinusUtcMinutes);
-      haveIssue = true;
-    }
-    const std::optional<std::string> validStart = validDay < 0 ? ValidStartOf(lines[i]) : std::nullopt;
-    if (validStart) {
-      validDay = std::stoi(validStart->substr(0, 2));
-      validHour = std::stoi(validStart->substr(2, 2));
-      validMinute = std::stoi(validStart->substr(4, 2));
-    }
-    if (categorical == lines.size() && lines[i].find("CATEGORICAL OUTLOOK POINTS") != std::string::npos) categorical = i;
-  }
-  if (!haveIssue || validDay < 0) {
-    reporter.Skip(file, 0, "no issue date line or no VALID TIME");
-    return std::nullopt;
-  }
-  // The valid start lies on or after the issue date (UTC), within the next days.
-  const DateTime issuedUtc = AddMinutes(p.issuedCst, -kCstMinusUtcMinutes);
-  DateTime valid{issuedUtc.year, issuedUtc.month, validDay, validHour, validMinute};
-  if (validDay < issuedUtc.day - 15) {
-    valid.month += 1;
-    if (valid.month > 12) {
-      valid.month = 1;
-      ++valid.year;
-    }
-  }
-  if (!ValidDate(valid.year, valid.month, valid.day) || validHour > 23 || validMinute > 59) {
-    reporter.Skip(file, 0, "VALID TIME is not a time of the month of issue");
-    return std::nullopt;
-  }
-  p.validStartUtc = valid;
+  p.dayNumber = heading->dayNumber;
+  p.issuedCst = heading->issuedCst;
+  p.validStartUtc = heading->validStartUtc;
+  const std::size_t categorical = heading->categoricalLine;
   if (categorical == lines.size()) {
     reporter.Skip(file, 0, "no CATEGORICAL OUTLOOK POINTS");
     return std::nullopt;
@@ -294,9 +338,9 @@ std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const
     const std::optional<CategoryLine> categoryLine = line[0] != ' ' ? CategoryLineOf(line) : std::nullopt;
     if (categoryLine) {
       groups.emplace_back(std::string(common::TrimBlanks(categoryLine->words)), std::vector<std::pair<std::string, long>>{});
-      for (const std::string& t : Tokens(std::string(categoryLine->points))) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
+      for (const std::string& t : PointTokens(categoryLine->points)) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
     } else if (line[0] == ' ' && !groups.empty()) {
-      for (const std::string& t : Tokens(line)) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
+      for (const std::string& t : PointTokens(line)) groups.back().second.emplace_back(t, static_cast<long>(i + 1));
     } else {
       break;  // the section ended without its "&&": the product's text follows
     }
@@ -333,15 +377,14 @@ std::optional<OutlookProduct> ParseOutlookProduct(const std::string& text, const
         areaLine = line;
         continue;
       }
-      if (token.size() != 8 || token.find_first_not_of("0123456789") != std::string::npos) {
+      double lat = 0, lon = 0;
+      const PointReading reading = ReadProductPoint(token, lat, lon);
+      if (reading == PointReading::NotEightDigits) {
         if (!damaged) reporter.Skip(file, line, word + " area: point \"" + token + "\" is not eight digits; area left out");
         damaged = true;
         continue;
       }
-      const double lat = std::stoi(token.substr(0, 4)) / 100.0;
-      double lon = std::stoi(token.substr(4, 4)) / 100.0;
-      if (lon < 50) lon += 100;  // 100 degrees and more are written without their hundreds
-      if (lat <= 0 || lat >= 90) {
+      if (reading == PointReading::NoLatitude) {
         if (!damaged) reporter.Skip(file, line, word + " area: point \"" + token + "\" has no latitude; area left out");
         damaged = true;
         continue;
@@ -385,6 +428,32 @@ std::vector<std::string> OutlookLines(const OutlookProduct& p) {
   return out;
 }
 
+void MergeOutlookYearFile(const std::string& path, std::map<OutlookKey, std::vector<std::string>> outlooks) {
+  std::map<OutlookKey, std::vector<std::string>> all;
+  std::string bytes;
+  if (ReadFileIfPresent(path, bytes, kLargestOutlookFile)) {
+    OutlookKey key{};
+    bool have = false;
+    for (const std::string& line : SplitLines(bytes)) {
+      if (line.empty()) continue;
+      if (line[0] == ' ') {
+        auto num = [&](std::size_t c, std::size_t w) {
+          return common::RoundToWhole(common::ParseNumber(common::Columns(line, c, w)));
+        };
+        key = {num(11, 2), num(14, 2), num(22, 4), num(5, 2)};
+        have = true;
+      }
+      if (have) all[key].push_back(line);
+    }
+  }
+  for (auto& [key, lines] : outlooks) all[key] = std::move(lines);
+  std::string text;
+  for (const auto& [key, lines] : all) {
+    for (const std::string& line : lines) text += line + "\r\n";
+  }
+  WriteWholeFile(path, text);
+}
+
 void MergeOutlooks(const std::string& dataDir, const std::vector<OutlookProduct>& products) {
   // year -> outlook key -> its lines
   std::map<int, std::map<OutlookKey, std::vector<std::string>>> fresh;
@@ -392,32 +461,7 @@ void MergeOutlooks(const std::string& dataDir, const std::vector<OutlookProduct>
     const DateTime start = AddMinutes(p.validStartUtc, kCstMinusUtcMinutes);
     fresh[start.year][{start.month, start.day, start.hour * 100 + start.minute, p.dayNumber}] = OutlookLines(p);
   }
-  for (auto& [year, outlooks] : fresh) {
-    const std::string path = JoinPath(dataDir, YearFileName("ACS", year));
-    std::map<OutlookKey, std::vector<std::string>> all;
-    std::string bytes;
-    if (ReadFileIfPresent(path, bytes, kLargestOutlookFile)) {
-      OutlookKey key{};
-      bool have = false;
-      for (const std::string& line : SplitLines(bytes)) {
-        if (line.empty()) continue;
-        if (line[0] == ' ') {
-          auto num = [&](std::size_t c, std::size_t w) {
-            return common::RoundToWhole(common::ParseNumber(common::Columns(line, c, w)));
-          };
-          key = {num(11, 2), num(14, 2), num(22, 4), num(5, 2)};
-          have = true;
-        }
-        if (have) all[key].push_back(line);
-      }
-    }
-    for (auto& [key, lines] : outlooks) all[key] = std::move(lines);
-    std::string text;
-    for (const auto& [key, lines] : all) {
-      for (const std::string& line : lines) text += line + "\r\n";
-    }
-    WriteWholeFile(path, text);
-  }
+  for (auto& [year, outlooks] : fresh) MergeOutlookYearFile(JoinPath(dataDir, YearFileName("ACS", year)), std::move(outlooks));
 }
 
 OutlookImportSummary ImportOutlooks(const std::string& dataDir, const std::vector<std::string>& inputs, bool allDays,
@@ -426,7 +470,7 @@ OutlookImportSummary ImportOutlooks(const std::string& dataDir, const std::vecto
   std::vector<OutlookProduct> products;
   for (const std::string& input : inputs) {
     const std::string file = BaseName(input);
-    for (const auto& [text, linesBefore] : SplitProducts(ReadWholeFile(input, kLargestProductFile))) {
+    for (const auto& [text, linesBefore] : SplitOutlookProducts(ReadWholeFile(input, kLargestProductFile))) {
       ++summary.products;
       std::optional<OutlookProduct> p = ParseOutlookProduct(text, file, reporter, linesBefore);
       if (!p) {

@@ -4,6 +4,7 @@
 
 #include "import/commands.hpp"
 #include "import/outlook_import.hpp"
+#include "import/probability_import.hpp"
 
 namespace sm::importer {
 
@@ -13,8 +14,15 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& out, std::ostream&
     LockDataDirectory(command.dataDir, err);
     Reporter reporter(command.quiet ? nullptr : &err);
     const OutlookImportSummary s = ImportOutlooks(command.dataDir, command.inputs, command.allDays, reporter);
+    // The probabilistic sections go to files of their own beside the categorical ones.
+    const ProbabilityImportSummary p = ImportProbabilities(command.dataDir, command.inputs, command.allDays, reporter);
     out << Counted(s.products, "product", "products") << ": " << Counted(s.outlooks, "outlook", "outlooks") << " with "
-        << Counted(s.areas, "area", "areas") << ", " << s.skipped << " not used\n";
+        << Counted(s.areas, "area", "areas") << ", " << s.skipped << " not used";
+    if (p.sections > 0) {
+      out << "; probabilities: " << Counted(p.sections, "section", "sections") << " of " << Counted(p.outlooks, "outlook", "outlooks")
+          << " with " << Counted(p.areas, "area", "areas");
+    }
+    out << '\n';
     return 0;
   } catch (const std::exception& e) {
     err << "stormap-import: " << FailureText(e) << '\n';
