@@ -62,7 +62,7 @@ TEST(Install, InstalledProgramsRunFromAnotherDirectoryWithTheInstallationReadOnl
 
   // The programs, their pages and the default installation, where the programs look for it.
   const fs::path share = prefix / "share" / "stormap";
-  const char* kPrograms[] = {"stormap", "mapshow", "stormap-import", "stormap-web"};
+  const char* kPrograms[] = {"stormap", "mapshow", "stormap-import", "stormap-web", "stormap-verify"};
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
     const fs::path exe = prefix / "bin" / program;
@@ -105,6 +105,12 @@ TEST(Install, InstalledProgramsRunFromAnotherDirectoryWithTheInstallationReadOnl
                                                 environment);
   EXPECT_EQ(show.exitCode, 0) << show.err;
   EXPECT_TRUE(fs::exists(dir / "shown.png"));
+  // stormap-verify reads the installed installation in place and writes only what it is asked to.
+  const test::RunResult verify = test::RunProgram((prefix / "bin" / "stormap-verify").string(),
+                                                  {"pph", "--date", "2049-05-20", "--output", (dir / "pph.tif").string()},
+                                                  elsewhere, environment);
+  EXPECT_EQ(verify.exitCode, 0) << verify.err;
+  EXPECT_TRUE(fs::exists(dir / "pph.tif"));
   EXPECT_THAT(Snapshot(elsewhere), IsEmpty());
   EXPECT_EQ(Snapshot(share), before);
   readOnly.reset();

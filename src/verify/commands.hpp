@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// The subcommands of stormap-verify: each reads its options, computes and writes its outputs,
+// and returns the exit status (0 done, 1 a failure, 2 a usage error). What was written and
+// what the run found go to err, one line each.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "verify/run_common.hpp"
+
+namespace sm::verify {
+
+struct PphCommand {
+  CommonOptions common;
+};
+int RunPph(const PphCommand& command, std::ostream& err);
+
+}  // namespace sm::verify

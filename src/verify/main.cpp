@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// stormap-verify: verification and climatology of the installation's reports, watches and
+// outlooks over whole periods, one subcommand per question.
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/options.hpp"
+#include "verify/commands.hpp"
+
+namespace {
+
+void AddCommon(CLI::App* app, sm::verify::CommonOptions& options) {
+  app->add_option("--dir", options.dir, "the installation (as stormap's --dir; default $STORMAP_DIR, ...)")->type_name("DIR");
+  app->add_option("--from", options.from, "first day of the period")->type_name("YYYY-MM-DD");
+  app->add_option("--to", options.to, "last day of the period")->type_name("YYYY-MM-DD");
+  app->add_option("--date", options.date, "one day instead of --from and --to")->type_name("YYYY-MM-DD");
+  app->add_option("--kind", options.kind, "tornado, hail, wind or severe (all three)")->type_name("KIND")->capture_default_str();
+  app->add_flag("--significant", options.significant, "only significant reports: EF2+ tornadoes, 2-inch hail, 65-knot wind");
+  app->add_option("--output", options.outputs, "a file to write; its extension chooses the format (repeatable)")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace sm::verify;
+  CLI::App app{"stormap-verify: verification and climatology of the severe-weather record over whole periods"};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", sm::platform::VersionText("stormap-verify"), "Print the version, then end");
+
+  PphCommand pph;
+  CLI::App* pphCmd = app.add_subcommand("pph", "practically perfect hindcasts of each convective day (12 UTC to 12 UTC)");
+  AddCommon(pphCmd, pph.common);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  if (pphCmd->parsed()) return RunPph(pph, std::cerr);
+  return 2;
+}

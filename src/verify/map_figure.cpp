@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+// Map figures on the plane of the grid: a point of the figure is a point of EPSG:5070.
+#include "verify/map_figure.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sm::verify {
+
+namespace {
+
+// The page: US letter across, in points.
+constexpr double kWidth = 792, kHeight = 612;
+constexpr double kMargin = 20;
+constexpr double kTitleSize = 15, kSubtitleSize = 10, kLegendSize = 8.5, kNoteSize = 7.5;
+// The plane shown: the conterminous states with a little room, in metres.
+constexpr double kWest = -2420000, kEast = 2340000, kSouth = 190000, kNorth = 3250000;
+
+class Placement {
+ public:
+  Placement(double left, double top, double width) : m_left(left), m_top(top), m_scale(width / (kEast - kWest)) {}
+  [[nodiscard]] double Height() const noexcept { return (kNorth - kSouth) * m_scale; }
+  [[nodiscard]] double Width() const noexcept { return (kEast - kWest) * m_scale; }
+  [[nodiscard]] double X(double planeX) const noexcept { return m_left + (planeX - kWest) * m_scale; }
+  [[nodiscard]] double Y(double planeY) const noexcept { return m_top + (kNorth - planeY) * m_scale; }
+  [[nodiscard]] double PlaneX(double x) const noexcept { return kWest + (x - m_left) / m_scale; }
+  [[nodiscard]] double PlaneY(double y) const noexcept { return kNorth - (y - m_top) / m_scale; }
+  [[nodiscard]] double Left() const noexcept { return m_left; }
+  [[nodiscard]] double Top() const noexcept { return m_top; }
+
+ private:
+  double m_left, m_top, m_scale;
+};
+
+int ClassOf(const std::vector<ColourClass>& classes, double value) noexcept {
+  int found = -1;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    if (value >= classes[i].lower) found = static_cast<int>(i);
+  }
+  return found;
+}
+
+// The field at a plane position: bilinear between the four cell centres around it (the edge
+// cells held beyond the outermost centres).
+double FieldAt(const std::vector<double>& values, double x, double y, bool smooth) noexcept {
+  const double u = x / ConusGrid::kCellMetres - ConusGrid::kWestCell - (smooth ? 0.5 : 0.0);
+  const double v = ConusGrid::kNorthCell - y / ConusGrid::kCellMetres - (smooth ? 0.5 : 0.0);
+  const auto value = [&](int column, int row) {
+    column = std::clamp(column, 0, ConusGrid::kColumns - 1);
+    row = std::clamp(row, 0, ConusGrid::kRows - 1);
+    return values[static_cast<std::size_t>(row * ConusGrid::kColumns + column)];
+  };
+  const int c0 = static_cast<int>(std::floor(u)), r0 = static_cast<int>(std::floor(v));
+  if (!smooth) return value(c0, r0);
+  const double fu = u - c0, fv = v - r0;
+  return (value(c0, r0) * (1 - fu) + value(c0 + 1, r0) * fu) * (1 - fv) +
+         (value(c0, r0 + 1) * (1 - fu) + value(c0 + 1, r0 + 1) * fu) * fv;
+}
+
+void DrawField(FigureCanvas& canvas, const Placement& place, const MapFigure& figure) {
+  if (figure.values.size() != static_cast<std::size_t>(ConusGrid::kCells) || figure.classes.empty()) return;
+  const double scale = canvas.RasterScale();
+  const int width = static_cast<int>(std::ceil(place.Width() * scale));
+  const int height = static_cast<int>(std::ceil(place.Height() * scale));
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int py = 0; py < height; ++py) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(py) * stride);
+    const double y = place.PlaneY(place.Top() + (py + 0.5) / scale);
+    for (int px = 0; px < width; ++px) {
+      const double x = place.PlaneX(place.Left() + (px + 0.5) / scale);
+      const int k = ClassOf(figure.classes, FieldAt(figure.values, x, y, figure.smooth));
+      if (k < 0) {
+        row[px] = 0;
+        continue;
+      }
+      const Colour& c = figure.classes[static_cast<std::size_t>(k)].colour;
+      const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+      row[px] = 0xff000000u | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_t* cr = canvas.Cairo();
+  cairo_save(cr);
+  cairo_translate(cr, place.Left(), place.Top());
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
+void PathOf(cairo_t* cr, const Placement& place, const ConusGrid& grid, const std::vector<LatLon>& points, bool close) {
+  bool started = false;
+  for (const LatLon& p : points) {
+    double x = 0, y = 0;
+    if (!grid.ToPlane(p, x, y)) {
+      started = false;
+      continue;
+    }
+    if (started) {
+      cairo_line_to(cr, place.X(x), place.Y(y));
+    } else {
+      cairo_move_to(cr, place.X(x), place.Y(y));
+      started = true;
+    }
+  }
+  if (close && started) cairo_close_path(cr);
+}
+
+void Hatch(FigureCanvas& canvas, const Colour& colour, double left, double top, double width, double height) {
+  cairo_t* cr = canvas.Cairo();
+  canvas.SetColour(colour);
+  cairo_set_line_width(cr, 0.6);
+  for (double d = -height; d < width; d += 4.5) {
+    cairo_move_to(cr, left + d, top + height);
+    cairo_line_to(cr, left + d + height, top);
+  }
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
+void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFigure& figure, const ConusGrid& grid,
+                   const std::vector<std::vector<LatLon>>& borders, const std::string& shownName) {
+  FigureCanvas canvas(path, format, kWidth, kHeight, shownName);
+  cairo_t* cr = canvas.Cairo();
+  canvas.Text(kMargin, kMargin + kTitleSize, figure.title, kTitleSize, Align::Left, true);
+  canvas.Text(kMargin, kMargin + kTitleSize + 6 + kSubtitleSize, figure.subtitle, kSubtitleSize, Align::Left, false,
+              style::kMutedInk);
+  const Placement place(kMargin, kMargin + kTitleSize + kSubtitleSize + 16, kWidth - 2 * kMargin);
+
+  cairo_save(cr);
+  cairo_rectangle(cr, place.Left(), place.Top(), place.Width(), place.Height());
+  cairo_clip(cr);
+  DrawField(canvas, place, figure);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (const MapArea& area : figure.areas) {
+    if (area.filled) {
+      PathOf(cr, place, grid, area.points, true);
+      canvas.SetColour(area.colour, 0.55);
+      cairo_fill(cr);
+    }
+    if (area.hatched) {
+      cairo_save(cr);
+      PathOf(cr, place, grid, area.points, true);
+      cairo_clip(cr);
+      Hatch(canvas, style::kInk, place.Left(), place.Top(), place.Width(), place.Height());
+      cairo_restore(cr);
+    }
+    PathOf(cr, place, grid, area.points, true);
+    canvas.SetColour(area.hatched ? style::kInk : area.colour);
+    cairo_set_line_width(cr, area.hatched ? 1.0 : 1.2);
+    cairo_stroke(cr);
+  }
+  canvas.SetColour(style::kBorder);
+  cairo_set_line_width(cr, 0.5);
+  for (const std::vector<LatLon>& border : borders) {
+    PathOf(cr, place, grid, border, false);
+    cairo_stroke(cr);
+  }
+  canvas.SetColour(style::kInk);
+  for (const LatLon& p : figure.points) {
+    double x = 0, y = 0;
+    if (!grid.ToPlane(p, x, y)) continue;
+    cairo_arc(cr, place.X(x), place.Y(y), 1.1, 0, 2 * 3.14159265358979);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+  canvas.SetColour(style::kFrame);
+  cairo_set_line_width(cr, 0.6);
+  cairo_rectangle(cr, place.Left(), place.Top(), place.Width(), place.Height());
+  cairo_stroke(cr);
+
+  // The legend: the classes in a row under the map, then the areas; the notes at the right.
+  double x = kMargin;
+  const double boxTop = place.Top() + place.Height() + 12;
+  if (!figure.legendCaption.empty()) {
+    canvas.Text(x, boxTop + 8, figure.legendCaption, kLegendSize, Align::Left, true);
+    x += canvas.TextWidth(figure.legendCaption, kLegendSize, true) + 10;
+  }
+  for (const ColourClass& c : figure.classes) {
+    canvas.SetColour(c.colour);
+    cairo_rectangle(cr, x, boxTop, 14, 10);
+    cairo_fill(cr);
+    canvas.Text(x + 18, boxTop + 8, c.label, kLegendSize);
+    x += 18 + canvas.TextWidth(c.label, kLegendSize) + 10;
+  }
+  for (std::size_t i = 0; i < figure.areaLegend.size(); ++i) {
+    const bool hatched = i < figure.areaLegendHatched.size() && figure.areaLegendHatched[i];
+    if (hatched) {
+      cairo_save(cr);
+      cairo_rectangle(cr, x, boxTop, 14, 10);
+      cairo_clip(cr);
+      Hatch(canvas, style::kInk, x, boxTop, 14, 10);
+      cairo_restore(cr);
+      canvas.SetColour(style::kInk);
+    } else {
+      canvas.SetColour(i < figure.areaLegendColours.size() ? figure.areaLegendColours[i] : style::kInk);
+    }
+    cairo_set_line_width(cr, 1.2);
+    cairo_rectangle(cr, x, boxTop, 14, 10);
+    cairo_stroke(cr);
+    canvas.Text(x + 18, boxTop + 8, figure.areaLegend[i], kLegendSize);
+    x += 18 + canvas.TextWidth(figure.areaLegend[i], kLegendSize) + 10;
+  }
+  double noteY = boxTop + 26;
+  for (const std::string& note : figure.notes) {
+    canvas.Text(kWidth - kMargin, noteY, note, kNoteSize, Align::Right, false, style::kMutedInk);
+    noteY += kNoteSize + 3;
+  }
+  canvas.Finish();
+}
+
+}  // namespace sm::verify
