@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/calendar.hpp"
+#include "common/iso_time.hpp"
 
 namespace sm::verify {
 
@@ -31,25 +32,13 @@ int CalendarDayOf(long day) noexcept {
 }
 
 std::optional<long> ParseDate(std::string_view text, std::string& error) {
-  const auto digits = [&](std::size_t at, std::size_t count, int& value) {
-    value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-      if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-      value = value * 10 + (text[i] - '0');
-    }
-    return true;
-  };
-  int year = 0, month = 0, day = 0;
-  if (text.size() != 10 || !digits(0, 4, year) || text[4] != '-' || !digits(5, 2, month) || text[7] != '-' ||
-      !digits(8, 2, day)) {
-    error = "\"" + std::string(text) + "\" is no date YYYY-MM-DD";
+  const std::optional<common::IsoMoment> moment = common::ParseIsoMoment(text, common::TimeZone::Cst, common::DayPart::First, error);
+  if (!moment) return std::nullopt;
+  if (!moment->dateOnly || moment->zoned) {
+    error = "\"" + std::string(text) + "\" is a moment, not a day: give the date alone";
     return std::nullopt;
   }
-  if (!common::ValidDate(year, month, day)) {
-    error = std::string(text) + " is no date of the calendar";
-    return std::nullopt;
-  }
-  return common::DaysFromCivil(year, month, day);
+  return CstDayOf(moment->moment.minutes);
 }
 
 }  // namespace sm::verify

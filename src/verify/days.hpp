@@ -30,7 +30,8 @@ constexpr int kConvectiveDayStartCstMinutes = 6 * 60;
 /// The day of the year, 1-366, of a 366-day calendar in which 29 February is day 60 of every
 /// year and 1 March day 61: the same date has the same number in every year.
 [[nodiscard]] int CalendarDayOf(long day) noexcept;
-/// Reads an ISO 8601 date YYYY-MM-DD as a day number; nullopt with the reason in error.
+/// Reads an ISO 8601 date YYYY-MM-DD as a day number; nullopt with the reason in error (a
+/// date-time or a zone is refused: the subcommands count whole days).
 [[nodiscard]] std::optional<long> ParseDate(std::string_view text, std::string& error);
 
 }  // namespace sm::verify

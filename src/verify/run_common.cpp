@@ -35,7 +35,11 @@ std::string FormatList(const std::vector<Format>& formats) {
 long DateOption(const std::string& text, const std::string& option) {
   std::string error;
   const std::optional<long> day = ParseDate(text, error);
-  if (!day) throw UsageError(option + " " + text + ": " + error + " (write YYYY-MM-DD, as 2011-04-27)");
+  if (!day) {
+    // The reader's own reason may already say how to write it.
+    const bool says = error.find("write ") != std::string::npos;
+    throw UsageError(option + " " + text + ": " + error + (says ? "" : " (write YYYY-MM-DD, as 2011-04-27)"));
+  }
   return *day;
 }
 

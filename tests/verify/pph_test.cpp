@@ -151,7 +151,9 @@ TEST(Pph, UsageErrorsAndMissingYearsNameTheirCause) {
   const Case cases[] = {
       {{"pph", "--dir", d, "--output", "x.tif"}, 2, "the period is missing"},
       {{"pph", "--dir", d, "--date", "1990-02-30", "--output", "x.tif"}, 2, "--date 1990-02-30: 1990-02-30 is no date"},
-      {{"pph", "--dir", d, "--date", "05/20/90", "--output", "x.tif"}, 2, "is no date YYYY-MM-DD"},
+      {{"pph", "--dir", d, "--date", "05/20/90", "--output", "x.tif"}, 2, "\"05/20/90\" is no ISO date"},
+      {{"pph", "--dir", d, "--date", "052090", "--output", "x.tif"}, 2, "\"052090\" is no ISO date: write 1990-05-20"},
+      {{"pph", "--dir", d, "--date", "1990-05-20T12:00", "--output", "x.tif"}, 2, "is a moment, not a day"},
       {{"pph", "--dir", d, "--from", "1990-05-21", "--to", "1990-05-20", "--output", "x.tif"}, 2, "is before --from"},
       {{"pph", "--dir", d, "--date", "1990-05-20", "--kind", "hurricane", "--output", "x.tif"}, 2, "--kind hurricane"},
       {{"pph", "--dir", d, "--date", "1990-05-20", "--output", "x.shp"}, 2, "the name's extension chooses the format"},
