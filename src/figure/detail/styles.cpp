@@ -15,8 +15,6 @@ namespace {
 constexpr double kRegisterMax = 63;  // the palette's 6-bit colour registers
 constexpr double k8Bit = 255;
 
-constexpr Rgb From8Bit(int r, int g, int b) { return {r / k8Bit, g / k8Bit, b / k8Bit}; }
-
 // The grid's colour scale runs from a dark indigo through purple and rose to a light orange:
 // every class stands apart from the black ground and from its neighbours, and the lightness
 // rises with the count.
@@ -50,6 +48,13 @@ Rgb CategoryColour(Category category) noexcept {
       break;
   }
   return From8Bit(128, 128, 128);
+}
+
+Rgb CategoryOutlineColour(Category category) noexcept {
+  // Half way to black keeps the hue and takes the lightness far below every fill.
+  constexpr double kDarkened = 0.5;
+  const Rgb c = CategoryColour(category);
+  return {c.red * kDarkened, c.green * kDarkened, c.blue * kDarkened};
 }
 
 std::string_view CategoryName(Category category) noexcept {

@@ -9,21 +9,20 @@
 #include <vector>
 
 #include "figure/marks.hpp"
+#include "figure/theme.hpp"
 
 namespace sm::figure::detail {
 
-/// A colour with components from 0 to 1.
-struct Rgb {
-  double red = 0;
-  double green = 0;
-  double blue = 0;
-};
+using figure::Rgb;
 
 /// A screen colour number (0-15) as the screen's PNG shows it in the palette.
 [[nodiscard]] Rgb PaletteColour(const platform::Palette& palette, int colour) noexcept;
 
 /// The fill of an outlook category, as the forecasters' own categorical outlook maps colour it.
 [[nodiscard]] Rgb CategoryColour(Category category) noexcept;
+/// The outline of an outlook category's areas on a light ground: its colour darkened, so
+/// that an area stays marked where its pale fill does not (in greyscale print).
+[[nodiscard]] Rgb CategoryOutlineColour(Category category) noexcept;
 /// The opacity of outlook fills: the base map and the marks under them stay visible.
 constexpr double kCategoryFillOpacity = 0.6;
 /// "Slight risk (SLGT)".
