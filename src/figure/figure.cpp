@@ -60,8 +60,9 @@ std::optional<Size> ParseSize(std::string_view text, std::string& error) {
   return Size{*width, *height};
 }
 
-std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const std::optional<std::string>& size,
-                                               const std::optional<std::string>& legend, std::string& error) {
+std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const FigureOptionTexts& texts, std::string& error) {
+  const std::optional<std::string>& size = texts.size;
+  const std::optional<std::string>& legend = texts.legend;
   FigureOptions options;
   const std::optional<Format> format = FormatOfName(file);
   if (!format) {
@@ -90,10 +91,28 @@ std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const std:
       options.legend = true;
     } else if (platform::EqualIgnoringCase(*legend, "off")) {
       options.legend = false;
+    } else if (platform::EqualIgnoringCase(*legend, "outside")) {
+      options.legendOutside = true;
     } else {
-      error = "--figure-legend " + *legend + ": give on or off";
+      error = "--figure-legend " + *legend + ": give on, outside or off";
       return std::nullopt;
     }
+  }
+  if (texts.theme) {
+    const std::optional<Theme> theme = ThemeOfName(*texts.theme);
+    if (!theme) {
+      error = "--figure-theme " + *texts.theme + ": give light or dark";
+      return std::nullopt;
+    }
+    options.theme = *theme;
+  }
+  if (texts.palette) {
+    const std::optional<Palette> palette = PaletteOfName(*texts.palette);
+    if (!palette) {
+      error = "--figure-palette " + *texts.palette + ": give inferno, viridis or greys";
+      return std::nullopt;
+    }
+    options.palette = *palette;
   }
   return options;
 }
@@ -133,6 +152,7 @@ FigureWriter::~FigureWriter() {
 void FigureWriter::Finish(const platform::Screen& screen) {
   (void)screen;
   m_finished = true;
+  if (!Recorded().baseMapNote.empty()) m_diag.Skip(std::string(kBaseLayersFile), Recorded().baseMapNote);
   std::string bytes, error;
   if (!RenderFigure(Recorded(), m_options, bytes, error)) {
     m_diag.Skip(m_path, "figure not written: " + error);

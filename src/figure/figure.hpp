@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "figure/marks.hpp"
+#include "figure/theme.hpp"
 
 namespace sm::platform {
 class Diagnostics;
@@ -37,7 +38,18 @@ struct FigureOptions {
   /// PNG: how many bands of rows are drawn side by side; 0 lets the drawing choose (by the
   /// figure's height and the machine's processors). Every choice gives the same picture.
   int bands = 0;
+  Theme theme = Theme::Light;
+  Palette palette = Palette::Inferno;
+  bool legendOutside = false;  ///< the legend beside the map frame instead of inside it
+  /// What the figure's files say of themselves (PDF metadata, the SVG's title): the run's
+  /// line and the program's version.
+  std::string subject;
+  std::string creator;
 };
+
+/// A PNG figure's resolution in the light theme, where sizes are in points: 300 dots an
+/// inch, as journals ask of pictures; written into the file.
+constexpr double kPngDotsPerInch = 300;
 
 /// The format a file name asks for by its ending (.svg, .pdf, .png in any letter case), or
 /// nullopt for any other name.
@@ -51,11 +63,18 @@ struct FigureOptions {
 /// sets error to a one-line reason otherwise.
 [[nodiscard]] std::optional<Size> ParseSize(std::string_view text, std::string& error);
 
-/// What the three options --figure FILE, --figure-size WxH and --figure-legend on|off ask
-/// for, checked: the format from FILE's ending, the size (or the default), the legend.
-/// Returns nullopt and sets error to a one-line reason naming the option when one is wrong.
-[[nodiscard]] std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const std::optional<std::string>& size,
-                                                             const std::optional<std::string>& legend,
+/// The texts of the options beside --figure FILE, each empty when not given.
+struct FigureOptionTexts {
+  std::optional<std::string> size;     ///< --figure-size WxH
+  std::optional<std::string> legend;   ///< --figure-legend on|outside|off
+  std::optional<std::string> theme;    ///< --figure-theme light|dark
+  std::optional<std::string> palette;  ///< --figure-palette inferno|viridis|greys
+};
+
+/// What --figure FILE and the options beside it ask for, checked: the format from FILE's
+/// ending, the size (or the default), the legend, the theme and the palette. Returns nullopt
+/// and sets error to a one-line reason naming the option when one is wrong.
+[[nodiscard]] std::optional<FigureOptions> MakeFigureOptions(std::string_view file, const FigureOptionTexts& texts,
                                                              std::string& error);
 
 /// Of the other files a run writes (pairs of an option and its path), the option whose file
@@ -86,7 +105,7 @@ using RenderFigureFunction = bool (*)(const Marks* marks, const FigureOptions* o
 class FigureWriter final : public Recorder {
  public:
   FigureWriter(std::string path, FigureOptions options, platform::Diagnostics& diag)
-      : m_path(std::move(path)), m_options(options), m_diag(diag) {}
+      : Recorder(options.theme == Theme::Light), m_path(std::move(path)), m_options(std::move(options)), m_diag(diag) {}
   ~FigureWriter() override;
   FigureWriter(const FigureWriter&) = delete;
   FigureWriter& operator=(const FigureWriter&) = delete;

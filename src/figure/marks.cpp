@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
 #include "map/carto2/projection.hpp"
+#include "platform/files.hpp"
 #include "platform/screen.hpp"
 #include "reports/report_record.hpp"
 
@@ -68,6 +70,31 @@ std::string ValueText(int plotKind, float magnitude, bool unrated, const RunFact
   }
 }
 
+/// The installation's base map of figures, projected; an empty map and a note saying why
+/// when it cannot be had.
+BaseMap LoadBaseMap(const map::Projection& projection, std::string& note) {
+  std::string error;
+  platform::FilePtr file = platform::OpenForReading(kBaseLayersFile, error);
+  if (!file) {
+    note = "the figure is drawn without water and neighbouring countries: " + error;
+    return {};
+  }
+  std::string text;
+  char buffer[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+  if (std::ferror(file.get()) != 0) {
+    note = "the figure is drawn without water and neighbouring countries: cannot be read";
+    return {};
+  }
+  const std::optional<GeoBaseLayers> layers = ParseBaseLayers(text, error);
+  if (!layers) {
+    note = "the figure is drawn without water and neighbouring countries: " + error;
+    return {};
+  }
+  return ProjectBaseLayers(*layers, projection);
+}
+
 }  // namespace
 
 Category CategoryOf(std::string_view categoryText, float riskCode) noexcept {
@@ -120,6 +147,11 @@ void Recorder::Begin(const scene::RunInfo& run) {
   f.clipTop = run.clipTop;
   f.clipRight = run.clipRight;
   f.clipBottom = run.clipBottom;
+  f.refLat = run.projection.state.RefLat;
+  f.refLon = run.projection.state.RefLon;
+  f.kmPerPixel = KmPerPixelAtCentre(run.projection);
+  m_marks.graticule = Graticule(run.projection, GraticuleStep(f.kmPerPixel * run.projection.state.MapWidth));
+  if (m_baseLayers) m_marks.baseMap = LoadBaseMap(run.projection, m_marks.baseMapNote);
 }
 
 void Recorder::Background(const platform::Screen& screen) {
@@ -147,6 +179,16 @@ void Recorder::WatchBox(const scene::WatchMark& watch) {
 
 void Recorder::Report(const scene::ReportMark& report) {
   reports::AccumulateStatistics(m_marks.statistics, report.recordText);
+  // A database record carries its number in columns 42-47; the made-up demonstration DEMO in
+  // columns 19-22; any other is a daily report.
+  RunFacts& f = m_marks.run;
+  if (!common::TrimBlanks(common::Columns(report.recordText, 42, 6)).empty()) {
+    f.fromDatabase = true;
+  } else if (common::Columns(report.recordText, 19, 4) == "DEMO") {
+    f.fromDemonstration = true;
+  } else {
+    f.fromDailyReports = true;
+  }
   if (report.plotKind == 7 && report.magnitude == 0) m_marks.windWithoutSpeed += 1;
   if (report.countedInGrid) return;
   const bool unrated = report.plotKind == 1 && reports::IsUnratedTornado(report.recordText);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "figure/base_layers.hpp"
 #include "platform/screen.hpp"
 #include "reports/statistics.hpp"
 #include "scene/scene.hpp"
@@ -98,6 +99,12 @@ struct RunFacts {
   std::string keywords;            ///< the command line after the scale, blanks trimmed
   float mapUnitKm = 0;             ///< the size of a grid cell
   int clipLeft = 1, clipTop = 1, clipRight = 639, clipBottom = 465;
+  float refLat = 0;      ///< the projection's reference latitude (true scale), degrees north
+  float refLon = 0;      ///< its central meridian, degrees west
+  float kmPerPixel = 0;  ///< kilometres across a screen pixel at the map's centre, east-west
+  /// Where the plotted reports come from (the database numbers, daily reports, the made-up
+  /// demonstration), as the records tell it.
+  bool fromDatabase = false, fromDailyReports = false, fromDemonstration = false;
 };
 
 /// Everything a figure is drawn from, in the order the run drew it.
@@ -119,6 +126,12 @@ struct Marks {
   reports::StatisticsTable statistics{};
   /// Wind reports without a measured speed (drawn as a plus sign even with WIND).
   float windWithoutSpeed = 0;
+  /// The light theme's land, water and neighbouring countries (empty when not asked for or
+  /// when the installation has no FIGMAP.DAT), and why it is missing when it was asked for.
+  BaseMap baseMap;
+  std::string baseMapNote;
+  /// Parallels and meridians.
+  std::vector<GraticuleLine> graticule;
 };
 
 /// The category of an outlook area: its category text (columns 27-30 of the header line;
@@ -131,6 +144,9 @@ struct Marks {
 /// with any other, so runs may record side by side.
 class Recorder : public scene::Listener {
  public:
+  /// baseLayers: also read the installation's FIGMAP.DAT when the run begins and keep it
+  /// projected (the light theme's base map).
+  explicit Recorder(bool baseLayers = false) : m_baseLayers(baseLayers) {}
   [[nodiscard]] const Marks& Recorded() const noexcept { return m_marks; }
 
   void Begin(const scene::RunInfo& run) override;
@@ -145,6 +161,7 @@ class Recorder : public scene::Listener {
 
  private:
   Marks m_marks;
+  bool m_baseLayers = false;
   const map::Projection* m_projection = nullptr;  // from Begin to Finish: places the grid cells
 };
 

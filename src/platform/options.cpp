@@ -78,7 +78,7 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
         ->type_name("SECONDS")
         ->check(CLI::Validator([](std::string& input) { return RangeCheck(input, 0.0, kLongestDwellSeconds); }, ""));
   }
-  std::string figure, figureSize, figureLegend;
+  std::string figure, figureSize, figureLegend, figureTheme, figurePalette;
   if (program == kStormap) {
     app.add_option("--figure", figure,
                    "Also write the map as a figure: FILE.svg or FILE.pdf (vector graphics) or FILE.png, with a legend")
@@ -87,8 +87,18 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
                    "Size of the figure: pixels for PNG (default 2560x1920), points for SVG and PDF (default 792x594, "
                    "11 x 8.25 inches)")
         ->type_name("WxH");
-    app.add_option("--figure-legend", figureLegend, "on (the default) or off: the legend inside the map's frame")
-        ->type_name("on|off");
+    app.add_option("--figure-legend", figureLegend,
+                   "on (the default): the legend inside the map's frame where it covers the fewest marks; outside: "
+                   "beside the map; off: none")
+        ->type_name("on|outside|off");
+    app.add_option("--figure-theme", figureTheme,
+                   "light (the default): pale land, blue water and the neighbouring countries, sizes in points; dark: "
+                   "the screen's look drawn large")
+        ->type_name("light|dark");
+    app.add_option("--figure-palette", figurePalette,
+                   "the ordered colours of ratings, sizes and counts: inferno (the default), viridis, or greys for "
+                   "print without colour")
+        ->type_name("inferno|viridis|greys");
   }
   bool window = false, noWindow = false;
   app.add_flag("--window", window, "Always show the screen in a window");
@@ -97,7 +107,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   // the program's own command line. CLI11 then sees only our part, so that a misspelt
   // option is an error and not the start of the command line.
   static const char* const kWithValue[] = {"--png",    "--keys",   "--printer",     "--dir",          "--sections",
-                                           "--output", "--dwell",  "--figure",      "--figure-size",  "--figure-legend", "--export"};
+                                           "--output", "--dwell",  "--figure",      "--figure-size",  "--figure-legend", "--export",
+                                           "--figure-theme", "--figure-palette"};
   std::vector<std::string> ours{argc > 0 ? argv[0] : program};
   std::vector<std::string> rest;
   int i = 1;
@@ -162,6 +173,8 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
     if (app.count("--figure") > 0) options.figure = absolute(figure);
     if (app.count("--figure-size") > 0) options.figureSize = figureSize;
     if (app.count("--figure-legend") > 0) options.figureLegend = figureLegend;
+    if (app.count("--figure-theme") > 0) options.figureTheme = figureTheme;
+    if (app.count("--figure-palette") > 0) options.figurePalette = figurePalette;
   }
   if (program == kStormap && app.count("--export") > 0) options.exportPath = absolute(exportPath);
   if (app.count("--dir") > 0) options.dir = dir;

@@ -22,7 +22,9 @@ struct PlatformOptions {
   std::optional<std::string> output;    ///< --output DIR: where the run writes
   std::optional<std::string> figure;        ///< stormap --figure FILE
   std::optional<std::string> figureSize;    ///< stormap --figure-size WxH
-  std::optional<std::string> figureLegend;  ///< stormap --figure-legend on|off
+  std::optional<std::string> figureLegend;  ///< stormap --figure-legend on|outside|off
+  std::optional<std::string> figureTheme;    ///< stormap --figure-theme light|dark
+  std::optional<std::string> figurePalette;  ///< stormap --figure-palette inferno|viridis|greys
   std::optional<std::string> exportPath;  ///< --export FILE (stormap): what the run selected, for GIS
   WindowMode window = WindowMode::Automatic;
   bool help = false;

@@ -69,7 +69,9 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   std::optional<figure::FigureOptions> figureOptions;
   if (options.figure) {
     std::string error;
-    figureOptions = figure::MakeFigureOptions(*options.figure, options.figureSize, options.figureLegend, error);
+    figureOptions = figure::MakeFigureOptions(*options.figure, {options.figureSize, options.figureLegend, options.figureTheme,
+                                                                options.figurePalette},
+                                              error);
     if (!figureOptions) {
       std::cerr << "stormap: " << error << " (try --help)\n";
       return kExitUsage;
@@ -84,8 +86,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
       std::cerr << "stormap: --figure " << *options.figure << ": the same file as " << clash << " (try --help)\n";
       return kExitUsage;
     }
-  } else if (options.figureSize || options.figureLegend) {
-    std::cerr << "stormap: --figure-size and --figure-legend need --figure FILE (try --help)\n";
+  } else if (options.figureSize || options.figureLegend || options.figureTheme || options.figurePalette) {
+    std::cerr << "stormap: --figure-size, --figure-legend, --figure-theme and --figure-palette need --figure FILE (try --help)\n";
     return kExitUsage;
   }
   if (options.exportPath) {

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The files a run opens in its working directory besides its own: the station file, the
-// projection parameters and the outline files.
-constexpr const char* kRunFiles[] = {"STANDARD.STN", "PCCARTO.DAT", "PCMAP.DAT", "STANDARD.MAP", "CNTYMAP.DAT"};
+// projection parameters, the outline files and the base map of figures.
+constexpr const char* kRunFiles[] = {"STANDARD.STN", "PCCARTO.DAT", "PCMAP.DAT", "STANDARD.MAP", "CNTYMAP.DAT", "FIGMAP.DAT"};
 constexpr const char* kRunConfiguration = "data/\r\ngrids/\r\nimages/\r\n";
 
 // mkdtemp in parent: the new directory, or empty with error set.

@@ -38,7 +38,7 @@ TEST(MakeFigureOptions, FormatSizeAndLegendFromTheOptions) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);
     std::string error;
-    const auto options = MakeFigureOptions(c.file, c.size, c.legend, error);
+    const auto options = MakeFigureOptions(c.file, {c.size, c.legend, {}, {}}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->format, c.format);
     EXPECT_EQ(options->size, c.expected);
@@ -64,12 +64,12 @@ TEST(MakeFigureOptions, WrongOptionsAreNamedWithTheReason) {
       {"map.svg", "640x32768", {}, "each side must be from 1 to 32767"},
       {"map.png", "99999999999x3", {}, "WIDTHxHEIGHT"},
       {"map.png", "20000x20000", {}, "a PNG figure may have at most 134217728 pixels"},
-      {"map.png", {}, "yes", "--figure-legend yes: give on or off"},
+      {"map.png", {}, "yes", "--figure-legend yes: give on, outside or off"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.size.value_or("") + " " + c.legend.value_or(""));
     std::string error;
-    EXPECT_FALSE(MakeFigureOptions(c.file, c.size, c.legend, error));
+    EXPECT_FALSE(MakeFigureOptions(c.file, {c.size, c.legend, {}, {}}, error));
     EXPECT_THAT(error, HasSubstr(c.message));
   }
 }

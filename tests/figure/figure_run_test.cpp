@@ -298,8 +298,11 @@ class FigureRun : public ::testing::Test {
     test::WriteFile(m_dir / "data" / "SVR1990", records);
   }
 
+  /// A run with its figure in the dark theme: the screen drawn large, which these tests
+  /// compare with the screen's geometry and colours.
   test::RunResult Run(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"--no-window", "--keys", "x", "--printer", "print.txt"};
+    if (std::find(args.begin(), args.end(), "--figure") != args.end()) all.insert(all.end(), {"--figure-theme", "dark"});
     all.insert(all.end(), args.begin(), args.end());
     return test::RunProgram(SM_STORMAP_EXE, all, m_dir.Path());
   }
@@ -698,15 +701,21 @@ TEST_F(FigureRun, APngDrawnInBandsOfRowsIsTheSamePicture) {
     Recorder recorder;
     const test::RunResult heard = test::RunStormapHeard(m_dir.Path(), {std::string(kPeriod) + keywords}, &recorder);
     ASSERT_EQ(heard.exitCode, 0) << heard.err;
-    FigureOptions options{Format::Png, {1200, 900}, true, 1};
-    std::string whole, banded, error;
-    ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, whole, error)) << error;
-    // Bands meeting in the legend, the title line, the marks and the grid's cells.
-    for (int bands : {2, 3, 7, 900}) {
-      SCOPED_TRACE(bands);
-      options.bands = bands;
-      ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, banded, error)) << error;
-      EXPECT_TRUE(banded == whole) << "the picture drawn in bands differs";
+    for (Theme theme : {Theme::Light, Theme::Dark}) {
+      FigureOptions options;
+      options.format = Format::Png;
+      options.size = {1200, 900};
+      options.bands = 1;
+      options.theme = theme;
+      std::string whole, banded, error;
+      ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, whole, error)) << error;
+      // Bands meeting in the legend, the title line, the marks and the grid's cells.
+      for (int bands : {2, 3, 7, 900}) {
+        SCOPED_TRACE(bands);
+        options.bands = bands;
+        ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, banded, error)) << error;
+        EXPECT_TRUE(banded == whole) << "the picture drawn in bands differs";
+      }
     }
   }
 }
@@ -787,8 +796,8 @@ TEST_F(FigureRun, BadFigureOptionsAreUsageErrorsAndAnUnwritableFigureIsReported)
   const Case kCases[] = {
       {{"--figure", "map.gif"}, "stormap: --figure"},
       {{"--figure", "map.png", "--figure-size", "big"}, "stormap: --figure-size big: give the size as WIDTHxHEIGHT"},
-      {{"--figure", "map.png", "--figure-legend", "maybe"}, "stormap: --figure-legend maybe: give on or off"},
-      {{"--figure-size", "800x600"}, "stormap: --figure-size and --figure-legend need --figure FILE"},
+      {{"--figure", "map.png", "--figure-legend", "maybe"}, "stormap: --figure-legend maybe: give on, outside or off"},
+      {{"--figure-size", "800x600"}, "stormap: --figure-size, --figure-legend, --figure-theme and --figure-palette need --figure FILE"},
       {{"--png", "same.png", "--figure", "./same.png"}, "same.png: the same file as --png"},
   };
   for (const Case& c : kCases) {

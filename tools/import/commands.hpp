@@ -53,6 +53,7 @@ struct OutlinesCommand {
   std::string states;               ///< states TopoJSON or GeoJSON
   std::string counties;             ///< counties TopoJSON or GeoJSON (optional)
   std::string roads;                ///< road lines GeoJSON (optional)
+  std::string land;                 ///< TopoJSON of countries and lakes for FIGMAP.DAT (optional)
   double simplifyDegrees = 0.02;    ///< tolerance of the simplified PCMAP.DAT
   bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };

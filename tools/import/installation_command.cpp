@@ -53,6 +53,14 @@ int RunOutlines(const OutlinesCommand& command, std::ostream& out, std::ostream&
       for (OutlineLine& line : borders) line.stateBorder = true;
       WriteSections(sectionsDir, SectionFiles(borders, kSegmentStateBorder, kSegmentStateBorder), "_PB.GRF", out);
     }
+    if (!command.land.empty()) {
+      const Outlines countries = ReadOutlines(command.land, "countries", "");
+      const Outlines lakes = ReadOutlines(command.land, "lakes", "");
+      if (countries.rings.empty()) throw ImportError(command.land + ": holds no country outline");
+      WriteWholeFile(JoinPath(command.outputDir, kFigureMapFile), FigureMapText(countries, lakes));
+      out << kFigureMapFile << ": " << Counted(static_cast<long>(countries.rings.size()), "country outline", "country outlines")
+          << ", " << Counted(static_cast<long>(lakes.rings.size()), "lake", "lakes") << "\n";
+    }
     if (!command.roads.empty()) {
       const Outlines roads = ReadOutlines(command.roads, "roads", "");
       WriteSections(sectionsDir, SectionFiles(roads.borders, kSegmentRoad, kSegmentRoad), "_RD.GRF", out);

@@ -630,7 +630,7 @@ Outlines ReadOutlines(const std::string& path, const std::string& objectName, co
         for (const json& g : listed) held.push_back(ReduceGeometry(g, path));
         return held;
       };
-      std::vector<std::set<std::string>> arcNames(topology.ArcCount());
+      std::vector<std::set<std::string>> arcNames(topology.ArcCount()), arcIds(topology.ArcCount());
       std::vector<bool> used(topology.ArcCount(), false);
       std::vector<bool> state(topology.ArcCount(), false);
       const json& areas = doc["objects"][object];
@@ -647,6 +647,7 @@ Outlines ReadOutlines(const std::string& path, const std::string& objectName, co
             const std::size_t i = topology.IndexOf(ref);
             used[i] = true;
             if (!g.name.empty()) arcNames[i].insert(g.name);
+            if (!g.id.empty()) arcIds[i].insert(g.id);
           }
           OutlineLine line;
           line.points = topology.RingPoints(ring);
@@ -669,6 +670,7 @@ Outlines ReadOutlines(const std::string& path, const std::string& objectName, co
         OutlineLine line;
         line.points = topology.Arc(i);
         line.names.assign(arcNames[i].begin(), arcNames[i].end());
+        line.areaIds.assign(arcIds[i].begin(), arcIds[i].end());
         line.stateBorder = state[i];
         out.borders.push_back(std::move(line));
       }
@@ -774,6 +776,26 @@ std::string StandardMapText(const std::vector<OutlineLine>& lines) {
       lastLon = lon;
     }
   }
+  return text;
+}
+
+std::string FigureMapText(const Outlines& countries, const Outlines& lakes) {
+  std::string text = "FIGMAP 1\r\n";
+  auto record = [&text](const char* kind, const std::string& id, const std::vector<OutlinePoint>& points) {
+    // Densified as the other outline files are: an edge along a parallel stays on it.
+    const std::vector<OutlinePoint> dense = Densify(points, kDensifyStepDegrees);
+    if (dense.size() < 2) return;
+    std::string shownId = id.empty() ? "-" : id;
+    for (char& c : shownId) {
+      if (c <= ' ' || c > '~') c = '?';
+    }
+    text += std::string(kind) + " " + shownId + " " + std::to_string(dense.size()) + "\r\n";
+    for (const OutlinePoint& p : dense) text += Fixed(p.lat, 4) + "," + Fixed(p.lonWest, 4) + "\r\n";
+  };
+  for (const OutlineLine& ring : countries.rings) record("COUNTRY", ring.id, ring.points);
+  for (const OutlineLine& ring : lakes.rings) record("LAKE", "", ring.points);
+  // An arc of two countries is a border between them; an arc of one lies on its coast.
+  for (const OutlineLine& arc : countries.borders) record(arc.areaIds.size() >= 2 ? "BORDER" : "SHORE", "", arc.points);
   return text;
 }
 

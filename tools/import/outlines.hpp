@@ -22,6 +22,7 @@ struct OutlineLine {
   std::vector<OutlinePoint> points;
   std::vector<std::string> names;  ///< upper-case ASCII names (state or county)
   std::string id;                  ///< the area's identifier (FIPS) for rings, else empty
+  std::vector<std::string> areaIds;  ///< borders of a topology: the identifiers of the areas it bounds
   bool stateBorder = false;        ///< also part of a state outline (counties: type 9)
 };
 
@@ -69,6 +70,17 @@ constexpr double kDensifyStepDegrees = 0.1;
 /// CNTYMAP.DAT text: per ring one line, columns 1-5 identifier, 7-57 name, from 58 the
 /// points as DDMM + DDDMM groups of 9 characters.
 [[nodiscard]] std::string CountyMapText(const std::vector<OutlineLine>& rings);
+
+/// The base map of figures, "FIGMAP.DAT": the land of every country and the lakes as areas,
+/// the borders between countries and the shores as lines, in degrees. Text of CR LF lines: a
+/// first line "FIGMAP 1", then records of a header "KIND ID COUNT" (KIND one of COUNTRY,
+/// LAKE, BORDER, SHORE; ID the country's ISO 3166 code, "-" for the others) and COUNT lines
+/// "lat,lon" (degrees north, degrees west as the other outline files hold them). A country's
+/// rings are filled together even-odd, as are all the lakes. countries gives every country's
+/// rings (with their identifiers) and its shared arcs (with the countries they bound); lakes
+/// the lakes' rings.
+[[nodiscard]] std::string FigureMapText(const Outlines& countries, const Outlines& lakes);
+inline constexpr const char* kFigureMapFile = "FIGMAP.DAT";
 
 /// Number of high-resolution sections.
 constexpr int kSectionCount = 15;

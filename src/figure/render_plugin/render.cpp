@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "figure/detail/legend.hpp"
+#include "figure/render_plugin/drawing.hpp"
 #include "figure/detail/styles.hpp"
 #include "figure/figure.hpp"
 #include "geometry/frame.hpp"
@@ -34,19 +35,7 @@ namespace sm::figure {
 
 namespace {
 
-/// Releases the source pattern of cr. Cairo 1.16's SVG surface loses 472 bytes when a group
-/// painted with an opacity is released; in a sanitizer build the leak checker is told to look
-/// away for that one release only, and still sees every leak of our own.
-void ReleaseGroupSource(cairo_t* cr) {
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_disable();
-#endif
-  cairo_set_source_rgb(cr, 0, 0, 0);
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
-}
-
+using namespace drawing;  // NOLINT(google-build-using-namespace): the helpers the painters share
 using geometry::Bounds;
 using detail::GridScale;
 using detail::LegendRow;
@@ -101,169 +90,6 @@ constexpr double kLegendOpacity = 0.82;
 
 constexpr const char* kMonospaceFamily = "DejaVu Sans Mono";
 constexpr const char* kSansFamily = "DejaVu Sans";
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-void SetColour(cairo_t* cr, const Rgb& c, double opacity = 1) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, opacity); }
-
-void MoveTo(cairo_t* cr, const Point& p) { cairo_move_to(cr, p.x, p.y); }
-void LineTo(cairo_t* cr, const Point& p) { cairo_line_to(cr, p.x, p.y); }
-
-/// A segment added to the current path, cut to what can be drawn.
-void AddSegment(cairo_t* cr, const Point& a, const Point& b) {
-  if (const auto cut = geometry::ClipSegment(a, b, geometry::kDrawable)) {
-    MoveTo(cr, cut->first);
-    LineTo(cr, cut->second);
-  }
-}
-
-/// A polyline added to the current path; a single point is a dot (a segment of no length,
-/// which round caps draw).
-void AddPolyline(cairo_t* cr, const std::vector<Point>& points) {
-  if (points.size() == 1) {
-    AddSegment(cr, points[0], points[0]);
-    return;
-  }
-  bool open = false;  // a subpath is running and ends at the previous point
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const auto cut = geometry::ClipSegment(points[i - 1], points[i], geometry::kDrawable);
-    if (!cut) {
-      open = false;
-      continue;
-    }
-    if (!open || !(cut->first == points[i - 1])) MoveTo(cr, cut->first);
-    LineTo(cr, cut->second);
-    open = cut->second == points[i];
-  }
-}
-
-bool Drawable(const Point& p) { return geometry::Inside(p, geometry::kDrawable); }
-
-void Stroke(cairo_t* cr, double width, cairo_line_cap_t cap, cairo_line_join_t join) {
-  cairo_set_line_width(cr, width);
-  cairo_set_line_cap(cr, cap);
-  cairo_set_line_join(cr, join);
-  cairo_stroke(cr);
-}
-
-/// The dashes of a 16-bit line style (bit 15 first, one pixel a bit) as cairo draws them.
-void SetLineStyle(cairo_t* cr, std::uint16_t style) {
-  if (style == platform::Screen::kSolid) {
-    cairo_set_dash(cr, nullptr, 0, 0);
-    return;
-  }
-  std::vector<double> runs;  // on, off, on, off ... starting with the run of bit 15
-  bool on = true;
-  double length = 0;
-  for (int bit = 15; bit >= 0; --bit) {
-    const bool set = ((style >> bit) & 1) != 0;
-    if (set != on) {
-      runs.push_back(length);
-      length = 0;
-      on = set;
-    }
-    length += 1;
-  }
-  runs.push_back(length);
-  if (runs.size() % 2 != 0) runs.push_back(0);  // a pattern that ends "on" continues into the next
-  cairo_set_dash(cr, runs.data(), static_cast<int>(runs.size()), 0);
-}
-
-/// A font at one size, with the glyphs of the printable ASCII characters looked up once.
-class Font {
- public:
-  Font(cairo_t* cr, const char* family, cairo_font_weight_t weight, double size, const cairo_font_options_t* options) {
-    cairo_font_face_t* face = cairo_toy_font_face_create(family, CAIRO_FONT_SLANT_NORMAL, weight);
-    cairo_matrix_t fontMatrix, ctm;
-    cairo_matrix_init_scale(&fontMatrix, size, size);
-    cairo_get_matrix(cr, &ctm);
-    m_font = cairo_scaled_font_create(face, &fontMatrix, &ctm, options);
-    cairo_font_face_destroy(face);
-    for (int c = 0; c < kCharacters; ++c) {
-      const char text[2] = {static_cast<char>(c < ' ' ? '?' : c), 0};
-      cairo_glyph_t* glyphs = nullptr;
-      int count = 0;
-      if (cairo_scaled_font_text_to_glyphs(m_font, 0, 0, text, 1, &glyphs, &count, nullptr, nullptr, nullptr) ==
-              CAIRO_STATUS_SUCCESS &&
-          count == 1) {
-        m_index[static_cast<std::size_t>(c)] = glyphs[0].index;
-        cairo_text_extents_t e{};
-        cairo_scaled_font_glyph_extents(m_font, glyphs, 1, &e);
-        m_advance[static_cast<std::size_t>(c)] = e.x_advance;
-      }
-      cairo_glyph_free(glyphs);
-    }
-    cairo_text_extents_t digit{};
-    cairo_scaled_font_text_extents(m_font, "0", &digit);
-    m_inkTop = digit.y_bearing;
-    m_inkHeight = digit.height;
-  }
-  ~Font() { cairo_scaled_font_destroy(m_font); }
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
-
-  /// The glyph of a character at (x, y): its origin there. Bytes outside printable ASCII
-  /// show as '?'.
-  [[nodiscard]] cairo_glyph_t Glyph(unsigned char c, double x, double y) const noexcept {
-    return {m_index[Slot(c)], x, y};
-  }
-  [[nodiscard]] double Advance(unsigned char c) const noexcept { return m_advance[Slot(c)]; }
-  /// The baseline that puts the middle of a digit's ink at y.
-  [[nodiscard]] double BaselineFor(double middleY) const noexcept { return middleY - m_inkTop - m_inkHeight / 2; }
-  /// Height of a digit's ink per unit of font size is the same at every size: this size
-  /// gives digits of height px.
-  [[nodiscard]] double InkHeight() const noexcept { return m_inkHeight; }
-  [[nodiscard]] double TextWidth(std::string_view text) const noexcept {
-    double w = 0;
-    for (char c : text) w += Advance(static_cast<unsigned char>(c));
-    return w;
-  }
-  void Use(cairo_t* cr) const { cairo_set_scaled_font(cr, m_font); }
-
- private:
-  static constexpr int kCharacters = 128;
-  static std::size_t Slot(unsigned char c) noexcept { return c >= ' ' && c < kCharacters ? c : '?'; }
-  cairo_scaled_font_t* m_font = nullptr;
-  std::array<unsigned long, kCharacters> m_index{};
-  std::array<double, kCharacters> m_advance{};
-  double m_inkTop = 0, m_inkHeight = 0;
-};
-
-/// The font size that makes a family's digits px pixels high.
-double SizeForDigitHeight(cairo_t* cr, const char* family, cairo_font_weight_t weight, double px,
-                          const cairo_font_options_t* options) {
-  constexpr double kProbe = 100;
-  const Font probe(cr, family, weight, kProbe, options);
-  return probe.InkHeight() > 0 ? px * kProbe / probe.InkHeight() : px;
-}
-
-/// Glyphs of one colour and font, shown with one call.
-class GlyphRun {
- public:
-  /// The characters of text centred in cells of pitch pixels, the first cell's middle at
-  /// firstMiddleX, the middle of their digits' ink at middleY.
-  void AddCentred(const Font& font, std::string_view text, double firstMiddleX, double pitch, double middleY) {
-    const double baseline = font.BaselineFor(middleY);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c == ' ') continue;
-      const double middle = firstMiddleX + pitch * static_cast<double>(i);
-      m_glyphs.push_back(font.Glyph(c, middle - font.Advance(c) / 2, baseline));
-    }
-  }
-  void Show(cairo_t* cr, const Font& font) {
-    if (m_glyphs.empty()) return;
-    font.Use(cr);
-    cairo_show_glyphs(cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
-    m_glyphs.clear();
-  }
-
- private:
-  std::vector<cairo_glyph_t> m_glyphs;
-};
 
 /// A plotted value as the screen lays it out: blanks at both ends removed; from the last
 /// character leftwards one glyph every 6 pixels, the last anchored 6 pixels left of x; a
@@ -322,29 +148,6 @@ Point ValueAnchor(const ReportPlot& r, std::size_t length) {
   return {r.start.x + 3 * static_cast<float>(length), r.start.y};
 }
 
-/// The drawing library's fonts are shared by all drawings in a process and are not safe to
-/// use from several threads at once: bands drawn side by side hold this lock while they
-/// draw, and let it go only around the marks that use no font (most of the work).
-std::mutex& FontLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-/// Lets a held lock go for as long as it lives (none: does nothing).
-class Unlocked {
- public:
-  explicit Unlocked(std::unique_lock<std::mutex>* lock) : m_lock(lock) {
-    if (m_lock != nullptr) m_lock->unlock();
-  }
-  ~Unlocked() {
-    if (m_lock != nullptr) m_lock->lock();
-  }
-  Unlocked(const Unlocked&) = delete;
-  Unlocked& operator=(const Unlocked&) = delete;
-
- private:
-  std::unique_lock<std::mutex>* m_lock;
-};
 
 class Painter {
  public:
