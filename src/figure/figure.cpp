@@ -10,6 +10,7 @@
 
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
+#include "platform/options.hpp"
 #include "platform/plugins.hpp"
 
 namespace sm::figure {
@@ -154,7 +155,10 @@ void FigureWriter::Finish(const platform::Screen& screen) {
   m_finished = true;
   if (!Recorded().baseMapNote.empty()) m_diag.Skip(std::string(kBaseLayersFile), Recorded().baseMapNote);
   std::string bytes, error;
-  if (!RenderFigure(Recorded(), m_options, bytes, error)) {
+  FigureOptions options = m_options;
+  options.subject = Recorded().run.commandLine;
+  options.creator = platform::VersionText("stormap");
+  if (!RenderFigure(Recorded(), options, bytes, error)) {
     m_diag.Skip(m_path, "figure not written: " + error);
     return;
   }

@@ -142,6 +142,10 @@ void Recorder::Begin(const scene::RunInfo& run) {
     const std::size_t blank = afterCentre.find(' ');
     if (blank != std::string_view::npos) f.keywords = std::string(common::TrimBlanks(afterCentre.substr(blank)));
   }
+  f.commandLine = s.commandLine;
+  for (char& c : f.commandLine) {
+    if (c < ' ' || c > '~') c = '?';
+  }
   f.mapUnitKm = run.projection.state.MapUnitKm;
   f.clipLeft = run.clipLeft;
   f.clipTop = run.clipTop;

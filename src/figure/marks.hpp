@@ -97,6 +97,7 @@ struct RunFacts {
   std::string beginDate, endDate;  ///< "3 Apr 1974"
   std::string beginTime, endTime;  ///< "0000"
   std::string keywords;            ///< the command line after the scale, blanks trimmed
+  std::string commandLine;         ///< the whole command line, bytes outside printable ASCII as '?'
   float mapUnitKm = 0;             ///< the size of a grid cell
   int clipLeft = 1, clipTop = 1, clipRight = 639, clipBottom = 465;
   float refLat = 0;      ///< the projection's reference latitude (true scale), degrees north

@@ -23,6 +23,8 @@
 #include "figure/detail/styles.hpp"
 #include "figure/figure.hpp"
 #include "figure/marks.hpp"
+#include "figure/base_layers.hpp"
+#include "figure/theme.hpp"
 #include "map/carto2/projection.hpp"
 #include "support/record_lines.hpp"
 #include "support/stormap_runs.hpp"
@@ -834,6 +836,211 @@ TEST_F(FigureRun, AFigureOfAnotherShapeKeepsTheScreensShapeCentred) {
   const Placement place(width, height);
   EXPECT_NEAR(place.left, (4000 - 640 * 1000.0 / 480) / 2, 1e-9);
   ExpectOneMarkEach(PatchMiddles(rgb, width, height, place, 1), Starts('6', false), "hail dots");
+}
+
+}  // namespace
+}  // namespace sm::figure
+
+namespace sm::figure {
+namespace {
+
+/// Figures in the light theme, read back: the base map's areas and the marks in the colours
+/// of the theme and palette, text of one size in points at any figure size, the files'
+/// metadata.
+class LightFigureRun : public FigureRun {
+ protected:
+  void SetUp() override {
+    FigureRun::SetUp();
+    // A made-up base map around the fixture: "USA" from 33 to 35.95 N and 96 to 99 W with a
+    // lake, another country north of it, water elsewhere.
+    auto ring = [](double south, double north, double east, double west) {
+      char text[200];
+      std::snprintf(text, sizeof text, "%.2f,%.2f\r\n%.2f,%.2f\r\n%.2f,%.2f\r\n%.2f,%.2f\r\n", north, west, north, east, south,
+                    east, south, west);
+      return std::string(text);
+    };
+    test::WriteFile(m_dir / "FIGMAP.DAT", "FIGMAP 1\r\nCOUNTRY USA 4\r\n" + ring(33, 35.95, 96, 99) + "COUNTRY CAN 4\r\n" +
+                                              ring(36.05, 45, 96, 99) + "LAKE - 4\r\n" + ring(34.0, 34.2, 98.4, 98.8) +
+                                              "BORDER - 2\r\n36.0,99\r\n36.0,96\r\n");
+  }
+
+  test::RunResult RunLight(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--no-window", "--keys", "x", "--printer", "print.txt"};
+    all.insert(all.end(), args.begin(), args.end());
+    return test::RunProgram(SM_STORMAP_EXE, all, m_dir.Path());
+  }
+};
+
+/// Where a light PNG figure put its map: the frame's black line found from the middle row and
+/// column, the screen's map area spanning it.
+struct LightPlacement {
+  double left = 0, top = 0, scale = 1;
+  LightPlacement(const std::vector<unsigned char>& rgb, int width, int height) {
+    auto black = [&](int x, int y) {
+      const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+      return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    };
+    int l = 0, r = width - 1, t = 0;
+    while (l < width - 1 && !black(l, height / 2)) ++l;
+    while (r > 0 && !black(r, height / 2)) --r;
+    while (t < height - 1 && !black(width / 2, t)) ++t;
+    // The line is a few pixels wide: its middle.
+    int lw = 0, rw = 0, tw = 0;
+    while (l + lw < width && black(l + lw, height / 2)) ++lw;
+    while (r - rw > 0 && black(r - rw, height / 2)) ++rw;
+    while (t + tw < height && black(width / 2, t + tw)) ++tw;
+    const double frameLeft = l + lw / 2.0, frameRight = r + 1 - rw / 2.0;
+    left = frameLeft;
+    top = t + tw / 2.0;
+    scale = (frameRight - frameLeft) / 639;
+  }
+  [[nodiscard]] Xy ToDevice(Xy screen) const { return {left + (screen.x - 0.5) * scale, top + (screen.y - 0.5) * scale}; }
+};
+
+Rgb255 To255(const Rgb& c) {
+  return {static_cast<int>(std::lround(c.red * 255)), static_cast<int>(std::lround(c.green * 255)),
+          static_cast<int>(std::lround(c.blue * 255))};
+}
+
+TEST_F(LightFigureRun, LandWaterNeighboursMarksAndPageHaveTheirThemesColours) {
+  for (figure::Palette palette : {figure::Palette::Inferno, figure::Palette::Greys}) {
+    SCOPED_TRACE(std::string(PaletteName(palette)));
+    const auto result = RunLight({"--png", "screen.png", "--figure", "fig.png", "--figure-legend=off", "--figure-palette",
+                                  std::string(PaletteName(palette)), kPeriod});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(test::ReadPngRgb(m_dir / "fig.png", width, height, rgb));
+    const LightPlacement place(rgb, width, height);
+    ASSERT_GT(place.scale, 1) << place.left << "," << place.top;
+    auto pixelAt = [&](Xy device) {
+      if (!(device.x >= 0 && device.y >= 0 && device.x < width && device.y < height)) {
+        ADD_FAILURE() << "off the figure: " << device.x << "," << device.y;
+        return Rgb255{-1, -1, -1};
+      }
+      const std::size_t at =
+          (static_cast<std::size_t>(device.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(device.x)) * 3;
+      return Rgb255{rgb[at], rgb[at + 1], rgb[at + 2]};
+    };
+    auto pixel = [&](std::string_view latLon) { return pixelAt(place.ToDevice(Projected(latLon))); };
+    const ThemeStyle& s = StyleOf(Theme::Light);
+    struct Probe {
+      const char* where;
+      const char* latLon;
+      Rgb colour;
+    };
+    const Probe kProbes[] = {{"land", "345009830", s.land},
+                             {"the lake", "340609836", s.water},
+                             {"the country to the north", "361209800", s.neighbours},
+                             {"water beyond the land", "351209918", s.water}};
+    for (const Probe& p : kProbes) {
+      const Rgb255 seen = pixel(p.latLon);
+      EXPECT_TRUE(Near(seen, To255(p.colour))) << p.where << ": " << seen.r << "," << seen.g << "," << seen.b << " at "
+                                               << place.ToDevice(Projected(p.latLon)).x << ","
+                                               << place.ToDevice(Projected(p.latLon)).y;
+    }
+    EXPECT_TRUE(Near(pixelAt({2, 2}), To255(s.page))) << "the page";
+    // The F2 track in the palette's F2 colour at its middle; the F3 tornado without an end
+    // point a triangle in F3's, the unrated in grey.
+    const Xy a = Projected("350009730"), b = Projected("351009720");
+    const Rgb255 middle = pixelAt(place.ToDevice({(a.x + b.x) / 2, (a.y + b.y) / 2}));
+    EXPECT_TRUE(Near(middle, To255(RatingColours(palette)[2]), 3)) << middle.r << "," << middle.g << "," << middle.b;
+    EXPECT_TRUE(Near(pixel("343009630"), To255(RatingColours(palette)[3]), 3));
+    EXPECT_TRUE(Near(pixel("352009600"), To255(UnratedColour()), 3));
+    // Hail of 1.75 in (the middle class) and wind of 65 knots (the highest).
+    EXPECT_TRUE(Near(pixel("344509700"), To255(HailColours(palette)[1]), 3));
+    EXPECT_TRUE(Near(pixel("343009800"), To255(WindColours(palette)[2]), 3));
+  }
+}
+
+TEST_F(LightFigureRun, TextIsTheSameSizeInPointsAtEveryFigureSize) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  std::map<std::string, double> heights;  // of the word "Selection:" under the title
+  for (const char* size : {"792x594", "252x189"}) {
+    SCOPED_TRACE(size);
+    const auto result = RunLight({"--figure", "fig.pdf", "--figure-size", size, std::string(kPeriod) + " FSCALE"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string html = test::CommandOutput("pdftotext -bbox " + (m_dir / "fig.pdf").string() + " -");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Selection:</word>)re")));
+    heights[size] = std::stod(m[2].str()) - std::stod(m[1].str());
+  }
+  EXPECT_NEAR(heights["792x594"], heights["252x189"], 0.01);
+  // An 8-point font: poppler's box of a line is its ascent and descent, about 1.2 times the size.
+  EXPECT_NEAR(heights["252x189"], 8 * 1.164, 0.5);
+}
+
+TEST_F(LightFigureRun, ThePdfCarriesItsTitleSubjectAndCreator) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
+  const auto result = RunLight({"--figure", "fig.pdf", std::string(kPeriod) + " FSCALE"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string info = test::CommandOutput("pdfinfo " + (m_dir / "fig.pdf").string());
+  EXPECT_THAT(info, ::testing::ContainsRegex("Title: +Severe weather 1200 CST 20 May 1990"));
+  EXPECT_THAT(info, ::testing::ContainsRegex("Subject: +052090 1200 052190 1200 OKC 1 FSCALE"));
+  EXPECT_THAT(info, ::testing::ContainsRegex("Creator: +stormap [0-9]"));
+}
+
+TEST_F(LightFigureRun, TheScreenIsTheSameWithAndWithoutALightFigure) {
+  const std::string line = std::string(kPeriod) + " FSCALE HAIL WIND";
+  const auto plain = RunLight({"--png", "plain.png", line});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  for (const char* figure : {"fig.svg", "fig.pdf", "fig.png"}) {
+    SCOPED_TRACE(figure);
+    const auto with = RunLight({"--png", "with.png", "--figure", figure, line});
+    ASSERT_EQ(with.exitCode, 0) << with.err;
+    EXPECT_TRUE(fs::exists(m_dir / figure));
+    EXPECT_EQ(test::ReadFile(m_dir / "with.png"), test::ReadFile(m_dir / "plain.png"));
+    EXPECT_EQ(with.out, plain.out);
+  }
+}
+
+TEST_F(LightFigureRun, AMissingBaseMapIsSaidAndTheFigureIsDrawnWithoutIt) {
+  fs::remove(m_dir / "FIGMAP.DAT");
+  auto result = RunLight({"--figure", "fig.png", kPeriod});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.err, HasSubstr("FIGMAP.DAT: the figure is drawn without water and neighbouring countries"));
+  EXPECT_TRUE(fs::exists(m_dir / "fig.png"));
+  test::WriteFile(m_dir / "FIGMAP.DAT", "FIGMAP 1\r\nCOUNTRY USA 3\r\n35,97\r\nnot a point\r\n");
+  result = RunLight({"--figure", "fig.png", kPeriod});
+  EXPECT_THAT(result.err, HasSubstr("FIGMAP.DAT: the figure is drawn without water and neighbouring countries: line 4:"));
+}
+
+TEST(LightFigureRealBaseMap, LakeMichiganIsWaterAndCanadaANeighbour) {
+  const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
+  if (!fs::exists(installation / "FIGMAP.DAT")) {
+    GTEST_SKIP() << "the default installation is not built (cmake --build build --target installation)";
+  }
+  std::string text = test::ReadFile(installation / "FIGMAP.DAT"), error;
+  const std::optional<GeoBaseLayers> layers = ParseBaseLayers(text, error);
+  ASSERT_TRUE(layers) << error;
+  // Even-odd point in ring, in degrees: enough for these probes far from any shore.
+  auto inside = [](const std::vector<std::vector<GeoPoint>>& rings, float lat, float lonWest) {
+    bool in = false;
+    for (const auto& r : rings) {
+      for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+        if ((r[i].latitude > lat) != (r[j].latitude > lat) &&
+            lonWest < (r[j].longitude - r[i].longitude) * (lat - r[i].latitude) / (r[j].latitude - r[i].latitude) + r[i].longitude) {
+          in = !in;
+        }
+      }
+    }
+    return in;
+  };
+  auto country = [&](float lat, float lon) -> std::string {
+    for (const auto& c : layers->countries) {
+      if (inside(c.rings, lat, lon)) return c.id;
+    }
+    return "";
+  };
+  // The middle of Lake Michigan and of Lake Superior's Canadian half lie in a lake; Chicago,
+  // Toronto and Monterrey on land of their countries; the Gulf of Mexico in no country.
+  EXPECT_TRUE(inside(layers->lakes, 44.0f, 87.0f));
+  EXPECT_TRUE(inside(layers->lakes, 48.0f, 87.0f));
+  EXPECT_FALSE(inside(layers->lakes, 41.9f, 87.7f));
+  EXPECT_EQ(country(41.9f, 87.7f), "USA");
+  EXPECT_EQ(country(43.7f, 79.4f), "CAN");
+  EXPECT_EQ(country(25.7f, 100.3f), "MEX");
+  EXPECT_EQ(country(26.0f, 90.0f), "");
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
       const float n = t[kFirstFScale + static_cast<std::size_t>(f)];
       LegendRow row = Row("F" + std::to_string(f), n);
       row.indented = true;
+      row.rating = f;
       if (drawn && marks.run.plotFScale) {
         row.symbol = LegendSymbol::Value;
         row.sample = std::to_string(f);
@@ -91,6 +92,7 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
     if (unrated > 0) {
       LegendRow row = Row("Unrated", unrated);
       row.indented = true;
+      row.rating = kUnratedRow;
       if (drawn && marks.run.plotFScale) {
         row.symbol = LegendSymbol::Value;
         row.sample = kUnratedSample;

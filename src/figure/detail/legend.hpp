@@ -34,7 +34,9 @@ struct LegendRow {
   bool heading = false;   ///< a line of its own in bold, starting a group
   bool spanning = false;  ///< a line of its own in regular type, from the left edge
   bool indented = false;  ///< a breakdown of the row above it
+  int rating = -1;        ///< a row of tornadoes of one rating: 0-5, kUnratedRow for the unrated
 };
+inline constexpr int kUnratedRow = 6;
 
 /// The rows of the legend of a run's marks, top to bottom: the period and keywords, the
 /// reports plotted (tornado segments by F-scale with the unrated apart, other tornado-class

@@ -22,6 +22,7 @@
 
 #include "figure/detail/legend.hpp"
 #include "figure/render_plugin/drawing.hpp"
+#include "figure/render_plugin/light.hpp"
 #include "figure/detail/styles.hpp"
 #include "figure/figure.hpp"
 #include "geometry/frame.hpp"
@@ -820,7 +821,8 @@ void Painter::Legend(const GridScale& scale) {
   cairo_font_face_destroy(bold);
 }
 
-bool EncodePng(const std::vector<const unsigned char*>& rows, int width, std::string& bytes, std::string& error);
+bool EncodePng(const std::vector<const unsigned char*>& rows, int width, double dotsPerInch, std::string& bytes,
+               std::string& error);
 
 /// The rows first to last - 1 of a PNG figure, drawn as a picture of their own with margin
 /// rows more above and below: the drawing library cuts what it strokes to the picture, which
@@ -853,7 +855,9 @@ struct Band {
     std::unique_lock<std::mutex> fontLock(FontLock());
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, 0, -top);
-    {
+    if (options.theme == Theme::Light) {
+      light::Paint(cr, marks, options, light::kAllLayers, &fontLock);
+    } else {
       Painter painter(cr, marks, options, &fontLock);
       painter.Paint();
     }
@@ -898,7 +902,7 @@ bool RenderPng(const Marks& marks, const FigureOptions& options, std::string& by
     }
     for (int y = band.first; y < band.last; ++y) rows.push_back(band.Row(y));
   }
-  return EncodePng(rows, options.size.width, bytes, error);
+  return EncodePng(rows, options.size.width, options.theme == Theme::Light ? kPngDotsPerInch : 0, bytes, error);
 }
 
 /// Where libpng writes a PNG: appended to bytes; a failure is kept in message.
@@ -927,7 +931,8 @@ void FlushPng(png_structp png) { (void)png; }
 /// The image as an RGB PNG, row by row straight from the drawing's pixels (0xXXRRGGBB words,
 /// whose fourth byte libpng leaves out), without a copy. Maps of marks on a black ground
 /// compress best, and many times faster, without row filters at a low compression level.
-bool EncodePng(const std::vector<const unsigned char*>& rows, int width, std::string& bytes, std::string& error) {
+bool EncodePng(const std::vector<const unsigned char*>& rows, int width, double dotsPerInch, std::string& bytes,
+               std::string& error) {
   const int height = static_cast<int>(rows.size());
   PngSink sink;
   sink.bytes = &bytes;
@@ -949,6 +954,12 @@ bool EncodePng(const std::vector<const unsigned char*>& rows, int width, std::st
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (dotsPerInch > 0) {
+    // The resolution its sizes in points were drawn at, as a print layout reads it.
+    constexpr double kInchesPerMetre = 39.37007874;
+    const auto perMetre = static_cast<png_uint_32>(std::lround(dotsPerInch * kInchesPerMetre));
+    png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  }
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 3);
   png_write_info(png, info);
@@ -962,6 +973,16 @@ bool EncodePng(const std::vector<const unsigned char*>& rows, int width, std::st
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+/// The title of a figure's file: the period the map shows.
+std::string FigureTitle(const Marks& marks) {
+  const RunFacts& run = marks.run;
+  std::string title = "Severe weather " + run.beginTime + " CST " + run.beginDate + " \u2013 " + run.endTime + " CST " + run.endDate;
+  for (char& c : title) {
+    if (static_cast<unsigned char>(c) < ' ') c = '?';
+  }
+  return title;
 }
 
 bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
@@ -980,13 +1001,20 @@ bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::str
       break;
     case Format::Pdf:
       surface = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width, height);
-      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "stormap");
+      // What an editor or a library catalogue reads of the file: its title, the run's line,
+      // the program and version that drew it.
+      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, FigureTitle(marks).c_str());
+      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, options.subject.c_str());
+      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR,
+                                     options.creator.empty() ? "stormap" : options.creator.c_str());
       break;
     case Format::Png:
       return false;
   }
   cairo_t* cr = cairo_create(surface);
-  {
+  if (options.theme == Theme::Light) {
+    light::Paint(cr, marks, options, light::kAllLayers, nullptr);
+  } else {
     Painter painter(cr, marks, options);
     painter.Paint();
   }

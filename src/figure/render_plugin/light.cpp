@@ -1,0 +1,1107 @@
+// SPDX-License-Identifier: MIT
+// The light theme: the map in a frame with a graticule, a title above it and the projection
+// and a scale bar below it, the marks coloured and sized by their class, every size in points.
+#include "figure/render_plugin/light.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "figure/detail/legend.hpp"
+#include "figure/detail/styles.hpp"
+#include "figure/render_plugin/drawing.hpp"
+
+namespace sm::figure::light {
+
+namespace {
+
+using namespace drawing;  // NOLINT(google-build-using-namespace): the helpers the painters share
+using detail::LegendRow;
+using detail::LegendSymbol;
+
+constexpr double kPointsPerInch = 72;
+constexpr double kLineSpacing = 1.3;      // a line of text is this many times its size high
+constexpr double kGap = 4;                // points between the frame and what lies around it
+constexpr double kHaloWidthPt = 0.8;      // the white edge beside a mark, both sides together
+constexpr double kMarkEdgePt = 0.4;       // the edge around a filled marker
+constexpr double kWatchWidthPt = 1.2;
+constexpr double kOutlookOutlinePt = 0.8;
+constexpr double kRiskBandPt = 10;        // the band along the risk side of an open outlook line
+constexpr double kRingWidthPt = 0.6;
+constexpr double kRoadWidthPt = 0.3;
+constexpr double kPointTornadoPt = 5;     // the triangle of a tornado without an end point
+constexpr double kSmallestCountPt = 4.5;  // grid counts smaller than this are left out
+constexpr std::array<double, 3> kHailDiameterPt = {3, 4, 5.2};
+constexpr std::array<double, 3> kWindSidePt = {2.8, 3.6, 4.6};
+constexpr double kPlusArmPt = 2;
+constexpr double kUnratedDash = 1.5;      // on and off, points
+const Rgb kRoadColour = From8Bit(190, 140, 90);
+
+// Hail classes by diameter (hundredths of an inch) and wind classes by speed (knots): from 1
+// and 2 inches, from 50 and 65 knots (65 knots and 2 inches are the forecasters' significant
+// severe reports).
+int HailClass(float hundredths) noexcept { return hundredths >= 200 ? 2 : hundredths >= 100 ? 1 : 0; }
+int WindClass(float knots) noexcept { return knots >= 65 ? 2 : knots >= 50 ? 1 : 0; }
+
+/// A rectangle in device units.
+struct Box {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  [[nodiscard]] bool Overlaps(const Box& o) const noexcept {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+  [[nodiscard]] bool Holds(double x, double y) const noexcept { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+/// Boxes already taken, looked up by the cells of a coarse grid they cover.
+class TakenBoxes {
+ public:
+  explicit TakenBoxes(double cell) : m_cell(cell) {}
+  [[nodiscard]] bool Free(const Box& b) const {
+    bool free = true;
+    Visit(b, [&](const std::vector<Box>& cell) {
+      for (const Box& o : cell) free = free && !b.Overlaps(o);
+    });
+    return free;
+  }
+  void Take(const Box& b) {
+    const Box copy = b;
+    VisitMutable(copy, [&](std::vector<Box>& cell) { cell.push_back(copy); });
+  }
+
+ private:
+  template <typename F>
+  void Visit(const Box& b, F f) const {
+    for (long y = Cell(b.top); y <= Cell(b.bottom); ++y) {
+      for (long x = Cell(b.left); x <= Cell(b.right); ++x) {
+        const auto it = m_cells.find(Key(x, y));
+        if (it != m_cells.end()) f(it->second);
+      }
+    }
+  }
+  template <typename F>
+  void VisitMutable(const Box& b, F f) {
+    for (long y = Cell(b.top); y <= Cell(b.bottom); ++y) {
+      for (long x = Cell(b.left); x <= Cell(b.right); ++x) f(m_cells[Key(x, y)]);
+    }
+  }
+  [[nodiscard]] long Cell(double v) const { return static_cast<long>(std::floor(v / m_cell)); }
+  static long long Key(long x, long y) { return (static_cast<long long>(x) << 32) ^ static_cast<long long>(y & 0xffffffff); }
+  double m_cell;
+  std::unordered_map<long long, std::vector<Box>> m_cells;
+};
+
+std::string Degrees(float value, bool meridian) {
+  // West longitudes above 180 are east of the date line.
+  double v = value;
+  char hemisphere = meridian ? 'W' : 'N';
+  if (meridian && v > 180) {
+    v = 360 - v;
+    hemisphere = 'E';
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f\u00b0%c", v, meridian && (v == 0 || v == 180) ? ' ' : hemisphere);
+  std::string s(text);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+/// "Severe weather reports" from the screen's "SEVERE WEATHER REPORTS".
+std::string SentenceCase(std::string_view text) {
+  std::string s;
+  bool first = true;
+  for (char c : text) {
+    if (first && c == ' ') continue;
+    s += first ? c : (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    first = false;
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  // Names stay as they are written.
+  for (const char* name : {"tstm", "zeph"}) {
+    const std::size_t at = s.find(name);
+    if (at != std::string::npos && std::string_view(name) == "tstm") s.replace(at, 4, "thunderstorm");
+  }
+  return s;
+}
+
+/// A whole number of 1, 2 or 5 times a power of ten, at most limit.
+double RoundLength(double limit) {
+  if (!(limit > 0)) return 0;
+  const double decade = std::pow(10.0, std::floor(std::log10(limit)));
+  for (double step : {5.0, 2.0, 1.0}) {
+    if (step * decade <= limit) return step * decade;
+  }
+  return decade;
+}
+
+class LightPainter {
+ public:
+  LightPainter(cairo_t* cr, const Marks& marks, const FigureOptions& options, std::unique_lock<std::mutex>* fontLock)
+      : m_cr(cr), m_marks(marks), m_options(options), m_style(StyleOf(Theme::Light)), m_fontLock(fontLock) {
+    cairo_get_matrix(cr, &m_device);
+    m_pt = options.format == Format::Png ? kPngDotsPerInch / kPointsPerInch : 1;
+    m_fontOptions = cairo_font_options_create();
+    cairo_font_options_set_hint_style(m_fontOptions, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(m_fontOptions, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(m_fontOptions, CAIRO_ANTIALIAS_GRAY);
+    m_legendRows = m_options.legend && m_marks.begun ? detail::LegendRows(m_marks, GridScaleOfMarks()) : std::vector<LegendRow>{};
+    Layout();
+  }
+  ~LightPainter() { cairo_font_options_destroy(m_fontOptions); }
+  LightPainter(const LightPainter&) = delete;
+  LightPainter& operator=(const LightPainter&) = delete;
+
+  void Paint(unsigned mask) {
+    if (m_options.format == Format::Png) cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_FAST);
+    if (mask & kBaseMap) BaseMapLayer();
+    if (!m_marks.begun) return;
+    {
+      const Unlocked noFonts(m_fontLock);
+      if (mask & kGrid) GridCells();
+      if (mask & kOutlooks) Outlooks();
+      if (mask & kWatches) WatchBoxes();
+      if (mask & kTracks) Tracks();
+      if (mask & kHail) Hail();
+      if (mask & kWind) Wind();
+    }
+    if (mask & kGrid) GridCounts();
+    if (mask & kWatches) WatchNumbers();
+    if (mask & kValues) Values();
+    if (mask & kFrame) Frame();
+    if (mask & kTitle) Title();
+    if (mask & kLegend) Legend();
+  }
+
+ private:
+  // ---- layout ----
+
+  void Layout() {
+    const double w = m_options.size.width, h = m_options.size.height;
+    const double margin = m_style.marginPt * m_pt, text = m_style.textPt * m_pt, gap = kGap * m_pt;
+    const double titleHeight = m_marks.begun ? (m_style.titlePt + m_style.textPt) * kLineSpacing * m_pt : 0;
+    const double labelWidth = TextWidth("80\u00b0N", false, m_style.textPt) + gap;
+    const double labelHeight = text * kLineSpacing;
+    const double noteHeight = 2 * text * kLineSpacing;
+    LegendSize();
+    const RunFacts& run = m_marks.run;
+    const double mapWidth = run.clipRight - run.clipLeft + 1.0, mapHeight = run.clipBottom - run.clipTop + 1.0;
+    Box avail{margin + labelWidth, margin + titleHeight + gap, w - margin - gap, h - margin - noteHeight - labelHeight};
+    auto fit = [&](const Box& b) { return std::max(1e-6, std::min((b.right - b.left) / mapWidth, (b.bottom - b.top) / mapHeight)); };
+    double s = fit(avail);
+    // The legend goes inside the frame where it fits there; else (or when asked) beside it.
+    m_legendOutside = m_options.legendOutside;
+    if (!m_legendRows.empty() && !m_legendOutside &&
+        (m_legendWidth > 0.5 * mapWidth * s || m_legendHeight > 0.9 * mapHeight * s)) {
+      m_legendOutside = true;
+    }
+    if (!m_legendRows.empty() && m_legendOutside) {
+      avail.right -= m_legendWidth + gap;
+      s = fit(avail);
+    }
+    m_scale = s;
+    m_frame.left = avail.left + ((avail.right - avail.left) - mapWidth * s) / 2;
+    m_frame.top = avail.top;
+    m_frame.right = m_frame.left + mapWidth * s;
+    m_frame.bottom = m_frame.top + mapHeight * s;
+  }
+
+  /// The device position of a screen position.
+  [[nodiscard]] Point ToDevice(const Point& p) const {
+    const RunFacts& run = m_marks.run;
+    return {static_cast<float>(m_frame.left + (p.x - run.clipLeft + 0.5) * m_scale),
+            static_cast<float>(m_frame.top + (p.y - run.clipTop + 0.5) * m_scale)};
+  }
+  /// Screen pixels a point long.
+  [[nodiscard]] double Pt(double points) const { return points * m_pt / m_scale; }
+
+  void UseDevice() { cairo_set_matrix(m_cr, &m_device); }
+  void UseScreen() {
+    const RunFacts& run = m_marks.run;
+    cairo_set_matrix(m_cr, &m_device);
+    cairo_translate(m_cr, m_frame.left, m_frame.top);
+    cairo_scale(m_cr, m_scale, m_scale);
+    cairo_translate(m_cr, -(run.clipLeft - 0.5), -(run.clipTop - 0.5));
+  }
+  void ClipToFrame() {
+    UseDevice();
+    cairo_rectangle(m_cr, m_frame.left, m_frame.top, m_frame.right - m_frame.left, m_frame.bottom - m_frame.top);
+    cairo_clip(m_cr);
+  }
+
+  // ---- text ----
+
+  void UseFont(bool bold, double sizePt) {
+    cairo_select_font_face(m_cr, m_style.sansFamily.data(), CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_options(m_cr, m_fontOptions);
+    cairo_set_font_size(m_cr, sizePt * m_pt);
+  }
+  double TextWidth(const std::string& text, bool bold, double sizePt) {
+    cairo_save(m_cr);
+    UseDevice();
+    UseFont(bold, sizePt);
+    cairo_text_extents_t e{};
+    cairo_text_extents(m_cr, text.c_str(), &e);
+    cairo_restore(m_cr);
+    return e.x_advance;
+  }
+  /// Text with its baseline's left end at (x, y), device units.
+  void ShowText(const std::string& text, double x, double y, bool bold, double sizePt, const Rgb& colour) {
+    UseDevice();
+    UseFont(bold, sizePt);
+    SetColour(m_cr, colour);
+    cairo_move_to(m_cr, x, y);
+    cairo_show_text(m_cr, text.c_str());
+  }
+  /// The height of capital letters above the baseline, device units.
+  [[nodiscard]] double CapHeight(double sizePt) const { return 0.73 * sizePt * m_pt; }
+
+  // ---- layers ----
+
+  void BaseMapLayer() {
+    cairo_save(m_cr);
+    UseDevice();
+    SetColour(m_cr, m_style.page);
+    cairo_paint(m_cr);
+    if (!m_marks.begun) {
+      cairo_restore(m_cr);
+      return;
+    }
+    ClipToFrame();
+    const Unlocked noFonts(m_fontLock);
+    UseScreen();
+    const BaseMap& base = m_marks.baseMap;
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    if (base.Empty()) {
+      SetColour(m_cr, m_style.land);
+      cairo_paint(m_cr);
+    } else {
+      SetColour(m_cr, m_style.water);
+      cairo_paint(m_cr);
+      for (bool home : {false, true}) {
+        for (const BaseMap::Area& a : base.countries) {
+          if (a.home == home) AddRings(a.rings);
+        }
+        SetColour(m_cr, home ? m_style.land : m_style.neighbours);
+        cairo_fill(m_cr);
+      }
+      AddRings(base.lakes);
+      SetColour(m_cr, m_style.water);
+      cairo_fill(m_cr);
+      for (const auto& ring : base.lakes) AddClosedLine(ring);
+      for (const auto& line : base.shores) AddPolyline(m_cr, line);
+      SetColour(m_cr, m_style.shore);
+      Stroke(m_cr, Pt(m_style.shoreWidthPt), CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+      for (const auto& line : base.borders) AddPolyline(m_cr, line);
+      SetColour(m_cr, m_style.countryBorder);
+      Stroke(m_cr, Pt(m_style.borderWidthPt), CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+    }
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    for (const GraticuleLine& g : m_marks.graticule) AddPolyline(m_cr, g.points);
+    SetColour(m_cr, m_style.graticule);
+    Stroke(m_cr, Pt(m_style.graticuleWidthPt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
+    Outlines();
+    if (m_marks.background.size() == static_cast<std::size_t>(platform::Screen::kWidth) * platform::Screen::kHeight * 3) {
+      LoadedImage();
+    }
+    for (const RingMark& ring : m_marks.rings) {
+      cairo_new_sub_path(m_cr);
+      cairo_save(m_cr);
+      cairo_translate(m_cr, ring.centre.x, ring.centre.y);
+      if (ring.radiusX > 0 && ring.radiusY > 0 && ring.radiusX < 1e5f && ring.radiusY < 1e5f) {
+        cairo_scale(m_cr, ring.radiusX, ring.radiusY);
+        cairo_arc(m_cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+      }
+      cairo_restore(m_cr);
+    }
+    SetColour(m_cr, m_style.text);
+    Stroke(m_cr, Pt(kRingWidthPt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
+    cairo_restore(m_cr);
+  }
+
+  void AddRings(const std::vector<std::vector<Point>>& rings) {
+    for (const auto& ring : rings) {
+      if (ring.size() < 3) continue;
+      MoveTo(m_cr, ring[0]);
+      for (std::size_t i = 1; i < ring.size(); ++i) LineTo(m_cr, ring[i]);
+      cairo_close_path(m_cr);
+    }
+  }
+  void AddClosedLine(const std::vector<Point>& ring) {
+    if (ring.size() < 2) return;
+    std::vector<Point> closed = ring;
+    closed.push_back(ring.front());
+    AddPolyline(m_cr, closed);
+  }
+
+  /// The screen's base map layers: state lines over the land, counties, sections and roads
+  /// finer; each layer's lines in one path.
+  void Outlines() {
+    struct Look {
+      scene::OutlineLayer layer;
+      Rgb colour;
+      double widthPt;
+    };
+    const Look looks[] = {{scene::OutlineLayer::Counties, m_style.countyLine, m_style.countyWidthPt},
+                          {scene::OutlineLayer::Sections, m_style.countyLine, m_style.countyWidthPt},
+                          {scene::OutlineLayer::Roads, kRoadColour, kRoadWidthPt},
+                          {scene::OutlineLayer::States, m_style.stateLine, m_style.stateWidthPt}};
+    for (const Look& look : looks) {
+      bool any = false;
+      for (const OutlineMark& o : m_marks.outlines) {
+        if (o.layer != look.layer || o.pen.width <= 0 || o.pen.style == 0) continue;
+        AddPolyline(m_cr, o.points);
+        any = true;
+      }
+      if (!any) continue;
+      SetColour(m_cr, look.colour);
+      Stroke(m_cr, Pt(look.widthPt), CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+    }
+  }
+
+  void LoadedImage() {
+    const int w = platform::Screen::kWidth, h = platform::Screen::kHeight;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    if (data != nullptr) {
+      for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const std::uint8_t* rgb = m_marks.background.data() + static_cast<std::size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x, rgb += 3) row[x] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+      }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_set_source_surface(m_cr, image, -0.5, -0.5);
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(m_cr);
+    cairo_set_source_rgb(m_cr, 0, 0, 0);
+    cairo_surface_destroy(image);
+  }
+
+  [[nodiscard]] detail::GridScale GridScaleOfMarks() const {
+    float largest = 0;
+    for (const GridCell& c : m_marks.grid) {
+      if (std::isfinite(c.count)) largest = std::max(largest, c.count);
+    }
+    return detail::MakeGridScale(largest);
+  }
+  [[nodiscard]] std::vector<Rgb> GridColours(const detail::GridScale& scale) const {
+    std::vector<Rgb> colours(scale.lowerBounds.size());
+    CountColours(m_options.palette, colours);
+    return colours;
+  }
+
+  void GridCells() {
+    if (m_marks.grid.empty()) return;
+    cairo_save(m_cr);
+    ClipToFrame();
+    UseScreen();
+    const detail::GridScale scale = GridScaleOfMarks();
+    const std::vector<Rgb> colours = GridColours(scale);
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+      bool any = false;
+      for (const GridCell& c : m_marks.grid) {
+        if (!std::isfinite(c.count) || scale.ClassOf(c.count) != static_cast<int>(k)) continue;
+        if (!Drawable(c.topLeft) || !Drawable(c.bottomRight)) continue;
+        cairo_rectangle(m_cr, std::min(c.topLeft.x, c.bottomRight.x), std::min(c.topLeft.y, c.bottomRight.y),
+                        std::fabs(c.bottomRight.x - c.topLeft.x), std::fabs(c.bottomRight.y - c.topLeft.y));
+        any = true;
+      }
+      if (!any) continue;
+      SetColour(m_cr, colours[k]);
+      cairo_fill(m_cr);
+    }
+    cairo_restore(m_cr);
+  }
+
+  void GridCounts() {
+    if (m_marks.grid.empty()) return;
+    const GridCell& first = m_marks.grid.front();
+    const double cellPt = std::fabs(first.bottomRight.x - first.topLeft.x) * m_scale / m_pt;
+    std::size_t longest = 1;
+    for (const GridCell& c : m_marks.grid) longest = std::max(longest, c.text.size());
+    // Digits are about 0.64 of the size wide: the longest count takes at most 85 % of a cell.
+    const double sizePt = std::min(m_style.textPt, cellPt * 0.85 / (0.64 * static_cast<double>(longest)));
+    if (sizePt < kSmallestCountPt) return;
+    cairo_save(m_cr);
+    ClipToFrame();
+    const detail::GridScale scale = GridScaleOfMarks();
+    const std::vector<Rgb> colours = GridColours(scale);
+    for (const GridCell& c : m_marks.grid) {
+      if (!std::isfinite(c.count) || c.count < 1 || !Drawable(c.centre)) continue;
+      const int k = scale.ClassOf(c.count);
+      if (k < 0) continue;
+      const Point d = ToDevice(c.centre);
+      const double width = TextWidth(c.text, false, sizePt);
+      const Rgb ink = detail::Lightness(colours[static_cast<std::size_t>(k)]) > 0.45 ? m_style.text : m_style.page;
+      ShowText(c.text, d.x - width / 2, d.y + CapHeight(sizePt) / 2, false, sizePt, ink);
+    }
+    cairo_restore(m_cr);
+  }
+
+  void Outlooks() {
+    const auto& areas = m_marks.areas;
+    if (areas.empty()) return;
+    cairo_save(m_cr);
+    ClipToFrame();
+    UseScreen();
+    const RunFacts& run = m_marks.run;
+    geometry::Bounds frame = geometry::MapFrame(run.clipLeft, run.clipTop, run.clipRight, run.clipBottom);
+    for (const AreaMark& a : areas) {
+      if (!a.closed) geometry::GrowToHold(frame, a.path);
+    }
+    struct Fill {
+      Category category;
+      std::vector<Point> ring;
+      const AreaMark* line = nullptr;
+    };
+    std::vector<Fill> filled;
+    for (const AreaMark& a : areas) {
+      if (a.closed && a.path.size() >= 3) filled.push_back({a.category, a.path, nullptr});
+      if (!a.closed) {
+        std::vector<Point> side = geometry::CloseAlongFrame(a.path, frame);
+        if (!side.empty()) filled.push_back({a.category, std::move(side), &a});
+      }
+    }
+    std::stable_sort(filled.begin(), filled.end(), [](const Fill& a, const Fill& b) { return a.category < b.category; });
+    auto addRing = [this](const std::vector<Point>& corners) {
+      const std::vector<Point> ring = geometry::ClipPolygon(corners, geometry::kDrawable);
+      if (ring.size() < 3) return;
+      MoveTo(m_cr, ring[0]);
+      for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
+      cairo_close_path(m_cr);
+    };
+    if (!filled.empty()) {
+      cairo_push_group(m_cr);
+      cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+      for (std::size_t i = 0; i < filled.size();) {
+        const Category category = filled[i].category;
+        SetColour(m_cr, detail::CategoryColour(category));
+        std::size_t end = i;
+        for (; end < filled.size() && filled[end].category == category; ++end) {
+          if (filled[end].line == nullptr) addRing(filled[end].ring);
+        }
+        cairo_fill(m_cr);
+        for (; i < end; ++i) {
+          if (filled[i].line == nullptr) continue;
+          cairo_save(m_cr);
+          addRing(filled[i].ring);
+          cairo_clip(m_cr);
+          AddPolyline(m_cr, filled[i].line->path);
+          Stroke(m_cr, Pt(2 * kRiskBandPt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
+          cairo_restore(m_cr);
+        }
+      }
+      cairo_pop_group_to_source(m_cr);
+      cairo_paint_with_alpha(m_cr, detail::kCategoryFillOpacity);
+      ReleaseGroupSource(m_cr);
+    }
+    // Each area's outline in its category's darker shade.
+    for (const AreaMark& a : areas) {
+      AddPolyline(m_cr, a.path);
+      SetColour(m_cr, detail::CategoryOutlineColour(a.category));
+      Stroke(m_cr, Pt(kOutlookOutlinePt), CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+    }
+    cairo_restore(m_cr);
+  }
+
+  void WatchBoxes() {
+    if (m_marks.watches.empty()) return;
+    cairo_save(m_cr);
+    ClipToFrame();
+    UseScreen();
+    // A white casing under each box keeps its line readable over any outlook fill.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (bool tornado : {false, true}) {
+        bool any = false;
+        for (const WatchBoxMark& w : m_marks.watches) {
+          if (w.tornado != tornado) continue;
+          const auto& c = w.corners;
+          AddPolyline(m_cr, {c[0], c[1], c[2], c[3], c[0]});
+          any = true;
+        }
+        if (!any) continue;
+        SetColour(m_cr, pass == 0 ? m_style.halo : tornado ? m_style.tornadoWatch : m_style.severeWatch);
+        Stroke(m_cr, Pt(pass == 0 ? kWatchWidthPt + 2 * kHaloWidthPt : kWatchWidthPt), CAIRO_LINE_CAP_SQUARE,
+               CAIRO_LINE_JOIN_MITER);
+      }
+    }
+    cairo_restore(m_cr);
+  }
+
+  void WatchNumbers() {
+    if (m_marks.watches.empty()) return;
+    cairo_save(m_cr);
+    ClipToFrame();
+    for (const WatchBoxMark& w : m_marks.watches) {
+      if (w.number.empty()) continue;
+      Point middle{0, 0};
+      for (const Point& c : w.corners) middle = {middle.x + c.x / 4, middle.y + c.y / 4};
+      const Point d = ToDevice(middle);
+      if (!m_frame.Holds(d.x, d.y)) continue;
+      const double width = TextWidth(w.number, true, m_style.textPt);
+      const double cap = CapHeight(m_style.textPt), pad = 1 * m_pt;
+      UseDevice();
+      cairo_rectangle(m_cr, d.x - width / 2 - pad, d.y - cap / 2 - pad, width + 2 * pad, cap + 2 * pad);
+      SetColour(m_cr, m_style.halo, m_style.legendOpacity);
+      cairo_fill(m_cr);
+      ShowText(w.number, d.x - width / 2, d.y + cap / 2, true, m_style.textPt, w.tornado ? m_style.tornadoWatch : m_style.severeWatch);
+    }
+    cairo_restore(m_cr);
+  }
+
+  [[nodiscard]] bool Halos() const { return !m_marks.areas.empty() || !m_marks.grid.empty(); }
+
+  /// Tornado tracks by rating, the weakest first so that the strongest lie on top; the
+  /// unrated dashed in grey; tornadoes without an end point as triangles.
+  void Tracks() {
+    const auto& reports = m_marks.reports;
+    cairo_save(m_cr);
+    ClipToFrame();
+    UseScreen();
+    const std::array<Rgb, 6> colours = RatingColours(m_options.palette);
+    const bool vector = m_options.format != Format::Png;
+    // Class 0 the unrated, then F0 to F5.
+    auto classOf = [](const ReportPlot& r) {
+      return r.unrated ? 0 : 1 + std::clamp(static_cast<int>(std::lround(r.magnitude)), 0, 5);
+    };
+    for (int pass = Halos() ? 0 : 1; pass < 2; ++pass) {
+      for (int k = 0; k <= 6; ++k) {
+        const double widthPt = k == 0 ? kUnratedWidthPt : RatingWidthPt(k - 1);
+        const double width = Pt(pass == 0 ? widthPt + kHaloWidthPt : widthPt);
+        bool any = false;
+        const bool dashed = k == 0 && pass == 1;
+        for (const ReportPlot& r : reports) {
+          if (r.plotKind != 1 || r.end == r.start || classOf(r) != k) continue;
+          const auto cut = geometry::ClipSegment(r.start, r.end, geometry::kDrawable);
+          if (!cut) continue;
+          any = true;
+          if (vector || dashed) {
+            MoveTo(m_cr, cut->first);
+            LineTo(m_cr, cut->second);
+          } else {
+            AddThickSegment(cut->first, cut->second, width);
+          }
+        }
+        if (!any) continue;
+        SetColour(m_cr, pass == 0 ? m_style.halo : k == 0 ? UnratedColour() : colours[static_cast<std::size_t>(k - 1)]);
+        if (dashed) {
+          const double dash[] = {Pt(kUnratedDash), Pt(kUnratedDash)};
+          cairo_set_dash(m_cr, dash, 2, 0);
+        }
+        if (vector || dashed) {
+          Stroke(m_cr, width, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
+        } else {
+          cairo_fill(m_cr);
+        }
+        cairo_set_dash(m_cr, nullptr, 0, 0);
+      }
+    }
+    // Points: a triangle pointing down, in the rating's colour with a white edge.
+    for (int k = 0; k <= 6; ++k) {
+      bool any = false;
+      const double half = Pt(kPointTornadoPt) / 2;
+      for (const ReportPlot& r : reports) {
+        if (r.plotKind != 1 || !(r.end == r.start) || classOf(r) != k || !Drawable(r.start)) continue;
+        const Point& s = r.start;
+        MoveTo(m_cr, {static_cast<float>(s.x - half), static_cast<float>(s.y - half * 0.6)});
+        LineTo(m_cr, {static_cast<float>(s.x + half), static_cast<float>(s.y - half * 0.6)});
+        LineTo(m_cr, {s.x, static_cast<float>(s.y + half)});
+        cairo_close_path(m_cr);
+        any = true;
+      }
+      if (!any) continue;
+      SetColour(m_cr, k == 0 ? UnratedColour() : colours[static_cast<std::size_t>(k - 1)]);
+      cairo_fill_preserve(m_cr);
+      SetColour(m_cr, m_style.halo);
+      Stroke(m_cr, Pt(kMarkEdgePt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
+    }
+    cairo_restore(m_cr);
+  }
+
+  /// The rectangle a line of the width given covers with square ends, as a polygon (a PNG
+  /// fills these many times faster than it strokes lines).
+  void AddThickSegment(const Point& a, const Point& b, double width) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double length = std::hypot(dx, dy);
+    const double half = width / 2;
+    const double ux = length > 0 ? dx / length * half : half, uy = length > 0 ? dy / length * half : 0;
+    const double nx = -uy, ny = ux;
+    cairo_move_to(m_cr, a.x - ux + nx, a.y - uy + ny);
+    cairo_line_to(m_cr, b.x + ux + nx, b.y + uy + ny);
+    cairo_line_to(m_cr, b.x + ux - nx, b.y + uy - ny);
+    cairo_line_to(m_cr, a.x - ux - nx, a.y - uy - ny);
+    cairo_close_path(m_cr);
+  }
+
+  /// Markers of one kind by class, the smallest class first: each filled with a white edge.
+  template <typename Add>
+  void Markers(int plotKind, const std::array<Rgb, 3>& colours, Add add, int (*classOf)(float)) {
+    cairo_save(m_cr);
+    ClipToFrame();
+    UseScreen();
+    for (int k = 0; k < 3; ++k) {
+      bool any = false;
+      for (const ReportPlot& r : m_marks.reports) {
+        if (r.plotKind != plotKind || !Drawable(r.start)) continue;
+        if (plotKind == 7 && r.magnitude == 0) continue;
+        if (classOf(r.magnitude) != k) continue;
+        add(r.start, k);
+        any = true;
+      }
+      if (!any) continue;
+      SetColour(m_cr, colours[static_cast<std::size_t>(k)]);
+      cairo_fill_preserve(m_cr);
+      SetColour(m_cr, m_style.halo);
+      Stroke(m_cr, Pt(kMarkEdgePt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
+    }
+    cairo_restore(m_cr);
+  }
+
+  void Hail() {
+    Markers(
+        6, HailColours(m_options.palette),
+        [this](const Point& p, int k) {
+          cairo_new_sub_path(m_cr);
+          cairo_arc(m_cr, p.x, p.y, Pt(kHailDiameterPt[static_cast<std::size_t>(k)]) / 2, 0, 2 * std::numbers::pi);
+        },
+        HailClass);
+  }
+
+  void Wind() {
+    Markers(
+        7, WindColours(m_options.palette),
+        [this](const Point& p, int k) {
+          const double side = Pt(kWindSidePt[static_cast<std::size_t>(k)]);
+          cairo_rectangle(m_cr, p.x - side / 2, p.y - side / 2, side, side);
+        },
+        WindClass);
+    // Without a measured speed: a plus sign.
+    cairo_save(m_cr);
+    ClipToFrame();
+    UseScreen();
+    bool any = false;
+    const auto arm = static_cast<float>(Pt(kPlusArmPt));
+    for (const ReportPlot& r : m_marks.reports) {
+      if (r.plotKind != 7 || r.magnitude != 0 || !Drawable(r.start)) continue;
+      const Point& s = r.start;
+      MoveTo(m_cr, {s.x - arm, s.y});
+      LineTo(m_cr, {s.x + arm, s.y});
+      MoveTo(m_cr, {s.x, s.y - arm});
+      LineTo(m_cr, {s.x, s.y + arm});
+      any = true;
+    }
+    if (any) {
+      SetColour(m_cr, UnmeasuredWindColour(m_options.palette));
+      Stroke(m_cr, Pt(kHaloWidthPt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
+    }
+    cairo_restore(m_cr);
+  }
+
+  /// The plotted values (FSCALE, HAIL, WIND) beside their marks; a value that would cover
+  /// another, the legend or the frame's edge is tried at the other sides of its mark and
+  /// left out when none is free. The strongest ratings and largest values are placed first.
+  void Values() {
+    std::vector<const ReportPlot*> order;
+    for (const ReportPlot& r : m_marks.reports) {
+      if (!r.value.empty() && Drawable(r.start)) order.push_back(&r);
+    }
+    if (order.empty()) return;
+    std::stable_sort(order.begin(), order.end(), [](const ReportPlot* a, const ReportPlot* b) {
+      if (a->plotKind != b->plotKind) return a->plotKind < b->plotKind;
+      return a->magnitude > b->magnitude;
+    });
+    cairo_save(m_cr);
+    ClipToFrame();
+    const double size = m_style.textPt, cap = CapHeight(size), pad = 0.5 * m_pt, offset = 2 * m_pt;
+    TakenBoxes taken(4 * size * m_pt);
+    if (m_legendInside) taken.Take(m_legendBox);
+    m_valuesLeftOut = 0;
+    for (const ReportPlot* r : order) {
+      const Point d = ToDevice(r->start);
+      const double width = TextWidth(r->value, false, size);
+      // Right of the mark, left, above, below.
+      const std::array<std::pair<double, double>, 4> places = {{{d.x + offset, d.y + cap / 2},
+                                                                 {d.x - offset - width, d.y + cap / 2},
+                                                                 {d.x - width / 2, d.y - offset},
+                                                                 {d.x - width / 2, d.y + offset + cap}}};
+      bool placed = false;
+      for (const auto& [x, y] : places) {
+        const Box box{x - pad, y - cap - pad, x + width + pad, y + pad};
+        if (box.left < m_frame.left || box.right > m_frame.right || box.top < m_frame.top || box.bottom > m_frame.bottom) continue;
+        if (!taken.Free(box)) continue;
+        taken.Take(box);
+        const Rgb ink = r->plotKind == 6 ? HailColours(m_options.palette)[2] : r->plotKind == 7 ? WindColours(m_options.palette)[2]
+                                                                                               : m_style.text;
+        ShowText(r->value, x, y, false, size, ink);
+        placed = true;
+        break;
+      }
+      if (!placed) ++m_valuesLeftOut;
+    }
+    cairo_restore(m_cr);
+  }
+
+  /// The frame, and the graticule's labels where its lines meet the frame's left and bottom
+  /// edges (labels that would touch the one before are left out).
+  void Frame() {
+    UseDevice();
+    cairo_rectangle(m_cr, m_frame.left, m_frame.top, m_frame.right - m_frame.left, m_frame.bottom - m_frame.top);
+    SetColour(m_cr, m_style.frame);
+    cairo_set_line_width(m_cr, m_style.frameWidthPt * m_pt);
+    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+    cairo_stroke(m_cr);
+    const RunFacts& run = m_marks.run;
+    const double left = run.clipLeft - 0.5, right = run.clipRight + 0.5, top = run.clipTop - 0.5, bottom = run.clipBottom + 0.5;
+    const double size = m_style.textPt, cap = CapHeight(size), gap = 2 * m_pt;
+    std::vector<Box> placed;
+    auto label = [&](const std::string& text, double x, double y) {
+      const Box box{x - gap, y - cap - gap, x + TextWidth(text, false, size) + gap, y + gap};
+      for (const Box& b : placed) {
+        if (b.Overlaps(box)) return;
+      }
+      placed.push_back(box);
+      ShowText(text, x, y, false, size, m_style.text);
+    };
+    for (const GraticuleLine& g : m_marks.graticule) {
+      const std::string text = Degrees(g.degrees, g.meridian);
+      const double width = TextWidth(text, false, size);
+      for (std::size_t i = 1; i < g.points.size(); ++i) {
+        const Point& a = g.points[i - 1];
+        const Point& b = g.points[i];
+        // The left edge: x = left between top and bottom.
+        if ((a.x - left) * (b.x - left) < 0) {
+          const double t = (left - a.x) / (b.x - a.x), y = a.y + t * (b.y - a.y);
+          if (y > top && y < bottom) {
+            const Point d = ToDevice({static_cast<float>(left), static_cast<float>(y)});
+            label(text, d.x - width - gap, d.y + cap / 2);
+          }
+        }
+        if ((a.y - bottom) * (b.y - bottom) < 0) {
+          const double t = (bottom - a.y) / (b.y - a.y), x = a.x + t * (b.x - a.x);
+          if (x > left && x < right) {
+            const Point d = ToDevice({static_cast<float>(x), static_cast<float>(bottom)});
+            label(text, d.x - width / 2, d.y + gap + cap);
+          }
+        }
+      }
+    }
+    Notes();
+  }
+
+  /// Under the frame: the projection named on the left, a scale bar in kilometres and miles
+  /// on the right, true at the map's centre.
+  void Notes() {
+    const RunFacts& run = m_marks.run;
+    const double size = m_style.textPt, line = size * kLineSpacing * m_pt, gap = kGap * m_pt;
+    const double firstBaseline = m_frame.bottom + line + gap + CapHeight(size);
+    char text[200];
+    std::snprintf(text, sizeof text, "Polar stereographic projection, true scale at %.4g\u00b0N, central meridian %.4g\u00b0%c",
+                  static_cast<double>(run.refLat), std::fabs(static_cast<double>(run.refLon)), run.refLon >= 0 ? 'W' : 'E');
+    ShowText(text, m_frame.left, firstBaseline, false, size, m_style.mutedText);
+    std::string source = Source();
+    if (!source.empty()) ShowText(source, m_frame.left, firstBaseline + line, false, size, m_style.mutedText);
+    if (!(run.kmPerPixel > 0)) return;
+    // A fifth of the frame at most, in round numbers of each unit.
+    constexpr double kKmPerMile = 1.609344;
+    const double kmPerDevice = run.kmPerPixel / m_scale;
+    const double frameKm = (m_frame.right - m_frame.left) * kmPerDevice;
+    const double km = RoundLength(frameKm / 5), miles = RoundLength(frameKm / 5 / kKmPerMile);
+    const double kmLength = km / kmPerDevice, mileLength = miles * kKmPerMile / kmPerDevice;
+    char kmText[32], mileText[32];
+    std::snprintf(kmText, sizeof kmText, "%.0f km", km);
+    std::snprintf(mileText, sizeof mileText, "%.0f mi", miles);
+    const double labelWidth = std::max(TextWidth(kmText, false, size), TextWidth(mileText, false, size));
+    const double barRight = m_frame.right - labelWidth - gap;
+    const double y = firstBaseline - CapHeight(size) / 2 + line / 2;
+    UseDevice();
+    SetColour(m_cr, m_style.text);
+    const double tick = 2.5 * m_pt;
+    // One line from the right end, kilometres ticked above it, miles below.
+    cairo_move_to(m_cr, barRight - std::max(kmLength, mileLength), y);
+    cairo_line_to(m_cr, barRight, y);
+    cairo_move_to(m_cr, barRight, y - tick);
+    cairo_line_to(m_cr, barRight, y + tick);
+    cairo_move_to(m_cr, barRight - kmLength, y - tick);
+    cairo_line_to(m_cr, barRight - kmLength, y);
+    cairo_move_to(m_cr, barRight - mileLength, y + tick);
+    cairo_line_to(m_cr, barRight - mileLength, y);
+    cairo_set_line_width(m_cr, m_style.frameWidthPt * m_pt);
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_stroke(m_cr);
+    ShowText(kmText, barRight + gap, y - 1 * m_pt, false, size, m_style.text);
+    ShowText(mileText, barRight + gap, y + CapHeight(size) + 1 * m_pt, false, size, m_style.text);
+  }
+
+  [[nodiscard]] std::string Source() const {
+    const RunFacts& run = m_marks.run;
+    std::vector<std::string> parts;
+    if (run.fromDatabase) parts.emplace_back("SPC severe weather database");
+    if (run.fromDailyReports) parts.emplace_back("SPC daily storm reports");
+    if (run.fromDemonstration) parts.emplace_back("made-up DEMONSTRATION data, no real weather");
+    std::string text;
+    for (const std::string& p : parts) text += (text.empty() ? "Reports: " : "; ") + p;
+    if (!m_marks.baseMap.Empty()) text += std::string(text.empty() ? "" : ". ") + "Base map: Natural Earth";
+    return text;
+  }
+
+  void Title() {
+    const RunFacts& run = m_marks.run;
+    std::string product;
+    for (const TextMark& t : m_marks.texts) {
+      if (t.role == scene::TextRole::Title && t.column > 40) product = SentenceCase(t.text);
+    }
+    if (product.empty()) product = "Severe weather";
+    std::string title = product + ", " + run.beginTime.substr(0, 2) + ":" + run.beginTime.substr(2) + " CST " + run.beginDate +
+                        " \u2013 " + run.endTime.substr(0, 2) + ":" + run.endTime.substr(2) + " CST " + run.endDate;
+    const double margin = m_style.marginPt * m_pt;
+    const double titleBaseline = margin + CapHeight(m_style.titlePt) + 0.5 * m_pt;
+    ShowText(Printable(title), m_frame.left, titleBaseline, true, m_style.titlePt, m_style.text);
+    const std::string selection = run.keywords.empty() ? "All reports of the period" : "Selection: " + Printable(run.keywords);
+    ShowText(selection, m_frame.left, titleBaseline + m_style.textPt * kLineSpacing * m_pt + 1 * m_pt, false, m_style.textPt,
+             m_style.mutedText);
+  }
+
+  /// Text of the run as the figure shows it: bytes outside printable ASCII as '?', the
+  /// en dash and the degree sign of our own texts kept.
+  static std::string Printable(const std::string& text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (text.compare(i, 3, "\u2013") == 0) {
+        shown += "\u2013";
+        i += 2;
+        continue;
+      }
+      shown += c < ' ' || c > '~' ? '?' : static_cast<char>(c);
+    }
+    return shown;
+  }
+
+  // ---- legend ----
+
+  void LegendSize() {
+    m_legendWidth = m_legendHeight = 0;
+    if (m_legendRows.empty()) return;
+    const double size = m_style.textPt;
+    double labelWidth = 0, countWidth = 0, headingWidth = 0;
+    for (const LegendRow& row : m_legendRows) {
+      if (row.heading || row.spanning) {
+        headingWidth = std::max(headingWidth, TextWidth(Printable(row.label), row.heading, size));
+        continue;
+      }
+      labelWidth = std::max(labelWidth, TextWidth(Printable(row.label), false, size) + (row.indented ? Indent() : 0));
+      if (!row.count.empty()) countWidth = std::max(countWidth, TextWidth(row.count, false, size));
+    }
+    const double pad = Padding();
+    m_legendWidth = 2 * pad + std::max(headingWidth, SymbolWidth() + labelWidth + (countWidth > 0 ? 2 * Indent() + countWidth : 0));
+    m_legendHeight = 2 * pad + RowHeight() * static_cast<double>(m_legendRows.size());
+  }
+  [[nodiscard]] double RowHeight() const { return m_style.textPt * kLineSpacing * m_pt; }
+  [[nodiscard]] double Padding() const { return 3 * m_pt; }
+  [[nodiscard]] double SymbolWidth() const { return 16 * m_pt; }
+  [[nodiscard]] double Indent() const { return 6 * m_pt; }
+
+  /// Where the legend goes: beside the frame, or inside it at the corner or edge where it
+  /// covers the fewest marks.
+  void PlaceLegend() {
+    const double gap = kGap * m_pt;
+    if (m_legendOutside) {
+      m_legendBox = {m_frame.right + gap, m_frame.top, m_frame.right + gap + m_legendWidth, m_frame.top + m_legendHeight};
+      m_legendInside = false;
+      return;
+    }
+    const double inset = 3 * m_pt;
+    const double l = m_frame.left + inset, r = m_frame.right - inset - m_legendWidth;
+    const double t = m_frame.top + inset, b = m_frame.bottom - inset - m_legendHeight;
+    const double cx = (l + r) / 2, cy = (t + b) / 2;
+    const std::array<std::pair<double, double>, 8> places = {
+        {{l, b}, {r, b}, {r, t}, {l, t}, {cx, b}, {cx, t}, {l, cy}, {r, cy}}};
+    double fewest = std::numeric_limits<double>::infinity();
+    for (const auto& [x, y] : places) {
+      const Box box{x, y, x + m_legendWidth, y + m_legendHeight};
+      double covered = 0;
+      auto count = [&](const Point& p, double weight) {
+        const Point d = ToDevice(p);
+        if (box.Holds(d.x, d.y)) covered += weight;
+      };
+      for (const ReportPlot& report : m_marks.reports) {
+        count(report.start, 1);
+        if (!(report.end == report.start)) count(report.end, 1);
+      }
+      for (const WatchBoxMark& w : m_marks.watches) {
+        for (const Point& c : w.corners) count(c, 1);
+      }
+      for (const AreaMark& a : m_marks.areas) {
+        for (const Point& p : a.path) count(p, 1);
+      }
+      // A grid cell weighs by its count: a legend over the busiest cells hides the most.
+      for (const GridCell& c : m_marks.grid) {
+        if (std::isfinite(c.count) && c.count >= 1) count(c.centre, 1 + std::log10(static_cast<double>(c.count)));
+      }
+      if (covered < fewest) {
+        fewest = covered;
+        m_legendBox = box;
+      }
+    }
+    m_legendInside = true;
+  }
+
+  void Legend() {
+    if (m_legendRows.empty()) return;
+    const double pad = Padding(), rowHeight = RowHeight(), size = m_style.textPt;
+    UseDevice();
+    cairo_rectangle(m_cr, m_legendBox.left, m_legendBox.top, m_legendWidth, m_legendHeight);
+    SetColour(m_cr, m_style.legendFill, m_style.legendOpacity);
+    cairo_fill_preserve(m_cr);
+    SetColour(m_cr, m_style.graticule);
+    cairo_set_line_width(m_cr, m_style.graticuleWidthPt * m_pt);
+    cairo_stroke(m_cr);
+    for (std::size_t i = 0; i < m_legendRows.size(); ++i) {
+      const LegendRow& row = m_legendRows[i];
+      const double middle = m_legendBox.top + pad + rowHeight * (static_cast<double>(i) + 0.5);
+      const double baseline = middle + CapHeight(size) / 2;
+      const double x = m_legendBox.left + pad;
+      if (row.heading || row.spanning) {
+        ShowText(Printable(row.label), x, baseline, row.heading, size, m_style.text);
+        continue;
+      }
+      const double indent = row.indented ? Indent() : 0;
+      LegendSymbolOf(row, x + indent + SymbolWidth() / 2 - 2 * m_pt, middle);
+      ShowText(Printable(row.label), x + SymbolWidth() + indent, baseline, false, size, m_style.text);
+      if (!row.count.empty()) {
+        ShowText(row.count, m_legendBox.right - pad - TextWidth(row.count, false, size), baseline, false, size, m_style.text);
+      }
+    }
+  }
+
+  void LegendSymbolOf(const LegendRow& row, double mx, double my) {
+    UseDevice();
+    const std::array<Rgb, 6> ratings = RatingColours(m_options.palette);
+    const double u = m_pt;
+    auto track = [&](const Rgb& colour, double widthPt, bool dashed) {
+      cairo_move_to(m_cr, mx - 5 * u, my + 2 * u);
+      cairo_line_to(m_cr, mx + 5 * u, my - 2 * u);
+      SetColour(m_cr, colour);
+      if (dashed) {
+        const double dash[] = {kUnratedDash * u, kUnratedDash * u};
+        cairo_set_dash(m_cr, dash, 2, 0);
+      }
+      cairo_set_line_width(m_cr, widthPt * u);
+      cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+      cairo_stroke(m_cr);
+      cairo_set_dash(m_cr, nullptr, 0, 0);
+    };
+    if (row.rating >= 0 && row.rating <= 5) {
+      track(ratings[static_cast<std::size_t>(row.rating)], RatingWidthPt(row.rating), false);
+      return;
+    }
+    if (row.rating == detail::kUnratedRow) {
+      track(UnratedColour(), kUnratedWidthPt, true);
+      return;
+    }
+    switch (row.symbol) {
+      case LegendSymbol::Track:
+      case LegendSymbol::Triangle:
+        track(ratings[2], RatingWidthPt(2), false);
+        return;
+      case LegendSymbol::Dot:
+      case LegendSymbol::Plus:
+      case LegendSymbol::Value: {
+        // Hail: the three sizes of circle; wind: the three squares (or the plus sign of a
+        // report without a measured speed).
+        const bool hail = row.colour == 2;
+        if (row.symbol == LegendSymbol::Plus && !hail && row.indented) {
+          cairo_move_to(m_cr, mx - kPlusArmPt * u, my);
+          cairo_line_to(m_cr, mx + kPlusArmPt * u, my);
+          cairo_move_to(m_cr, mx, my - kPlusArmPt * u);
+          cairo_line_to(m_cr, mx, my + kPlusArmPt * u);
+          SetColour(m_cr, UnmeasuredWindColour(m_options.palette));
+          cairo_set_line_width(m_cr, kHaloWidthPt * u);
+          cairo_stroke(m_cr);
+          return;
+        }
+        const std::array<Rgb, 3> colours = hail ? HailColours(m_options.palette) : WindColours(m_options.palette);
+        double x = mx - 6 * u;
+        for (std::size_t k = 0; k < 3; ++k) {
+          const double d = (hail ? kHailDiameterPt[k] : kWindSidePt[k]) * u;
+          if (hail) {
+            cairo_new_sub_path(m_cr);
+            cairo_arc(m_cr, x, my, d / 2, 0, 2 * std::numbers::pi);
+          } else {
+            cairo_rectangle(m_cr, x - d / 2, my - d / 2, d, d);
+          }
+          SetColour(m_cr, colours[k]);
+          cairo_fill(m_cr);
+          x += d / 2 + 2 * u + (k + 1 < 3 ? (hail ? kHailDiameterPt[k + 1] : kWindSidePt[k + 1]) * u / 2 : 0);
+        }
+        return;
+      }
+      case LegendSymbol::Box:
+        cairo_rectangle(m_cr, mx - 5 * u, my - 3 * u, 10 * u, 6 * u);
+        SetColour(m_cr, row.colour == 7 ? m_style.tornadoWatch : m_style.severeWatch);
+        cairo_set_line_width(m_cr, kWatchWidthPt * u);
+        cairo_stroke(m_cr);
+        return;
+      case LegendSymbol::Swatch: {
+        cairo_rectangle(m_cr, mx - 5 * u, my - 3.5 * u, 10 * u, 7 * u);
+        Rgb fill = row.fill;
+        double opacity = row.fillOpacity;
+        if (row.colour < 0) {
+          // A grid class: its colour in this palette, found by its place in the scale.
+          const detail::GridScale scale = GridScaleOfMarks();
+          const std::vector<Rgb> colours = GridColours(scale);
+          for (std::size_t k = 0; k < colours.size(); ++k) {
+            if (scale.ClassLabel(static_cast<int>(k)) == row.label) fill = colours[k];
+          }
+          opacity = 1;
+        }
+        SetColour(m_cr, fill, opacity);
+        cairo_fill_preserve(m_cr);
+        SetColour(m_cr, m_style.stateLine);
+        cairo_set_line_width(m_cr, 0.3 * u);
+        cairo_stroke(m_cr);
+        return;
+      }
+      case LegendSymbol::None:
+        return;
+    }
+  }
+
+ public:
+  void Prepare() { PlaceLegend(); }
+
+ private:
+  cairo_t* m_cr;
+  const Marks& m_marks;
+  const FigureOptions& m_options;
+  const ThemeStyle& m_style;
+  std::unique_lock<std::mutex>* m_fontLock;
+  cairo_matrix_t m_device{};
+  cairo_font_options_t* m_fontOptions = nullptr;
+  double m_pt = 1;     // device units a point
+  double m_scale = 1;  // device units a screen pixel
+  Box m_frame;
+  std::vector<LegendRow> m_legendRows;
+  double m_legendWidth = 0, m_legendHeight = 0;
+  bool m_legendOutside = false, m_legendInside = false;
+  Box m_legendBox;
+  long m_valuesLeftOut = 0;
+};
+
+}  // namespace
+
+void Paint(cairo_t* cr, const Marks& marks, const FigureOptions& options, unsigned mask, std::unique_lock<std::mutex>* fontLock) {
+  LightPainter painter(cr, marks, options, fontLock);
+  painter.Prepare();
+  painter.Paint(mask);
+}
+
+}  // namespace sm::figure::light
