@@ -1,13 +1,24 @@
 # Writes OUTPUT, a C++ source that defines sm::web::PageAssets() with the bytes of FILES (in
 # SOURCE_DIR, separated by commas), so that the page needs nothing from disk at run time.
-# index.html is served at "/", every other file at "/" + its name.
-#   cmake -DSOURCE_DIR=... -DFILES=a,b -DOUTPUT=... -P EmbedFiles.cmake
+# index.html is served at "/", every other file at "/" + its name. EXTRA_FILES adds files
+# from elsewhere as NAME=PATH (served at "/" + NAME).
+#   cmake -DSOURCE_DIR=... -DFILES=a,b [-DEXTRA_FILES=n=path,...] -DOUTPUT=... -P EmbedFiles.cmake
 string(REPLACE "," ";" FILES "${FILES}")
+string(REPLACE "," ";" EXTRA_FILES "${EXTRA_FILES}")
+set(sources "")
+foreach(name IN LISTS FILES)
+  list(APPEND sources "${name}=${SOURCE_DIR}/${name}")
+endforeach()
+list(APPEND sources ${EXTRA_FILES})
 set(arrays "")
 set(entries "")
 set(index 0)
-foreach(name IN LISTS FILES)
-  file(READ "${SOURCE_DIR}/${name}" hex HEX)
+foreach(entry IN LISTS sources)
+  string(FIND "${entry}" "=" equals)
+  string(SUBSTRING "${entry}" 0 ${equals} name)
+  math(EXPR from "${equals} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 source)
+  file(READ "${source}" hex HEX)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
   get_filename_component(ext "${name}" LAST_EXT)
@@ -19,6 +30,8 @@ foreach(name IN LISTS FILES)
     set(type "text/css; charset=utf-8")
   elseif(ext STREQUAL ".svg")
     set(type "image/svg+xml")
+  elseif(ext STREQUAL ".png")
+    set(type "image/png")
   else()
     set(type "application/octet-stream")
   endif()

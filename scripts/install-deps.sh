@@ -13,7 +13,7 @@ packages=(
   unzip man-db
   xvfb xdotool imagemagick
   nodejs npm
-  libcpp-httplib-dev chromium
+  libcpp-httplib-dev chromium libzip-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -40,7 +40,7 @@ log="$install_dir/import.log"
   --land "$land" >> "$log" 2>> "$log"
 # Not every airport fits the station file's letter start table: the first-order stations and
 # upper-air sites come first, then the airports by their flights; those left out are listed in the log.
-"$import" stations --output "$install_dir/STANDARD.STN" --traffic "$npm_dir/node_modules/vega-datasets/data/flights-airport.csv" \
+"$import" stations --output "$install_dir/STANDARD.STN" --names "$install_dir/STATIONS.CSV" --traffic "$npm_dir/node_modules/vega-datasets/data/flights-airport.csv" \
   "$airports" >> "$log" 2>> "$log"
 "$import" demo --data "$install_dir/data" >> "$log" 2>> "$log"
 grep -v '^stormap-import: ' "$log" >&2 || true

@@ -226,6 +226,19 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+std::string TitleCase(std::string_view text) {
+  std::string out(text);
+  bool wordStart = true;
+  for (char& c : out) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    const bool lower = c >= 'a' && c <= 'z';
+    if (upper && !wordStart) c = static_cast<char>(c - 'A' + 'a');
+    if (lower && wordStart) c = static_cast<char>(c - 'a' + 'A');
+    wordStart = !upper && !lower && c != '\'';
+  }
+  return out;
+}
+
 std::string_view TrimBlanks(std::string_view text) noexcept {
   std::size_t first = 0;
   while (first < text.size() && text[first] == ' ') ++first;

@@ -30,6 +30,11 @@ namespace sm::common {
 /// Upper-cases the letters a-z only.
 [[nodiscard]] std::string UpperCase(std::string_view text);
 
+/// A name written in capitals as a person writes it: the first letter of each word upper
+/// case, the rest lower ("OKLAHOMA CITY" gives "Oklahoma City", "ST. LOUIS" "St. Louis",
+/// "O'BRIEN" "O'brien"); a word starts after anything but a letter or an apostrophe.
+[[nodiscard]] std::string TitleCase(std::string_view text);
+
 /// Removes blanks (spaces only) from both ends.
 [[nodiscard]] std::string_view TrimBlanks(std::string_view text) noexcept;
 

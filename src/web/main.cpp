@@ -12,6 +12,7 @@
 
 #include "platform/options.hpp"
 #include "platform/places.hpp"
+#include "web/explore_routes.hpp"
 #include "web/map_service.hpp"
 #include "web/server.hpp"
 #include "web/workspace.hpp"
@@ -157,6 +158,8 @@ int main(int argc, char** argv) {
   serverSettings.connections = connections;
   serverSettings.clientDeadline = std::chrono::milliseconds(static_cast<long long>(clientTimeout * 1000));
   WebServer server(maps, serverSettings);
+  ExploreService explore(maps);
+  AddExploreRoutes(server, explore, maps);
   if (!server.Bind(error)) {
     std::cerr << "stormap-web: " << error << '\n';
     return kExitFailure;

@@ -11,6 +11,7 @@
 
 #include "common/numbers.hpp"
 #include "web/child_process.hpp"
+#include "web/export_layers.hpp"
 #include "web/line_check.hpp"
 #include "web/print_out.hpp"
 
@@ -24,6 +25,9 @@ namespace {
 // Output files of a run, inside its own directory.
 constexpr const char* kScreenFile = "screen.png";
 constexpr const char* kPrintFile = "print.txt";
+constexpr std::string_view kExportStem = "output";
+// Identifiers offered for a station that is not in the file.
+constexpr std::size_t kSimilarStations = 8;
 // What stormap prints when the station is not in its station file, and its usage text.
 constexpr std::string_view kStationNotFound = "NOT FOUND IN MASTER LIST";
 constexpr std::string_view kUsageLine = "STORMAP mmddyy hhmm mmddyy hhmm stn scl";
@@ -65,8 +69,9 @@ std::vector<std::string> Messages(std::string_view err, const fs::path& runDirec
   return messages;
 }
 
-// A file name for saving an output: the begin date and the station of the line.
-std::string SaveName(std::string_view line, std::string_view extension) {
+// A file name for saving an output, without its extension: the begin date and the station
+// of the line.
+std::string SaveStem(std::string_view line) {
   std::string name = "stormap";
   for (std::string_view part : {line.substr(0, std::min<std::size_t>(6, line.size())),
                                 line.size() > 24 ? line.substr(24, 3) : std::string_view()}) {
@@ -76,8 +81,10 @@ std::string SaveName(std::string_view line, std::string_view extension) {
     }
     if (!clean.empty()) name += "-" + clean;
   }
-  return name + "." + std::string(extension);
+  return name;
 }
+
+std::string SaveName(std::string_view line, std::string_view extension) { return SaveStem(line) + "." + std::string(extension); }
 
 json FigureJson(const PrintedFigure& figure) {
   const double whole = static_cast<double>(static_cast<long long>(figure.value));
@@ -131,6 +138,37 @@ Reply JsonReply(int status, const json& body) {
   return reply;
 }
 
+// The stations as the page offers them: a station number only where the file gives one.
+json StationsJson(const std::vector<NamedStation>& list) {
+  constexpr long kNoNumber = 99999;
+  json stations = json::array();
+  for (const NamedStation& s : list) {
+    json station = {{"id", s.identifier}, {"name", s.name}, {"state", s.state}, {"latitude", s.latitude},
+                    {"longitude", s.longitude}};
+    station["number"] = s.number == kNoNumber || s.number == 0 ? json(nullptr) : json(s.number);
+    stations.push_back(std::move(station));
+  }
+  return stations;
+}
+
+// The verification summary lines of an export, without their program prefix, and the other
+// messages apart from them.
+constexpr std::string_view kVerificationPrefix = "stormap verification: ";
+json VerificationLines(const std::vector<std::string>& messages) {
+  json lines = json::array();
+  for (const std::string& m : messages) {
+    if (m.rfind(kVerificationPrefix, 0) == 0) lines.push_back(m.substr(kVerificationPrefix.size()));
+  }
+  return lines;
+}
+json OtherMessages(const std::vector<std::string>& messages) {
+  json lines = json::array();
+  for (const std::string& m : messages) {
+    if (m.rfind(kVerificationPrefix, 0) != 0) lines.push_back(m);
+  }
+  return lines;
+}
+
 json ErrorJson(int status, const std::string& message) { return {{"status", status}, {"error", message}}; }
 
 std::vector<std::string> ProgramOptions(const fs::path& program, const fs::path& workParent) {
@@ -149,14 +187,21 @@ std::vector<std::string> ProgramOptions(const fs::path& program, const fs::path&
 
 const std::vector<FormatInfo>& Formats() {
   static const std::vector<FormatInfo> kFormats = {
-      {"svg", "--figure", "svg", "image/svg+xml", false},
-      {"pdf", "--figure", "pdf", "application/pdf", false},
-      {"png", "--figure", "png", "image/png", false},
-      {"screen", "", "png", "image/png", false},
-      {"stats", "", "json", "application/json", false},
-      {"geojson", "--export", "geojson", "application/geo+json", true},
-      {"csv", "--export", "csv", "text/csv; charset=us-ascii", true},
-      {"gpkg", "--export", "gpkg", "application/geopackage+sqlite3", true},
+      {"svg", "--figure", "svg", "image/svg+xml", false, false},
+      {"pdf", "--figure", "pdf", "application/pdf", false, false},
+      {"png", "--figure", "png", "image/png", false, false},
+      {"screen", "", "png", "image/png", false, false},
+      {"stats", "", "json", "application/json", false, false},
+      {"geojson", "--export", "geojson", "application/geo+json", true, false},
+      {"csv", "--export", "csv", "text/csv; charset=us-ascii", true, false},
+      {"gpkg", "--export", "gpkg", "application/geopackage+sqlite3", true, false},
+      {"kml", "--export", "kml", "application/vnd.google-earth.kml+xml", true, false},
+      // Every layer, each in a file of its own, in one archive.
+      {"geojson.zip", "--export", "geojson", "application/zip", true, true},
+      {"csv.zip", "--export", "csv", "application/zip", true, true},
+      {"shp.zip", "--export", "shp", "application/zip", true, true},
+      // The page's view: every layer of the export with the statistics and the verification.
+      {"view", "--export", "geojson", "application/json", false, false},
   };
   return kFormats;
 }
@@ -186,14 +231,7 @@ Reply MapService::FormatList() const {
 
 Reply MapService::Stations(std::string_view prefix, std::size_t limit) const {
   if (!m_stationError.empty()) return Error(500, "the station file cannot be read: " + m_stationError);
-  json stations = json::array();
-  for (const stormap::StationRecord& s : m_stations.WithPrefix(prefix, limit)) {
-    stations.push_back({{"id", s.identifier},
-                        {"number", s.number},
-                        {"latitude", s.latitude},
-                        {"longitude", s.longitude}});
-  }
-  return JsonReply(200, {{"prefix", common::UpperCase(prefix)}, {"stations", stations}});
+  return JsonReply(200, {{"prefix", common::UpperCase(prefix)}, {"stations", StationsJson(m_stations.Search(prefix, limit))}});
 }
 
 Reply MapService::Map(const MapQuery& query) {
@@ -227,11 +265,12 @@ Reply MapService::Map(const MapQuery& query) {
   if (!dir.Ok()) return Error(500, "no working directory for the run: " + dir.Error());
   const fs::path screen = dir / kScreenFile;
   const fs::path print = dir / kPrintFile;
-  const fs::path output = dir / ("output." + std::string(format->extension));
+  const fs::path output = dir / (std::string(kExportStem) + "." + std::string(format->extension));
 
   std::vector<std::string> argv = {m_settings.stormapProgram.string(), "--no-window", "--png", screen.string(),
                                    "--printer", print.string()};
-  if (format->name == "stats" && !HasPrintKeyword(line)) {
+  const bool view = format->name == "view";
+  if ((format->name == "stats" || view) && !HasPrintKeyword(line)) {
     argv.insert(argv.end(), {"--keys", kPrintKeys});
   }
   if (!format->option.empty()) {
@@ -268,6 +307,7 @@ Reply MapService::Map(const MapQuery& query) {
     json body = ErrorJson(404, "station " + station + " is not in the station file");
     body["line"] = line;
     body["station"] = station;
+    body["similar"] = StationsJson(m_stations.SpelledLike(station, kSimilarStations));
     body["messages"] = messages;
     body["output"] = SplitLines(run.out);
     return JsonReply(404, body);
@@ -286,7 +326,18 @@ Reply MapService::Map(const MapQuery& query) {
   }
 
   bool ok = false;
-  if (format->name == "stats") {
+  if (format->zipped) {
+    std::string error;
+    Reply reply;
+    if (!ZipArchive(ExportFiles(dir.Path(), kExportStem), kExportStem, SaveStem(line), reply.body, error)) {
+      return failure(500, "the export cannot be packed: " + error);
+    }
+    reply.contentType = std::string(format->contentType);
+    reply.fileName = SaveName(line, std::string(format->extension) + ".zip");
+    reply.attachment = true;
+    return reply;
+  }
+  if (format->name == "stats" || view) {
     const std::string raw = ReadWholeFile(print, ok);
     if (!ok) return failure(500, "stormap printed nothing");
     std::string error;
@@ -295,6 +346,19 @@ Reply MapService::Map(const MapQuery& query) {
     json body = PrintOutJson(*printOut);
     body["line"] = line;
     body["messages"] = messages;
+    if (view) {
+      std::string layers;
+      if (!GeoJsonLayers(ExportFiles(dir.Path(), kExportStem), kExportStem, layers, error)) {
+        return failure(500, "the export cannot be read: " + error);
+      }
+      json answer = {{"line", line}, {"messages", OtherMessages(messages)}, {"verification", VerificationLines(messages)},
+                     {"stats", std::move(body)}};
+      answer["stats"].erase("messages");
+      // The layers are JSON already: put in as they are rather than parsed again.
+      Reply reply = JsonReply(200, answer);
+      reply.body.insert(reply.body.size() - 1, ",\"layers\":" + layers);
+      return reply;
+    }
     Reply reply = JsonReply(200, body);
     reply.fileName = SaveName(line, "json");
     return reply;

@@ -55,6 +55,7 @@ struct FormatInfo {
   std::string_view extension;    ///< of the output file
   std::string_view contentType;  ///< of the reply
   bool attachment;               ///< saved rather than shown
+  bool zipped;                   ///< every file of the export in one zip archive
 };
 [[nodiscard]] const std::vector<FormatInfo>& Formats();
 
@@ -74,6 +75,7 @@ class MapService {
   [[nodiscard]] bool Supports(std::string_view option) const { return m_options.count(std::string(option)) > 0; }
   [[nodiscard]] const Installation& GetInstallation() const noexcept { return m_installation; }
   [[nodiscard]] RunQueue& Queue() noexcept { return m_queue; }
+  [[nodiscard]] const StationIndex& StationList() const noexcept { return m_stations; }
 
   /// An error reply: {"error": message, "status": status}.
   [[nodiscard]] static Reply Error(int status, const std::string& message);

@@ -20,6 +20,8 @@ namespace {
 
 // A request is a query of a few hundred characters; nothing is ever uploaded.
 constexpr std::size_t kLongestBody = 64 * 1024;
+// A station is looked up by its identifier or a word of its place's name.
+constexpr std::size_t kLongestStationSearch = 40;
 // Requests served on one kept-alive connection before it is closed.
 constexpr std::size_t kRequestsPerConnection = 100;
 
@@ -186,8 +188,8 @@ void WebServer::Impl::Routes() {
 
   http.Get("/stations", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string prefix = QueryValue(req, "prefix", "");
-    if (prefix.size() > 6) {
-      Answer(req, res, MapService::Error(400, "prefix= is the beginning of a station identifier (at most 6 characters)"));
+    if (prefix.size() > kLongestStationSearch) {
+      Answer(req, res, MapService::Error(400, "prefix= is the beginning of a station identifier or of a place name (at most 40 characters)"));
       return;
     }
     Answer(req, res, service.Stations(prefix, settings.stationLimit));
@@ -200,7 +202,7 @@ void WebServer::Impl::Routes() {
   http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     std::string message = ReasonOf(res.status);
-    if (res.status == 404) message = "no such page: the pages are /, /map, /stations and /formats";
+    if (res.status == 404) message = "no such page: the pages are /, /map, /stations, /formats, /outlines, /start and /history";
     const Reply reply = MapService::Error(res.status, message);
     res.set_content(reply.body, reply.contentType.c_str());
     return httplib::Server::HandlerResponse::Handled;
@@ -227,6 +229,19 @@ WebServer::WebServer(MapService& service, ServerSettings settings) : m_impl(std:
 }
 
 WebServer::~WebServer() = default;
+
+void WebServer::AddRoute(const std::string& path, RouteHandler handler) {
+  Impl* impl = m_impl.get();
+  impl->http.Get(path, [impl, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+    const QueryValues values = [&req](std::string_view name) -> std::optional<std::string> {
+      bool found = false;
+      std::string value = QueryValue(req, name, found);
+      if (!found) return std::nullopt;
+      return value;
+    };
+    impl->Answer(req, res, handler(values));
+  });
+}
 
 bool WebServer::Bind(std::string& error) {
   Impl& s = *m_impl;

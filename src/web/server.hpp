@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "web/map_service.hpp"
 
 namespace sm::web {
-
-class MapService;
 
 /// How the server listens and how long it waits for clients.
 struct ServerSettings {
@@ -34,6 +37,12 @@ class WebServer {
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
+
+  /// The values of a request's query by name (nullopt for a name it does not hold).
+  using QueryValues = std::function<std::optional<std::string>(std::string_view name)>;
+  using RouteHandler = std::function<Reply(const QueryValues& query)>;
+  /// A further GET route at path, served as /map is. Added before Run.
+  void AddRoute(const std::string& path, RouteHandler handler);
 
   /// Binds the address and port. False and error set when that fails.
   bool Bind(std::string& error);

@@ -59,7 +59,8 @@ class Installation {
                     "iata,name,city,state,country,latitude,longitude\n"
                     "OKC,Will Rogers,Oklahoma City,OK,USA,35.39,-97.60\nOKM,Okmulgee,Okmulgee,OK,USA,35.67,-95.95\n"
                     "ICT,Eisenhower,Wichita,KS,USA,37.65,-97.43\nTUL,Tulsa,Tulsa,OK,USA,36.20,-95.89\n");
-    import({"stations", "--output", (inst / "STANDARD.STN").string(), (m_dir / "stations.csv").string()});
+    import({"stations", "--output", (inst / "STANDARD.STN").string(), "--names", (inst / "STATIONS.CSV").string(),
+            (m_dir / "stations.csv").string()});
     import({"demo", "--data", (inst / "data").string()});
   }
   [[nodiscard]] fs::path Path() const { return m_dir / "inst"; }
@@ -318,7 +319,7 @@ TEST_F(WebServerTest, ErrorsAreJsonWithAStatusThatSaysWhatWasWrong) {
       {MapPath(std::string("052049 0000 052149 1200 OKC 3 ") + '\0', "screen"), 400, "code 0"},
       {MapPath("052049 0000 052149 1200 OKC 3 " + tooLong, "screen"), 400, "at most 512"},
       {"/map?line=" + std::string(9000, 'A'), 414, "too long"},
-      {"/stations?prefix=ABCDEFG", 400, "prefix="},
+      {"/stations?prefix=" + std::string(41, 'A'), 400, "prefix="},
       {"/no/such/page", 404, "no such page"},
       {"/../../etc/passwd", 404, "no such page"},
   };
@@ -532,7 +533,12 @@ TEST_F(WebServerTest, ServesThePageItsFilesAndTheStations) {
   ASSERT_EQ(body["stations"].size(), 2U);
   EXPECT_EQ(body["stations"][0]["id"], "OKC");
   EXPECT_NEAR(body["stations"][0]["latitude"].get<double>(), 35.39, 0.005);
-  EXPECT_NEAR(body["stations"][0]["longitude"].get<double>(), 97.60, 0.005);
+  // West longitudes negative, to the hundredth the station file holds, and the place's name.
+  EXPECT_EQ(body["stations"][0]["longitude"].get<double>(), -97.6);
+  EXPECT_EQ(body["stations"][0]["latitude"].get<double>(), 35.39);
+  EXPECT_EQ(body["stations"][0]["name"], "Oklahoma City (Will Rogers)");
+  EXPECT_EQ(body["stations"][0]["state"], "OK");
+  EXPECT_TRUE(body["stations"][0]["number"].is_null()) << "no station number in the file";
   EXPECT_EQ(body["stations"][1]["id"], "OKM");
   EXPECT_EQ(json::parse(server.Get("/stations?prefix=x")->body)["stations"].size(), 0U);
 }

@@ -14,7 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::vector<std::string> Ids(const std::vector<stormap::StationRecord>& stations) {
+std::vector<std::string> Ids(const std::vector<NamedStation>& stations) {
   std::vector<std::string> ids;
   for (const auto& s : stations) ids.push_back(s.identifier);
   return ids;
@@ -47,8 +47,9 @@ TEST(StationIndex, ListsWhatTheLookupFindsByPrefix) {
   const auto okb = index.WithPrefix("OKB", 1);
   ASSERT_EQ(okb.size(), 1U);
   EXPECT_EQ(okb[0].number, 700);  // the first OKB of the file
-  EXPECT_FLOAT_EQ(okb[0].latitude, 35.39f);
-  EXPECT_FLOAT_EQ(okb[0].longitude, 97.6f);
+  // To the hundredth the file holds, west longitudes negative.
+  EXPECT_EQ(okb[0].latitude, 35.39);
+  EXPECT_EQ(okb[0].longitude, -97.6);
 }
 
 TEST(StationIndex, AFileThatCannotBeReadIsReported) {

@@ -25,6 +25,7 @@ struct StationsCommand {
   std::string output;               ///< STANDARD.STN path
   std::vector<std::string> inputs;  ///< station lists
   std::string traffic;              ///< flights per airport (origin,destination,count), or empty
+  std::string names;                ///< the names table of the placed stations to write, or empty
   bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };
 int RunStations(const StationsCommand& command, std::ostream& out, std::ostream& err);

@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
   StationsCommand stations;
   CLI::App* stationsCmd = app.add_subcommand("stations", "station lists into STANDARD.STN");
   stationsCmd->add_option("--output", stations.output, "station file to write")->required()->type_name("FILE");
+  stationsCmd->add_option("--names", stations.names, "also write the names of the placed stations (CSV) to FILE")
+      ->type_name("FILE");
   stationsCmd->add_option("--traffic", stations.traffic,
                           "flights per airport (origin,destination,count, as flights-airport.csv): busier airports first")
       ->type_name("FILE");

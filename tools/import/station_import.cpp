@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "common/numbers.hpp"
@@ -149,6 +150,7 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
         continue;
       }
       s.state = Slice(line, 0, 2);
+      s.name = Slice(line, 3, 16);
       icao = Slice(line, 20, 4);
       s.identifier = Slice(line, 26, 3);
       double wmo = 0;
@@ -165,6 +167,7 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
       double number = 0;
       if (ParseCsvNumber(Slice(line, 9, 6), number) && number != 999999) s.number = StationNumberOfWmo(std::lround(number) / 10);
       s.state = Slice(line, 49, 2);
+      s.name = Slice(line, 16, 32);
       country = Slice(line, 52, 2);
       double lat = 0;
       double lon = 0;
@@ -185,6 +188,10 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
       }
       s.identifier = Cleaned(f[0]);
       s.state = Cleaned(f[3]);
+      // The city first, as people look a place up, and the field's own name after it.
+      const std::string city = Cleaned(f[2]);
+      const std::string field = Cleaned(f[1]);
+      s.name = city.empty() ? field : field.empty() || field == city ? city : city + " (" + field + ")";
       country = Cleaned(f[4]);
       if (country == "USA") country = "US";
       double lat = 0;
@@ -197,6 +204,7 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
       s.lonWest = WestOf(-lon);
       if (IsIdentifier(s.identifier)) s.priority = AirportPriority(s.identifier, f[1]);
     }
+    s.name = common::TitleCase(s.name);
     if (country != "US" && country != "CA") {
       ++otherCountries;
       continue;
@@ -219,6 +227,20 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
     reporter.Note(file + ": " + Counted(otherCountries, "station", "stations") + " outside the United States and Canada left out");
   }
   return out;
+}
+
+std::string StationNamesCsv(const std::vector<Station>& stations) {
+  std::string csv = "id,name,state,latitude,longitude\n";
+  for (const Station& s : stations) {
+    std::string name = s.name;
+    std::replace(name.begin(), name.end(), '"', '\'');
+    char position[48];
+    // The station file holds hundredths of a degree: the table gives what a lookup finds.
+    std::snprintf(position, sizeof position, "%.2f,%.2f", common::RoundToWhole(s.lat * 100.0) / 100.0,
+                  -common::RoundToWhole(s.lonWest * 100.0) / 100.0 + 0.0);
+    csv += s.identifier + ",\"" + name + "\"," + s.state + "," + position + "\n";
+  }
+  return csv;
 }
 
 std::array<unsigned char, 16> StationRecordBytes(const Station& station) {

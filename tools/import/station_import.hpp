@@ -21,6 +21,7 @@ struct Station {
   std::string identifier;  ///< three characters (FAA / IATA style), upper case
   std::int32_t number = kNoStationNumber;
   std::string state;       ///< two-letter state or province, or empty
+  std::string name;        ///< the place as a person names it ("Oklahoma City (Will Rogers World)"), or empty
   double lat = 0;          ///< degrees north
   double lonWest = 0;      ///< degrees west, positive
   int priority = 5;        ///< 0 most important, 9 least; decides who gets a place
@@ -50,6 +51,11 @@ long ApplyTraffic(const std::string& path, std::vector<Station>& stations, Repor
 /// get their three-digit index (72353 gives 353, as typed on a command line), all others
 /// the whole five-digit number; 0 or less gives kNoStationNumber.
 [[nodiscard]] std::int32_t StationNumberOfWmo(long wmo) noexcept;
+
+/// The names of stations as a CSV table, "id,name,state,latitude,longitude" (degrees to the
+/// hundredth the station file holds, west longitudes negative), a row per station in order:
+/// the companion of STANDARD.STN that shows people which place an identifier is.
+[[nodiscard]] std::string StationNamesCsv(const std::vector<Station>& stations);
 
 /// One 16-byte record of the station file.
 [[nodiscard]] std::array<unsigned char, 16> StationRecordBytes(const Station& station);

@@ -23,6 +23,7 @@ int RunStations(const StationsCommand& command, std::ostream& out, std::ostream&
     const StationLayout layout = LayOutStations(std::move(all), reporter);
     if (layout.placed.empty()) throw ImportError("no station could be placed; " + command.output + " not written");
     WriteWholeFile(command.output, layout.bytes);
+    if (!command.names.empty()) WriteWholeFile(command.names, StationNamesCsv(layout.placed));
     out << command.output << ": " << Counted(static_cast<long>(layout.placed.size()), "station", "stations") << " in "
         << Counted(static_cast<long>(layout.bytes.size() / 16), "record", "records") << " ("
         << Counted(layout.fillers, "filler record", "filler records") << "); "

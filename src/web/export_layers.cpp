@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+// A run's export files as one answer: GeoJSON layers gathered, or every file zipped (libzip).
+#include "web/export_layers.hpp"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace sm::web {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string NameOf(const fs::path& file) { return file.filename().string(); }
+
+// The layer a file of a GeoJSON export holds: its name after stem and "_", "reports" for the
+// export file itself.
+std::string LayerOf(const fs::path& file, std::string_view stem) {
+  const std::string name = file.stem().string();
+  if (name.size() > stem.size() + 1) return name.substr(stem.size() + 1);
+  return "reports";
+}
+
+struct ZipCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct SourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+
+std::string ZipError(const char* what, zip_error_t* error) {
+  std::string text = std::string(what) + ": " + zip_error_strerror(error);
+  zip_error_fini(error);
+  return text;
+}
+
+}  // namespace
+
+std::vector<fs::path> ExportFiles(const fs::path& directory, std::string_view stem) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const std::string name = NameOf(entry.path());
+    if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+    const char after = name[stem.size()];
+    if (after == '.' || after == '_') files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool GeoJsonLayers(const std::vector<fs::path>& files, std::string_view stem, std::string& json, std::string& error) {
+  nlohmann::json layers = nlohmann::json::object();
+  for (const fs::path& file : files) {
+    if (file.extension() != ".geojson") continue;
+    std::ifstream in(file, std::ios::binary);
+    nlohmann::json layer = nlohmann::json::parse(in, nullptr, false);
+    if (!in.eof() && in.fail()) {
+      error = NameOf(file) + " cannot be read";
+      return false;
+    }
+    if (layer.is_discarded() || !layer.is_object()) {
+      error = NameOf(file) + " is not GeoJSON";
+      return false;
+    }
+    layer.erase("stormap");
+    layers[LayerOf(file, stem)] = std::move(layer);
+  }
+  json = layers.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return true;
+}
+
+bool ZipArchive(const std::vector<fs::path>& files, std::string_view stem, std::string_view saveStem, std::string& bytes,
+                std::string& error) {
+  zip_error_t zipError;
+  zip_error_init(&zipError);
+  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &zipError));
+  if (!buffer) {
+    error = ZipError("no archive buffer", &zipError);
+    return false;
+  }
+  std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &zipError));
+  if (!archive) {
+    error = ZipError("no archive", &zipError);
+    return false;
+  }
+  // The archive takes the buffer over when it is opened; it is kept for reading back.
+  zip_source_keep(buffer.get());
+  for (const fs::path& file : files) {
+    const std::string name = std::string(saveStem) + NameOf(file).substr(stem.size());
+    zip_source_t* source = zip_source_file(archive.get(), file.c_str(), 0, -1);
+    if (source == nullptr || zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+      if (source != nullptr) zip_source_free(source);
+      error = NameOf(file) + " cannot be added to the archive: " + zip_strerror(archive.get());
+      return false;
+    }
+  }
+  if (zip_close(archive.get()) < 0) {
+    error = std::string("the archive cannot be written: ") + zip_strerror(archive.get());
+    return false;
+  }
+  (void)archive.release();  // closed
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(buffer.get(), &stat) < 0 || zip_source_open(buffer.get()) < 0) {
+    error = "the archive cannot be read back";
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(stat.size));
+  const zip_int64_t read = zip_source_read(buffer.get(), bytes.data(), stat.size);
+  zip_source_close(buffer.get());
+  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
+    error = "the archive cannot be read back";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sm::web
