@@ -24,14 +24,20 @@
   ];
 
   const DOWNLOADS = [
-    ['svg', 'SVG'], ['pdf', 'PDF'], ['png', 'PNG'], ['screen', 'Screen PNG'], ['stats', 'Statistics (JSON)'],
-    ['geojson', 'GeoJSON'], ['csv', 'CSV'], ['gpkg', 'GeoPackage'],
+    ['geojson.zip', 'GeoJSON, every layer (zip)'], ['csv.zip', 'CSV, every layer (zip)'], ['kml', 'KML'],
+    ['shp.zip', 'Shapefiles (zip)'], ['gpkg', 'GeoPackage'], ['geojson', 'GeoJSON, reports'], ['csv', 'CSV, reports'],
+    ['svg', 'Figure SVG'], ['pdf', 'Figure PDF'], ['png', 'Figure PNG'], ['screen', 'Screen PNG'], ['stats', 'Statistics (JSON)'],
   ];
   const FIGURES = [['svg', 'figure (SVG)'], ['png', 'figure (PNG)'], ['screen', 'screen (640 × 480)']];
+  const NARROW = '(max-width: 52rem)';
 
   let formats = {};       // name -> available
   let shownUrl = null;    // the object URL of the figure shown
   let generation = 0;     // a newer view makes the answers of an older one stale
+  let shownView = null;   // the view on the page
+  let mapReady = null;    // resolves when the interactive map is made (null: no map library)
+  let checks = null;      // the form's field checks
+  let unknownStation = '';  // a complete identifier the station file does not hold
 
   // ----- the form and the line -------------------------------------------------------------
 
@@ -146,19 +152,37 @@
 
   // ----- showing a view ---------------------------------------------------------------------
 
+  function hideResult() {
+    for (const id of ['explore', 'tabs', 'events-panel', 'verification-panel', 'statistics', 'history-panel']) $(id).hidden = true;
+  }
+
   function showError(title, body) {
     const box = $('error');
     box.hidden = false;
     box.textContent = '';
-    const strong = document.createElement('strong');
-    strong.textContent = title;
-    box.append(strong);
+    box.append(cell('strong', title));
     const lines = [];
     if (body && body.error) lines.push(body.error);
-    if (body && Array.isArray(body.output)) lines.push(...body.output);
-    if (body && Array.isArray(body.messages)) lines.push(...body.messages);
+    if (body && Array.isArray(body.messages)) lines.push(...body.messages.map((m) => String(m).replace(/^stormap: /, '')));
     if (body && body.usage) lines.push(body.usage);
-    if (lines.length) box.append('\n' + lines.join('\n'));
+    if (lines.length) box.append(cell('p', lines.join('\n')));
+    // A station that is not in the file: the identifiers spelled nearest to it, to choose.
+    if (body && Array.isArray(body.similar) && body.similar.length) {
+      box.append(cell('p', 'Stations spelled nearly so:'));
+      const list = cell('ul', '', { class: 'similar' });
+      for (const s of body.similar) {
+        const li = cell('li', '');
+        const b = cell('button', s.id, { type: 'button', class: 'link' });
+        b.addEventListener('click', () => {
+          $('station').value = s.id;
+          $('line').value = lineFromForm();
+          submit();
+        });
+        li.append(b, ' ' + [s.name, s.state].filter((x) => x).join(', '));
+        list.append(li);
+      }
+      box.append(list);
+    }
   }
 
   async function fetchJsonOrError(url) {
@@ -196,7 +220,7 @@
       const el = document.createElement('table');
       el.append(cell('caption', table.title));
       const head = document.createElement('tr');
-      head.append(cell('th', ''));
+      head.append(cell('td', ''));
       for (const c of table.columns) head.append(cell('th', c, { scope: 'col' }));
       el.append(head);
       for (const row of table.rows) {
@@ -208,7 +232,21 @@
       holder.append(el);
     }
     $('printout').textContent = (stats.text || '').replace(/\f/g, '\n' + '-'.repeat(80) + '\n');
-    $('statistics').hidden = false;
+  }
+
+  // Whole tornadoes beside segments, once the export names the tornado of each segment.
+  function showTornadoCount(view) {
+    const reports = (view.layers.reports && view.layers.reports.features) || [];
+    const ids = new Set();
+    let named = false;
+    for (const f of reports) {
+      const p = f.properties || {};
+      if (p.tornado_id !== undefined) named = true;
+      if (p.tornado_id !== undefined && p.tornado_id !== null && p.kind === 'tornado') ids.add(p.tornado_id);
+    }
+    const tornadoes = view.layers.tornadoes ? view.layers.tornadoes.features.length : ids.size;
+    $('legend-tornadoes-item').hidden = !(named || view.layers.tornadoes);
+    $('legend-tornadoes').textContent = String(tornadoes);
   }
 
   // What stormap wrote on standard error: how it read the line (a keyword without a number,
@@ -223,9 +261,10 @@
   function showDownloads(view) {
     const nav = $('downloads');
     nav.textContent = '';
+    nav.append(cell('span', 'Download:', { class: 'label' }));
     for (const [format, label] of DOWNLOADS) {
       const a = cell('a', label);
-      a.id = 'download-' + format;
+      a.id = 'download-' + format.replace('.', '-');
       if (formats[format]) {
         a.href = mapUrl(view, format);
         a.setAttribute('download', '');
@@ -235,12 +274,30 @@
       }
       nav.append(a);
     }
-    nav.hidden = false;
   }
 
   function figureFormat(view) {
     if (view.figure && formats[view.figure]) return view.figure;
     return FIGURES.map((f) => f[0]).find((f) => formats[f]) || 'screen';
+  }
+
+  // The static figure, fetched when it is opened.
+  async function showFigure(view) {
+    const format = figureFormat(view);
+    const mine = generation;
+    const res = await fetch(mapUrl(view, format)).catch(() => null);
+    if (!res || !res.ok || mine !== generation) return;
+    if (shownUrl) URL.revokeObjectURL(shownUrl);
+    shownUrl = URL.createObjectURL(await res.blob());
+    const img = $('map');
+    img.className = format === 'screen' ? '' : 'vector';
+    img.src = shownUrl;
+  }
+
+  function fileStem(view) {
+    const line = view.line;
+    const clean = (t) => t.replace(/[^0-9A-Za-z]/g, '');
+    return ['stormap', clean(line.slice(0, 6)), clean(line.slice(24, 27))].filter((x) => x).join('-');
   }
 
   async function show(view) {
@@ -249,16 +306,11 @@
     $('status').textContent = 'Drawing the map\u2026';
     $('show').disabled = true;
     $('shown-line').textContent = view.line;
+    $('form-summary').textContent = view.line;
     $('figure-format').value = figureFormat(view);
-    const format = figureFormat(view);
-    const figure = fetch(mapUrl(view, format)).then(async (res) => {
-      if (!res.ok) return { ok: false, status: res.status, body: await res.json().catch(() => null) };
-      return { ok: true, blob: await res.blob() };
-    });
-    const stats = fetchJsonOrError(mapUrl(view, 'stats'));
-    let picture, numbers;
+    let answer;
     try {
-      [picture, numbers] = await Promise.all([figure, stats]);
+      answer = await fetchJsonOrError(mapUrl(view, 'view'));
     } catch (e) {
       if (mine === generation) {
         showError('The server cannot be reached.', { error: String(e) });
@@ -269,34 +321,71 @@
     }
     if (mine !== generation) return;
     $('show').disabled = false;
-    if (!picture.ok) {
-      $('figure').hidden = true;
-      $('statistics').hidden = true;
-      $('downloads').hidden = true;
+    if (!answer.ok) {
+      hideResult();
       $('status').textContent = '';
-      showError(`No map (${picture.status}).`, picture.body);
+      const station = answer.body && answer.body.station;
+      showError(answer.status === 404 && station ? `No map: station ${station} is not in the station file.` : `No map (${answer.status}).`,
+        answer.body && answer.status === 404 ? { ...answer.body, error: '', messages: [] } : answer.body);
+      if (answer.status === 404 && station) {
+        unknownStation = station;
+        if (checks) checks.refresh();
+      }
+      document.body.dataset.failed = view.line;
       return;
     }
-    if (shownUrl) URL.revokeObjectURL(shownUrl);
-    shownUrl = URL.createObjectURL(picture.blob);
-    const img = $('map');
-    img.className = format === 'screen' ? '' : 'vector';
-    await new Promise((resolve) => {
-      img.onload = img.onerror = resolve;
-      img.src = shownUrl;
-    });
-    if (mine !== generation) return;
-    $('figure').hidden = false;
-    if (numbers.ok) {
-      showStatistics(numbers.body);
-      showNotes(numbers.body.messages);
-    } else {
-      showNotes([]);
-      showError(`No statistics (${numbers.status}).`, numbers.body);
-    }
+    const data = answer.body;
+    shownView = view;
+    $('explore').hidden = false;
+    $('tabs').hidden = false;
+    selectTab(currentTab());
+    showStatistics(data.stats);
+    showTornadoCount(data);
+    showNotes(data.messages);
     showDownloads(view);
+    StormapExplore.showTable(data, fileStem(view));
+    StormapExplore.showVerification(data);
+    if (mapReady) {
+      await mapReady;
+      if (mine !== generation) return;
+      StormapExplore.show(data);
+    }
+    if (!mapReady || $('figure-box').open) await showFigure(view);
+    if (mine !== generation) return;
+    delete document.body.dataset.failed;
     $('status').textContent = 'Map of ' + view.line;
     document.body.dataset.shown = view.line;  // the view is complete (for scripts that drive the page)
+  }
+
+  // ----- tabs -------------------------------------------------------------------------------
+
+  const TABS = ['events', 'verification', 'statistics', 'history'];
+  const PANELS = { events: 'events-panel', verification: 'verification-panel', statistics: 'statistics', history: 'history-panel' };
+  function currentTab() {
+    return TABS.find((t) => $('tab-' + t).getAttribute('aria-selected') === 'true') || 'events';
+  }
+  function selectTab(name, focus) {
+    for (const t of TABS) {
+      const on = t === name;
+      $('tab-' + t).setAttribute('aria-selected', String(on));
+      $('tab-' + t).tabIndex = on ? 0 : -1;
+      $(PANELS[t]).hidden = !on;
+    }
+    if (focus) $('tab-' + name).focus();
+  }
+  function bindTabs() {
+    TABS.forEach((t, i) => {
+      const tab = $('tab-' + t);
+      tab.addEventListener('click', () => selectTab(t));
+      tab.addEventListener('keydown', (event) => {
+        const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
+        if (event.key === 'Home') selectTab(TABS[0], true);
+        else if (event.key === 'End') selectTab(TABS[TABS.length - 1], true);
+        else if (step) selectTab(TABS[(i + step + TABS.length) % TABS.length], true);
+        else return;
+        event.preventDefault();
+      });
+    });
   }
 
   // ----- events -----------------------------------------------------------------------------
@@ -305,8 +394,22 @@
     return { line: $('line').value.trim(), zone: $('zone').value, figure: $('figure-format').value };
   }
 
-  function onSubmit(event) {
-    event.preventDefault();
+  // The form's fields as the checks read them.
+  function fieldValues() {
+    const values = {};
+    const unreadable = [];
+    for (const el of $('query').querySelectorAll('input[id]')) {
+      values[el.id] = el.value;
+      if (el.validity && el.validity.badInput) unreadable.push(el.id);
+    }
+    return { values, context: { centre: $('centre-point').checked ? 'point' : 'station', unreadable, unknownStation } };
+  }
+
+  function submit() {
+    if (!checks.checkAll()) {
+      $('status').textContent = 'Correct the fields marked before the map is drawn.';
+      return;
+    }
     const view = currentView();
     if (view.line === '') {
       showError('The command line is empty.', null);
@@ -316,9 +419,15 @@
     show(view).then(reveal);
   }
 
+  function onSubmit(event) {
+    event.preventDefault();
+    submit();
+  }
+
   // The answer to a submitted form is brought into sight: below the form on a phone, above
-  // the button on a long page.
+  // the button on a long page. On a phone the form folds away once a map is shown.
   function reveal() {
+    if (window.matchMedia(NARROW).matches && shownView) $('form-box').open = false;
     const top = $('result').getBoundingClientRect().top;
     if (top < 0 || top > window.innerHeight / 2) $('result').scrollIntoView({ block: 'start' });
   }
@@ -329,34 +438,87 @@
     if (!view.line) {
       // Back at the page without a view: nothing of a later one stays.
       ++generation;
-      for (const id of ['figure', 'statistics', 'downloads', 'error']) $(id).hidden = true;
+      hideResult();
+      $('error').hidden = true;
       $('status').textContent = '';
       $('show').disabled = false;
+      shownView = null;
       delete document.body.dataset.shown;
       return;
     }
     $('line').value = view.line;
     formFromLine(view.line, view.zone);
+    showStationName();
     show(view);
+  }
+
+  // The place of the station typed, beside the field.
+  const stationNames = new Map();
+  function showStationName() {
+    const id = $('station').value.trim().toUpperCase();
+    const s = stationNames.get(id);
+    $('station-name').textContent = s ? [s.name, s.state].filter((x) => x).join(', ') : '';
+  }
+
+  function remember(stations) {
+    for (const s of stations) stationNames.set(s.id, s);
   }
 
   let stationTimer = null;
   function completeStation() {
     clearTimeout(stationTimer);
-    const prefix = $('station').value.trim();
-    if (prefix === '') return;
+    const typed = $('station').value.trim();
+    if (typed === '') return;
     stationTimer = setTimeout(async () => {
-      const answer = await fetchJsonOrError('/stations?prefix=' + encodeURIComponent(prefix)).catch(() => null);
-      if (!answer || !answer.ok) return;
+      const answer = await fetchJsonOrError('/stations?prefix=' + encodeURIComponent(typed)).catch(() => null);
+      if (!answer || !answer.ok || $('station').value.trim() !== typed) return;
       const list = $('station-list');
       list.textContent = '';
+      remember(answer.body.stations);
       for (const s of answer.body.stations) {
         const o = document.createElement('option');
         o.value = s.id;
-        o.label = `${s.id}  ${s.latitude.toFixed(2)}\u00b0N ${s.longitude.toFixed(2)}\u00b0W`;
+        o.label = `${s.id}  ${s.name ? s.name + ', ' + s.state : ''}  ${s.latitude.toFixed(2)}, ${s.longitude.toFixed(2)}`;
         list.append(o);
       }
+      // A complete identifier that the file does not hold is said to be unknown at once.
+      const id = typed.toUpperCase();
+      unknownStation = /^[A-Z0-9]{3}$/.test(id) && !answer.body.stations.some((s) => s.id === id) ? id : '';
+      showStationName();
+      checks.refresh();
     }, 150);
+  }
+
+  // A day of a place's history on the map, centred on the place.
+  function showDay(date, history) {
+    const f = L.emptyFields();
+    f.begin = { date, time: '00:00' };
+    f.end = { date, time: '23:59' };
+    if ($('history-station').value.trim() !== '') {
+      f.station = $('history-station').value.trim().toUpperCase();
+    } else {
+      f.centre = 'point';
+      f.lat = String(history.latitude);
+      f.lon = String(history.longitude);
+    }
+    f.scale = '1';
+    f.radius = '';
+    fillForm(f);
+    $('line').value = lineFromForm();
+    submit();
+  }
+
+  async function openFirstView() {
+    const answer = await fetchJsonOrError('/start').catch(() => null);
+    if (!answer || !answer.ok || viewFromAddress().line) return;
+    $('line').value = answer.body.line;
+    formFromLine(answer.body.line, $('zone').value);
+    showStationName();
+    $('first-view').hidden = false;
+    $('first-view').textContent = 'Showing ' + answer.body.description + '. Change the settings to see another period or place.';
+    const view = currentView();
+    history.replaceState(view, '', addressOf(view));
+    await show(view);
   }
 
   async function start() {
@@ -371,13 +533,43 @@
     const select = $('figure-format');
     for (const [f, label] of FIGURES) if (formats[f]) select.append(cell('option', label, { value: f }));
 
+    checks = StormapChecks.bind($('query'), fieldValues);
+    // On a phone the map comes first: the form starts folded above it.
+    if (window.matchMedia(NARROW).matches) $('form-box').open = false;
+    bindTabs();
+    StormapExplore.buildTable();
+    if (StormapExplore.available()) {
+      mapReady = StormapExplore.create($('map-view'), (runOrder) => StormapExplore.markRow(runOrder)).catch((e) => {
+        mapReady = null;
+        $('map-view').textContent = 'The interactive map cannot be drawn (' + e.message + '); the figure below shows the map.';
+        $('figure-box').open = true;
+      });
+    } else {
+      $('map-view').hidden = true;
+      $('figure-box').open = true;
+    }
+    $('figure-box').addEventListener('toggle', () => {
+      if ($('figure-box').open && shownView) showFigure(shownView);
+    });
+    StormapHistory.init({
+      showDay,
+      pick: mapReady ? (done) => {
+        $('map-view').scrollIntoView({ block: 'center' });
+        StormapExplore.pickPlace(done);
+      } : null,
+    });
+
     $('query').addEventListener('input', (event) => {
       if (event.target.id === 'line') {
         formFromLine($('line').value, $('zone').value);
       } else if (event.target.id !== 'figure-format') {
         $('line').value = lineFromForm();
       }
-      if (event.target.id === 'station') completeStation();
+      if (event.target.id === 'station') {
+        unknownStation = '';
+        showStationName();
+        completeStation();
+      }
     });
     $('query').addEventListener('submit', onSubmit);
     window.addEventListener('popstate', fromAddress);
@@ -385,6 +577,7 @@
       fromAddress();
     } else {
       $('line').value = lineFromForm();
+      openFirstView();
     }
   }
 

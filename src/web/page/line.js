@@ -132,7 +132,9 @@
     put('RAD=', f.radius, 3);
     if (f.centre === 'point') {
       const lat = degreesMinutes(f.lat, 4);
-      const lon = degreesMinutes(f.lon, 5);
+      // West is positive on the line; a negative longitude, as maps write west, is west too.
+      const lonText = String(f.lon).trim();
+      const lon = degreesMinutes(lonText.startsWith('-') ? lonText.slice(1) : lonText, 5);
       if (lat !== null) words.push('XLAT=' + lat);
       if (lon !== null) words.push('XLON=' + lon);
     }

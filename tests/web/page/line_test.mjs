@@ -33,6 +33,8 @@ const built = [
   ['a county is its three digits', (f) => { f.state = '40'; f.county = '27'; f.radius = '100'; }, HEAD + ' STATE=40 COUNTY=027 RAD=100'],
   ['a point centre in degrees and minutes, no station', (f) => { f.centre = 'point'; f.lat = '35.39'; f.lon = '97.6'; },
     '042711 0000 042711 2359     3 XLAT=3523 XLON=09736'],
+  ['a negative longitude, as maps write west, is west', (f) => { f.centre = 'point'; f.lat = '35.39'; f.lon = '-97.5'; },
+    '042711 0000 042711 2359     3 XLAT=3523 XLON=09730'],
   ['minutes that round up to a degree', (f) => { f.centre = 'point'; f.lat = '35.999'; f.lon = '100.9999'; },
     '042711 0000 042711 2359     3 XLAT=3600 XLON=10100'],
   ['layers, values and the outlook', (f) => {
