@@ -311,7 +311,8 @@ Reply ExploreService::Start() const {
 
 Reply ExploreService::History(const HistoryQuery& query) {
   const std::string period = "0101" + Two(query.fromYear) + " 0000 1231" + Two(query.toYear) + " 2359";
-  const std::string centre = "    10 XLAT=" + Packed(query.latitude, 4) + " XLON=" + Packed(query.longitude, 5);
+  // Column 24 and the station columns 25-27 blank: the centre is the point.
+  const std::string centre = "     10 XLAT=" + Packed(query.latitude, 4) + " XLON=" + Packed(query.longitude, 5);
   // Tornadoes from farther away, as their tracks may reach the point; hail and wind apart.
   const std::string lines[] = {
       period + centre + " AL=999 WL=999 RAD=" + std::to_string(RadiusUnits(query.miles + kLongestTrackMiles)),

@@ -293,6 +293,7 @@
     if (chosen.layer.setStyle) chosen.layer.setStyle({ weight: chosen.layer instanceof L.CircleMarker ? 3 : 7 });
     if (from !== 'map') {
       const b = chosen.layer.getBounds ? chosen.layer.getBounds() : L.latLngBounds([chosen.layer.getLatLng()]);
+      map.closePopup();
       map.setView(b.getCenter(), Math.max(map.getZoom(), 6));
       chosen.layer.openPopup();
     }
