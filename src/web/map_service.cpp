@@ -357,6 +357,7 @@ Reply MapService::Map(const MapQuery& query) {
       // The layers are JSON already: put in as they are rather than parsed again.
       Reply reply = JsonReply(200, answer);
       reply.body.insert(reply.body.size() - 1, ",\"layers\":" + layers);
+      reply.fileName = SaveName(line, "view.json");
       return reply;
     }
     Reply reply = JsonReply(200, body);

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -198,6 +199,11 @@ TEST_F(WebServerTest, EveryFormatAnswersWithItsOutputOrSaysWhyNot) {
       {"geojson", "application/geo+json", "{"},
       {"csv", "text/csv", ""},
       {"gpkg", "application/geopackage+sqlite3", "SQLite format 3"},
+      {"kml", "application/vnd.google-earth.kml+xml", "<?xml"},
+      {"geojson.zip", "application/zip", "PK\x03\x04"},
+      {"csv.zip", "application/zip", "PK\x03\x04"},
+      {"shp.zip", "application/zip", "PK\x03\x04"},
+      {"view", "application/json", "{"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.format);
@@ -213,6 +219,103 @@ TEST_F(WebServerTest, EveryFormatAnswersWithItsOutputOrSaysWhyNot) {
     EXPECT_THAT(res->get_header_value("Content-Type"), StartsWith(c.contentType));
     EXPECT_THAT(res->body, StartsWith(std::string(c.magic)));
     EXPECT_THAT(res->get_header_value("Content-Disposition"), HasSubstr("filename=\"stormap-052049-OKC."));
+  }
+}
+
+// The page's view is the export of the same run, every layer of it, with the statistics and the
+// verification lines; the zipped downloads hold every file of the export.
+TEST_F(WebServerTest, TheViewAndTheArchivesHoldEveryLayerOfTheExport) {
+  Server server(s_installation->Path());
+  ASSERT_GT(server.Port(), 0) << server.Errors();
+  if (!HasFormat(server, "view")) GTEST_SKIP() << "this stormap has no --export";
+  const auto res = server.Get(MapPath(kDemoLine, "view"));
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  const json view = json::parse(res->body);
+  EXPECT_EQ(view["line"], kDemoLine);
+  for (const char* layer : {"reports", "watches", "outlook_areas", "outlook_categories"}) {
+    SCOPED_TRACE(layer);
+    ASSERT_TRUE(view["layers"].contains(layer));
+    EXPECT_EQ(view["layers"][layer]["type"], "FeatureCollection");
+    EXPECT_FALSE(view["layers"][layer].contains("stormap")) << "the run's command line names the server's directories";
+  }
+  const json& totals = view["stats"]["totals"];
+  EXPECT_EQ(view["layers"]["reports"]["features"].size(), totals["TORN"].get<std::size_t>() + totals["HAIL"].get<std::size_t>() +
+                                                          totals["WIND"].get<std::size_t>());
+  ASSERT_FALSE(view["verification"].empty());
+  EXPECT_THAT(view["verification"][0].get<std::string>(), HasSubstr("reports fell inside a watch in force"));
+  for (const json& m : view["messages"]) EXPECT_THAT(m.get<std::string>(), Not(HasSubstr("verification")));
+
+  // The archive of shapefiles: every layer, named after the line.
+  const auto zip = server.Get(MapPath(kDemoLine, "shp.zip"));
+  ASSERT_TRUE(zip);
+  ASSERT_EQ(zip->status, 200);
+  EXPECT_THAT(zip->get_header_value("Content-Disposition"), HasSubstr("filename=\"stormap-052049-OKC.shp.zip\""));
+  test::TempDir out;
+  test::WriteFile(out / "a.zip", zip->body);
+  const test::RunResult listed = test::RunProgram("/usr/bin/unzip", {"-l", (out / "a.zip").string()}, out.Path());
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  for (const char* name : {"stormap-052049-OKC.shp", "stormap-052049-OKC.dbf", "stormap-052049-OKC_tracks.shp",
+                           "stormap-052049-OKC_watches.shp", "stormap-052049-OKC_outlook_areas.shp",
+                           "stormap-052049-OKC_outlook_categories.dbf", "stormap-052049-OKC_metadata.txt"}) {
+    EXPECT_THAT(listed.out, HasSubstr(name));
+  }
+  EXPECT_THAT(listed.out, Not(HasSubstr("print.txt")));
+  EXPECT_THAT(listed.out, Not(HasSubstr("screen.png")));
+}
+
+// The base map, the first view and the history of a point.
+TEST_F(WebServerTest, OutlinesFirstViewAndAPointsHistory) {
+  Server server(s_installation->Path());
+  ASSERT_GT(server.Port(), 0) << server.Errors();
+  const json states = json::parse(server.Get("/outlines?layer=states")->body);
+  ASSERT_EQ(states["type"], "FeatureCollection");
+  ASSERT_FALSE(states["features"].empty());
+  for (const json& f : states["features"]) {
+    EXPECT_EQ(f["geometry"]["type"], "LineString");
+    for (const json& point : f["geometry"]["coordinates"]) {
+      EXPECT_LT(point[0].get<double>(), -90) << "west negative";
+      EXPECT_GT(point[1].get<double>(), 33);
+    }
+  }
+  const json projection = json::parse(server.Get("/outlines?layer=projection")->body);
+  EXPECT_LT(projection["refLon"].get<double>(), 0);
+  EXPECT_EQ(server.Get("/outlines?layer=roads")->status, 400);
+
+  // The demonstration day, its convective day from 06:00, with its watches and outlook.
+  const json start = json::parse(server.Get("/start")->body);
+  EXPECT_THAT(start["line"].get<std::string>(), StartsWith("052049 0600 052149 0559 "));
+  EXPECT_THAT(start["line"].get<std::string>(), HasSubstr(" WT WS OTLK=0700"));
+  EXPECT_EQ(server.Get(MapPath(start["line"].get<std::string>(), "stats"))->status, 200) << "the first view runs";
+
+  const auto history = server.Get("/history?station=OKC&miles=200&from=2049&to=2049");
+  ASSERT_TRUE(history);
+  ASSERT_EQ(history->status, 200) << history->body;
+  const json h = json::parse(history->body);
+  ASSERT_EQ(h["days"].size(), 1U);
+  EXPECT_EQ(h["days"][0]["date"], "2049-05-20");
+  long reports = 0;
+  for (const json& r : h["days"][0]["reports"]) {
+    EXPECT_LE(r["miles"].get<double>(), 200);
+    ++reports;
+  }
+  EXPECT_EQ(reports, h["totals"]["tornadoes"].get<long>() + h["totals"]["hail"].get<long>() + h["totals"]["wind"].get<long>());
+  EXPECT_GT(reports, 0);
+  // Typed coordinates give the same history as the station at them.
+  EXPECT_EQ(json::parse(server.Get("/history?lat=35.39&lon=-97.6&miles=200&from=2049&to=2049")->body)["days"], h["days"]);
+  struct Case {
+    const char* path;
+    const char* says;
+  };
+  for (const Case& c : {Case{"/history?station=XYZ", "XYZ is not in the station file"}, Case{"/history?lat=35", "lat= and lon="},
+                        Case{"/history?lat=35&lon=97.5", "west negative"}, Case{"/history?station=OKC&miles=0", "miles="},
+                        Case{"/history?station=OKC&miles=500", "at most 200"}, Case{"/history?station=OKC&from=1900", "1950 to 2049"},
+                        Case{"/history?station=OKC&from=2000&to=1999", "before to="}}) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_THAT(res->body, HasSubstr(c.says));
   }
 }
 
@@ -304,6 +407,7 @@ TEST_F(WebServerTest, ErrorsAreJsonWithAStatusThatSaysWhatWasWrong) {
   const Case kCases[] = {
       {MapPath("052049 0000 052149 1200 XYZ 3", "screen"), 404, "station XYZ is not in the station file"},
       {MapPath("052049 0000 052149 1200 XYZ 3", "stats"), 404, "NOT FOUND IN MASTER LIST"},
+      {MapPath("052049 0000 052149 1200 OKX 3", "view"), 404, "\"similar\":[{\"id\":\"OKC\""},
       {MapPath("0520", "screen"), 400, "too short"},
       {MapPath("hello", "screen"), 400, "names no station"},
       {MapPath("052049 0000 052149 1200     3", "stats"), 400, "names no station"},

@@ -52,6 +52,37 @@ TEST(StationIndex, ListsWhatTheLookupFindsByPrefix) {
   EXPECT_EQ(okb[0].longitude, -97.6);
 }
 
+TEST(StationIndex, NamesPlacesFindsThemByNameAndOffersSpellingsNearAnUnknownIdentifier) {
+  test::TempDir dir;
+  test::WriteFile(dir / "STANDARD.STN", StationFile({"OKB", "OKC", "OKM", "OMA", "ONL"}, {}));
+  test::WriteFile(dir / "STATIONS.CSV",
+                  "id,name,state,latitude,longitude\nOKC,\"Oklahoma City (Will Rogers World)\",OK,35.40,-97.61\n"
+                  "OMA,\"Omaha (Eppley Airfield, \"\"Eppley\"\")\",NE,41.30,-95.89\n");
+  StationIndex index;
+  std::string error;
+  ASSERT_TRUE(index.Load(dir / "STANDARD.STN", error)) << error;
+  const NamedStation* okc = index.Find("okc");
+  ASSERT_NE(okc, nullptr);
+  EXPECT_EQ(okc->name, "Oklahoma City (Will Rogers World)");
+  EXPECT_EQ(okc->state, "OK");
+  // The position is the one the run's lookup finds, not the names table's.
+  EXPECT_EQ(okc->latitude, 35.40);
+  EXPECT_EQ(okc->longitude, -97.61);
+  EXPECT_EQ(index.Find("OMA")->name, "Omaha (Eppley Airfield, \"Eppley\")");
+  EXPECT_EQ(index.Find("ONL")->name, "");
+  EXPECT_EQ(index.Find("XYZ"), nullptr);
+  // An identifier's beginning, then the start of a word of a name.
+  EXPECT_THAT(Ids(index.Search("ok", 50)), ElementsAre("OKB", "OKC", "OKM"));
+  EXPECT_THAT(Ids(index.Search("city", 50)), ElementsAre("OKC"));
+  EXPECT_THAT(Ids(index.Search("ity", 50)), ElementsAre());
+  EXPECT_THAT(Ids(index.Search("omaha", 50)), ElementsAre("OMA"));
+  // Spellings nearest first; among equals the one beginning as typed, then a named one.
+  EXPECT_THAT(Ids(index.SpelledLike("OKX", 3)), ElementsAre("OKC", "OKB", "OKM"));
+  EXPECT_THAT(Ids(index.SpelledLike("KOC", 1)), ElementsAre("OKC"));
+  EXPECT_THAT(Ids(index.SpelledLike("ZZZ", 5)), ElementsAre());
+  EXPECT_EQ(index.Nearest(35.401, -97.612)->identifier, "OKC");
+}
+
 TEST(StationIndex, AFileThatCannotBeReadIsReported) {
   test::TempDir dir;
   StationIndex index;

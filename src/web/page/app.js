@@ -307,6 +307,8 @@
     $('show').disabled = true;
     $('shown-line').textContent = view.line;
     $('form-summary').textContent = view.line;
+    // What the first view says of itself stays with it only.
+    if ($('first-view').dataset.line !== view.line) $('first-view').hidden = true;
     $('figure-format').value = figureFormat(view);
     let answer;
     try {
@@ -348,7 +350,7 @@
     if (mapReady) {
       await mapReady;
       if (mine !== generation) return;
-      StormapExplore.show(data);
+      await StormapExplore.show(data);
     }
     if (!mapReady || $('figure-box').open) await showFigure(view);
     if (mine !== generation) return;
@@ -515,6 +517,7 @@
     formFromLine(answer.body.line, $('zone').value);
     showStationName();
     $('first-view').hidden = false;
+    $('first-view').dataset.line = answer.body.line;
     $('first-view').textContent = 'Showing ' + answer.body.description + '. Change the settings to see another period or place.';
     const view = currentView();
     history.replaceState(view, '', addressOf(view));

@@ -300,12 +300,16 @@
     if (onChoose) onChoose(runOrder, from);
   }
 
+  // Draws the view; resolves once it is framed (after the page has laid the map out).
   function show(view) {
     drawOutlook(view.layers.outlook_areas);
     drawWatches(view.layers.watches);
     drawReports(view.layers.reports);
-    map.invalidateSize();
-    frame(view);
+    return new Promise((resolve) => requestAnimationFrame(() => {
+      map.invalidateSize(false);
+      frame(view);
+      resolve();
+    }));
   }
 
   // What the map holds, for scripts that check it against the export.
@@ -428,7 +432,10 @@
     const tr = $('events').tBodies[0].querySelector(`tr[data-order="${runOrder}"]`);
     if (tr) {
       tr.classList.add('chosen');
-      tr.scrollIntoView({ block: 'nearest' });
+      // The row is brought into sight inside the table's own box; the page stays where it is.
+      const box = tr.closest('.scroll');
+      const offset = tr.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      if (offset < 0 || offset > box.clientHeight - tr.offsetHeight) box.scrollTop += offset - box.clientHeight / 2;
     }
   }
 

@@ -294,6 +294,8 @@ async function desktop() {
   if (worst.outlook) assert.equal(attributes['Outlook category'], worst.outlook);
   if (worst.watches) assert.equal(attributes['Watches in force'], Array.isArray(worst.watches) ? worst.watches.join(', ') : String(worst.watches));
   console.log(`clicked tornado #${worst.run_order}: ${JSON.stringify(attributes)}`);
+  // The popup has faded in before the picture is taken.
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('.leaflet-popup')).opacity === '1');
   // The table marks the same report.
   assert.equal(await page.getAttribute('#events tbody tr.chosen', 'data-order'), String(worst.run_order), 'the map\'s choice is marked in the table');
   await page.screenshot({ path: path.join(outDir, `${DAY.name}-clicked-tornado.png`) });
