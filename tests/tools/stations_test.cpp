@@ -164,6 +164,18 @@ TEST(ReadStationList, ReadsTheThreeListLayouts) {
   EXPECT_EQ(csv[0].identifier, "00M");
   EXPECT_THAT(messages.str(), HasSubstr("airports.csv:3: no three-character identifier (\"11IS\""));
   EXPECT_THAT(messages.str(), HasSubstr("stations.txt: 1 station outside the United States and Canada left out"));
+  // The places, as people write them, for the names table.
+  EXPECT_EQ(txt[0].name, "Oklahoma City");
+  EXPECT_EQ(tbl[1].name, "Toronto");
+  EXPECT_EQ(csv[0].name, "Bay Springs (Thigpen)");
+  Station quoted = csv[0];
+  quoted.name = "Say \"Hi\"";
+  // Positions to the hundredth the station file holds, west negative; quotes never break a field.
+  EXPECT_EQ(StationNamesCsv({txt[0], csv[0], quoted}),
+            "id,name,state,latitude,longitude\n"
+            "OKC,\"Oklahoma City\",OK,35.38,-97.60\n"
+            "00M,\"Bay Springs (Thigpen)\",MS,31.95,-89.23\n"
+            "00M,\"Say 'Hi'\",MS,31.95,-89.23\n");
 }
 
 TEST(StationFile, EveryStationOfTheRealListsIsFound) {
