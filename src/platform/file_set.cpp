@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/file_lock.hpp"
+#include "platform/kept_files.hpp"
 #include "platform/places.hpp"
 
 namespace sm::platform {
@@ -44,15 +45,31 @@ bool FileSetReplacement::Add(std::string_view name, std::string_view bytes, std:
   return true;
 }
 
+bool FileSetReplacement::AddRemoval(std::string_view name, std::string& error, NameLookup lookup) {
+  const fs::path target = WritingPath(name, lookup);
+  const std::string leaf = target.filename().string();
+  if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find_first_of("\t\n") != std::string::npos ||
+      target.parent_path().lexically_normal() != m_journal.parent_path().lexically_normal()) {
+    error = "not a file of the set's directory";
+    m_failed = true;
+    return false;
+  }
+  m_removals.push_back(target);
+  return true;
+}
+
 bool FileSetReplacement::WriteJournal(std::string& error) {
   if (m_failed) {
     error = "the set is incomplete";
     return false;
   }
+  // A line a file: its temporary (none for a removal), its target and the generation kept into.
+  const std::string kept = m_generation.empty() ? std::string() : '\t' + m_generation;
   std::string journal;
   for (const auto& file : m_files) {
-    journal += file->Temporary().filename().string() + '\t' + file->Target().filename().string() + '\n';
+    journal += file->Temporary().filename().string() + '\t' + file->Target().filename().string() + kept + '\n';
   }
+  for (const fs::path& removal : m_removals) journal += '\t' + removal.filename().string() + kept + '\n';
   m_journalFile = std::make_unique<ReplacementFile>();
   if (!m_journalFile->Open(m_journal.string(), error, NameLookup::Exact)) {
     m_journalFile.reset();
@@ -120,7 +137,11 @@ bool CompleteFileSet(const fs::path& journal) {
   }
   in.reset();
   const fs::path dir = journal.parent_path();
+  // Only names of this directory, never a path that leads out of it.
+  const auto inside = [](const std::string& name) { return name.find('/') == std::string::npos && name != ".." && name != "."; };
   bool complete = true;
+  bool generationChecked = false;
+  bool keeping = false;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -129,15 +150,26 @@ bool CompleteFileSet(const fs::path& journal) {
     start = end + 1;
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
+    const std::size_t second = line.find('\t', tab + 1);
     const std::string temporary = line.substr(0, tab);
-    const std::string target = line.substr(tab + 1);
-    // Only names of this directory, never a path that leads out of it.
-    if (temporary.find('/') != std::string::npos || target.find('/') != std::string::npos || temporary.empty() ||
-        target.empty() || temporary == ".." || target == "..") {
-      continue;
+    const std::string target = line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+    const std::string generation = second == std::string::npos ? std::string() : line.substr(second + 1);
+    if (target.empty() || !inside(temporary) || !inside(target)) continue;
+    if (!generation.empty() && !generationChecked) {
+      // The generation becomes the directory's own before anything it keeps is replaced.
+      generationChecked = true;
+      keeping = MakeGenerationCurrent(dir, generation);
     }
     std::error_code ec;
+    std::string unkept;  // KeepPrevious notes a file it could not keep in the generation itself
+    if (temporary.empty()) {
+      // A removal: the file is kept (when it is there), then goes.
+      if (keeping) (void)KeepPrevious(dir, generation, target, unkept);
+      if (fs::exists(fs::symlink_status(dir / target, ec)) && ::unlink((dir / target).c_str()) != 0) complete = false;
+      continue;
+    }
     if (!fs::exists(dir / temporary, ec)) continue;  // already in place
+    if (keeping) (void)KeepPrevious(dir, generation, target, unkept);
     if (std::rename((dir / temporary).c_str(), (dir / target).c_str()) != 0) complete = false;
   }
   if (complete) {
@@ -166,9 +198,12 @@ fs::path DataDirectoryLock(const fs::path& dir) { return dir / ".import.lock"; }
 
 void CompleteLeftFileSet(const fs::path& journal, const fs::path& lock, Diagnostics& diag, std::string_view subject) {
   std::error_code ec;
-  if (!fs::exists(journal, ec)) return;
+  const fs::path whole = WholeDirectoryJournal(journal.parent_path());
+  const bool wholeLeft = fs::exists(whole, ec);
+  if (!wholeLeft && !fs::exists(journal, ec)) return;
   std::string error;
   if (!HoldLock(lock, LockKind::Exclusive, diag, subject, error)) return;
+  if (wholeLeft) (void)CompleteFileSet(whole);
   (void)CompleteFileSet(journal);
   ReleaseLock(lock);
 }

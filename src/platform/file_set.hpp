@@ -32,6 +32,16 @@ class FileSetReplacement {
   bool Add(std::string_view name, std::string_view bytes, std::string& error, Durable durable = Durable::Now,
            NameLookup lookup = NameLookup::IgnoreCase);
 
+  /// Adds the removal of the file named name (found as Add finds it) to the set: once the set
+  /// is put in place, there is no such file. Returns false and sets error when the name is
+  /// no file of the set's directory; the set then cannot be committed.
+  bool AddRemoval(std::string_view name, std::string& error, NameLookup lookup = NameLookup::IgnoreCase);
+
+  /// Keeps what every file of the set held before (or that it was not there) in the kept
+  /// generation gen of the set's directory (see kept_files.hpp) as the set is put in place.
+  /// Given before WriteJournal.
+  void KeepPreviousIn(std::string gen) { m_generation = std::move(gen); }
+
   /// Writes the journal that names every added file beside its own place (Commit does it when
   /// it has not been done). Returns false and sets error on failure.
   bool WriteJournal(std::string& error);
@@ -54,12 +64,16 @@ class FileSetReplacement {
  private:
   std::filesystem::path m_journal;
   std::vector<std::unique_ptr<ReplacementFile>> m_files;
+  std::vector<std::filesystem::path> m_removals;
+  std::string m_generation;  // kept into, or empty
   std::unique_ptr<ReplacementFile> m_journalFile;
   bool m_failed = false;
 };
 
 /// Carries out the journal a killed replacement of a set left: every temporary that it
-/// names and that is still there is renamed over its target; then the journal goes.
+/// names and that is still there is renamed over its target, and every file whose removal it
+/// names is removed (each kept first in the generation the journal names, if it names one);
+/// then the journal goes.
 /// Returns true when there was a journal. A caller holds the set's lock exclusively.
 bool CompleteFileSet(const std::filesystem::path& journal);
 
@@ -80,8 +94,10 @@ void LockFileSet(const std::filesystem::path& member, bool writing, Diagnostics&
 [[nodiscard]] std::filesystem::path DataDirectoryLock(const std::filesystem::path& dir);
 
 /// Completes the set of journal that a killed import left, when there is one: waits for an
-/// import in progress (lock), carries the journal out, and lets the lock go again. Nothing
-/// happens when there is no journal, or when the directory cannot be written.
+/// import in progress (lock), carries the journal out, and lets the lock go again. A journal
+/// that puts a whole kept generation of the directory back (WholeDirectoryJournal) is carried
+/// out first, so that a reader never sees such a replacement half done. Nothing happens when
+/// there is no journal, or when the directory cannot be written.
 void CompleteLeftFileSet(const std::filesystem::path& journal, const std::filesystem::path& lock, Diagnostics& diag,
                          std::string_view subject);
 
