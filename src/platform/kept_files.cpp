@@ -51,12 +51,9 @@ bool Present(const fs::path& path) {
 
 // Creates an empty file at path; true when it is there.
 bool Mark(const fs::path& path) {
+  // An empty file has no bytes to make durable: its name is the note.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return synced;
-  }
+  if (fd >= 0) return ::close(fd) == 0;
   return errno == EEXIST;
 }
 

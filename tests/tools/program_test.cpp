@@ -169,8 +169,8 @@ TEST(StormapImport, AReleaseReplacesTheOneBeforeItAndAnExcerptOnlyWhatItHolds) {
       {"all in one import", {{n, dailyT, n1, dailyH}}, "1:1/3 6:-/0 1:3/0", ""},
       {"an excerpt replaces only the report it holds", {{n}, {"--excerpt", (dir / "ok_torn.csv").string()}},
        "1:1/2 1:2/0 1:3/5", "SVR2018: 2 database records of earlier imports are not in the excerpt; kept"},
-      {"without --excerpt a cut-down file stands for its whole year", {{n}, {(dir / "ok_torn.csv").string()}}, "1:3/5",
-       "2 database records of an earlier import are not in this one and were removed"},
+      {"with --allow-older a cut-down file stands for its whole year", {{n}, {"--allow-older", (dir / "ok_torn.csv").string()}},
+       "1:3/5", "2 database records of an earlier import are not in this one and were removed"},
   };
   for (std::size_t i = 0; i < std::size(kCases); ++i) {
     const Case& c = kCases[i];

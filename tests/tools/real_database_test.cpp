@@ -190,10 +190,14 @@ TEST_F(RealTornadoDatabase, ImportingTwiceGivesTheSameBytes) {
   EXPECT_EQ(test::ReadFile(fromZip / "SVR1974") + test::ReadFile(fromZip / "TORN1999"), first);
 }
 
-// Every file of a data directory, by name.
+// Every file of a data directory, by name (but the kept generation of the last import, which
+// holds what that import replaced).
 std::map<std::string, std::string> DataFiles(const fs::path& data) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(data)) files[entry.path().filename().string()] = test::ReadFile(entry.path());
+  for (const auto& entry : fs::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".undo", 0) != 0) files[name] = test::ReadFile(entry.path());
+  }
   return files;
 }
 

@@ -402,10 +402,11 @@ TEST(MergeIntoYearFiles, AYearThatStopsTheImportLeavesTheYearsBeforeItInPlace) {
         EXPECT_EQ(test::ReadFile(dir / ("TORN" + name)), expected) << year;
       }
     }
-    // Nothing written ahead is left behind: no temporaries, no journals.
+    // Nothing written ahead is left behind: no temporaries, no journals (only the kept
+    // generation of what the years before 1990 held).
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
       const std::string name = entry.path().filename().string();
-      if (name != c.inTheWay && name != c.alsoInTheWay) {
+      if (name != c.inTheWay && name != c.alsoInTheWay && name.rfind(".undo", 0) != 0) {
         EXPECT_NE(name.front(), '.') << name;
       }
     }
@@ -440,7 +441,10 @@ TEST(MergeIntoYearFiles, FindsAYearsFilesInAnyLetterCaseAndCompletesWhatAKilledI
   EXPECT_EQ(test::ReadFile(dir / "TORN1991"), record(1991, 1) + record(1991, 2));
   EXPECT_EQ(test::ReadFile(dir / "SVR1992"), record(1992, 2));
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".undo", 0) != 0) names.push_back(name);  // the kept generation
+  }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"SVR1991", "SVR1992", "TORN1990", "TORN1991", "TORN1992", "svr1990"}));
 }

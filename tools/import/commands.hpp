@@ -17,6 +17,8 @@ struct ReportsCommand {
   std::string dailyDate;            ///< YYMMDD for daily report files, or empty
   std::string counties;             ///< county outlines naming the counties of daily reports, or empty
   bool excerpt = false;             ///< database files hold only some reports of their years
+  bool allowOlder = false;          ///< a release older, or smaller, than what the directory holds is imported
+  bool dryRun = false;              ///< everything is read and told, nothing written
   bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };
 int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& err);
@@ -67,6 +69,14 @@ struct InstallationCommand {
   std::string imageDir = "images/";
 };
 int RunConfigure(const InstallationCommand& command, std::ostream& out, std::ostream& err);
+
+struct UndoCommand {
+  std::string dataDir;
+  bool quiet = false;  ///< --quiet: no summary
+};
+/// Puts back every file of the data directory as it was before the last import that changed
+/// it, keeping what it replaces in turn, so that a second undo does the import again.
+int RunUndo(const UndoCommand& command, std::ostream& out, std::ostream& err);
 
 struct DemoCommand {
   std::string dataDir;

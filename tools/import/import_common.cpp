@@ -19,11 +19,13 @@
 #include "platform/file_lock.hpp"
 #include "platform/file_set.hpp"
 #include "platform/files.hpp"
+#include "platform/kept_files.hpp"
 #include "platform/places.hpp"
 
 namespace sm::importer {
 
 void Reporter::Emit(std::string text) {
+  text = PrintableText(text);
   // One piece of output a line: the error stream writes each piece at once.
   if (m_out != nullptr) *m_out << ("stormap-import: " + text + '\n');
   m_messages.push_back(std::move(text));
@@ -292,45 +294,104 @@ constexpr std::size_t kPairsInFlight = 16;
 
 }  // namespace
 
+namespace {
+
+std::string& RunLine() {
+  static std::string line;
+  return line;
+}
+
+// Whether the file at target (found by lookup) holds exactly bytes, or is absent when the
+// set removes it.
+bool Holds(const YearFile& file, platform::NameLookup lookup) {
+  const std::filesystem::path path = platform::WritingPath(file.target, lookup);
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (file.removed) return !std::filesystem::exists(status);
+  if (!std::filesystem::is_regular_file(status)) return false;
+  // Files of another size differ without being read.
+  if (std::filesystem::file_size(path, ec) != file.bytes.size() || ec) return false;
+  std::string error;
+  const platform::FilePtr in = platform::OpenForReading(path.string(), error);
+  if (!in) return false;
+  std::string block(std::min<std::size_t>(file.bytes.size(), kPieceBytes) + 1, '\0');
+  std::size_t at = 0;
+  std::size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
+    if (at + got > file.bytes.size() || file.bytes.compare(at, got, block, 0, got) != 0) return false;
+    at += got;
+  }
+  return std::ferror(in.get()) == 0 && at == file.bytes.size();
+}
+
+}  // namespace
+
+void SetRunDescription(std::string text) { RunLine() = std::move(text); }
+
+const std::string& RunDescription() noexcept { return RunLine(); }
+
+const std::string& RunGeneration::Name() {
+  if (m_name.empty()) {
+    std::string error;
+    const std::filesystem::path dir = platform::ResolvePath(m_dir.empty() ? "." : m_dir);
+    m_name = platform::StartGeneration(dir, RunDescription(), error);
+    if (m_name.empty()) throw ImportError(m_dir + ": cannot keep what the import replaces: " + error + "; nothing was changed");
+  }
+  return m_name;
+}
+
+void RunGeneration::Finish() noexcept {
+  if (m_name.empty()) return;
+  try {
+    platform::RemoveOldGenerations(platform::ResolvePath(m_dir.empty() ? "." : m_dir));
+  } catch (...) {  // an older generation that stays is only space
+  }
+}
+
 struct YearFileReplacements::Pending {
-  std::string svrPath;     // as messages name the pair
-  std::string tornPath;
-  std::string svrTarget;   // where its files are written
-  std::string tornTarget;
+  std::vector<YearFile> files;
   platform::NameLookup lookup = platform::NameLookup::IgnoreCase;
-  std::string svr;         // their bytes, until written
-  std::string torn;
-  std::shared_future<bool> before;  // whether the pair before is in place (none: not valid)
+  std::string generation;           // kept into
+  std::shared_future<bool> before;  // whether the set before is in place (none: not valid)
   std::promise<bool> inPlace;       // whether this one is
   std::exception_ptr failure;       // what stopped it, if anything did
   std::future<void> done;           // last, so that the work is waited for before the rest goes
 
-  // Writes the pair, makes it durable and, once the pair before is in place, puts it in place.
+  // Writes the set, makes it durable and, once the set before is in place, puts it in place.
   void Work() noexcept {
     bool placed = false;
     try {
-      platform::FileSetReplacement set(platform::JournalBeside(platform::WritingPath(svrTarget, lookup)));
+      platform::FileSetReplacement set(platform::JournalBeside(platform::WritingPath(files.front().target, lookup)));
+      set.KeepPreviousIn(generation);
       const auto later = platform::FileSetReplacement::Durable::Later;
       std::string error;
-      std::size_t failed = 0;
-      if (!set.Add(svrTarget, svr, error, later, lookup)) {
-        failure = std::make_exception_ptr(ImportError(svrPath + ": cannot write: " + error));
-      } else if (!set.Add(tornTarget, torn, error, later, lookup)) {
-        failure = std::make_exception_ptr(ImportError(tornPath + ": cannot write: " + error));
-      } else if (!set.WriteJournal(error)) {
-        failure = std::make_exception_ptr(ImportError(svrPath + ": cannot write: " + error));
-      } else if (!set.Sync(error, failed)) {
-        failure = std::make_exception_ptr(ImportError((failed == 1 ? tornPath : svrPath) + ": cannot write: " + error));
+      for (const YearFile& file : files) {
+        const bool added = file.removed ? set.AddRemoval(file.target, error, lookup) : set.Add(file.target, file.bytes, error, later, lookup);
+        if (!added) {
+          failure = std::make_exception_ptr(ImportError(file.path + ": cannot write: " + error));
+          break;
+        }
       }
-      std::string().swap(svr);
-      std::string().swap(torn);
-      // In the order given: a pair after one that is not in place stays as it was.
+      std::size_t failed = 0;
+      if (!failure && !set.WriteJournal(error)) {
+        failure = std::make_exception_ptr(ImportError(files.front().path + ": cannot write: " + error));
+      } else if (!failure && !set.Sync(error, failed)) {
+        // The files are synced in the order added (removals add none), the journal last.
+        std::size_t index = 0;
+        for (std::size_t i = 0, written = 0; i < files.size(); ++i) {
+          if (files[i].removed) continue;
+          if (written++ == failed) index = i;
+        }
+        failure = std::make_exception_ptr(ImportError(files[index].path + ": cannot write: " + error));
+      }
+      for (YearFile& file : files) std::string().swap(file.bytes);
+      // In the order given: a set after one that is not in place stays as it was.
       const bool beforeInPlace = !before.valid() || before.get();
       if (!failure && beforeInPlace) {
         if (set.Commit(error)) {
           placed = true;
         } else {
-          failure = std::make_exception_ptr(ImportError(svrPath + ": cannot write: " + error));
+          failure = std::make_exception_ptr(ImportError(files.front().path + ": cannot write: " + error));
         }
       }
     } catch (...) {
@@ -340,37 +401,23 @@ struct YearFileReplacements::Pending {
   }
 };
 
-YearFileReplacements::YearFileReplacements() = default;
+YearFileReplacements::YearFileReplacements(RunGeneration& generation) : m_generation(generation) {}
 
 YearFileReplacements::~YearFileReplacements() = default;
 
-void YearFileReplacements::Replace(const std::string& svrPath, std::string svr, const std::string& tornPath, std::string torn) {
-  Start(svrPath, svrPath, std::move(svr), tornPath, tornPath, std::move(torn), platform::NameLookup::IgnoreCase);
-}
-
-void YearFileReplacements::ReplaceAt(const std::string& svrPath, const std::string& svrTarget, std::string svr,
-                                     const std::string& tornPath, const std::string& tornTarget, std::string torn) {
-  Start(svrPath, svrTarget, std::move(svr), tornPath, tornTarget, std::move(torn), platform::NameLookup::Exact);
-}
-
-void YearFileReplacements::Start(const std::string& svrPath, const std::string& svrTarget, std::string svr,
-                                 const std::string& tornPath, const std::string& tornTarget, std::string torn,
-                                 platform::NameLookup lookup) {
-  if (m_stopped) return;  // after a pair that failed, the pairs stay as they were
+bool YearFileReplacements::Replace(std::vector<YearFile> files, platform::NameLookup lookup) {
+  if (m_stopped || files.empty()) return true;  // after a set that failed, the sets stay as they were
+  if (std::all_of(files.begin(), files.end(), [&](const YearFile& f) { return Holds(f, lookup); })) return false;
   auto pending = std::make_unique<Pending>();
   Pending& p = *pending;
-  p.svrPath = svrPath;
-  p.tornPath = tornPath;
-  p.svrTarget = svrTarget;
-  p.tornTarget = tornTarget;
+  p.files = std::move(files);
   p.lookup = lookup;
-  p.svr = std::move(svr);
-  p.torn = std::move(torn);
+  p.generation = m_generation.Name();
   if (!m_pending.empty()) p.before = m_pending.back()->inPlace.get_future().share();
   try {
     p.done = std::async(std::launch::async, [&p] { p.Work(); });
   } catch (const std::system_error&) {
-    // No thread to spare: this pair is written here.
+    // No thread to spare: this set is written here.
     p.Work();
     std::promise<void> finished;
     finished.set_value();
@@ -378,6 +425,7 @@ void YearFileReplacements::Start(const std::string& svrPath, const std::string& 
   }
   m_pending.push_back(std::move(pending));
   if (m_pending.size() > kPairsInFlight) WaitForOldest();
+  return true;
 }
 
 void YearFileReplacements::WaitForOldest() {
@@ -395,7 +443,65 @@ void YearFileReplacements::Finish() {
 }
 
 void CompleteYearFiles(const std::string& svrPath) {
-  (void)platform::CompleteFileSet(platform::JournalBeside(platform::WritingPath(svrPath)));
+  const std::filesystem::path svr = platform::WritingPath(svrPath);
+  // An undo that a kill interrupted spans every year: it is completed before any year is read.
+  (void)platform::CompleteFileSet(platform::WholeDirectoryJournal(svr.parent_path()));
+  (void)platform::CompleteFileSet(platform::JournalBeside(svr));
+}
+
+namespace {
+
+// The length of the UTF-8 character that starts at text[at] (a shortest form of a code point
+// of Unicode, no surrogate), or 0 when none does.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned long code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3Fu);
+  }
+  const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+      ++at;
+    } else if (const std::size_t length = c >= 0x80 ? Utf8Length(text, at) : 0; length > 0) {
+      out.append(text.substr(at, length));
+      at += length;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0F]);
+      ++at;
+    }
+  }
+  return out;
 }
 
 std::string FailureText(const std::exception& e) {
@@ -403,7 +509,7 @@ std::string FailureText(const std::exception& e) {
     return "out of memory: the input is larger than the memory this import may use; every file it had not yet "
            "replaced is as it was";
   }
-  return e.what();
+  return PrintableText(e.what());
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {

@@ -16,11 +16,15 @@
 
 namespace sm::importer {
 
+[[nodiscard]] std::string PrintableText(std::string_view text);
+
 /// The one exception type of the importer: a failure that stops a subcommand (an input that
-/// cannot be opened, an output that cannot be written). Its message names the file.
+/// cannot be opened, an output that cannot be written). Its message names the file; it is
+/// kept as PrintableText shows it, so that bytes of an input quoted in it (a NUL among them)
+/// never cut it short.
 class ImportError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ImportError(const std::string& message) : std::runtime_error(PrintableText(message)) {}
 };
 
 /// Collects the messages about input rows that cannot be used: one line each on the
@@ -115,6 +119,12 @@ class LineSplitter {
   void Add(std::string_view piece);
   /// The end of the bytes: a last line without a line end is handed on.
   void Finish();
+  /// Before Finish: whether the bytes so far end inside a line (after no line end).
+  [[nodiscard]] bool HasUnended() const noexcept { return m_pending; }
+  /// That line as far as it goes (empty when it is longer than longest).
+  [[nodiscard]] std::string_view Unended() const noexcept { return m_overlong ? std::string_view() : std::string_view(m_line); }
+  /// The lines handed on so far.
+  [[nodiscard]] long Lines() const noexcept { return m_number; }
 
  private:
   void EndLine();
@@ -142,45 +152,86 @@ void CreateDataDirectory(const std::string& dir);
 /// one after the other gives.
 void LockDataDirectory(const std::string& dir, std::ostream& err);
 
-/// Replaces pairs of SVR<year> and TORN<year>, each pair as one set: after a kill at any
-/// moment, all of a pair's old files or all of its new (CompleteYearFiles carries out a
-/// replacement a kill interrupted). The pairs are put in place in the order given. Each pair
-/// is written, made durable and put in place on a thread of its own, in turn after the pair
-/// before it, while the caller makes the next pairs; a few are under way at once.
-/// A pair that cannot be written throws ImportError (from a later call or Finish) once every
-/// pair given before it is in place; it and the pairs after it then stay as they were.
+/// Sets the line that describes this run of the importer (its command line): the kept
+/// generation of what it replaces is described by it, and undo names it.
+void SetRunDescription(std::string text);
+[[nodiscard]] const std::string& RunDescription() noexcept;
+
+/// The kept generation of one run in a data directory (see platform/kept_files.hpp): what
+/// every file the run replaces held before, so that undo can put it back. It is started when
+/// the run first replaces a file, so that a run that changes nothing leaves the generation of
+/// the run before it as it was.
+class RunGeneration {
+ public:
+  explicit RunGeneration(std::string dataDir) : m_dir(std::move(dataDir)) {}
+  /// The generation's name, started on the first call. Throws ImportError when it cannot be
+  /// made.
+  const std::string& Name();
+  /// Whether the run has replaced something (Name was called).
+  [[nodiscard]] bool Started() const noexcept { return !m_name.empty(); }
+  /// The run is done: the generations of earlier runs go. Nothing happens when nothing was
+  /// replaced.
+  void Finish() noexcept;
+
+ private:
+  std::string m_dir;
+  std::string m_name;
+};
+
+/// One file of a set that YearFileReplacements replaces.
+struct YearFile {
+  std::string path;      ///< as messages name it
+  std::string target;    ///< where it is written (see YearFileReplacements::Replace)
+  std::string bytes;     ///< what it is to hold
+  bool removed = false;  ///< the set leaves no such file (bytes unused)
+};
+
+/// Replaces the files of each year (SVR<year>, TORN<year> and what goes with them), each
+/// year's files as one set: after a kill at any moment, all of a set's old files or all of its
+/// new (CompleteYearFiles carries out a replacement a kill interrupted). The sets are put in
+/// place in the order given. Each set is written, made durable and put in place on a thread of
+/// its own, in turn after the set before it, while the caller makes the next sets; a few are
+/// under way at once. A set whose files all hold already what they would be given is left as
+/// it is (no file is written). Every set that is replaced keeps what its files held before in
+/// the run's kept generation.
+/// A set that cannot be written throws ImportError (from a later call or Finish) once every
+/// set given before it is in place; it and the sets after it then stay as they were.
 class YearFileReplacements {
  public:
-  YearFileReplacements();
+  explicit YearFileReplacements(RunGeneration& generation);
   YearFileReplacements(const YearFileReplacements&) = delete;
   YearFileReplacements& operator=(const YearFileReplacements&) = delete;
-  /// Waits for the pairs under way; those not yet put in place stay as they were.
+  /// Waits for the sets under way; those not yet put in place stay as they were.
   ~YearFileReplacements();
 
-  /// Writes the new pair beside the old; it is put in place by a later call or by Finish.
-  void Replace(const std::string& svrPath, std::string svr, const std::string& tornPath, std::string torn);
-  /// The same for a pair whose files are written at svrTarget and tornTarget as they are
-  /// (paths on disk, already found); messages name svrPath and tornPath.
-  void ReplaceAt(const std::string& svrPath, const std::string& svrTarget, std::string svr, const std::string& tornPath,
-                 const std::string& tornTarget, std::string torn);
-  /// Puts every pair given in place; throws the first failure not thrown before. Once a
-  /// failure has been thrown, waits for the pairs under way and leaves them as they were.
+  /// Writes the new set beside the old (its journal beside the first file); it is put in
+  /// place by a later call or by Finish. With lookup IgnoreCase each target is found in any
+  /// letter case, as the programs find it; with Exact the targets are paths on disk, already
+  /// found. Returns false when the set was left as it is because nothing in it changes.
+  bool Replace(std::vector<YearFile> files, platform::NameLookup lookup);
+  /// Puts every set given in place; throws the first failure not thrown before. Once a
+  /// failure has been thrown, waits for the sets under way and leaves them as they were.
   void Finish();
 
  private:
   struct Pending;
-  void Start(const std::string& svrPath, const std::string& svrTarget, std::string svr, const std::string& tornPath,
-             const std::string& tornTarget, std::string torn, platform::NameLookup lookup);
   void WaitForOldest();
+  RunGeneration& m_generation;
   std::vector<std::unique_ptr<Pending>> m_pending;  // oldest first
   bool m_stopped = false;                           // a failure has been thrown
 };
 
-/// Completes a replacement of the pair of svrPath that a killed import left, if any.
+/// Completes a replacement of the set of svrPath that a killed import left, if any.
 void CompleteYearFiles(const std::string& svrPath);
 
-/// What an import that ended with e says about it: its message, or for running out of
-/// memory a sentence that says so (and that the files not yet replaced are as they were).
+/// Text as a message line shows it: valid UTF-8 stays, and every control byte (a NUL among
+/// them) and every byte that is no part of a UTF-8 character is written \xHH, so that a
+/// message never ends early or breaks its line, whatever bytes an input held.
+[[nodiscard]] std::string PrintableText(std::string_view text);
+
+/// What an import that ended with e says about it: its message (as PrintableText shows it),
+/// or for running out of memory a sentence that says so (and that the files not yet
+/// replaced are as they were).
 [[nodiscard]] std::string FailureText(const std::exception& e);
 
 /// A count and its noun, singular for exactly one: Counted(1, "row", "rows") is "1 row",

@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "import/commands.hpp"
+#include "import/import_common.hpp"
 #include "platform/options.hpp"
 
 namespace {
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
   ReportsCommand reports;
   CLI::App* reportsCmd = app.add_subcommand("reports", "SPC database CSVs and daily report CSVs into the yearly SVR and TORN files");
   reportsCmd->add_option("--data", reports.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
-  reportsCmd->add_option("--kind", reports.kind, "torn, hail or wind for database files whose name does not say")
+  reportsCmd->add_option("--kind", reports.kind,
+                         "torn, hail or wind for database files whose name does not say (a name that says another is an error)")
       ->type_name("KIND")
       ->check(CLI::IsMember({"torn", "hail", "wind"}));
   reportsCmd->add_option("--date", reports.dailyDate, "YYMMDD of daily report files whose name does not start with it")
@@ -76,6 +78,11 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   reportsCmd->add_flag("--excerpt", reports.excerpt,
                        "database files hold only some reports of their years (a sample, one state): replace only those");
+  reportsCmd->add_flag("--allow-older", reports.allowOlder,
+                       "import a database file that ends before the release in the data directory, or holds fewer than "
+                       "half the reports of a year that it holds (else refused)");
+  reportsCmd->add_flag("--dry-run", reports.dryRun,
+                       "read and check everything and tell what each year would hold and lose, but write nothing");
   reportsCmd->add_option("inputs", reports.inputs, "CSV files, or zip archives of them")->required()->type_name("FILE");
 
   StationsCommand stations;
@@ -139,6 +146,11 @@ int main(int argc, char** argv) {
   configureCmd->add_option("--grid-dir", configure.gridDir, "line 2 of stormap.cfg")->capture_default_str();
   configureCmd->add_option("--image-dir", configure.imageDir, "line 3 of stormap.cfg")->capture_default_str();
 
+  UndoCommand undo;
+  CLI::App* undoCmd = app.add_subcommand(
+      "undo", "put the data directory back as it was before the last import that changed it (a second undo redoes it)");
+  undoCmd->add_option("--data", undo.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
+
   DemoCommand demo;
   CLI::App* demoCmd = app.add_subcommand("demo", "a small DEMONSTRATION database of made-up reports, watches and an outlook");
   demoCmd->add_option("--data", demo.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
@@ -162,12 +174,16 @@ int main(int argc, char** argv) {
   for (const std::string& input : inputs) {
     if (input.empty()) continue;
     if (const std::string why = UnreadableInput(input); !why.empty()) {
-      std::cerr << "stormap-import: " << input << ": cannot be read: " << why << '\n';
+      std::cerr << "stormap-import: " << PrintableText(input) << ": cannot be read: " << why << '\n';
       unreadable = true;
     }
   }
   if (unreadable) return 1;
-  reports.quiet = stations.quiet = watches.quiet = outlooks.quiet = outlines.quiet = quiet;
+  reports.quiet = stations.quiet = watches.quiet = outlooks.quiet = outlines.quiet = undo.quiet = quiet;
+  // What the run was, for the generation of what it replaces (and undo's message).
+  std::string line = "stormap-import";
+  for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
+  SetRunDescription(line);
   // Quiet: summaries go nowhere (a stream without a buffer writes nothing).
   std::ostream nowhere(nullptr);
   std::ostream& out = quiet ? nowhere : std::cout;
@@ -178,5 +194,6 @@ int main(int argc, char** argv) {
   if (outlinesCmd->parsed()) return RunOutlines(outlines, out, std::cerr);
   if (configureCmd->parsed()) return RunConfigure(configure, out, std::cerr);
   if (demoCmd->parsed()) return RunDemo(demo, out, std::cerr);
+  if (undoCmd->parsed()) return RunUndo(undo, out, std::cerr);
   return 2;
 }

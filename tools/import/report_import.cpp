@@ -72,6 +72,8 @@ int KindOfWord(std::string_view word) {
   return 0;
 }
 
+std::string KindNoun(int kind) { return kind == kKindTornado ? "tornadoes" : kind == kKindHail ? "hail" : "wind"; }
+
 // The fields of one line, as views into it (or into the text of its quoted fields).
 using Fields = std::vector<std::string_view>;
 
@@ -150,6 +152,31 @@ bool ParseClock(std::string_view text, int& hour, int& minute) {
   return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
+// Takes a row's date: YYYY-MM-DD (the database's own form), M/D/YYYY or YYYYMMDD; false for
+// anything else or a day that does not exist.
+bool ParseRowDate(std::string_view text, int& year, int& month, int& day) {
+  const auto number = [](std::string_view digits, int& out) {
+    if (digits.empty() || digits.size() > 4) return false;
+    out = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + (c - '0');
+    }
+    return true;
+  };
+  bool read = false;
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    read = number(text.substr(0, 4), year) && number(text.substr(5, 2), month) && number(text.substr(8, 2), day);
+  } else if (const std::size_t first = text.find('/'); first != std::string_view::npos) {
+    const std::size_t second = text.find('/', first + 1);
+    read = second != std::string_view::npos && text.size() - second - 1 == 4 && number(text.substr(0, first), month) &&
+           number(text.substr(first + 1, second - first - 1), day) && number(text.substr(second + 1), year);
+  } else if (text.size() == 8) {
+    read = number(text.substr(0, 4), year) && number(text.substr(4, 2), month) && number(text.substr(6, 2), day);
+  }
+  return read && ValidDate(year, month, day);
+}
+
 // Holds a count within largest, saying so when it does not fit.
 int FitCount(double value, int largest, const char* what, const std::string& file, long line, Reporter& reporter) {
   // Compared before it is rounded: a count beyond the integers has no rounded value.
@@ -212,6 +239,20 @@ class DatabaseReader {
     when.year = static_cast<int>(*yr);
     when.month = static_cast<int>(*mo);
     when.day = static_cast<int>(*dy);
+    // The row's year decides which year of the database the file stands for: a date column
+    // that says another day tells a damaged row, which is not taken for either.
+    if (const std::string_view date = row.View(Column::date); !date.empty()) {
+      int year = 0;
+      int month = 0;
+      int day = 0;
+      if (!ParseRowDate(date, year, month, day)) {
+        return skip("date \"" + std::string(date) + "\" is no date of the form YYYY-MM-DD; the row is not imported");
+      }
+      if (year != when.year || month != when.month || day != when.day) {
+        return skip("yr " + row.Text(Column::yr) + ", mo " + row.Text(Column::mo) + ", dy " + row.Text(Column::dy) +
+                    " and date " + std::string(date) + " disagree; the row is not imported");
+      }
+    }
     if (!ParseClock(row.View(Column::time), when.hour, when.minute)) return skip("time \"" + row.Text(Column::time) + "\" is not hh:mm:ss");
     const auto tz = row.Number(Column::tz);
     if (tz && *tz == 9) {
@@ -301,6 +342,7 @@ class DatabaseReader {
     records.push_back(FormatReportRecord(f));
     ++sum.records;
     sum.databaseYears.insert(static_cast<int>(*yr));
+    ++sum.databaseYearRecords[static_cast<int>(*yr)];
   }
 
  private:
@@ -560,6 +602,7 @@ class DatabaseBlocks {
     m_summary.skipped += s.skipped;
     m_summary.wholeTrackRows += s.wholeTrackRows;
     m_summary.databaseYears.insert(s.databaseYears.begin(), s.databaseYears.end());
+    for (const auto& [year, count] : s.databaseYearRecords) m_summary.databaseYearRecords[year] += count;
   }
 
   std::string m_file;
@@ -597,6 +640,8 @@ class ReportCsvReader {
     if (!m_daily && !m_database) Start(fields, number);
     if (m_daily) {
       if (const int kind = DailyHeaderKind(fields); kind != 0) {
+        CheckDailyKind(kind, number);
+        m_headerFields = fields.size();
         m_daily->Header(kind);
         if (std::find(m_summary.dailyKinds.begin(), m_summary.dailyKinds.end(), kind) == m_summary.dailyKinds.end()) {
           m_summary.dailyKinds.push_back(kind);
@@ -606,6 +651,7 @@ class ReportCsvReader {
       m_daily->Take(fields, number, m_made, m_summary);
     } else {
       if (!fields.empty() && IsWord(fields[0], "om")) {
+        m_headerFields = fields.size();
         m_database->Header(fields);
         m_blocks->Places(m_database->Places());
         return;
@@ -628,6 +674,20 @@ class ReportCsvReader {
       if (m_blocks) m_blocks->Finish();
     } catch (...) {  // a failure of its own is not the one that stops the file
     }
+  }
+
+  /// The file's bytes end inside line number (no line end after it): a row cut short is
+  /// no row of the file, and the file is damaged. Throws ImportError for such a row.
+  void Unended(std::string_view line, long number) {
+    if (m_headerFields == 0 || common::TrimBlanks(line).empty()) return;
+    std::vector<std::string> fields;
+    SplitCsvLine(line, fields);
+    const bool openQuote = std::count(line.begin(), line.end(), '"') % 2 != 0;
+    if (fields.size() >= m_headerFields && !openQuote) return;
+    throw ImportError(m_path + ":" + std::to_string(number) + ": the file ends inside this row (" +
+                      (openQuote ? std::string("in a quoted field") : Counted(static_cast<long>(fields.size()), "field", "fields") + " of " +
+                                                                       std::to_string(m_headerFields)) +
+                      ", and no line end): it was cut short; it is not read, and nothing is imported");
   }
 
   /// The end of the file: the records go to the caller's list only now.
@@ -654,14 +714,7 @@ class ReportCsvReader {
       m_summary.dailyDay = {year, month, day, 0, 0};
       return;
     }
-    int kind = KindOfWord(Lower(m_options.kind));
-    if (kind == 0) {
-      const std::string lowerName = Lower(m_name);
-      for (const char* word : {"torn", "hail", "wind"}) {
-        if (lowerName.find(word) != std::string::npos) kind = KindOfWord(word);
-      }
-    }
-    if (kind == 0) throw ImportError(m_path + ": cannot tell whether it holds tornadoes, hail or wind (give --kind)");
+    const int kind = DatabaseKind();
     // A database file starts with its header or with a row, whose first field is its number;
     // anything else is a header of another kind of file, whose rows would all be misread.
     double first = 0;
@@ -675,9 +728,49 @@ class ReportCsvReader {
     }
     m_database.emplace(m_name, kind, m_reporter);
     m_database->NoHeader();
+    m_headerFields = std::size(kDatabaseColumns) - 1;  // until a header says: the layout without fc
     m_blocks.emplace(m_name, kind, m_reporter, m_made, m_summary);
     m_blocks->Places(m_database->Places());
     m_summary.databaseKind = kind;
+  }
+
+  // The kinds the file's name says (the words torn, hail and wind in it).
+  [[nodiscard]] std::vector<int> NamedKinds() const {
+    std::vector<int> kinds;
+    const std::string lowerName = Lower(m_name);
+    for (const char* word : {"torn", "hail", "wind"}) {
+      if (lowerName.find(word) != std::string::npos) kinds.push_back(KindOfWord(word));
+    }
+    return kinds;
+  }
+
+  // The kind of a database file: what its name says; --kind only for a name that does not
+  // say, and never against it (the rows of one kind read as another would all be misread).
+  [[nodiscard]] int DatabaseKind() const {
+    const std::vector<int> named = NamedKinds();
+    const int given = KindOfWord(Lower(m_options.kind));
+    if (given != 0 && !named.empty() && std::find(named.begin(), named.end(), given) == named.end()) {
+      throw ImportError(m_path + ": its name says it holds " + KindNoun(named.front()) + ", but --kind says " + KindNoun(given) +
+                        "; the file is not read (--kind is for files whose name does not say)");
+    }
+    if (named.size() == 1) return named.front();
+    if (given != 0) return given;
+    if (named.size() > 1) throw ImportError(m_path + ": its name says more than one of torn, hail and wind (give --kind)");
+    throw ImportError(m_path + ": cannot tell whether it holds tornadoes, hail or wind (give --kind)");
+  }
+
+  // A section of a daily file whose header says another kind than the file's name or --kind.
+  void CheckDailyKind(int kind, long number) const {
+    const std::vector<int> named = NamedKinds();
+    const int given = KindOfWord(Lower(m_options.kind));
+    if (named.size() == 1 && named.front() != kind) {
+      throw ImportError(m_path + ":" + std::to_string(number) + ": a header of " + KindNoun(kind) + " in a file whose name says " +
+                        KindNoun(named.front()) + "; the file is not read");
+    }
+    if (given != 0 && given != kind) {
+      throw ImportError(m_path + ":" + std::to_string(number) + ": a header of " + KindNoun(kind) + ", but --kind says " +
+                        KindNoun(given) + "; the file is not read");
+    }
   }
 
   std::string m_path;
@@ -687,6 +780,7 @@ class ReportCsvReader {
   std::optional<DailyReader> m_daily;
   std::optional<DatabaseReader> m_database;  // its column places; its rows go to m_blocks
   std::optional<DatabaseBlocks> m_blocks;
+  std::size_t m_headerFields = 0;  // the fields of a whole row, as its header has them (0: unknown)
   Fields m_fields;          // of the line being read
   std::string m_unquoted;  // the text of its fields in quotes
   ReportCsvSummary m_summary;
@@ -704,6 +798,7 @@ ReportCsvSink::~ReportCsvSink() = default;
 void ReportCsvSink::Add(std::string_view piece) { m_lines.Add(piece); }
 
 ReportCsvSummary ReportCsvSink::Finish(std::vector<std::string>& records) {
+  if (m_lines.HasUnended()) m_reader->Unended(m_lines.Unended(), m_lines.Lines() + 1);
   m_lines.Finish();
   return m_reader->Finish(records);
 }

@@ -48,6 +48,7 @@ struct ReportCsvSummary {
   std::vector<int> dailyKinds;  ///< daily: the kinds whose header lines the file has
   int databaseKind = 0;         ///< database: the kind of its reports
   std::set<int> databaseYears;  ///< database: the years (its yr column) of the rows imported
+  std::map<int, long> databaseYearRecords;  ///< database: the records made of each of those years
 };
 
 /// The longest line of a report CSV that is read: a row of the database is some 200

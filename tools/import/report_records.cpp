@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <system_error>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
 #include "platform/file_set.hpp"
 #include "platform/files.hpp"
+#include "platform/kept_files.hpp"
 
 namespace sm::importer {
 
@@ -40,6 +42,21 @@ constexpr StateCode kStates[] = {
 
 // A yearly file of the real database holds some 40,000 records at most.
 constexpr std::size_t kLargestYearFile = std::size_t{64} << 20;
+
+// The file beside a year's report files that names the kinds whose database records of the
+// year came from excerpts only: a line a kind ("torn", "hail", "wind").
+constexpr std::string_view kExcerptFilePrefix = "EXCERPT";
+constexpr std::size_t kLargestExcerptFile = 4096;
+
+std::string_view KindWord(int kind) { return kind == kKindTornado ? "torn" : kind == kKindHail ? "hail" : "wind"; }
+
+int KindOfExcerptLine(std::string_view line) {
+  line = common::TrimBlanks(line);
+  for (const int kind : {kKindTornado, kKindHail, kKindWind}) {
+    if (line == KindWord(kind)) return kind;
+  }
+  return 0;
+}
 
 void ReadRecords(const std::string& path, std::vector<std::string>& out) {
   std::string bytes;
@@ -246,22 +263,72 @@ class DirectoryNames {
   bool m_listed = false;
 };
 
+// Whether a record of the database is of kind.
+bool DatabaseOfKind(const std::string* r, int kind) { return SourceOf(*r) == ReportSource::kDatabase && RecordKind(*r) == kind; }
+
+// What the database records of a year stand for, as the daily reports they supersede: a kind
+// of which a release brought the whole year covers all of that year; a kind of which only
+// excerpts brought records covers the state and convective day of each of them.
+class DatabaseCover {
+ public:
+  DatabaseCover(const std::vector<const std::string*>& records, const std::set<int>& excerptOnly) : m_excerptOnly(excerptOnly) {
+    for (const std::string* r : records) {
+      if (SourceOf(*r) != ReportSource::kDatabase) continue;
+      const int kind = RecordKind(*r);
+      m_kinds.insert(kind);
+      if (m_excerptOnly.count(kind) != 0) m_places.insert(PlaceOf(*r));
+    }
+  }
+  /// The kinds of which the year holds database records.
+  [[nodiscard]] const std::set<int>& Kinds() const noexcept { return m_kinds; }
+  /// Whether the database holds what the daily report r stands for.
+  [[nodiscard]] bool Covers(const std::string& r) const {
+    const int kind = RecordKind(r);
+    if (m_kinds.count(kind) == 0) return false;
+    return m_excerptOnly.count(kind) == 0 || m_places.count(PlaceOf(r)) != 0;
+  }
+
+ private:
+  // Kind, state number and convective day (yyyymmdd).
+  using Place = std::tuple<int, int, long>;
+  static Place PlaceOf(const std::string& r) {
+    const DateTime day = ConvectiveDayOf(r);
+    return {RecordKind(r), Number(r, 6, 2), day.year * 10000L + day.month * 100L + day.day};
+  }
+  const std::set<int>& m_excerptOnly;
+  std::set<int> m_kinds;
+  std::set<Place> m_places;
+};
+
 // MergeReportRecords on records that stay where they are: the result points at them.
+// excerptOnly holds the kinds whose database records of the year came from excerpts only, as
+// the year's files held them, and receives it for what the merge gives.
 std::vector<const std::string*> Merged(int year, const std::vector<const std::string*>& existing,
-                                       const std::vector<YearBatch>& batches) {
+                                       const std::vector<YearBatch>& batches, std::set<int>& excerptOnly) {
   std::vector<const std::string*> merged = existing;
   for (const YearBatch& yearBatch : batches) {
     const ReportBatch& batch = *yearBatch.batch;
     if (batch.source == ReportSource::kDatabase) {
       const bool wholeYear = !batch.excerpt && batch.databaseYears.count(year) != 0;
       if (wholeYear) {
-        std::erase_if(merged, [&](const std::string* r) {
-          return SourceOf(*r) == ReportSource::kDatabase && RecordKind(*r) == batch.databaseKind;
-        });
+        std::erase_if(merged, [&](const std::string* r) { return DatabaseOfKind(r, batch.databaseKind); });
+        excerptOnly.erase(batch.databaseKind);
       } else {
         DatabaseKeys keys;
-        for (const std::string* r : yearBatch.records) keys.Add(*r);
+        std::set<int> kinds;
+        for (const std::string* r : yearBatch.records) {
+          keys.Add(*r);
+          kinds.insert(RecordKind(*r));
+        }
         keys.Seal();
+        // An excerpt of a kind the year holds no database records of stands for no more than its own reports.
+        if (batch.excerpt) {
+          for (const int kind : kinds) {
+            if (std::none_of(merged.begin(), merged.end(), [&](const std::string* r) { return DatabaseOfKind(r, kind); })) {
+              excerptOnly.insert(kind);
+            }
+          }
+        }
         std::erase_if(merged, [&](const std::string* r) { return SourceOf(*r) == ReportSource::kDatabase && keys.Holds(*r); });
       }
     } else if (batch.source == ReportSource::kDaily) {
@@ -273,13 +340,9 @@ std::vector<const std::string*> Merged(int year, const std::vector<const std::st
     }
     merged.insert(merged.end(), yearBatch.records.begin(), yearBatch.records.end());
   }
-  std::set<int> kindsInDatabase;
-  for (const std::string* r : merged) {
-    if (SourceOf(*r) == ReportSource::kDatabase) kindsInDatabase.insert(RecordKind(*r));
-  }
-  std::erase_if(merged, [&](const std::string* r) {
-    return SourceOf(*r) == ReportSource::kDaily && kindsInDatabase.count(RecordKind(*r)) != 0;
-  });
+  const DatabaseCover cover(merged, excerptOnly);
+  std::erase_if(excerptOnly, [&](int kind) { return cover.Kinds().count(kind) == 0; });
+  std::erase_if(merged, [&](const std::string* r) { return SourceOf(*r) == ReportSource::kDaily && cover.Covers(*r); });
 
   // A record's place in a yearly file: month, day, time, then the whole text. Records of the
   // same text have the same place, so once sorted they stand side by side and are kept once.
@@ -311,7 +374,7 @@ std::vector<const std::string*> Merged(int year, const std::vector<const std::st
 }  // namespace
 
 std::vector<std::string> MergeReportRecords(int year, const std::vector<std::string>& existing,
-                                            const std::vector<ReportBatch>& batches) {
+                                            const std::vector<ReportBatch>& batches, std::set<int>* excerptOnly) {
   std::vector<const std::string*> before;
   before.reserve(existing.size());
   for (const std::string& r : existing) before.push_back(&r);
@@ -321,12 +384,35 @@ std::vector<std::string> MergeReportRecords(int year, const std::vector<std::str
     yearBatch.batch = &batch;
     for (const std::string& r : batch.records) yearBatch.records.push_back(&r);
   }
+  std::set<int> none;
   std::vector<std::string> out;
-  for (const std::string* r : Merged(year, before, yearBatches)) out.push_back(*r);
+  for (const std::string* r : Merged(year, before, yearBatches, excerptOnly != nullptr ? *excerptOnly : none)) out.push_back(*r);
   return out;
 }
 
-std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<ReportBatch>& batches) {
+namespace {
+
+// The kinds named in the file of a year whose database records came from excerpts only.
+std::set<int> ReadExcerptKinds(const std::string& path) {
+  std::string bytes;
+  std::set<int> kinds;
+  if (!ReadFileIfPresent(path, bytes, kLargestExcerptFile)) return kinds;
+  for (const std::string& line : SplitLines(bytes)) {
+    if (const int kind = KindOfExcerptLine(line); kind != 0) kinds.insert(kind);
+  }
+  return kinds;
+}
+
+std::string ExcerptKindsText(const std::set<int>& kinds) {
+  std::string text;
+  for (const int kind : kinds) text += std::string(KindWord(kind)) + '\n';
+  return text;
+}
+
+}  // namespace
+
+std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<ReportBatch>& batches,
+                                                const MergeOptions& options) {
   // The batches split by year, their records left where they are. A daily file also touches
   // the years of its convective day, which runs from 06:00 CST of its date to 06:00 CST of the
   // next, even where it has no rows.
@@ -345,8 +431,12 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
   }
 
   std::vector<YearFileSummary> summaries;
+  // An undo that a kill interrupted is completed before the directory is looked at.
+  if (options.write) (void)platform::CompleteFileSet(platform::WholeDirectoryJournal(platform::ResolvePath(dataDir.empty() ? "." : dataDir)));
   const DirectoryNames names(dataDir);
-  YearFileReplacements replacements;
+  RunGeneration ownGeneration(dataDir);
+  RunGeneration& generation = options.generation != nullptr ? *options.generation : ownGeneration;
+  YearFileReplacements replacements(generation);
   // A year that stops the import does so with the years before it in place.
   try {
     for (auto& [year, yearBatches] : byYear) {
@@ -355,14 +445,20 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       const std::string tornName = YearFileName("TORN", year);
       const std::string svrPath = JoinPath(dataDir, svrName);
       const std::string tornPath = JoinPath(dataDir, tornName);
-      const bool absent = names.Lacks(svrName) && names.Lacks(tornName) && names.Lacks(platform::JournalBeside(svrName).string());
+      const std::string excerptName = YearFileName(kExcerptFilePrefix, year);
+      const std::string excerptPath = JoinPath(dataDir, excerptName);
+      const bool absent = names.Lacks(svrName) && names.Lacks(tornName) && names.Lacks(excerptName) &&
+                          names.Lacks(platform::JournalBeside(svrName).string());
       std::vector<std::string> existing;
+      std::set<int> excerptOnly;
       if (!absent) {
-        // A pair that a killed import left half replaced is completed before it is read.
-        CompleteYearFiles(svrPath);
+        // A set that a killed import left half replaced is completed before it is read.
+        if (options.write) CompleteYearFiles(svrPath);
         ReadRecords(svrPath, existing);
         ReadRecords(tornPath, existing);
+        excerptOnly = ReadExcerptKinds(excerptPath);
       }
+      const std::set<int> excerptOnlyBefore = excerptOnly;
       // What the pair holds, each record once (a tornado is in both files).
       std::vector<const std::string*> before;
       before.reserve(existing.size());
@@ -373,7 +469,7 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       if (before.empty() && std::all_of(yearBatches.begin(), yearBatches.end(), [](const YearBatch& b) { return b.records.empty(); })) {
         continue;  // nothing there and nothing to add: no empty files are made
       }
-      const std::vector<const std::string*> merged = Merged(year, before, yearBatches);
+      const std::vector<const std::string*> merged = Merged(year, before, yearBatches, excerptOnly);
 
       YearFileSummary summary;
       summary.year = year;
@@ -437,7 +533,11 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       }
       for (const YearBatch& b : yearBatches) {
         if (b.batch->source != ReportSource::kDaily) continue;
-        for (const std::string* r : b.records) summary.supersededDaily += written().count(*r) == 0 ? 1 : 0;
+        for (const std::string* r : b.records) {
+          if (written().count(*r) != 0) continue;
+          ++summary.supersededDaily;
+          if (excerptOnly.count(RecordKind(*r)) != 0) summary.supersededByPlace = true;
+        }
       }
       std::string svr;
       std::string torn;
@@ -451,25 +551,36 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
           ++summary.tornadoRecords;
         }
       }
-      if (absent) {
-        replacements.ReplaceAt(svrPath, names.PathOf(svrName), std::move(svr), tornPath, names.PathOf(tornName), std::move(torn));
-      } else {
-        replacements.Replace(svrPath, std::move(svr), tornPath, std::move(torn));
+      if (options.beforeWriting) options.beforeWriting(summary);
+      if (options.write) {
+        const bool exact = absent;
+        const auto at = [&](const std::string& name, const std::string& path) { return exact ? names.PathOf(name) : path; };
+        std::vector<YearFile> files;
+        files.push_back({svrPath, at(svrName, svrPath), std::move(svr), false});
+        files.push_back({tornPath, at(tornName, tornPath), std::move(torn), false});
+        // The kinds known only from excerpts go with the records, so that the two never disagree.
+        if (!excerptOnly.empty() || !excerptOnlyBefore.empty()) {
+          files.push_back({excerptPath, at(excerptName, excerptPath), ExcerptKindsText(excerptOnly), excerptOnly.empty()});
+        }
+        replacements.Replace(std::move(files), exact ? platform::NameLookup::Exact : platform::NameLookup::IgnoreCase);
       }
       summaries.push_back(summary);
     }
   } catch (...) {
     replacements.Finish();
+    if (options.generation == nullptr) generation.Finish();
     throw;
   }
   replacements.Finish();
+  if (options.generation == nullptr) generation.Finish();
   return summaries;
 }
 
-std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records) {
+std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records,
+                                                const MergeOptions& options) {
   ReportBatch batch;
   batch.records = records;
-  return MergeIntoYearFiles(dataDir, std::vector<ReportBatch>{batch});
+  return MergeIntoYearFiles(dataDir, std::vector<ReportBatch>{batch}, options);
 }
 
 }  // namespace sm::importer

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -85,6 +86,7 @@ enum class ReportSource { kDatabase, kDaily, kOther };
 
 /// The records that one input file gave, and what the file stands for.
 struct ReportBatch {
+  std::string file;  ///< the input file it came from, for messages
   ReportSource source = ReportSource::kOther;
   std::vector<std::string> records;  ///< each kReportRecordBytes long
   /// Daily report files: the convective day (12Z of that date to 12Z of the next, in UTC)
@@ -98,6 +100,7 @@ struct ReportBatch {
   /// only for the reports it holds.
   int databaseKind = 0;
   std::set<int> databaseYears;
+  std::map<int, long> databaseYearRecords;  ///< the records of each of databaseYears
   bool excerpt = false;
 };
 
@@ -113,13 +116,17 @@ struct ReportBatch {
 ///    tornado share the number and are replaced together);
 ///  - of daily reports replaces every daily record of its convective day and kinds;
 ///  - of another source adds its records.
-/// Last, database records of a kind supersede the daily records of that kind in the year
-/// (daily reports are preliminary), whatever the order of the imports. Exact duplicates are
+/// Last, database records supersede the daily records that the database covers (daily
+/// reports are preliminary), whatever the order of the imports: a kind of which a release
+/// brought the whole year covers all of that year; a kind of which only excerpts brought
+/// database records (excerptOnly, as the year held them before, updated for the result)
+/// covers the state and convective day of each of its records. Exact duplicates are
 /// dropped. The result is ordered by month, day and time (then by the text), so the same
 /// inputs give the same bytes whatever their order (the database releases in the order they
 /// came out) and however often they are imported.
 [[nodiscard]] std::vector<std::string> MergeReportRecords(int year, const std::vector<std::string>& existing,
-                                                          const std::vector<ReportBatch>& batches);
+                                                          const std::vector<ReportBatch>& batches,
+                                                          std::set<int>* excerptOnly = nullptr);
 
 /// What a merge into the yearly files did.
 struct YearFileSummary {
@@ -137,20 +144,40 @@ struct YearFileSummary {
   /// Database records of earlier imports, of a kind that an excerpt brings for the year,
   /// whose database number it does not hold: kept.
   long notInExcerpt = 0;
-  /// Imported daily reports left out because the database holds their kind and year.
+  /// Imported daily reports left out because the database holds their kind and year (or,
+  /// where only excerpts brought database records of their kind, their state and day).
   long supersededDaily = 0;
+  /// Some of them were left out for their state and day.
+  bool supersededByPlace = false;
+};
+
+/// How MergeIntoYearFiles goes about it.
+struct MergeOptions {
+  /// false: a dry run: the files are read and merged and every summary is told, and nothing
+  /// is written.
+  bool write = true;
+  /// The kept generation of the run, which every replaced file keeps its earlier state in;
+  /// null: a generation of the merge's own.
+  RunGeneration* generation = nullptr;
+  /// Told each year's summary before its files are replaced, so that what a merge removes is
+  /// said before it is removed.
+  std::function<void(const YearFileSummary&)> beforeWriting;
 };
 
 /// Merges the batches into the yearly files of dataDir (MergeReportRecords for each year that
 /// a batch has records of or whose daily reports it replaces): SVR<year> receives every
 /// record (what SVR<year> and TORN<year> held before, merged), TORN<year> every tornado-class
-/// record (kinds 1, 4, 5) of the same set. Each file is replaced only once it is complete.
-/// Throws ImportError when an existing file is not made of whole records or a file cannot be
-/// written.
-std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<ReportBatch>& batches);
+/// record (kinds 1, 4, 5) of the same set, and EXCERPT<year>, while there is anything to name,
+/// the kinds whose database records came from excerpts only (a line "torn", "hail" or "wind"
+/// each). Each year's files are replaced as one set, only once complete, and not at all when
+/// they already hold what they would be given. Throws ImportError when an existing file is
+/// not made of whole records or a file cannot be written.
+std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<ReportBatch>& batches,
+                                                const MergeOptions& options = {});
 
 /// The same for records of another source (ReportSource::kOther): added to what is there.
-std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records);
+std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records,
+                                                const MergeOptions& options = {});
 
 /// File name of a yearly file: prefix ("SVR", "TORN", "WW", "ACS") and full year.
 [[nodiscard]] std::string YearFileName(std::string_view prefix, int fullYear);
