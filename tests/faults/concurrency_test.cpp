@@ -281,10 +281,12 @@ TEST_F(Concurrency, AKillAtAnyMomentLeavesTheOldSetOrTheNew) {
     for (int kill = 0; kill < kKills; ++kill) {
       // Back to the old set, with nothing of an earlier kill left beside it.
       for (const auto& [name, bytes] : oldSet) WriteFile(dir / c.directory / name, bytes);
+      std::vector<fs::path> left;
       for (const auto& entry : fs::directory_iterator(dir / c.directory)) {
         const std::string name = entry.path().filename().string();
-        if (name.front() == '.' && !name.ends_with(".lock")) fs::remove(entry.path());
+        if (name.front() == '.' && !name.ends_with(".lock")) left.push_back(entry.path());
       }
+      for (const fs::path& path : left) fs::remove_all(path);  // the kept generation is a directory
       const double killAt = moment(random);
       SCOPED_TRACE("killed after " + std::to_string(killAt) + " s of " + std::to_string(seconds));
       (void)WaitProgram(StartProgram(c.exe, c.killed, dir.Path(), m_out.Path(), "killed"), killAt);
@@ -293,6 +295,53 @@ TEST_F(Concurrency, AKillAtAnyMomentLeavesTheOldSetOrTheNew) {
       const std::string which = WhichSet(SetOf(dir / c.directory, c.files), sets);
       EXPECT_THAT(which, ::testing::Not(HasSubstr("mixture"))) << which;
     }
+  }
+}
+
+// An undo killed at any moment leaves the import it undoes or its undo, never a mixture, and
+// the generation it keeps agrees with the files: the next undo gives the other of the two.
+TEST_F(Concurrency, AKilledUndoLeavesTheImportOrItsUndoAndTheNextUndoTheOther) {
+  TempDir dir;
+  MakeInstallation(dir.Path());
+  fs::remove(dir / "data" / "SVR1990");
+  WriteFile(dir / "torn.csv", DatabaseCsv(2000, false, 1));
+  WriteFile(dir / "more_torn.csv", DatabaseCsv(2000, false, 1) + DatabaseCsv(2000, false, 5001).substr(kHeader.size()));
+  const std::vector<std::string> files = {"SVR1990", "TORN1990"};
+  const std::vector<std::string> undo = {"undo", "--data", "data"};
+  auto run = [&](const std::vector<std::string>& args) {
+    const RunResult r = WaitProgram(StartProgram(SM_IMPORT_EXE, args, dir.Path(), m_out.Path(), "run"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  // A fresh directory: the first import, then the second, whose generation keeps the first.
+  auto imported = [&] {
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "data");
+    run({"reports", "--data", "data", "torn.csv"});
+    run({"reports", "--data", "data", "more_torn.csv"});
+  };
+  imported();
+  const auto importSet = SetOf(dir / "data", files);
+  const auto start = std::chrono::steady_clock::now();
+  run(undo);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto undoneSet = SetOf(dir / "data", files);
+  ASSERT_NE(importSet, undoneSet);
+  const std::vector<std::pair<std::string, std::map<std::string, std::string>>> sets = {{"the import", importSet},
+                                                                                        {"its undo", undoneSet}};
+  std::uniform_real_distribution<double> moment(0.0, seconds);
+  std::mt19937 random(20260521);
+  for (int kill = 0; kill < kKills; ++kill) {
+    imported();
+    const double killAt = moment(random);
+    SCOPED_TRACE("killed after " + std::to_string(killAt) + " s of " + std::to_string(seconds));
+    (void)WaitProgram(StartProgram(SM_IMPORT_EXE, undo, dir.Path(), m_out.Path(), "killed"), killAt);
+    // A reader completes what the kill left.
+    const RunResult read = Stormap(dir.Path(), std::string(kPeriod) + " 1");
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    const std::string which = WhichSet(SetOf(dir / "data", files), sets);
+    ASSERT_THAT(which, ::testing::Not(HasSubstr("mixture"))) << which;
+    run(undo);
+    EXPECT_EQ(WhichSet(SetOf(dir / "data", files), sets), which == "the import" ? "its undo" : "the import");
   }
 }
 
