@@ -266,6 +266,14 @@ std::string Cleaned(std::string_view text) {
   return common::UpperCase(text.substr(first, last - first));
 }
 
+bool StateLetters(std::string_view field, std::string& stored) {
+  stored = Cleaned(field);
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (stored.empty() || (stored.size() == 2 && letter(stored[0]) && letter(stored[1]))) return true;
+  stored = std::string(kUnknownStateMark);
+  return false;
+}
+
 std::string BaseName(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

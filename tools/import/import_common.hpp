@@ -138,6 +138,15 @@ class LineSplitter {
   bool m_afterCr = false;   // the last byte was a CR: an LF right after it belongs to it
 };
 
+/// What a state column stores where its text is no state abbreviation.
+constexpr std::string_view kUnknownStateMark = "??";
+
+/// The state abbreviation of a field as the files store it: two letters A-Z (upper-cased), or
+/// nothing for an empty field. Anything else (markup, bytes of another encoding, a longer
+/// word) is no abbreviation: stored sets kUnknownStateMark and false is returned, so that the
+/// caller reports it.
+bool StateLetters(std::string_view field, std::string& stored);
+
 /// Upper-cased copy with blanks, tabs and line ends removed at both ends.
 [[nodiscard]] std::string Cleaned(std::string_view text);
 

@@ -39,13 +39,15 @@ OutlinePoint FromLonLat(double lon, double lat) {
   return {lat, west};
 }
 
-// Names as the files hold them: upper-case ASCII, no commas (PCMAP.DAT ends items at one).
+// Names as the files hold them: upper-case printable ASCII, no commas (PCMAP.DAT ends items
+// at one); a character that has none is '?'.
 std::string AsciiName(const std::string& utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
     if (c < 0x80) {
-      out.push_back(c == ',' ? ' ' : static_cast<char>(c));
+      // A control character would end or break a line of the files: it is no letter of a name.
+      out.push_back(c == ',' ? ' ' : c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
       continue;
     }
     // Two-byte sequences of the Latin-1 letters keep their base letter.

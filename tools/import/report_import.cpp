@@ -268,7 +268,10 @@ class DatabaseReader {
     f.day = when.day;
     f.timeHhmm = when.hour * 100 + when.minute;
     f.kind = m_kind;
-    f.stateCode = row.View(Column::st);
+    if (!StateLetters(row.View(Column::st), f.stateCode)) {
+      m_reporter.Adjust(m_file, line, "state \"" + row.Text(Column::st) + "\" is no two-letter abbreviation; stored as " +
+                                          std::string(kUnknownStateMark));
+    }
     const auto stf = row.Number(Column::stf);
     f.stateNumber = stf && *stf >= 0 && *stf <= 99 ? static_cast<int>(*stf) : StateNumberOf(f.stateCode);
 
@@ -382,9 +385,13 @@ class DailyReader {
     f.day = when.day;
     f.timeHhmm = when.hour * 100 + when.minute;
     f.kind = m_kind;
-    f.stateCode = Cleaned(fields[4]);
-    f.stateNumber = StateNumberOf(f.stateCode);
-    if (f.stateNumber == 0) m_reporter.Adjust(m_file, line, "state \"" + std::string(fields[4]) + "\" unknown; state number 0");
+    if (!StateLetters(fields[4], f.stateCode)) {
+      m_reporter.Adjust(m_file, line, "state \"" + std::string(fields[4]) + "\" is no two-letter abbreviation; stored as " +
+                                          std::string(kUnknownStateMark) + ", state number 0");
+    } else {
+      f.stateNumber = StateNumberOf(f.stateCode);
+      if (f.stateNumber == 0) m_reporter.Adjust(m_file, line, "state \"" + std::string(fields[4]) + "\" unknown; state number 0");
+    }
     double lat = 0;
     double lon = 0;
     if (!ParseCsvNumber(fields[5], lat) || !ParseCsvNumber(fields[6], lon)) return skip("no position");

@@ -221,6 +221,10 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
       reporter.Skip(file, lineNo, s.identifier + ": position outside the range of the station file");
       continue;
     }
+    if (const std::string given = s.state; !StateLetters(given, s.state)) {
+      reporter.Adjust(file, lineNo, s.identifier + ": state \"" + given + "\" is no two-letter abbreviation; stored as " +
+                                        std::string(kUnknownStateMark));
+    }
     out.push_back(s);
   }
   if (otherCountries > 0) {
