@@ -98,9 +98,9 @@ void CheckReleases(const std::vector<ReportBatch>& batches, HeldDatabase held, b
                           "reports it holds, or --allow-older to replace the year with it); nothing is imported");
       }
     }
-    // A file of several years is a release; one that starts where the directory's database
-    // starts and ends before it ends is an older one.
-    if (first < last && !years.empty() && years.rbegin()->first > last && first <= years.begin()->first) {
+    // A file of several years is a release; one that ends before the directory's database
+    // records of its kind end is an older one.
+    if (first < last && !years.empty() && years.rbegin()->first > last) {
       throw ImportError(batch.file + ": holds the " + KindName(batch.databaseKind) + " records of " +
                         std::to_string(first) + "-" + std::to_string(last) +
                         ", but the data directory (with the files given before it) holds them from the database up to " + std::to_string(years.rbegin()->first) +

@@ -37,9 +37,8 @@ using HeldDatabase = std::map<int, std::map<int, long>>;
 ///  - a file that holds fewer than half the records of a year that the directory holds of
 ///    its kind from the database: it does not stand for the whole year (an excerpt, or a cut
 ///    file);
-///  - a release older than what the directory holds: a file of several years that begin
-///    where (or before) the directory's database records of its kind begin, and end before
-///    theirs end.
+///  - a release older than what the directory holds: a file of several years that end before
+///    the directory's database records of its kind end.
 /// Nothing is checked with allowOlder.
 void CheckReleases(const std::vector<ReportBatch>& batches, HeldDatabase held, bool allowOlder);
 
