@@ -35,10 +35,17 @@ using test::Sha256Hex;
 /// Digest of every regular file under dir, by its path relative to dir.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::directory_entry& entry = *it;
     // The lock files (".NAME.lock", empty) by which runs take turns at a file are no output.
     const std::string name = entry.path().filename().string();
     if (name.size() > 6 && name.front() == '.' && name.ends_with(".lock") && entry.file_size() == 0) continue;
+    // Nor is the generation an import keeps of what it replaced (".undo" names it; its name
+    // holds the time it was made).
+    if (name == ".undo" || name.rfind(".undo.", 0) == 0) {
+      if (entry.is_directory()) it.disable_recursion_pending();
+      continue;
+    }
     if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).generic_string()] = Sha256Hex(test::ReadFile(entry.path()));
   }
   return files;
