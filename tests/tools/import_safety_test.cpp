@@ -297,6 +297,24 @@ TEST_F(ImportSafety, AnAcceptedImportReplacesOnlyWhatItsInputStandsForAndUndoPut
   }
 }
 
+// Every file an import writes into the data directory is kept and put back, the watch and
+// outlook files and the note beside the demonstration among them.
+TEST_F(ImportSafety, UndoPutsBackEveryFileOfTheDataDirectory) {
+  const fs::path data = Dir() / "data";
+  Prepare(data, {{"1955_torn.csv"}});
+  test::WriteFile(data / "WW2049", "an earlier watch file\r\n");
+  const auto before = Snapshot(data, false);
+  const test::RunResult demo = Import({"demo", "--data", data.string()}, Dir());
+  ASSERT_EQ(demo.exitCode, 0) << demo.err;
+  for (const char* name : {"SVR2049", "TORN2049", "WW2049", "ACS2049", "DEMONSTRATION.TXT"}) {
+    EXPECT_NE(test::ReadFile(data / name), before.count(name) != 0 ? before.at(name) : "") << name;
+  }
+  const test::RunResult undo = Import({"undo", "--data", data.string()}, Dir());
+  ASSERT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_THAT(undo.out, HasSubstr("1 file as it was (WW2049), 4 files that were not there removed (ACS2049, DEMONSTRATION.TXT, SVR2049, TORN2049)"));
+  EXPECT_EQ(Snapshot(data, false), before);
+}
+
 // What an excerpt supersedes does not depend on the order of the imports, and a whole year of
 // the database then supersedes every daily report of its kind and year.
 TEST_F(ImportSafety, AnExcerptSupersedesTheSameDailyReportsInEitherOrder) {

@@ -182,7 +182,7 @@ void WriteDemoDatabase(const std::string& dataDir, const DemoDatabase& demo) {
   MergeIntoYearFiles(dataDir, demo.reportRecords);
   MergeWatchRecords(dataDir, demo.watches);
   MergeOutlooks(dataDir, {demo.outlook});
-  WriteWholeFile(JoinPath(dataDir, "DEMONSTRATION.TXT"),
+  WriteDataFile(JoinPath(dataDir, "DEMONSTRATION.TXT"),
                  "SVR2049, TORN2049, WW2049 and ACS2049 are a DEMONSTRATION: made-up reports, watches and an\r\n"
                  "outlook of 20 May 2049 from the generator of stormap-import (stormap-import demo). They are no\r\n"
                  "real weather. Report records carry DEMO in columns 19-22, watch and outlook lines DEMONSTRATION.\r\n");

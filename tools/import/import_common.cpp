@@ -10,6 +10,8 @@
 #include <exception>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <mutex>
 #include <new>
 #include <ostream>
 #include <system_error>
@@ -292,6 +294,8 @@ void LockDataDirectory(const std::string& dir, std::ostream& err) {
   std::string error;
   (void)platform::HoldLock(platform::DataDirectoryLock(resolved), platform::LockKind::Exclusive, diag,
                            resolved.string(), error);
+  // What a killed run left half done is completed before anything is read.
+  platform::CompleteLeftJournals(resolved);
 }
 
 namespace {
@@ -354,6 +358,44 @@ void RunGeneration::Finish() noexcept {
     platform::RemoveOldGenerations(platform::ResolvePath(m_dir.empty() ? "." : m_dir));
   } catch (...) {  // an older generation that stays is only space
   }
+}
+
+namespace {
+
+struct Generations {
+  std::mutex mutex;
+  std::map<std::string, std::unique_ptr<RunGeneration>> byDirectory;
+};
+
+Generations& RunGenerations() {
+  static Generations generations;
+  return generations;
+}
+
+}  // namespace
+
+RunGeneration& DataGeneration(const std::string& dataDir) {
+  Generations& all = RunGenerations();
+  const std::lock_guard<std::mutex> lock(all.mutex);
+  std::error_code ec;
+  const std::filesystem::path resolved = platform::ResolvePath(dataDir.empty() ? "." : dataDir);
+  const std::string key = std::filesystem::weakly_canonical(resolved, ec).string();
+  std::unique_ptr<RunGeneration>& generation = all.byDirectory[ec ? resolved.string() : key];
+  if (generation == nullptr) generation = std::make_unique<RunGeneration>(dataDir);
+  return *generation;
+}
+
+void FinishDataGenerations() noexcept {
+  Generations& all = RunGenerations();
+  const std::lock_guard<std::mutex> lock(all.mutex);
+  for (auto& [dir, generation] : all.byDirectory) generation->Finish();
+}
+
+void WriteDataFile(const std::string& path, std::string bytes) {
+  const std::filesystem::path at = platform::WritingPath(path);
+  YearFileReplacements replacement(DataGeneration(at.has_parent_path() ? at.parent_path().string() : std::string()));
+  replacement.Replace({{path, path, std::move(bytes), false}}, platform::NameLookup::IgnoreCase);
+  replacement.Finish();
 }
 
 struct YearFileReplacements::Pending {

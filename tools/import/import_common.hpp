@@ -187,6 +187,19 @@ class RunGeneration {
   std::string m_name;
 };
 
+/// The kept generation of this run in the data directory dataDir: one for each directory the
+/// run writes into, so that every file the run replaces there is kept in it.
+[[nodiscard]] RunGeneration& DataGeneration(const std::string& dataDir);
+
+/// The run is done: the generations of earlier runs go from every data directory it wrote
+/// into (RunGeneration::Finish).
+void FinishDataGenerations() noexcept;
+
+/// Replaces a file of a data directory as a set of its own (see YearFileReplacements),
+/// keeping what it held before in the run's generation of that directory; a file that holds
+/// the bytes already is not written. Throws ImportError naming the file on failure.
+void WriteDataFile(const std::string& path, std::string bytes);
+
 /// One file of a set that YearFileReplacements replaces.
 struct YearFile {
   std::string path;      ///< as messages name it

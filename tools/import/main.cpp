@@ -187,13 +187,16 @@ int main(int argc, char** argv) {
   // Quiet: summaries go nowhere (a stream without a buffer writes nothing).
   std::ostream nowhere(nullptr);
   std::ostream& out = quiet ? nowhere : std::cout;
-  if (reportsCmd->parsed()) return RunReports(reports, out, std::cerr);
-  if (stationsCmd->parsed()) return RunStations(stations, out, std::cerr);
-  if (watchesCmd->parsed()) return RunWatches(watches, out, std::cerr);
-  if (outlooksCmd->parsed()) return RunOutlooks(outlooks, out, std::cerr);
-  if (outlinesCmd->parsed()) return RunOutlines(outlines, out, std::cerr);
-  if (configureCmd->parsed()) return RunConfigure(configure, out, std::cerr);
-  if (demoCmd->parsed()) return RunDemo(demo, out, std::cerr);
-  if (undoCmd->parsed()) return RunUndo(undo, out, std::cerr);
-  return 2;
+  int status = 2;
+  if (reportsCmd->parsed()) status = RunReports(reports, out, std::cerr);
+  if (stationsCmd->parsed()) status = RunStations(stations, out, std::cerr);
+  if (watchesCmd->parsed()) status = RunWatches(watches, out, std::cerr);
+  if (outlooksCmd->parsed()) status = RunOutlooks(outlooks, out, std::cerr);
+  if (outlinesCmd->parsed()) status = RunOutlines(outlines, out, std::cerr);
+  if (configureCmd->parsed()) status = RunConfigure(configure, out, std::cerr);
+  if (demoCmd->parsed()) status = RunDemo(demo, out, std::cerr);
+  if (undoCmd->parsed()) status = RunUndo(undo, out, std::cerr);
+  // The generations of earlier runs go once this one's are complete.
+  FinishDataGenerations();
+  return status;
 }

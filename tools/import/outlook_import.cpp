@@ -451,7 +451,7 @@ void MergeOutlookYearFile(const std::string& path, std::map<OutlookKey, std::vec
   for (const auto& [key, lines] : all) {
     for (const std::string& line : lines) text += line + "\r\n";
   }
-  WriteWholeFile(path, text);
+  WriteDataFile(path, text);
 }
 
 void MergeOutlooks(const std::string& dataDir, const std::vector<OutlookProduct>& products) {

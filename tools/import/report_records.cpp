@@ -434,9 +434,7 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
   // An undo that a kill interrupted is completed before the directory is looked at.
   if (options.write) (void)platform::CompleteFileSet(platform::WholeDirectoryJournal(platform::ResolvePath(dataDir.empty() ? "." : dataDir)));
   const DirectoryNames names(dataDir);
-  RunGeneration ownGeneration(dataDir);
-  RunGeneration& generation = options.generation != nullptr ? *options.generation : ownGeneration;
-  YearFileReplacements replacements(generation);
+  YearFileReplacements replacements(options.generation != nullptr ? *options.generation : DataGeneration(dataDir));
   // A year that stops the import does so with the years before it in place.
   try {
     for (auto& [year, yearBatches] : byYear) {
@@ -568,11 +566,9 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
     }
   } catch (...) {
     replacements.Finish();
-    if (options.generation == nullptr) generation.Finish();
     throw;
   }
   replacements.Finish();
-  if (options.generation == nullptr) generation.Finish();
   return summaries;
 }
 

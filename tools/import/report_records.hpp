@@ -157,7 +157,7 @@ struct MergeOptions {
   /// is written.
   bool write = true;
   /// The kept generation of the run, which every replaced file keeps its earlier state in;
-  /// null: a generation of the merge's own.
+  /// null: the run's generation of the data directory (DataGeneration).
   RunGeneration* generation = nullptr;
   /// Told each year's summary before its files are replaced, so that what a merge removes is
   /// said before it is removed.

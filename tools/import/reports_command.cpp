@@ -130,10 +130,8 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
     });
     if (wholeYears && !command.allowOlder) CheckReleases(batches, ReadHeldDatabase(command.dataDir), false);
 
-    RunGeneration generation(command.dataDir);
     MergeOptions merge;
     merge.write = !command.dryRun;
-    merge.generation = &generation;
     // Each year is told before its files are replaced; a year that loses records is told even
     // with --quiet, on standard error, since removing records is never silent.
     merge.beforeWriting = [&](const YearFileSummary& y) {
@@ -151,13 +149,7 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
                       " of earlier imports " + (y.notInExcerpt == 1 ? "is" : "are") + " not in the excerpt; kept");
       }
     };
-    try {
-      (void)MergeIntoYearFiles(command.dataDir, batches, merge);
-    } catch (...) {
-      generation.Finish();
-      throw;
-    }
-    generation.Finish();
+    (void)MergeIntoYearFiles(command.dataDir, batches, merge);
     if (command.dryRun) out << "--dry-run: nothing was written\n";
     return 0;
   } catch (const std::bad_alloc&) {

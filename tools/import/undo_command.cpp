@@ -65,9 +65,9 @@ int RunUndo(const UndoCommand& command, std::ostream& out, std::ostream& err) {
     if (!set.Commit(error)) throw ImportError(command.dataDir + ": cannot put the files back: " + error);
     platform::RemoveOldGenerations(dir);
     out << command.dataDir << ": put back as before \"" << PrintableText(kept->about) << "\": "
-        << Counted(static_cast<long>(kept->files.size()), "file", "files") << " as they were"
+        << Counted(static_cast<long>(kept->files.size()), "file as it was", "files as they were")
         << (kept->files.empty() ? "" : " (" + SomeNames(kept->files) + ")") << ", "
-        << Counted(static_cast<long>(kept->absent.size()), "file", "files") << " that were not there removed"
+        << Counted(static_cast<long>(kept->absent.size()), "file that was not there removed", "files that were not there removed")
         << (kept->absent.empty() ? "" : " (" + SomeNames(kept->absent) + ")") << "; undo again to redo it\n";
     return 0;
   } catch (const std::exception& e) {

@@ -89,7 +89,7 @@ void WriteYear(const std::string& dataDir, int year, const std::map<WatchKey, Wa
   for (const auto& [key, f] : all) {
     if (std::get<0>(key) == year) text += FormatWatchRecord(f) + "\r\n";
   }
-  WriteWholeFile(WatchFileOf(dataDir, year), text);
+  WriteDataFile(WatchFileOf(dataDir, year), text);
 }
 
 using product::DigitsAt;
