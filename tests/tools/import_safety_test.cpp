@@ -161,7 +161,8 @@ class ImportSafety : public ::testing::Test {
     write("2011_torn.csv", kHeader + Row(10, 2011, 5, 10, "16:10:00", "OK", "1") +
                                Row(11, 2001, 10, 13, "16:11:00", "OK", "1", "35.10", "-97.20", "2011-10-13") +
                                Row(12, 2011, 5, 12, "16:12:00", "OK", "1"));
-    std::string resourceFork("\0\5\26\7\0\2\0\0Mac OS X        ", 26);
+    static constexpr char kAppleDouble[] = "\0\5\26\7\0\2\0\0Mac OS X        ";
+    std::string resourceFork(kAppleDouble, sizeof kAppleDouble - 1);
     resourceFork += std::string(60, '\0');
     write("1990_torn.csv.zip", StoredZip({{"__MACOSX/._1990_torn.csv", resourceFork}, {"1990_torn.csv", kHeader + Tornadoes(1990, 5)},
                                           {".DS_Store", std::string("\0\0\0\1Bud1", 8)}}));
