@@ -6,8 +6,9 @@
 // Builds an installation from the default one (its map files and stations) and the real
 // tornado database of 1950-2022 (from the shared data), starts stormap-web on a free port with
 // --jobs jobs (default: its own default), and
-//  - asks 20 times, one after another, for the screen, the statistics and each figure (SVG, PNG,
-//    PDF) of the whole record;
+//  - asks 20 times, one after another, for the screen, the statistics, each figure (SVG, PNG,
+//    PDF) and the page's view of the whole record, the view of 27 April 2011 around BHM and
+//    the history of OKC within 25 miles;
 //  - then, rounds times (default 5), starts clients threads at once (default 50), each asking
 //    for a map of its own year and station (format, default svg; screen when this stormap
 //    makes no figure), and counts every answer.
@@ -151,25 +152,39 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   const std::string whole = "010150 0000 123122 2359 OKC 10";
-  for (const char* format : {"screen", "stats", "svg", "png", "pdf"}) {
+  // The page's view of one day (every layer of the export with the statistics: one run), and a
+  // place's history over every year.
+  const std::string day = "042711 0000 042711 2359 BHM 3 WT WS TL=000";
+  const std::pair<std::string, std::string> kAsked[] = {
+      {"screen", "/map?format=screen&line=" + httplib::detail::encode_query_param(whole)},
+      {"stats", "/map?format=stats&line=" + httplib::detail::encode_query_param(whole)},
+      {"svg", "/map?format=svg&line=" + httplib::detail::encode_query_param(whole)},
+      {"png", "/map?format=png&line=" + httplib::detail::encode_query_param(whole)},
+      {"pdf", "/map?format=pdf&line=" + httplib::detail::encode_query_param(whole)},
+      {"view", "/map?format=view&line=" + httplib::detail::encode_query_param(whole)},
+      {"view of 27 April 2011", "/map?format=view&line=" + httplib::detail::encode_query_param(day)},
+      {"history of OKC within 25 miles", "/history?station=OKC&miles=25"},
+  };
+  for (const auto& [format, path] : kAsked) {
     std::vector<double> ms;
     std::size_t size = 0;
     for (int i = 0; i < 20; ++i) {
       int status = 0;
       std::size_t bytes = 0;
-      ms.push_back(timed("/map?format=" + std::string(format) + "&line=" + httplib::detail::encode_query_param(whole), status, bytes));
+      ms.push_back(timed(path, status, bytes));
       if (status == 501) break;  // this stormap cannot make it
       if (status != 200) {
         ++failures;
-        std::printf("  whole record %s: status %d\n", format, status);
+        std::printf("  %s: status %d\n", format.c_str(), status);
       }
       size = bytes;
     }
     if (size == 0) {
-      std::printf("whole 1950-2022 record, format=%s: not made by this stormap\n", format);
+      std::printf("%s: not made by this stormap\n", format.c_str());
       continue;
     }
-    Print(("whole 1950-2022 record, format=" + std::string(format) + " (" + std::to_string(size / 1024) + " KiB)").c_str(),
+    Print(((format.find(' ') == std::string::npos ? "whole 1950-2022 record, format=" : "") + format + " (" +
+           std::to_string(size / 1024) + " KiB)").c_str(),
           ms);
   }
 

@@ -291,7 +291,13 @@ std::optional<std::string> ReadHistoryQuery(const std::function<std::optional<st
 }
 
 ExploreService::ExploreService(MapService& maps)
-    : m_maps(maps), m_layers(maps.GetInstallation()), m_first(LatestDay(maps.GetInstallation(), maps.StationList())) {}
+    : m_maps(maps), m_layers(maps.GetInstallation()), m_first(LatestDay(maps.GetInstallation(), maps.StationList())) {
+  const std::map<int, YearFiles> years = FilesByYear(maps.GetInstallation().dataDirectory);
+  if (!years.empty()) {
+    m_firstYear = years.begin()->first;
+    m_lastYear = years.rbegin()->first;
+  }
+}
 
 Reply ExploreService::Outlines(std::string_view layer) {
   std::string error;
@@ -309,7 +315,14 @@ Reply ExploreService::Start() const {
   return JsonReply(200, {{"line", m_first->line}, {"description", m_first->description}});
 }
 
-Reply ExploreService::History(const HistoryQuery& query) {
+Reply ExploreService::History(const HistoryQuery& asked) {
+  HistoryQuery query = asked;
+  query.fromYear = std::max(query.fromYear, m_firstYear);
+  query.toYear = std::min(query.toYear, m_lastYear);
+  if (query.fromYear > query.toYear) {
+    return MapService::Error(404, "the installation holds no report of " + std::to_string(asked.fromYear) + " to " +
+                                      std::to_string(asked.toYear));
+  }
   const std::string period = "0101" + Two(query.fromYear) + " 0000 1231" + Two(query.toYear) + " 2359";
   // Column 24 and the station columns 25-27 blank: the centre is the point.
   const std::string centre = "     10 XLAT=" + Packed(query.latitude, 4) + " XLON=" + Packed(query.longitude, 5);

@@ -55,13 +55,15 @@ class ExploreService {
   /// GET /history: every day (CST) with a tornado, hail or wind report within the distance of
   /// the point, from stormap's own selection of the years: a run of the whole period centred on
   /// the point with a radius that holds every report that may come that near (tracks by their
-  /// start), whose export is then measured on the earth.
+  /// start), whose export is then measured on the earth. The years are those of the query that
+  /// the installation holds.
   [[nodiscard]] Reply History(const HistoryQuery& query);
 
  private:
   MapService& m_maps;
   BaseLayers m_layers;
   std::optional<FirstView> m_first;
+  int m_firstYear = 0, m_lastYear = -1;  ///< the years with a report file (none: first above last)
 };
 
 }  // namespace sm::web

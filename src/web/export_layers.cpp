@@ -39,6 +39,37 @@ std::string ZipError(const char* what, zip_error_t* error) {
   return text;
 }
 
+// Removes the member name (quoted) of the top-level object in text, and its comma, if the object
+// has it among its first members; false when its value does not end.
+bool DropMember(std::string& text, std::string_view name) {
+  // The member stands before the features (whose properties might hold the same name).
+  const std::size_t features = text.find("\"features\"");
+  const std::size_t at = text.find(name);
+  if (at == std::string::npos || at > features) return true;
+  std::size_t i = text.find('{', at + name.size());
+  if (i == std::string::npos) return false;
+  int depth = 0;
+  bool inString = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      break;
+    }
+  }
+  if (i >= text.size()) return false;
+  std::size_t end = text.find_first_not_of(" \t\r\n", i + 1);
+  if (end != std::string::npos && text[end] == ',') ++end;
+  text.erase(at, end - at);
+  return true;
+}
+
 }  // namespace
 
 std::vector<fs::path> ExportFiles(const fs::path& directory, std::string_view stem) {
@@ -56,23 +87,33 @@ std::vector<fs::path> ExportFiles(const fs::path& directory, std::string_view st
 }
 
 bool GeoJsonLayers(const std::vector<fs::path>& files, std::string_view stem, std::string& json, std::string& error) {
-  nlohmann::json layers = nlohmann::json::object();
+  // The files are the run's own export, written as GeoJSON: they are put together as they
+  // stand, without being parsed and written again (a whole record's export is tens of MB).
+  json = "{";
+  bool first = true;
   for (const fs::path& file : files) {
     if (file.extension() != ".geojson") continue;
     std::ifstream in(file, std::ios::binary);
-    nlohmann::json layer = nlohmann::json::parse(in, nullptr, false);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.eof() && in.fail()) {
       error = NameOf(file) + " cannot be read";
       return false;
     }
-    if (layer.is_discarded() || !layer.is_object()) {
+    const std::size_t open = text.find_first_not_of(" \t\r\n");
+    const std::size_t close = text.find_last_not_of(" \t\r\n");
+    if (open == std::string::npos || text[open] != '{' || text[close] != '}') {
       error = NameOf(file) + " is not GeoJSON";
       return false;
     }
-    layer.erase("stormap");
-    layers[LayerOf(file, stem)] = std::move(layer);
+    if (!DropMember(text, "\"stormap\"")) {
+      error = NameOf(file) + " is not GeoJSON";
+      return false;
+    }
+    if (!first) json += ',';
+    first = false;
+    json += nlohmann::json(LayerOf(file, stem)).dump() + ":" + text;
   }
-  json = layers.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  json += "}";
   return true;
 }
 

@@ -301,6 +301,11 @@ TEST_F(WebServerTest, OutlinesFirstViewAndAPointsHistory) {
   }
   EXPECT_EQ(reports, h["totals"]["tornadoes"].get<long>() + h["totals"]["hail"].get<long>() + h["totals"]["wind"].get<long>());
   EXPECT_GT(reports, 0);
+  // Years the installation does not hold.
+  const auto none = server.Get("/history?station=OKC&from=1950&to=1960");
+  EXPECT_EQ(none->status, 404);
+  EXPECT_THAT(none->body, HasSubstr("holds no report of 1950 to 1960"));
+  EXPECT_EQ(json::parse(server.Get("/history?station=OKC")->body)["from"], 2049) << "the years it holds";
   // Typed coordinates give the same history as the station at them.
   EXPECT_EQ(json::parse(server.Get("/history?lat=35.39&lon=-97.6&miles=200&from=2049&to=2049")->body)["days"], h["days"]);
   struct Case {

@@ -312,7 +312,8 @@
     $('figure-format').value = figureFormat(view);
     let answer;
     try {
-      answer = await fetchJsonOrError(mapUrl(view, 'view'));
+      // A stormap without --export gives the statistics alone, and the figure shows the map.
+      answer = await fetchJsonOrError(mapUrl(view, formats.view ? 'view' : 'stats'));
     } catch (e) {
       if (mine === generation) {
         showError('The server cannot be reached.', { error: String(e) });
@@ -336,7 +337,9 @@
       document.body.dataset.failed = view.line;
       return;
     }
-    const data = answer.body;
+    const data = formats.view ? answer.body
+      : { stats: answer.body, layers: {}, verification: [], messages: answer.body.messages || [] };
+    if (!formats.view) $('figure-box').open = true;
     shownView = view;
     $('explore').hidden = false;
     $('tabs').hidden = false;
