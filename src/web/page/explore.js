@@ -80,9 +80,10 @@
     if (kindClass(p) === 'wind') return p.wind_kt ?? -1;
     return p.f_scale ?? -1;
   }
-  function countyText(p) {
+  // The counties of a report by name and FIPS code ("Tuscaloosa (01125)"), or by name alone.
+  function countyText(p, namesOnly) {
     const codes = String(p.counties || '').split(/[,; ]+/).filter((c) => c);
-    return codes.map((c) => countyNames[c] ? `${countyNames[c]} (${c})` : c).join(', ');
+    return codes.map((c) => (countyNames[c] ? (namesOnly ? countyNames[c] : `${countyNames[c]} (${c})`) : c)).join(', ');
   }
   function watchesText(p) {
     if (p.watches === null || p.watches === undefined || p.watches === '') return '';
@@ -327,7 +328,7 @@
     { key: 'time_utc', title: 'Time (UTC)', value: (p) => when(p.time_utc) },
     { key: 'kind', title: 'Kind', value: (p) => kindName(p.kind) },
     { key: 'state', title: 'State', value: (p) => p.state || '' },
-    { key: 'county', title: 'County', value: (p) => countyText(p) },
+    { key: 'county', title: 'County', value: (p) => countyText(p), shown: (p) => countyText(p, true) },
     { key: 'magnitude', title: 'Rating, size or speed', value: magnitudeText, sort: magnitudeValue, numeric: true, descending: true },
     { key: 'fatalities', title: 'Fatalities', value: (p) => p.fatalities ?? '', numeric: true, descending: true },
     { key: 'injuries', title: 'Injuries', value: (p) => p.injuries ?? '', numeric: true, descending: true },
@@ -375,9 +376,11 @@
           b.addEventListener('click', () => choose(p.run_order, 'table'));
           td.append(b);
         } else {
-          td.textContent = String(c.value(p));
+          td.textContent = String(c.shown ? c.shown(p) : c.value(p));
+          if (c.shown) td.title = String(c.value(p));
         }
         if (c.numeric) td.className = 'number';
+        if (c.key === 'county' || c.key === 'watches') td.className = 'wrap';
         tr.append(td);
       }
       fragment.append(tr);
@@ -406,6 +409,8 @@
           sortDescending = Boolean(c.descending);
         }
         renderTable();
+        // A new order is shown from its top.
+        $('events').closest('.scroll').scrollTop = 0;
       });
       th.append(b);
       head.append(th);

@@ -324,6 +324,9 @@ async function desktop() {
   const injuries = reports.map((f) => f.properties.injuries).sort((a, b) => b - a);
   assert.deepEqual(sorted.map((r) => Number(r[col('Injuries')])), injuries, 'the table sorts by injuries, most first');
   assert.equal(await page.getAttribute('#events thead th[data-key="injuries"]', 'aria-sort'), 'descending');
+  await page.$eval('#events-panel .scroll', (box) => {
+    box.scrollLeft = Math.max(0, box.querySelector('th[data-key="injuries"]').offsetLeft - box.clientWidth / 2);
+  });
   await page.locator('#events-panel').screenshot({ path: path.join(outDir, `${DAY.name}-events-by-injuries.png`) });
   // A row chosen in the table is shown on the map.
   await page.click(`#events tbody tr:nth-child(2) button`);
