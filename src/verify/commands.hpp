@@ -16,4 +16,11 @@ struct PphCommand {
 };
 int RunPph(const PphCommand& command, std::ostream& err);
 
+struct PointCommand {
+  CommonOptions common;
+  std::string at;               ///< --at STATION or LAT,LON
+  std::string within = "25mi";  ///< --within
+};
+int RunPoint(const PointCommand& command, std::ostream& err);
+
 }  // namespace sm::verify

@@ -35,6 +35,13 @@ int main(int argc, char** argv) {
   CLI::App* pphCmd = app.add_subcommand("pph", "practically perfect hindcasts of each convective day (12 UTC to 12 UTC)");
   AddCommon(pphCmd, pph.common);
 
+  PointCommand point;
+  CLI::App* pointCmd = app.add_subcommand("point", "the history of a place: days with reports near it, outlooks it lay in");
+  AddCommon(pointCmd, point.common);
+  pointCmd->add_option("--at", point.at, "a station of the installation (OKC) or a point LAT,LON (west negative)")
+      ->type_name("STATION|LAT,LON");
+  pointCmd->add_option("--within", point.within, "the distance: 25mi, 40km")->type_name("DISTANCE")->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -42,5 +49,6 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   if (pphCmd->parsed()) return RunPph(pph, std::cerr);
+  if (pointCmd->parsed()) return RunPoint(point, std::cerr);
   return 2;
 }

@@ -105,6 +105,22 @@ def arc_distance_km(p, a, b):
     return np.where(within, cross_track, ends)
 
 
+def point_to_arcs_km(p, a, b):
+    """Distances (km) from one point p (a unit vector) to each great-circle arc a[i]-b[i]."""
+    def gc(u, v):
+        return EARTH_KM * np.arctan2(np.linalg.norm(np.cross(u, v), axis=-1), np.sum(u * v, axis=-1))
+    ends = np.minimum(gc(p[None, :], a), gc(p[None, :], b))
+    normal = np.cross(a, b)
+    length = np.linalg.norm(normal, axis=-1)
+    single = length == 0
+    n = normal / np.where(single, 1, length)[:, None]
+    across = n @ p
+    foot = p[None, :] - across[:, None] * n
+    within = (np.sum(np.cross(a, foot) * n, axis=-1) >= 0) & (np.sum(np.cross(foot, b) * n, axis=-1) >= 0)
+    cross_track = EARTH_KM * np.arctan2(np.abs(across), np.linalg.norm(foot, axis=-1))
+    return np.where(single, gc(p[None, :], a), np.where(within, cross_track, ends))
+
+
 def _packed_degrees(value):
     """The importer's rounding: whole degrees and minutes rounded to the nearest (halves to
     even, 60 carried), read back as degrees to a millionth."""

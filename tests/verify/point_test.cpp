@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// stormap-verify point: the history of one place.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "support/record_lines.hpp"
+#include "verify/verify_fixtures.hpp"
+
+namespace sm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string Tornado(std::string_view date, std::string_view time, std::string_view start, std::string_view end,
+                    std::string_view om) {
+  // date mmdd of 1991; start and end as ddmm + dddmm (9 characters) or empty.
+  return ReportRecord({{1, "91"}, {3, "OK"}, {6, "40"}, {8, date.substr(0, 2)}, {10, date.substr(2, 2)}, {12, time},
+                       {18, "1"}, {23, start}, {32, end}, {42, om}, {75, "2"}});
+}
+
+// An outlook area header of 1991 (risk code, mmdd, outlook time CST, category) and its point lines.
+std::string Area(std::string_view risk, std::string_view date, std::string_view time, std::string_view category,
+                 std::string_view points) {
+  std::string header(30, ' ');
+  PutAt(header, 1, risk);
+  PutAt(header, 5, " 1");
+  PutAt(header, 8, "91");
+  PutAt(header, 11, date.substr(0, 2));
+  PutAt(header, 14, date.substr(2, 2));
+  PutAt(header, 17, "0600");
+  PutAt(header, 22, time);
+  PutAt(header, 27, category);
+  return header + "\r\n" + std::string(points) + "\r\n";
+}
+
+// OKC at 35.39 N 97.60 W. Along its meridian one minute of latitude is 6371 km x pi / 10800 =
+// 1.853 km: 35 30 N lies 6.6 minutes north (12.23 km, 7.6 mi), 35 50 N 26.6 minutes (49.30 km,
+// 30.6 mi). The track along 35 30 N from 98 30 W to 96 30 W passes 12.2 km north of OKC with both
+// ends 80 km away.
+void WriteFixture(const fs::path& dir) {
+  WriteVerifyInstallation(dir);
+  WriteFile(dir / "STANDARD.STN", StationFileWith("OKC", 72353, 3539, 9760));
+  const std::string records = Tornado("0501", "1200", "353009736", "", "     1") +   // 12.2 km north
+                              Tornado("0501", "2359", "355009736", "", "     2") +   // 49.3 km: too far
+                              Tornado("0502", "0000", "353009830", "353009630", "     3") +  // passes by
+                              Tornado("0503", "1200", "360009830", "370009630", "     4");   // far north
+  WriteFile(dir / "data/TORN1991", records);
+  WriteFile(dir / "data/SVR1991", records);
+  // 1 May, 13Z (0700 CST): a slight risk ring around OKC and a moderate risk ring east of it; the
+  // 1630Z outlook: a moderate ring around OKC. 2 May 13Z: general thunder to the right of a line
+  // from south to north west of OKC (the area east of it).
+  const std::string acs = Area(" 6", "0501", "0700", "SLGT", "3400  099003400  096003700  096003700  099009999  00000") +
+                          Area(" 7", "0501", "0700", "MDT ", "3400  095003400  094003500  094003500  095009999  00000") +
+                          Area(" 7", "0501", "1030", "MDT ", "3500  098003500  097003600  097003600  098009999  00000") +
+                          Area(" 0", "0502", "0700", "TSTM", "3000  098003200  098003400  098003600  098003800  09800");
+  WriteFile(dir / "data/ACS1991", acs);
+}
+
+TEST(Point, FixtureDaysReportsAndOutlooks) {
+  TempDir dir;
+  WriteFixture(dir.Path());
+  const RunResult r = RunVerify({"point", "--dir", dir.Path().string(), "--at", "okc", "--from", "1991-01-01", "--to",
+                                 "1991-12-31", "--output", "okc.json", "--output", "okc.csv"},
+                                dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json json = nlohmann::json::parse(ReadFile(dir / "okc.json"));
+  EXPECT_EQ(json["place"]["name"], "OKC");
+  EXPECT_DOUBLE_EQ(json["place"]["latitude"].get<double>(), 35.39);
+  EXPECT_DOUBLE_EQ(json["place"]["longitude"].get<double>(), -97.6);
+  ASSERT_EQ(json["report_days"].size(), 2U);
+  EXPECT_EQ(json["report_days"][0]["date"], "1991-05-01");
+  ASSERT_EQ(json["report_days"][0]["reports"].size(), 1U);
+  const double minute = 6371 * kPi / 10800;
+  EXPECT_NEAR(json["report_days"][0]["reports"][0]["distance_km"].get<double>(), (35.5 - 35.39) * 60 * minute, 1e-6);
+  EXPECT_EQ(json["report_days"][0]["reports"][0]["database_number"], 1);
+  EXPECT_EQ(json["report_days"][0]["reports"][0]["magnitude"], "F2");
+  EXPECT_EQ(json["report_days"][1]["date"], "1991-05-02");  // the track that passes by, at 00:00
+  EXPECT_EQ(json["report_days"][1]["reports"][0]["database_number"], 3);
+  // The great circle through 35 30 N at 98 30 W and 96 30 W bows north: 0.1 degree east of its
+  // middle it reaches tan(lat) = tan(35.5) cos(0.1) / cos(1), some 0.46 km north of 35 30 N, and
+  // runs there almost due east: OKC is that far south of it.
+  const double toRadians = kPi / 180;
+  const double bowed = std::atan(std::tan(35.5 * toRadians) * std::cos(0.1 * toRadians) / std::cos(1 * toRadians));
+  EXPECT_NEAR(json["report_days"][1]["reports"][0]["distance_km"].get<double>(), 6371 * (bowed - 35.39 * toRadians), 0.01);
+  // The outlooks: 1 May, slight at 13Z and moderate at 1630Z; 2 May, general thunder.
+  ASSERT_EQ(json["outlook_days"].size(), 2U);
+  EXPECT_EQ(json["outlook_days"][0]["highest"], "MDT");
+  EXPECT_EQ(json["outlook_days"][0]["outlooks"],
+            nlohmann::json::parse(R"([{"issuance_utc":"1300","category":"SLGT"},{"issuance_utc":"1630","category":"MDT"}])"));
+  EXPECT_EQ(json["outlook_days"][1]["highest"], "TSTM");
+  EXPECT_EQ(json["last"]["report_day"], "1991-05-02");
+  EXPECT_EQ(json["last"]["MDT"], "1991-05-01");
+  EXPECT_EQ(json["last"]["TSTM"], "1991-05-02");
+  EXPECT_EQ(json["outlooks_read"], 4 - 1);  // three outlooks: 1 May 13Z and 1630Z, 2 May 13Z
+
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(dir / "okc.csv"));
+  ASSERT_GE(rows.size(), 4U);
+  EXPECT_EQ(rows[1][0], "report");
+  EXPECT_EQ(rows[1][2], "1991-05-01T12:00-06:00");
+  EXPECT_EQ(rows[1][7], "1");
+  EXPECT_EQ(rows[3][0], "outlook");
+  EXPECT_EQ(rows[3][4], "1300Z SLGT 1630Z MDT");
+
+  // Within 50 km the report of 35 50 N is near too; as a point the same place is the same.
+  const RunResult wider = RunVerify({"point", "--dir", dir.Path().string(), "--at", "35.39,-97.6", "--within", "50km", "--date",
+                                     "1991-05-01", "--output", "wide.json"},
+                                    dir.Path());
+  ASSERT_EQ(wider.exitCode, 0) << wider.err;
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(dir / "wide.json"))["report_days"][0]["reports"].size(), 2U);
+}
+
+TEST(Point, UsageErrorsNameTheOption) {
+  TempDir dir;
+  WriteFixture(dir.Path());
+  const std::string d = dir.Path().string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"point", "--dir", d, "--date", "1991-05-01", "--output", "x.json"}, "no --at"},
+      {{"point", "--dir", d, "--at", "XYZ", "--date", "1991-05-01", "--output", "x.json"}, "--at XYZ: no station XYZ"},
+      {{"point", "--dir", d, "--at", "95,-97", "--date", "1991-05-01", "--output", "x.json"}, "--at 95,-97"},
+      {{"point", "--dir", d, "--at", "OKC", "--within", "25 furlongs", "--date", "1991-05-01", "--output", "x.json"},
+       "--within 25 furlongs: write a distance such as 25mi or 40km"},
+      {{"point", "--dir", d, "--at", "OKC", "--date", "1991-05-01", "--output", "x.tif"}, ".csv or .json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RunResult r = RunVerify(c.args, dir.Path());
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+  }
+}
+
+TEST(Point, OklahomaCityTornadoesEqualAnIndependentSelection) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << SharedDataAbsent();
+  if (PeerPython().empty()) GTEST_SKIP() << PeerPythonAbsent();
+  TempDir dir;
+  WriteVerifyInstallation(dir.Path());
+  // OKC as the default installation's station file holds it (35.39 N 97.60 W).
+  WriteFile(dir / "STANDARD.STN", StationFileWith("OKC", 72353, 3539, 9760));
+  ASSERT_TRUE(ImportTornadoDatabase(dir.Path()));
+  const RunResult r = RunVerify({"point", "--dir", dir.Path().string(), "--at", "OKC", "--within", "25mi", "--from",
+                                 "1950-01-01", "--to", "2022-12-31", "--output", "okc.json"},
+                                dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream peer(RunPeer("point_peer.py", {(SharedDataDir() / "spc/database/1950-2022_torn.csv.zip").string(),
+                                                    "35.39", "-97.60", "25", "1950", "2022"}));
+  const nlohmann::json json = nlohmann::json::parse(ReadFile(dir / "okc.json"));
+  std::string line;
+  std::size_t day = 0;
+  while (std::getline(peer, line)) {
+    ASSERT_LT(day, json["report_days"].size()) << line;
+    const nlohmann::json& ours = json["report_days"][day++];
+    std::istringstream words(line);
+    std::string date;
+    words >> date;
+    EXPECT_EQ(ours["date"], date);
+    // The reports of a day as (database number, distance), in the order of the numbers: reports
+    // of the same minute come in either order.
+    std::vector<std::pair<long, double>> expected, found;
+    std::string item;
+    while (words >> item) expected.emplace_back(std::stol(item.substr(0, item.find(':'))), std::stod(item.substr(item.find(':') + 1)));
+    for (const nlohmann::json& report : ours["reports"]) found.emplace_back(report["database_number"].get<long>(), report["distance_km"].get<double>());
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found.size(), expected.size()) << date;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].first, expected[i].first) << date;
+      EXPECT_NEAR(found[i].second, expected[i].second, 1e-5) << date;
+    }
+  }
+  EXPECT_EQ(day, json["report_days"].size());
+  EXPECT_EQ(day, 168U);
+}
+
+}  // namespace
+}  // namespace sm::test
