@@ -23,4 +23,15 @@ struct PointCommand {
 };
 int RunPoint(const PointCommand& command, std::ostream& err);
 
+struct ClimatologyCommand {
+  CommonOptions common;
+  std::string within = "25mi";       ///< --within
+  bool daily = false;                ///< --daily: the probability of each day of the year
+  bool smooth = false;               ///< --smooth: Gaussian in space (and in time with --daily)
+  std::string spaceSigma = "120km";  ///< --space-sigma
+  double timeSigmaDays = 15;         ///< --time-sigma
+  std::vector<std::string> counts;   ///< --counts: the table per state and county
+};
+int RunClimatology(const ClimatologyCommand& command, std::ostream& err);
+
 }  // namespace sm::verify

@@ -4,6 +4,9 @@
 #include "verify/csv_text.hpp"
 
 #include <charconv>
+#include <cstdio>
+
+#include "verify/conus_grid.hpp"
 
 namespace sm::verify {
 
@@ -11,6 +14,14 @@ void AppendNumber(std::string& text, double value) {
   char digits[40];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 9);
   text.append(digits, ec == std::errc() ? end : digits);
+}
+
+std::string CellColumns(const ConusGrid& grid, int cell) {
+  const LatLon& c = grid.Centre(cell);
+  char line[160];
+  std::snprintf(line, sizeof line, "%d,%d,%.0f,%.0f,%.6f,%.6f,", ConusGrid::Column(cell), ConusGrid::Row(cell),
+                ConusGrid::CentreX(ConusGrid::Column(cell)), ConusGrid::CentreY(ConusGrid::Row(cell)), c.latitude, c.longitude);
+  return line;
 }
 
 std::string CsvField(std::string_view text) {

@@ -42,6 +42,23 @@ int main(int argc, char** argv) {
       ->type_name("STATION|LAT,LON");
   pointCmd->add_option("--within", point.within, "the distance: 25mi, 40km")->type_name("DISTANCE")->capture_default_str();
 
+  ClimatologyCommand climatology;
+  CLI::App* climatologyCmd =
+      app.add_subcommand("climatology", "days per year with a report within a distance of each cell of the grid");
+  AddCommon(climatologyCmd, climatology.common);
+  climatologyCmd->add_option("--within", climatology.within, "the distance: 25mi, 40km")->type_name("DISTANCE")->capture_default_str();
+  climatologyCmd->add_flag("--daily", climatology.daily, "also the probability of each day of the year (366 bands)");
+  climatologyCmd->add_flag("--smooth", climatology.smooth, "smooth by a Gaussian in space (and over the days with --daily)");
+  climatologyCmd->add_option("--space-sigma", climatology.spaceSigma, "the Gaussian's sigma in space")
+      ->type_name("DISTANCE")
+      ->capture_default_str();
+  climatologyCmd->add_option("--time-sigma", climatology.timeSigmaDays, "the Gaussian's sigma over the days")
+      ->type_name("DAYS")
+      ->capture_default_str();
+  climatologyCmd->add_option("--counts", climatology.counts, "also the days per state and county: a .csv or .json table")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -50,5 +67,6 @@ int main(int argc, char** argv) {
   }
   if (pphCmd->parsed()) return RunPph(pph, std::cerr);
   if (pointCmd->parsed()) return RunPoint(point, std::cerr);
+  if (climatologyCmd->parsed()) return RunClimatology(climatology, std::cerr);
   return 2;
 }

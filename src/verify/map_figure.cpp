@@ -129,7 +129,10 @@ void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFi
   FigureCanvas canvas(path, format, kWidth, kHeight, shownName);
   cairo_t* cr = canvas.Cairo();
   canvas.Text(kMargin, kMargin + kTitleSize, figure.title, kTitleSize, Align::Left, true);
-  canvas.Text(kMargin, kMargin + kTitleSize + 6 + kSubtitleSize, figure.subtitle, kSubtitleSize, Align::Left, false,
+  // A long subtitle is set smaller, down to the size of the notes, to stay on the page.
+  double subtitleSize = kSubtitleSize;
+  while (subtitleSize > kNoteSize && canvas.TextWidth(figure.subtitle, subtitleSize) > kWidth - 2 * kMargin) subtitleSize -= 0.25;
+  canvas.Text(kMargin, kMargin + kTitleSize + 6 + kSubtitleSize, figure.subtitle, subtitleSize, Align::Left, false,
               style::kMutedInk);
   const Placement place(kMargin, kMargin + kTitleSize + kSubtitleSize + 16, kWidth - 2 * kMargin);
 

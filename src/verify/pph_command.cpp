@@ -53,15 +53,8 @@ void WriteCsv(const std::filesystem::path& path, const std::vector<DayHindcast>&
               const std::string& shown) {
   // The cells' own columns are the same every day: made once.
   std::vector<std::string> cellText(ConusGrid::kCells);
-  char line[256];
-  for (int cell = 0; cell < ConusGrid::kCells; ++cell) {
-    const LatLon& c = grid.Centre(cell);
-    std::snprintf(line, sizeof line, ",%d,%d,%.0f,%.0f,%.6f,%.6f,", ConusGrid::Column(cell), ConusGrid::Row(cell),
-                  ConusGrid::CentreX(ConusGrid::Column(cell)), ConusGrid::CentreY(ConusGrid::Row(cell)), c.latitude,
-                  c.longitude);
-    cellText[static_cast<std::size_t>(cell)] = line;
-  }
-  std::string text = "date,column,row,x,y,latitude,longitude,reports,pph\n";
+  for (int cell = 0; cell < ConusGrid::kCells; ++cell) cellText[static_cast<std::size_t>(cell)] = "," + CellColumns(grid, cell);
+  std::string text = std::string("date,") + kCellColumnsHeader + "reports,pph\n";
   text.reserve(days.size() * ConusGrid::kCells * 64);
   for (const DayHindcast& d : days) {
     const std::string date = DateText(d.day);
