@@ -149,6 +149,7 @@ class ImportSafety : public ::testing::Test {
     write("2021-2022_torn.csv", kHeader + Tornadoes(2021, 3) + Tornadoes(2022, 1) + Row(2, 2022, 5, 11, "16:11:00", "OK", "3") +
                                     Row(3, 2022, 5, 12, "16:12:00", "OK", "1"));
     write("2022_torn.csv", kHeader + Tornadoes(2022, 1));
+    write("one_2023_torn.csv", kHeader + Tornadoes(2023, 1, 50));
     write("1990_torn.csv", kHeader + Tornadoes(1990, 5));
     const std::string whole = kHeader + Tornadoes(1990, 5, 100);
     write("1990_cut_torn.csv", whole.substr(0, whole.size() - 40));
@@ -265,6 +266,9 @@ TEST_F(ImportSafety, AnAcceptedImportReplacesOnlyWhatItsInputStandsForAndUndoPut
        {"--excerpt", "ks_2018_hail.csv"}, "", "SVR2018", {"6 KS 0615 7001", "6 OK 0615 -", "6 TX 0615 -", "6 KS 0616 -"}},
       {"an older release when asked for", {{"2021-2023_torn.csv"}}, {"--allow-older", "2021-2022_torn.csv"}, "", "TORN2022",
        {"1 OK 0510 1", "1 OK 0511 2", "1 OK 0512 3"}},
+      // Records of an excerpt are no release that a release could be older than.
+      {"a release after an excerpt of a later year", {{"--excerpt", "one_2023_torn.csv"}}, {"2021-2022_torn.csv"}, "",
+       "TORN2023", {"1 OK 0510 50"}},
       {"a zip with members of another archiver", {{"1955_torn.csv"}}, {"1990_torn.csv.zip"},
        "1990_torn.csv.zip: 2 members of another system's archiver (__MACOSX/._1990_torn.csv, ...) hold no data; left out\n",
        "TORN1990", {"1 OK 0510 1", "1 OK 0511 2", "1 OK 0512 3", "1 OK 0513 4", "1 OK 0514 5"}},

@@ -4,6 +4,7 @@
 #include "import/report_guards.hpp"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "common/numbers.hpp"
@@ -31,8 +32,9 @@ int YearOfName(const std::string& name, std::string_view prefix) {
   return year >= 1950 && year <= 2049 ? year : 0;
 }
 
-// Adds the database records of a yearly file to held.
-void CountDatabaseRecords(const std::string& path, int year, HeldDatabase& held) {
+// Adds the database records of a yearly file to held, but those of kinds known from excerpts
+// only (which are no release).
+void CountDatabaseRecords(const std::string& path, int year, const std::set<int>& excerptOnly, HeldDatabase& held) {
   std::string bytes;
   if (!ReadFileIfPresent(path, bytes, kLargestYearFile)) return;
   if (bytes.size() % kReportRecordBytes != 0) {
@@ -41,7 +43,7 @@ void CountDatabaseRecords(const std::string& path, int year, HeldDatabase& held)
   }
   for (std::size_t at = 0; at < bytes.size(); at += kReportRecordBytes) {
     const std::string_view record(bytes.data() + at, kReportRecordBytes);
-    if (SourceOf(record) == ReportSource::kDatabase) ++held[RecordKind(record)][year];
+    if (SourceOf(record) == ReportSource::kDatabase && excerptOnly.count(RecordKind(record)) == 0) ++held[RecordKind(record)][year];
   }
 }
 
@@ -73,7 +75,7 @@ HeldDatabase ReadHeldDatabase(const std::string& dataDir) {
   for (const auto& [year, name] : severe) {
     const std::string path = JoinPath(dataDir, name);
     CompleteYearFiles(JoinPath(dataDir, YearFileName("SVR", year)));
-    CountDatabaseRecords(path, year, held);
+    CountDatabaseRecords(path, year, ExcerptOnlyKinds(dataDir, year), held);
   }
   return held;
 }

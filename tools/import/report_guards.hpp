@@ -23,8 +23,9 @@ constexpr long kDamagedLeastRows = 3;
 /// of another kind than it was taken for, and nothing of it is imported.
 void CheckNotDamaged(const std::string& name, const ReportCsvSummary& summary);
 
-/// The database records that a data directory holds: for each kind, the records of each
-/// year (the year of the yearly file).
+/// The database records that a data directory holds from releases: for each kind, the
+/// records of each year (the year of the yearly file), without the kinds of a year that only
+/// excerpts brought.
 using HeldDatabase = std::map<int, std::map<int, long>>;
 
 /// Counts the database records of every yearly file of dataDir (completing first what a

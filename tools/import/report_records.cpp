@@ -403,6 +403,14 @@ std::set<int> ReadExcerptKinds(const std::string& path) {
   return kinds;
 }
 
+}  // namespace
+
+std::set<int> ExcerptOnlyKinds(const std::string& dataDir, int year) {
+  return ReadExcerptKinds(JoinPath(dataDir, YearFileName(kExcerptFilePrefix, year)));
+}
+
+namespace {
+
 std::string ExcerptKindsText(const std::set<int>& kinds) {
   std::string text;
   for (const int kind : kinds) text += std::string(KindWord(kind)) + '\n';

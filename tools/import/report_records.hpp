@@ -179,6 +179,10 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
 std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<std::string>& records,
                                                 const MergeOptions& options = {});
 
+/// The kinds whose database records of year came from excerpts only, as EXCERPT<year> of
+/// dataDir names them (none without that file).
+[[nodiscard]] std::set<int> ExcerptOnlyKinds(const std::string& dataDir, int year);
+
 /// File name of a yearly file: prefix ("SVR", "TORN", "WW", "ACS") and full year.
 [[nodiscard]] std::string YearFileName(std::string_view prefix, int fullYear);
 
