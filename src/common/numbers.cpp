@@ -234,7 +234,8 @@ std::string TitleCase(std::string_view text) {
     const bool lower = c >= 'a' && c <= 'z';
     if (upper && !wordStart) c = static_cast<char>(c - 'A' + 'a');
     if (lower && wordStart) c = static_cast<char>(c - 'a' + 'A');
-    wordStart = !upper && !lower && c != '\'';
+    // A byte of a character beyond ASCII (UTF-8) is part of the word: "Española" stays one.
+    wordStart = !upper && !lower && c != '\'' && static_cast<unsigned char>(c) < 0x80;
   }
   return out;
 }

@@ -178,6 +178,25 @@ TEST(ReadStationList, ReadsTheThreeListLayouts) {
             "00M,\"Say 'Hi'\",MS,31.95,-89.23\n");
 }
 
+// The text a list gives is checked before it is stored: state letters that are none become
+// ??, bytes of a name that are no text ?, each reported; valid UTF-8 stays.
+TEST(ReadStationList, StoresOnlyValidStateLettersAndNames) {
+  test::TempDir dir;
+  std::ostringstream messages;
+  Reporter reporter(&messages);
+  test::WriteFile(dir / "airports.csv", "iata,name,city,state,country,latitude,longitude\n"
+                                        "ABC,Field,Espa\xC3\xB1ola,<&,USA,35.0,-106.0\n"
+                                        "ABD,Field,Bad\xFF\xFE\x01Town,NM,USA,35.1,-106.1\n");
+  const auto csv = ReadStationList((dir / "airports.csv").string(), reporter);
+  ASSERT_EQ(csv.size(), 2U);
+  EXPECT_EQ(csv[0].state, "??");
+  EXPECT_EQ(csv[0].name, "Espa\xC3\xB1ola (Field)");
+  EXPECT_EQ(csv[1].state, "NM");
+  EXPECT_EQ(csv[1].name, "Bad???Town (Field)");
+  EXPECT_THAT(messages.str(), HasSubstr("airports.csv:2: ABC: state \"<&\" is no two-letter abbreviation; stored as ??"));
+  EXPECT_THAT(messages.str(), HasSubstr("airports.csv:3: ABD: name \"Bad\\xFF\\xFE\\x01Town (Field)\" holds bytes that are no text"));
+}
+
 TEST(StationFile, EveryStationOfTheRealListsIsFound) {
   const fs::path shared = test::SharedDataDir();
   if (shared.empty()) GTEST_SKIP() << test::SharedDataAbsent();

@@ -532,6 +532,26 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+bool NameText(std::string_view text, std::string& stored) {
+  std::string out;
+  out.reserve(text.size());
+  bool whole = true;
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = c >= 0x20 && c < 0x7F ? 1 : c >= 0x80 ? Utf8Length(text, at) : 0;
+    if (length == 0) {
+      out.push_back('?');
+      whole = false;
+      ++at;
+    } else {
+      out.append(text.substr(at, length));
+      at += length;
+    }
+  }
+  stored = std::move(out);
+  return whole;
+}
+
 std::string PrintableText(std::string_view text) {
   std::string out;
   out.reserve(text.size());

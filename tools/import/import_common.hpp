@@ -138,6 +138,11 @@ class LineSplitter {
   bool m_afterCr = false;   // the last byte was a CR: an LF right after it belongs to it
 };
 
+/// A name as the files store it: valid UTF-8 without control characters. Each control byte
+/// and each byte that is no part of a UTF-8 character becomes '?' in stored; returns false
+/// when one did, so that the caller reports it.
+bool NameText(std::string_view text, std::string& stored);
+
 /// What a state column stores where its text is no state abbreviation.
 constexpr std::string_view kUnknownStateMark = "??";
 

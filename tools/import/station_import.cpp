@@ -221,6 +221,9 @@ std::vector<Station> ReadStationList(const std::string& path, Reporter& reporter
       reporter.Skip(file, lineNo, s.identifier + ": position outside the range of the station file");
       continue;
     }
+    if (const std::string given = s.name; !NameText(given, s.name)) {
+      reporter.Adjust(file, lineNo, s.identifier + ": name \"" + given + "\" holds bytes that are no text; stored as \"" + s.name + "\"");
+    }
     if (const std::string given = s.state; !StateLetters(given, s.state)) {
       reporter.Adjust(file, lineNo, s.identifier + ": state \"" + given + "\" is no two-letter abbreviation; stored as " +
                                         std::string(kUnknownStateMark));
