@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/build_info.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/keyboard.hpp"
 
 namespace sm::platform {
@@ -21,6 +23,38 @@ namespace {
 
 constexpr const char* kStormap = "stormap";
 constexpr const char* kMapshow = "mapshow";
+
+// Edit distance of two short texts (insertions, deletions and substitutions).
+std::size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The option a mistyped name was most likely meant to be: the nearest within a third of its
+// letters, or one that starts with it; empty when none is near.
+std::string NearestOption(std::string_view name, const std::vector<OptionInfo>& known) {
+  std::string best;
+  std::size_t bestDistance = 0;
+  for (const OptionInfo& info : known) {
+    std::size_t d = Distance(name, info.name);
+    if (info.name.rfind(name, 0) == 0 && name.size() > 3) d = std::min<std::size_t>(d, 1);
+    if (d <= std::max<std::size_t>(1, info.name.size() / 3) && (best.empty() || d < bestDistance)) {
+      best = info.name;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -35,7 +69,8 @@ std::string RangeCheck(const std::string& input, double lowest, double highest) 
   return text.str();
 }
 
-std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program, PlatformOptions& options) {
+std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program, PlatformOptions& options,
+                                const ProgramOptions& extras) {
   CLI::App app{program + ": the options below come first; everything after them (or after a lone --) is the " +
                program + " command line itself."};
   app.set_help_flag("--help", "Print these options and the command-line usage, then end");
@@ -103,12 +138,28 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   bool window = false, noWindow = false;
   app.add_flag("--window", window, "Always show the screen in a window");
   app.add_flag("--no-window", noWindow, "Never open a window (keys only from --keys)");
+  // The program's own options, each taken as typed; every value is kept, so that one given
+  // twice is told as such.
+  std::vector<std::vector<std::string>> extraValues(extras.extras.size());
+  std::vector<CLI::Option*> extraOptions;
+  for (std::size_t e = 0; e < extras.extras.size(); ++e) {
+    const ExtraOption& extra = extras.extras[e];
+    CLI::Option* option = extra.typeName.empty()
+                              ? app.add_flag(extra.name, extra.description)
+                              : app.add_option(extra.name, extraValues[e], extra.description)->type_name(extra.typeName);
+    if (!extra.typeName.empty()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->expected(1);
+    extraOptions.push_back(option);
+  }
+  options.known.clear();
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name(false, true);
+    if (name.rfind("--", 0) != 0) continue;
+    options.known.push_back({name, option->get_type_size_max() > 0 ? option->get_type_name() : std::string(),
+                             option->get_description()});
+  }
   // Our options come first; the first word that is not one of them, or a lone "--", starts
   // the program's own command line. CLI11 then sees only our part, so that a misspelt
   // option is an error and not the start of the command line.
-  static const char* const kWithValue[] = {"--png",    "--keys",   "--printer",     "--dir",          "--sections",
-                                           "--output", "--dwell",  "--figure",      "--figure-size",  "--figure-legend", "--export",
-                                           "--figure-theme", "--figure-palette"};
   std::vector<std::string> ours{argc > 0 ? argv[0] : program};
   std::vector<std::string> rest;
   int i = 1;
@@ -119,10 +170,19 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
       break;
     }
     if (arg.rfind("--", 0) != 0) break;
-    ours.push_back(arg);
-    for (const char* option : kWithValue) {
-      if (arg == option && i + 1 < argc) ours.push_back(argv[++i]);
+    const OptionInfo* known = nullptr;
+    const std::string name = arg.substr(0, arg.find('='));
+    for (const OptionInfo& info : options.known) {
+      if (info.name == name) known = &info;
     }
+    if (known == nullptr) {
+      std::cerr << program << ": unknown option " << PrintableText(name);
+      if (const std::string near = NearestOption(name, options.known); !near.empty()) std::cerr << " (" << near << "?)";
+      std::cerr << "; " << program << " --help lists the options\n";
+      return 2;
+    }
+    ours.push_back(arg);
+    if (!known->typeName.empty() && arg == name && i + 1 < argc) ours.push_back(argv[++i]);
   }
   for (; i < argc; ++i) rest.emplace_back(argv[i]);
   try {
@@ -139,6 +199,16 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   } catch (const CLI::ParseError& e) {
     std::cerr << program << ": " << e.what() << " (try --help)\n";
     return 2;
+  }
+  options.extras.clear();
+  for (std::size_t e = 0; e < extraOptions.size(); ++e) {
+    const ExtraOption& extra = extras.extras[e];
+    const std::size_t given = extraOptions[e]->count();
+    if (given > 1) {
+      std::cerr << program << ": " << extra.name << " is given " << given << " times; give it once (try --help)\n";
+      return 2;
+    }
+    if (given == 1) options.extras.emplace_back(extra.name, extra.typeName.empty() ? std::string() : extraValues[e].front());
   }
   if (window && noWindow) {
     std::cerr << program << ": --window and --no-window exclude each other\n";
@@ -180,6 +250,17 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   if (app.count("--dir") > 0) options.dir = dir;
   options.utc = utc;
   options.dwellSeconds = dwell;
+  {
+    std::string text;
+    for (const std::string& word : rest) {
+      if (!text.empty()) text += ' ';
+      text += word;
+    }
+    options.commandLineText = text;
+  }
+  if (extras.check) {
+    if (const std::optional<int> code = extras.check(options)) return code;
+  }
   std::string placeError;
   if (!SetUpPlaces(options.dir, options.output, options.places, placeError)) {
     std::cerr << program << ": " << placeError << '\n';
@@ -191,12 +272,6 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
               << (places.from == InstallationFrom::InstalledDefault ? " is the installed one" : " cannot be written")
               << ": what this run writes goes to " << places.output.string() << '\n';
   }
-  std::string text;
-  for (const std::string& word : rest) {
-    if (!text.empty()) text += ' ';
-    text += word;
-  }
-  options.commandLineText = text;
   return std::nullopt;
 }
 

@@ -2,14 +2,33 @@
 // Our own "--" options of both programs, and the command-line text that follows them.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/places.hpp"
 
 namespace sm::platform {
 
 enum class WindowMode { Automatic, Always, Never };
+
+/// An option a program adds to ours: parsed beside them, its value kept as typed for the
+/// program to read (ProgramOptions).
+struct ExtraOption {
+  std::string name;         ///< "--from"
+  std::string typeName;     ///< the value's form in the help ("DATE"); empty for a flag
+  std::string description;  ///< one line of the help
+};
+
+/// One option as the help lists it: name, value form (empty for a flag) and description.
+struct OptionInfo {
+  std::string name;
+  std::string typeName;
+  std::string description;
+};
 
 /// What the "--" options asked for. Everything after them (or after a lone "--") is
 /// joined with single blanks into commandLineText, the text the programs parse by columns.
@@ -32,6 +51,19 @@ struct PlatformOptions {
   double dwellSeconds = 1.0;  ///< --dwell SECONDS (mapshow): how long a slide show shows each image
   RunPlaces places;           ///< where the run started, its installation and where it writes
   std::string commandLineText;
+  /// The program's extra options that were given, in the order given: name and value as
+  /// typed (empty for a flag).
+  std::vector<std::pair<std::string, std::string>> extras;
+  /// Every option the program takes, ours and its extras, in the order of the help.
+  std::vector<OptionInfo> known;
+};
+
+/// What a program adds to our options: its extra options, and a check of everything given
+/// that runs before the installation is entered. The check returns the exit status when the
+/// program must end at once (having printed what it has to say), else nothing.
+struct ProgramOptions {
+  std::span<const ExtraOption> extras;
+  std::function<std::optional<int>(const PlatformOptions&)> check;
 };
 
 /// The longest dwell a slide show accepts, in seconds (one day).
@@ -42,8 +74,10 @@ constexpr double kLongestDwellSeconds = 86400.0;
 /// version on standard output); otherwise nullopt, with the installation entered and the
 /// output place set (SetUpPlaces). With --help, sets help and prints our options on standard
 /// output; the caller adds its own usage text. --utc belongs to stormap, --dwell to mapshow.
+/// An extra option may be given once; an option that is neither ours nor an extra is a usage
+/// error that names the option it most resembles.
 [[nodiscard]] std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program,
-                                              PlatformOptions& options);
+                                              PlatformOptions& options, const ProgramOptions& extras = {});
 
 /// "PROGRAM VERSION", what --version prints (every program of the project has the same version).
 [[nodiscard]] std::string VersionText(const std::string& program);

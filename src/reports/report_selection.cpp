@@ -58,10 +58,11 @@ bool OutsideFrame(const PlotPoint& p) noexcept {
 }  // namespace
 
 ReportSelection::ReportSelection(const common::RunSettings& settings, const map::Projection& projection,
-                                 float radiusLimit)
+                                 float radiusLimit, const ReportFilter* further)
     : m_settings(settings),
       m_projection(projection),
       m_radiusLimit(radiusLimit),
+      m_further(further),
       m_beginYear(common::FullYear(common::ParseNumber(settings.beginYearText))),
       m_endYear(common::FullYear(common::ParseNumber(settings.endYearText))),
       m_beginMonth(common::ParseNumber(settings.beginMonthText)),
@@ -183,8 +184,11 @@ ReportPosition PositionOf(const ReportRecord& record) noexcept {
 
 bool ReportSelection::SelectReport(const ReportRecord& record, PlotValues& values) const {
   if (!PassesPeriodRules(record)) return false;
-  return PassesLimits(record, PositionOf(record), record.Magnitude(), record.fatalities, record.injuryCount,
-                      record.damageClass, values);
+  if (!PassesLimits(record, PositionOf(record), record.Magnitude(), record.fatalities, record.injuryCount,
+                    record.damageClass, values)) {
+    return false;
+  }
+  return m_further == nullptr || m_further->Keeps(record, values);
 }
 
 bool ReportSelection::SelectReport(const ReportRecord& record, PositionMemo& memo, PlotValues& values) const {
@@ -203,7 +207,7 @@ bool ReportSelection::SelectReport(const ReportRecord& record, PositionMemo& mem
   }
   values.position = position;
   values.placed = true;
-  return true;
+  return m_further == nullptr || m_further->Keeps(record, values);
 }
 
 PositionMemo::PositionMemo(const map::Projection& projection)

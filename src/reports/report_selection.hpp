@@ -107,11 +107,24 @@ class PositionMemo {
   Longitude m_unkeyedLongitude;
 };
 
+/// A selection beyond the command line's, asked for by the run's named options where the line
+/// cannot say it (several states, a distance on the ground): told of each report that passed
+/// the line's selection, with what the selection made of it, it keeps the report or drops
+/// it, and a dropped report is as one the line did not select. Keeps is called on several
+/// threads at once and must change nothing.
+class ReportFilter {
+ public:
+  virtual ~ReportFilter() = default;
+  [[nodiscard]] virtual bool Keeps(const ReportRecord& record, const PlotValues& values) const noexcept = 0;
+};
+
 /// The selection of one run: the settings and the numbers derived from them once.
 class ReportSelection {
  public:
   /// radiusLimit is RAD= x 2.116 in RangeAndBearing's distance units (read only with RAD=).
-  ReportSelection(const common::RunSettings& settings, const map::Projection& projection, float radiusLimit);
+  /// further, when given, is applied after the line's rules and must outlive the selection.
+  ReportSelection(const common::RunSettings& settings, const map::Projection& projection, float radiusLimit,
+                  const ReportFilter* further = nullptr);
 
   /// The state, county, year, month, day and time rules with the IGN= windows. Years are
   /// compared as full years of the century window; month, day and year texts as texts.
@@ -126,7 +139,8 @@ class ReportSelection {
   [[nodiscard]] bool PassesLimits(const ReportRecord& record, const ReportPosition& position, float magnitude,
                                   float fatalities, float injuries, float damageClass, PlotValues& values) const;
 
-  /// Both steps, with the positions converted from the record as the reader does.
+  /// Both steps (and the further selection, when there is one), with the positions converted
+  /// from the record as the reader does.
   [[nodiscard]] bool SelectReport(const ReportRecord& record, PlotValues& values) const;
   /// The same, the positions placed through a memo (the same points, computed once each).
   [[nodiscard]] bool SelectReport(const ReportRecord& record, PositionMemo& memo, PlotValues& values) const;
@@ -136,6 +150,8 @@ class ReportSelection {
   /// The settings it selects by, and its radius limit.
   [[nodiscard]] const common::RunSettings& Settings() const noexcept { return m_settings; }
   [[nodiscard]] float RadiusLimit() const noexcept { return m_radiusLimit; }
+  /// The further selection, or nullptr.
+  [[nodiscard]] const ReportFilter* Further() const noexcept { return m_further; }
 
  private:
   /// PassesLimits for map-plane points already placed; mapEnd is null for a report without a
@@ -147,6 +163,7 @@ class ReportSelection {
   const common::RunSettings& m_settings;
   const map::Projection& m_projection;
   float m_radiusLimit;
+  const ReportFilter* m_further;
   int m_beginYear, m_endYear;  // full years
   float m_beginMonth, m_beginDay, m_endMonth, m_endDay;
 };

@@ -413,7 +413,7 @@ class AheadThreads {
   // away from the memory that the plotting thread writes as it goes.
   struct alignas(64) Own {
     explicit Own(const ReportSelection& from)
-        : settings(from.Settings()), projection(from.Projection()), selection(settings, projection, from.RadiusLimit()) {}
+        : settings(from.Settings()), projection(from.Projection()), selection(settings, projection, from.RadiusLimit(), from.Further()) {}
     common::RunSettings settings;
     map::Projection projection;
     ReportSelection selection;
@@ -858,8 +858,8 @@ void ChooseAndOpenYearFile(const common::RunSettings& settings, int fullYear, Re
 
 struct PeriodReading::Parts {
   Parts(const common::RunSettings& settings, const map::Projection& projection, float radiusLimit,
-        StatisticsTable& statistics, platform::Machine& machine)
-      : selection(settings, projection, radiusLimit), reader(settings, selection, statistics, machine) {}
+        StatisticsTable& statistics, platform::Machine& machine, const ReportFilter* further)
+      : selection(settings, projection, radiusLimit, further), reader(settings, selection, statistics, machine) {}
   const ReportSelection selection;
   YearReader reader;
   bool begun = false;
@@ -869,11 +869,11 @@ struct PeriodReading::Parts {
 
 PeriodReading::PeriodReading(const common::RunSettings& settings, ReportFileState& state,
                              const map::Projection& projection, float radiusLimit, StatisticsTable& statistics,
-                             platform::Machine& machine)
+                             platform::Machine& machine, const ReportFilter* further)
     : m_settings(settings),
       m_state(state),
       m_machine(machine),
-      m_parts(std::make_unique<Parts>(settings, projection, radiusLimit, statistics, machine)) {}
+      m_parts(std::make_unique<Parts>(settings, projection, radiusLimit, statistics, machine, further)) {}
 
 PeriodReading::~PeriodReading() = default;
 

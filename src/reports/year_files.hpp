@@ -20,6 +20,8 @@ class Machine;
 
 namespace sm::reports {
 
+class ReportFilter;
+
 /// Which file the reading of a year uses. reportFileKind: 1 severe-report file ("SVR"),
 /// 0 tornado file ("TORN"), -1 none found (prefix "///", no file is read).
 struct ReportFileState {
@@ -56,11 +58,13 @@ void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& stat
 /// drawn, told or counted, so that the run draws its map meanwhile. Read then does all that
 /// ReadReportPeriod does, in the same order (it begins if Begin was not called). The settings,
 /// state, projection, statistics and machine must outlive the reading and stay as they are
-/// until Read, but for the screen and the machine's messages.
+/// until Read, but for the screen and the machine's messages. further, when given, selects
+/// among the reports the line selected (ReportFilter) and must outlive the reading.
 class PeriodReading {
  public:
   PeriodReading(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
-                float radiusLimit, StatisticsTable& statistics, platform::Machine& machine);
+                float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
+                const ReportFilter* further = nullptr);
   ~PeriodReading();
   PeriodReading(const PeriodReading&) = delete;
   PeriodReading& operator=(const PeriodReading&) = delete;

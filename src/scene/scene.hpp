@@ -48,6 +48,10 @@ struct RunInfo {
   const map::Projection& projection;
   /// The map area, in which every mark but text is clipped: (left, top)-(right, bottom), both included.
   int clipLeft = 1, clipTop = 1, clipRight = 639, clipBottom = 465;
+  /// What the run's named options selected beyond the command line, in words ("states TN,
+  /// KY"); empty when the line says all of the selection. Outputs that describe the
+  /// selection name it.
+  std::string_view furtherSelection = {};
 };
 
 /// The base-map layers, in the order they are drawn.

@@ -73,7 +73,7 @@ class Keywords {
 }  // namespace
 
 ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, reports::ReportFileState& reportFile,
-                              platform::Diagnostics& diag, std::vector<KeywordRead>* reads) {
+                              platform::Diagnostics& diag, std::vector<KeywordRead>* reads, bool check) {
   (void)diag;
   // Normalising: upper case (a-z only), blanks removed at both ends.
   s.commandLine = std::string(common::TrimBlanks(common::UpperCase(text)));
@@ -201,7 +201,7 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
   if (gridInside) {
     s.countGrid = 1;
     s.gridName = k.Name("GRID=");
-    map::CreateGrid(s.gridDirectory + s.gridName, diag);
+    if (!check) map::CreateGrid(s.gridDirectory + s.gridName, diag);
   } else {
     s.countGrid = -1;
     s.gridName.clear();

@@ -37,9 +37,10 @@ struct KeywordRead {
 /// Fills the run settings from the command-line text (the text after the program name).
 /// The three directory fields must already hold the configuration. Reads the attribute file
 /// of a MAPLOAD= image, creates the grid file of GRID=, and chooses the begin year's report
-/// file (reportFile) on the way. reads, when given, receives what each keyword read.
+/// file (reportFile) on the way. reads, when given, receives what each keyword read. A check
+/// (check set) reads the line the same way but creates no grid file.
 [[nodiscard]] ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& settings,
                                             reports::ReportFileState& reportFile, platform::Diagnostics& diag,
-                                            std::vector<KeywordRead>* reads = nullptr);
+                                            std::vector<KeywordRead>* reads = nullptr, bool check = false);
 
 }  // namespace sm::stormap

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +30,11 @@
 #include "common/degrees.hpp"
 #include "stormap/station_list.hpp"
 #include "stormap/usage.hpp"
+#include "stormap/capabilities.hpp"
+#include "stormap/named_options.hpp"
+#include "filters/further_selection.hpp"
+#include "platform/files.hpp"
+#include "stats/run_stats.hpp"
 #include "map/base_map.hpp"
 #include "reports/report_selection.hpp"
 #include "reports/title_line.hpp"
@@ -55,16 +61,153 @@ constexpr float kRadiusUnitsPerMile = 2.116f;
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
 
+// Whether the station file of the installation can be read and holds a record.
+bool StationFileReadable() {
+  std::string error;
+  platform::FilePtr file = platform::OpenForReading("STANDARD.STN", error);
+  if (!file) return false;
+  unsigned char record[kStationRecordBytes];
+  return std::fread(record, 1, sizeof record, file.get()) == sizeof record;
+}
+
+StationKnown KnownStation() {
+  return [](std::string_view id) {
+    float lat = 0, lon = 0;
+    FindStation(id, LoadLetterStartTable(), lat, lon);
+    return lat != -999;
+  };
+}
+
+// What the installation (the working directory) tells the named options.
+InstallationLookups InstallationLookupsHere() {
+  InstallationLookups lookups;
+  lookups.stationKnown = KnownStation();
+  lookups.countiesNamed = [](int stateFips, std::string_view name, bool& namesKnown) {
+    std::string error;
+    platform::FilePtr file = platform::OpenForReading("CNTYMAP.DAT", error);
+    std::string text;
+    if (file) {
+      char block[1 << 16];
+      std::size_t got = 0;
+      while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
+    }
+    return CountiesNamedIn(text, stateFips, name, namesKnown);
+  };
+  return lookups;
+}
+
+// A --stats name is checked as an export's is: a file (not a directory) in a directory that exists.
+bool CheckStatsTarget(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::absolute(path, ec);
+  if (std::filesystem::is_directory(target, ec)) {
+    error = "is a directory";
+    return false;
+  }
+  const std::filesystem::path parent = target.parent_path();
+  if (!std::filesystem::is_directory(parent, ec)) {
+    error = "its directory " + parent.string() + " does not exist";
+    return false;
+  }
+  return true;
+}
+
+// The line of the run: the one typed, or the one the named options build (told, so that it
+// can be learnt), with what it cannot say in further. Under --strict every warning about a
+// typed line is a usage error, told before anything is written. Returns the exit status
+// when the run ends here.
+std::optional<int> PrepareLine(const platform::PlatformOptions& options, const std::optional<NamedRequest>& request,
+                               std::string& commandText, std::optional<filters::FurtherFilter>& further) {
+  platform::Diagnostics diag("stormap", &std::cerr);
+  commandText = options.commandLineText;
+  if (request && request->buildsLine) {
+    std::string error;
+    const std::optional<NamedRun> run = BuildNamedRun(*request, InstallationLookupsHere(), error);
+    if (!run) {
+      std::cerr << "stormap: " << error << '\n';
+      return kExitUsage;
+    }
+    if (!run->missingStation.empty()) {
+      std::cout << platform::PrintableText(run->missingStation) << " NOT FOUND IN MASTER LIST - PROGRAM ABORTED" << std::endl;
+      return kExitStationNotFound;
+    }
+    for (const std::string& note : run->notes) diag.Note(note);
+    diag.Note("the line is " + run->line);
+    if (!run->further.Empty()) {
+      further.emplace(run->further);
+      diag.Note("the line cannot say all of the selection; the run selects further: " + further->Selection().Description());
+    }
+    commandText = run->line;
+    return std::nullopt;
+  }
+  if (!request || !request->strict) return std::nullopt;
+  std::ostringstream told;
+  platform::Diagnostics check("stormap", &told);
+  std::vector<std::string> warnings;
+  std::string text = commandText;
+  if (options.utc) {
+    std::string error;
+    if (!UtcGroupsToCst(text, error)) warnings.push_back("--utc: " + error + "; the line is read as typed");
+  }
+  const common::Configuration config = common::ReadConfiguration(nullptr);
+  common::RunSettings checked;
+  checked.dataDirectory = config.dataDirectory;
+  checked.gridDirectory = config.gridDirectory;
+  checked.imageDirectory = config.imageDirectory;
+  reports::ReportFileState checkedFile;
+  std::vector<KeywordRead> reads;
+  if (ParseRunSettings(text, checked, checkedFile, check, &reads, true) == ParseOutcome::Run) {
+    for (std::string& message : CheckCommandLine(checked, reads, KnownStation())) warnings.push_back(std::move(message));
+  }
+  std::istringstream notes(told.str());
+  for (std::string line; std::getline(notes, line);) {
+    if (line.rfind("stormap: ", 0) == 0) line.erase(0, 9);
+    warnings.push_back(line);
+  }
+  if (warnings.empty()) return std::nullopt;
+  for (const std::string& warning : warnings) diag.Note(warning);
+  diag.Note("--strict: the line may not say what was meant; nothing was drawn");
+  return kExitUsage;
+}
+
 }  // namespace
 
 int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   platform::PlatformOptions options;
-  if (auto code = platform::ParseOptions(argc, argv, "stormap", options)) return *code;
+  // The named options are read and checked before the installation is entered: a usage
+  // error is the one line that names it.
+  std::optional<NamedRequest> request;
+  const platform::ProgramOptions named{NamedOptionList(), [&](const platform::PlatformOptions& given) -> std::optional<int> {
+                                         std::string error;
+                                         request = ReadNamedOptions(given, error);
+                                         if (!request) {
+                                           std::cerr << "stormap: " << error << '\n';
+                                           return kExitUsage;
+                                         }
+                                         if (request->capabilities) {
+                                           std::cout << CapabilitiesJson(given);
+                                           return kExitNormal;
+                                         }
+                                         if (request->statsFile) {
+                                           std::string statsError;
+                                           if (!CheckStatsTarget(*request->statsFile, statsError)) {
+                                             std::cerr << "stormap: --stats " << *request->statsFile << ": " << statsError
+                                                       << " (try --help)\n";
+                                             return kExitUsage;
+                                           }
+                                           request->statsFile = std::filesystem::absolute(*request->statsFile).string();
+                                         }
+                                         return std::nullopt;
+                                       }};
+  if (auto code = platform::ParseOptions(argc, argv, "stormap", options, named)) return *code;
   if (options.help) {
     std::cout << '\n';
     ShowUsage(std::cout, StandardOutputIsTerminal());
     return kExitNormal;
   }
+  std::string commandText;
+  std::optional<filters::FurtherFilter> further;
+  if (auto code = PrepareLine(options, request, commandText, further)) return *code;
   // The figure's options are checked before the run starts, as usage errors.
   std::optional<figure::FigureOptions> figureOptions;
   if (options.figure) {
@@ -112,7 +255,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
                                      error);
     if (exporter == nullptr) {
       std::cerr << "stormap: --export " << *options.exportPath << ": " << error << '\n';
-      return kExitFailure;
+      return kExitOutputFailed;
     }
   }
 
@@ -128,12 +271,21 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   if (config.fileFound && config.error.empty() && config.linesRead == 0) {
     machine.diag.Skip("stormap.cfg", "is empty: the data, grid and image directories are the working directory");
   }
+  // The run goes on without its configuration or its data, as it always has; its exit
+  // status then tells a caller that the installation is at fault.
+  bool installationFault = !config.fileFound || !config.error.empty();
   // Said once, before every yearly file of it is reported missing by its own name.
   if (!config.dataDirectory.empty()) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(platform::ReadingPath(config.dataDirectory), ec)) {
+    const std::filesystem::path data = platform::ReadingPath(config.dataDirectory);
+    if (!std::filesystem::is_directory(data, ec)) {
       machine.diag.Skip("stormap.cfg", "the data directory " + config.dataDirectory +
                                            " (line 1) does not exist; no yearly file can be read");
+      installationFault = true;
+    } else if (::access(data.c_str(), R_OK | X_OK) != 0) {
+      machine.diag.Skip("stormap.cfg", "the data directory " + config.dataDirectory + " (line 1) cannot be read: " +
+                                           platform::ErrnoText() + "; no yearly file can be read");
+      installationFault = true;
     }
   }
   settings.dataDirectory = config.dataDirectory;
@@ -141,9 +293,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   settings.imageDirectory = config.imageDirectory;
 
   // --utc: the date/time groups are moved to CST before the line is read.
-  std::string commandText = options.commandLineText;
   std::string utcNote;
-  if (options.utc) {
+  if (options.utc && !(request && request->buildsLine)) {
     std::string error;
     const std::string typed = commandText;
     if (UtcGroupsToCst(commandText, error)) {
@@ -165,12 +316,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
   // What the line says other than its writer most likely meant: one line each, the run goes on.
   if (!utcNote.empty()) machine.diag.Note(utcNote);
-  const StationKnown known = [](std::string_view id) {
-    float lat = 0, lon = 0;
-    FindStation(id, LoadLetterStartTable(), lat, lon);
-    return lat != -999;
-  };
-  for (const std::string& message : CheckCommandLine(settings, reads, known)) machine.diag.Note(message);
+  for (const std::string& message : CheckCommandLine(settings, reads, KnownStation())) machine.diag.Note(message);
 
   // The map centre: the station, or XLAT= / XLON=.
   map::Projection projection;
@@ -183,7 +329,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     if (centreLat == -999) {
       // The station may come from a saved image's attribute file: shown as text, never as commands.
       std::cout << platform::PrintableText(settings.stationText) << " NOT FOUND IN MASTER LIST - PROGRAM ABORTED" << std::endl;
-      return kExitFailure;
+      // No station can be found in a station file that cannot be read: the installation is at fault.
+      return StationFileReadable() ? kExitStationNotFound : kExitInstallation;
     }
   } else {
     common::DdmmToDegrees(common::NumberText(settings.centreLatitude), common::NumberText(settings.centreLongitude), centreLat,
@@ -192,7 +339,15 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   std::string projectionError;
   if (!projection.InitProjection(centreLat, centreLon, keep, projectionError)) {
     std::cerr << "stormap: " << projectionError << '\n';
-    return kExitFailure;
+    return kExitInstallation;
+  }
+  // A distance on the ground is measured from the map's centre.
+  if (further && further->Selection().radius) {
+    filters::FurtherSelection selection = further->Selection();
+    selection.radius->centred = true;
+    selection.radius->centreLatitude = centreLat;
+    selection.radius->centreLongitudeWest = centreLon;
+    further.emplace(std::move(selection));
   }
 
   // Screen set-up.
@@ -200,19 +355,23 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   projection.SetMapScale(settings.scale);
   // The report files are chosen, and the first of them read ahead, while the map is drawn.
   const float radiusLimit = settings.radiusMiles != -1 ? settings.radiusMiles * kRadiusUnitsPerMile : 0;
-  reports::PeriodReading reading(settings, reportFile, projection, radiusLimit, statistics, machine);
+  reports::PeriodReading reading(settings, reportFile, projection, radiusLimit, statistics, machine,
+                                 further ? &*further : nullptr);
   reading.Begin();
 
   // What hears the marks of the run beside the screen: the outputs asked for by our options.
   scene::ListenerFanout listeners;
   RunSummary summary;
   listeners.Add(summary);
+  std::optional<stats::RunStats> runStats;
+  if (request && request->statsFile) listeners.Add(runStats.emplace());
   if (observer != nullptr) listeners.Add(*observer);
   if (figureWriter) listeners.Add(*figureWriter);
   if (exporter) listeners.Add(*exporter);
+  const std::string furtherText = further ? further->Selection().Description() : std::string();
   if (!listeners.Empty()) {
     machine.SetScene(&listeners);
-    listeners.Begin({settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom});
+    listeners.Begin({settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom, furtherText});
   }
   scene::Listener* const listener = machine.Scene();
 
@@ -277,6 +436,20 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
   // The map is complete: the outputs beside the screen are made now, before the keys.
   if (listener != nullptr) listener->Finish(screen);
+  bool outputFailed = false;
+  if (runStats) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::string json = runStats->Json(
+        statistics, {settings.commandLine, arguments, periodText, furtherText, reportFile.reportFileKind,
+                     platform::VersionText("stormap")});
+    std::string error;
+    if (stats::WriteStatsFile(*request->statsFile, json, error)) {
+      machine.diag.Note("statistics written to " + *request->statsFile);
+    } else {
+      machine.diag.Skip(*request->statsFile, "statistics not written: " + error);
+      outputFailed = true;
+    }
+  }
 
   // The end: print everything, or wait for keys.
   if (settings.batchPrint == 1) {
@@ -289,7 +462,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   machine.LeaveGraphics();
   machine.diag.Note(summary.Text());
   machine.Finish();
-  return kExitNormal;
+  if (installationFault) return kExitInstallation;
+  return outputFailed ? kExitOutputFailed : kExitNormal;
 }
 
 }  // namespace sm::stormap

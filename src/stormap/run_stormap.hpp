@@ -9,9 +9,11 @@ class Listener;
 namespace sm::stormap {
 
 /// Exit statuses of a run.
-constexpr int kExitNormal = 0;
-constexpr int kExitFailure = 1;  ///< station not found, projection parameters unusable
-constexpr int kExitUsage = 2;    ///< a usage error in our own "--" options
+constexpr int kExitNormal = 0;           ///< a normal end, the usage text included
+constexpr int kExitOutputFailed = 1;     ///< an output asked for (export, figure, --stats, ...) could not be written
+constexpr int kExitUsage = 2;            ///< a usage error: our options, a named option, a warning under --strict
+constexpr int kExitStationNotFound = 3;  ///< the station at the centre is not in the station file
+constexpr int kExitInstallation = 4;     ///< no stormap.cfg, an unusable PCCARTO.DAT or station file, an unreadable data directory
 
 /// Runs stormap with the program's arguments and returns its exit status. observer, when
 /// given, hears every mark of the run besides the listeners our options ask for.

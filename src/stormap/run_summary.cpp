@@ -14,7 +14,10 @@ std::string Counted(long count, const char* one, const char* many) {
 
 }  // namespace
 
-void RunSummary::Begin(const scene::RunInfo& run) { m_counted = run.settings.countGrid == 1; }
+void RunSummary::Begin(const scene::RunInfo& run) {
+  m_counted = run.settings.countGrid == 1;
+  m_further = std::string(run.furtherSelection);
+}
 
 void RunSummary::Report(const scene::ReportMark& report) {
   ++m_reports;
@@ -42,6 +45,7 @@ std::string RunSummary::Text() const {
   text += ", " + std::to_string(m_hail) + " hail, " + std::to_string(m_wind) + " wind); " +
           Counted(m_watches, "watch", "watches") + " and " + Counted(m_outlookAreas, "outlook area", "outlook areas") +
           " drawn";
+  if (!m_further.empty()) text += "; selected further: " + m_further;
   return text;
 }
 

@@ -19,7 +19,8 @@ class RunSummary final : public scene::Listener {
 
   /// The summary as one line: "12 reports plotted (5 tornado segments, 4 hail, 3 wind); 2 watches
   /// and 3 outlook areas drawn", "counted into the grid" for a GRID= run; reports of the
-  /// other tornado-class kinds (4 and 5) are named when there are any.
+  /// other tornado-class kinds (4 and 5) are named when there are any, and the run's further
+  /// selection when it has one ("; selected further: states TN, KY").
   [[nodiscard]] std::string Text() const;
 
  private:
@@ -31,6 +32,7 @@ class RunSummary final : public scene::Listener {
   long m_watches = 0;
   long m_outlookAreas = 0;
   bool m_counted = false;
+  std::string m_further;
 };
 
 }  // namespace sm::stormap

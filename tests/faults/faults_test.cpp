@@ -161,7 +161,8 @@ TEST_F(StormapFaults, InstallationThatCannotBeWrittenKeepsItsCurrentFiles) {
 TEST_F(StormapFaults, MissingDataDirectoryReadsNoReportsAndGoesOn) {
   test::WriteFile(m_dir / "stormap.cfg", "nodata/\ngrids/\nimages/\n");
   const auto result = Run({std::string(kPeriod) + " WT WS OTLK=0700 X"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // The map is drawn all the same; the exit status tells a caller that the installation is at fault.
+  EXPECT_EQ(result.exitCode, 4) << result.err;
   EXPECT_THAT(result.err, HasSubstr("SVR1990"));
   EXPECT_THAT(result.err, HasSubstr("WW1990"));
   EXPECT_THAT(result.err, HasSubstr("ACS1990"));

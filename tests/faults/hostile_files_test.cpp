@@ -216,9 +216,9 @@ TEST_F(HostileFiles, FilesWithoutLineEndsAndFalseSizesAreReadInBoundedMemory) {
       {{"2 GB of NUL bytes as a yearly outlook file", Program::Stormap, {std::string(kPeriod) + " OTLK=0700"}, "data/ACS1990",
         "ACS1990: line 1 is longer than 1024 characters"}, kTwoGigabytes, {}, 0},
       {{"2 GB of NUL bytes as the projection parameters", Program::Stormap, {kPeriod}, "PCCARTO.DAT",
-        "PCCARTO.DAT: line 1 is longer than 256 characters"}, kTwoGigabytes, {}, 1},
+        "PCCARTO.DAT: line 1 is longer than 256 characters"}, kTwoGigabytes, {}, 4},
       {{"2 GB of NUL bytes as an attribute file", Program::Stormap, {std::string(kPeriod) + " MAPLOAD=OLD"}, "images/OLD.ATT",
-        "OLD.ATT: map attributes not read: line 1 is longer than 65536 characters"}, kTwoGigabytes, {}, 1},
+        "OLD.ATT: map attributes not read: line 1 is longer than 65536 characters"}, kTwoGigabytes, {}, 3},
       {{"2 GB of NUL bytes as an image list", Program::Mapshow, {"LIST"}, "LIST.ITI",
         "LIST.ITI: line 1 is longer than 4096 characters"}, kTwoGigabytes, {}, 1},
       {{"GRID= over a 2 GB grid file", Program::Stormap, {std::string(kPeriod) + " GRID=G"}, "grids/G.GRD",
@@ -392,7 +392,7 @@ TEST_F(HostileFiles, ValuesAtTheEndsOfTheirRangesAreHeldAndTextIsShownEscaped) {
       {"a header of another kind of file", Program::Importer, kImportArgs, "in.csv",
        "Date,Location,Remarks\n1990-05-20,Norman,hail\n", 1, "", "in.csv:1: unknown header \"Date,Location,Remarks\""},
       {"an attribute file naming a station of terminal commands", Program::Stormap, {"052090 1200 052190 1200 MAPLOAD=OLD"},
-       "images/OLD.ATT", std::string(kPeriod) + "\r\n" + escapes + "\r\n 1 \r\n", 1,
+       "images/OLD.ATT", std::string(kPeriod) + "\r\n" + escapes + "\r\n 1 \r\n", 3,
        "\\x1B[2J\\x1B]0;X\\x07 NOT FOUND IN MASTER LIST - PROGRAM ABORTED\n", ""},
   };
   for (const Case& c : kCases) {

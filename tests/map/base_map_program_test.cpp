@@ -75,7 +75,9 @@ TEST(StormapBaseMap, DrawsTheOutlineFileTheResolutionChooses) {
     test::WriteFile(dir / "STANDARD.MAP", "0,0\n3570,9530\n");
     Picture picture;
     const test::RunResult result = RunStormap(dir, c.keywords, picture);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    // Without stormap.cfg every file is looked for in the working directory; the exit status
+    // says that the installation is incomplete.
+    EXPECT_EQ(result.exitCode, 4) << result.err;
     ASSERT_EQ(picture.width, 640);
     int px = 0, py = 0;
     if (c.pcmap) {
@@ -109,7 +111,7 @@ TEST(StormapBaseMap, MissingLayersAreNamedAndTheRunGoesOn) {
   test::WriteFile(dir / "PCMAP.DAT", "POINT\n1\n36.3,96.7\nBROKEN\nseven\n");
   Picture picture;
   const test::RunResult result = RunStormap(dir, "CNTY", picture);
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 4);  // no stormap.cfg
   EXPECT_THAT(result.err, HasSubstr("stormap: PCMAP.DAT: line 5: block count \"seven\" is not a number, rest of "
                                     "layer skipped\n"));
   EXPECT_THAT(result.err, HasSubstr("stormap: CNTYMAP.DAT: No such file or directory\n"));

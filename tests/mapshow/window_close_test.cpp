@@ -67,6 +67,7 @@ class WindowClose : public ::testing::Test {
     m_x = std::make_unique<test::XvfbDisplay>();
     if (!m_x->Ok()) GTEST_SKIP() << "no X server for the window tests: " << m_x->Reason();
     test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+    fs::create_directories(m_dir / "data");
     // One plain image: the top half colour 8, the rest 0.
     std::string plane = {'\xFD', '\x00', '\xA0', '\x00', '\x00', '\x00', '\x96'};
     for (int p = 0; p < 4; ++p) {

@@ -61,6 +61,7 @@ class WindowSession : public ::testing::Test {
     test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
     test::WriteFile(m_dir / "PCMAP.DAT", "OKLAHOMA\n5\n37,103\n37,94.6\n33.6,94.6\n33.6,103\n37,103\nEND\n");
     test::WriteFile(m_dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+    fs::create_directories(m_dir / "data");
     fs::create_directories(m_dir / "images");
   }
 

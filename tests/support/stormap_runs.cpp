@@ -14,6 +14,7 @@ void WriteRunInstallation(const fs::path& dir) {
   WriteFile(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
   WriteFile(dir / "STANDARD.STN", StationFileWith("OKC", 723, 3500, 9750));
   fs::create_directories(dir / "grids");
+  fs::create_directories(dir / "data");
   WriteFile(dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
 }
 

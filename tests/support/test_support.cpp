@@ -124,6 +124,7 @@ void WriteOkcInstallation(const fs::path& dir) {
   WriteFile(dir / "STANDARD.STN", StationFileWith("OKC", 72353, 3539, 9760));
   WriteFile(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
   WriteFile(dir / "stormap.cfg", "data\\\ngrids\\\nimages\\\n");
+  fs::create_directories(dir / "data");
 }
 
 namespace {
