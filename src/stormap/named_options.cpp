@@ -238,8 +238,8 @@ class Reader {
     m_error = std::string(option);
     if (value != nullptr && !value->empty()) m_error += " " + *value;
     // "--scale 25 is outside 0.5 to 10", "--ef EF6+: ratings run 0 to 5".
-    const bool verb = problem.rfind("is ", 0) == 0 || problem.rfind("has ", 0) == 0 || problem.rfind("holds ", 0) == 0 ||
-                      problem.rfind("does ", 0) == 0;
+    bool verb = false;
+    for (std::string_view word : {"is ", "has ", "holds ", "does ", "names "}) verb = verb || problem.rfind(word, 0) == 0;
     m_error += (verb ? " " : ": ") + std::string(problem);
     const std::string form = FormOf(option);
     if (!form.empty()) m_error += " (" + form + ")";
