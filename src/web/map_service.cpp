@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "common/numbers.hpp"
@@ -28,13 +29,14 @@ constexpr const char* kPrintFile = "print.txt";
 constexpr std::string_view kExportStem = "output";
 // Identifiers offered for a station that is not in the file.
 constexpr std::size_t kSimilarStations = 8;
-// What stormap prints when the station is not in its station file, and its usage text.
-constexpr std::string_view kStationNotFound = "NOT FOUND IN MASTER LIST";
-constexpr std::string_view kUsageLine = "STORMAP mmddyy hhmm mmddyy hhmm stn scl";
+constexpr const char* kStatsFile = "stats.json";
 // Keys after plotting that print the totals with the screen, then the statistics report.
 constexpr const char* kPrintKeys = "PS";
-// The exit status of stormap for a usage error of its options.
+// The exit statuses of stormap (its --capabilities lists them).
+constexpr int kOutputFailedExit = 1;
 constexpr int kUsageExit = 2;
+constexpr int kStationNotFoundExit = 3;
+constexpr int kInstallationExit = 4;
 
 std::string ReadWholeFile(const fs::path& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
@@ -86,50 +88,6 @@ std::string SaveStem(std::string_view line) {
 
 std::string SaveName(std::string_view line, std::string_view extension) { return SaveStem(line) + "." + std::string(extension); }
 
-json FigureJson(const PrintedFigure& figure) {
-  const double whole = static_cast<double>(static_cast<long long>(figure.value));
-  if (whole == figure.value) return json(static_cast<long long>(figure.value));
-  return json(figure.value);
-}
-
-void PutFigure(json& out, const char* name, const std::optional<PrintedFigure>& figure) {
-  if (figure) out[name] = FigureJson(*figure);
-}
-
-json PrintOutJson(const PrintOut& p) {
-  json out;
-  out["commandLine"] = p.commandLine;
-  json totals = json::object();
-  for (const auto& [label, figure] : p.totals) totals[label] = FigureJson(figure);
-  out["totals"] = totals;
-  out["period"] = p.period;
-  PutFigure(out, "nonTornadicReports", p.nonTornadicReports);
-  PutFigure(out, "hailReports", p.hailReports);
-  PutFigure(out, "windReports", p.windReports);
-  PutFigure(out, "tornadoSegments", p.tornadoSegments);
-  if (p.unratedSegments) {
-    json unrated;
-    PutFigure(unrated, "segments", p.unratedSegments);
-    PutFigure(unrated, "fatalities", p.unratedFatalities);
-    PutFigure(unrated, "injuries", p.unratedInjuries);
-    out["unrated"] = unrated;
-  }
-  json tables = json::array();
-  for (const PrintedTable& t : p.tables) {
-    json rows = json::array();
-    for (const PrintedTable::Row& r : t.rows) {
-      json values = json::array();
-      for (const PrintedFigure& f : r.values) values.push_back(FigureJson(f));
-      rows.push_back({{"label", r.label}, {"values", values}});
-    }
-    tables.push_back({{"title", t.title}, {"columns", t.columns}, {"rows", rows}});
-  }
-  out["tables"] = tables;
-  if (!p.records.empty()) out["records"] = p.records;
-  out["text"] = p.text;
-  return out;
-}
-
 Reply JsonReply(int status, const json& body) {
   Reply reply;
   reply.status = status;
@@ -171,14 +129,31 @@ json OtherMessages(const std::vector<std::string>& messages) {
 
 json ErrorJson(int status, const std::string& message) { return {{"status", status}, {"error", message}}; }
 
-std::vector<std::string> ProgramOptions(const fs::path& program, const fs::path& workParent) {
-  const ChildResult help = RunChild({program.string(), "--help"}, {"PATH=/usr/bin:/bin", "LC_ALL=C"}, workParent,
-                                    ChildLimits{std::chrono::milliseconds(10000), 1u << 20});
-  std::vector<std::string> options;
-  std::istringstream in(help.out);
-  std::string word;
-  while (in >> word) {
-    if (word.rfind("--", 0) == 0 && word.size() > 2) options.push_back(word.substr(0, word.find_first_of("=,[")));
+// What the program says it has (--capabilities): its options, less those of the outputs whose
+// libraries it cannot load.
+std::set<std::string> ProgramOptions(const fs::path& program, const fs::path& workParent) {
+  const ChildResult run = RunChild({program.string(), "--capabilities"}, {"PATH=/usr/bin:/bin", "LC_ALL=C"}, workParent,
+                                   ChildLimits{std::chrono::milliseconds(10000), 1u << 20});
+  std::set<std::string> options;
+  if (run.exitCode != 0) return options;
+  const json capabilities = json::parse(run.out, nullptr, false);
+  if (!capabilities.is_object()) return options;
+  const auto list = capabilities.find("options");
+  if (list == capabilities.end() || !list->is_array()) return options;
+  for (const json& option : *list) {
+    const auto name = option.is_object() ? option.find("name") : option.end();
+    if (name != option.end() && name->is_string()) options.insert(name->get<std::string>());
+  }
+  const auto outputs = capabilities.find("outputs");
+  if (outputs == capabilities.end() || !outputs->is_object()) return options;
+  for (const json& output : *outputs) {
+    if (!output.is_object()) continue;
+    const auto available = output.find("available");
+    const auto option = output.find("option");
+    if (available != output.end() && available->is_boolean() && !available->get<bool>() && option != output.end() &&
+        option->is_string()) {
+      options.erase(option->get<std::string>());
+    }
   }
   return options;
 }
@@ -210,7 +185,7 @@ MapService::MapService(Installation installation, ServiceSettings settings)
     : m_installation(std::move(installation)),
       m_settings(std::move(settings)),
       m_queue(m_settings.runsAtOnce, m_settings.runsWaiting) {
-  for (std::string& option : ProgramOptions(m_settings.stormapProgram, m_settings.workParent)) m_options.insert(std::move(option));
+  m_options = ProgramOptions(m_settings.stormapProgram, m_settings.workParent);
   if (m_installation.stationFile.empty()) {
     m_stationError = m_installation.directory.string() + " has no STANDARD.STN";
   } else {
@@ -265,13 +240,16 @@ Reply MapService::Map(const MapQuery& query) {
   if (!dir.Ok()) return Error(500, "no working directory for the run: " + dir.Error());
   const fs::path screen = dir / kScreenFile;
   const fs::path print = dir / kPrintFile;
+  const fs::path statsFile = dir / kStatsFile;
   const fs::path output = dir / (std::string(kExportStem) + "." + std::string(format->extension));
 
   std::vector<std::string> argv = {m_settings.stormapProgram.string(), "--no-window", "--png", screen.string(),
                                    "--printer", print.string()};
   const bool view = format->name == "view";
-  if ((format->name == "stats" || view) && !HasPrintKeyword(line)) {
-    argv.insert(argv.end(), {"--keys", kPrintKeys});
+  if (format->name == "stats" || view) {
+    // The figures come from --stats; the keys print the totals and the report for its text.
+    argv.insert(argv.end(), {"--stats", statsFile.string()});
+    if (!HasPrintKeyword(line)) argv.insert(argv.end(), {"--keys", kPrintKeys});
   }
   if (!format->option.empty()) {
     argv.insert(argv.end(), {std::string(format->option), output.string()});
@@ -300,7 +278,7 @@ Reply MapService::Map(const MapQuery& query) {
                             " ms and was ended");
   }
   if (run.signal != 0) return failure(500, "stormap was ended by signal " + std::to_string(run.signal));
-  if (run.out.find(kStationNotFound) != std::string::npos) {
+  if (run.exitCode == kStationNotFoundExit) {
     const std::string station = line.size() > 24 ? std::string(common::TrimBlanks(line.substr(24, 3))) : std::string();
     // A line that stops before the station's columns names none: the line is at fault, not the station file.
     if (station.empty()) return failure(400, "the line names no station: columns 25-27, after the two date/time groups, are blank");
@@ -313,10 +291,17 @@ Reply MapService::Map(const MapQuery& query) {
     return JsonReply(404, body);
   }
   if (run.exitCode == kUsageExit) return failure(400, "stormap cannot read the line");
+  if (run.exitCode == kInstallationExit) {
+    return failure(500, "the installation is missing or unreadable (its stormap.cfg, projection, station file or data "
+                        "directory; see the messages)");
+  }
+  if (run.exitCode == kOutputFailedExit) return failure(500, "stormap could not write what the request asks for");
   if (run.exitCode != 0) return failure(500, "stormap failed with exit status " + std::to_string(run.exitCode));
   if (!fs::exists(screen)) {
-    // stormap ended before its map: the usage text, or a line too short to hold a period.
-    if (run.out.find(kUsageLine) != std::string::npos) {
+    // stormap ended before its map: the usage text (an empty line or HELP), or a line too
+    // short to hold a period.
+    const std::string normalised(common::TrimBlanks(common::UpperCase(line)));
+    if (normalised.empty() || normalised == "HELP") {
       json body = ErrorJson(400, "the line is empty or HELP: stormap shows its usage text");
       body["line"] = line;
       body["usage"] = run.out;
@@ -338,12 +323,14 @@ Reply MapService::Map(const MapQuery& query) {
     return reply;
   }
   if (format->name == "stats" || view) {
+    const std::string statsText = ReadWholeFile(statsFile, ok);
+    if (!ok) return failure(500, "stormap wrote no statistics");
     const std::string raw = ReadWholeFile(print, ok);
     if (!ok) return failure(500, "stormap printed nothing");
     std::string error;
-    const std::optional<PrintOut> printOut = ReadPrintOut(raw, error);
-    if (!printOut) return failure(500, "the print-out cannot be read: " + error);
-    json body = PrintOutJson(*printOut);
+    std::optional<json> statistics = StatisticsReply(statsText, raw, error);
+    if (!statistics) return failure(500, error);
+    json body = std::move(*statistics);
     body["line"] = line;
     body["messages"] = messages;
     if (view) {

@@ -83,7 +83,7 @@ class MapService {
  private:
   Installation m_installation;
   ServiceSettings m_settings;
-  std::set<std::string> m_options;  ///< the options of our own that stormap's --help lists
+  std::set<std::string> m_options;  ///< the options stormap's --capabilities lists, less outputs it cannot make
   StationIndex m_stations;
   std::string m_stationError;
   RunQueue m_queue;

@@ -401,6 +401,46 @@ TEST_F(WebServerTest, TheScreenAndTheStatisticsAreStormapsOwn) {
   }
 }
 
+// The server asks stormap what it has through --capabilities, never its help, and a view (its
+// layers, statistics and verification) is one run, whose figures are stormap's own --stats.
+TEST_F(WebServerTest, AViewIsOneRunAndItsFiguresAreStormapsStats) {
+  test::TempDir dir;
+  const fs::path counting = dir / "counting-stormap";
+  test::WriteFile(counting, "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/runs\"\nexec '" + std::string(SM_STORMAP_EXE) +
+                                "' \"$@\"\n");
+  fs::permissions(counting, fs::perms::owner_all);
+  Server server(s_installation->Path(), {"--stormap", counting.string()});
+  ASSERT_GT(server.Port(), 0) << server.Errors();
+  const auto runs = [&] {
+    const std::string lines = test::ReadFile(dir / "runs");
+    return static_cast<long>(std::count(lines.begin(), lines.end(), '\n'));
+  };
+  EXPECT_EQ(test::ReadFile(dir / "runs"), "--capabilities\n");
+  if (!HasFormat(server, "view")) GTEST_SKIP() << "this stormap has no --export";
+  const long before = runs();
+  const auto res = server.Get(MapPath(kDemoLine, "view"));
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(runs(), before + 1);
+  // The same line's --stats, run here.
+  test::TempDir out;
+  const test::RunResult direct = test::RunProgram(
+      SM_STORMAP_EXE, {"--no-window", "--dir", s_installation->Path().string(), "--output", out.Path().string(), "--stats",
+                       (out / "s.json").string(), "--", kDemoLine},
+      out.Path());
+  ASSERT_EQ(direct.exitCode, 0) << direct.err;
+  const json own = json::parse(test::ReadFile(out / "s.json"));
+  const json view = json::parse(res->body);
+  const json& stats = view["stats"];
+  EXPECT_EQ(stats["totals"]["TOT"], own["totals"]["reports"]);
+  EXPECT_EQ(stats["totals"]["TORN"], own["totals"]["tornadoSegments"]);
+  EXPECT_EQ(stats["totals"]["INJURIES"], own["totals"]["injuries"]);
+  EXPECT_EQ(stats["tables"][0]["rows"][0]["values"][0], own["hail"]["byColumn"][0]);
+  EXPECT_EQ(stats["tables"][2]["rows"][2]["values"][6], own["tornadoSegments"]["injuries"]);
+  EXPECT_EQ(stats["periodUtc"][0], own["period"]["begin"]["utc"]);
+  EXPECT_EQ(stats["watches"], own["watches"]);
+}
+
 TEST_F(WebServerTest, ErrorsAreJsonWithAStatusThatSaysWhatWasWrong) {
   Server server(s_installation->Path());
   struct Case {
@@ -509,10 +549,11 @@ TEST_F(WebServerTest, SimultaneousRequestsNeverShareTheirFiles) {
   }
 }
 
-// A stand-in for stormap that answers --help and otherwise runs for a long time.
+// A stand-in for stormap that answers --capabilities (with nothing) and otherwise runs for a
+// long time.
 fs::path SlowStormap(const test::TempDir& dir, const char* seconds) {
   const fs::path script = dir / "slow-stormap";
-  test::WriteFile(script, std::string("#!/bin/sh\n[ \"$1\" = --help ] && exit 0\necho $$ >> \"$(dirname \"$0\")/pids\"\n"
+  test::WriteFile(script, std::string("#!/bin/sh\n[ \"$1\" = --capabilities ] && exit 0\necho $$ >> \"$(dirname \"$0\")/pids\"\n"
                                       "sleep ") + seconds + " & echo $! >> \"$(dirname \"$0\")/pids\"\nwait\n");
   fs::permissions(script, fs::perms::owner_all);
   return script;
