@@ -146,6 +146,7 @@ void Recorder::Begin(const scene::RunInfo& run) {
   for (char& c : f.commandLine) {
     if (c < ' ' || c > '~') c = '?';
   }
+  f.furtherSelection = std::string(run.furtherSelection);
   f.mapUnitKm = run.projection.state.MapUnitKm;
   f.clipLeft = run.clipLeft;
   f.clipTop = run.clipTop;

@@ -98,6 +98,7 @@ struct RunFacts {
   std::string beginTime, endTime;  ///< "0000"
   std::string keywords;            ///< the command line after the scale, blanks trimmed
   std::string commandLine;         ///< the whole command line, bytes outside printable ASCII as '?'
+  std::string furtherSelection;    ///< what the named options selected beyond the line, in words; empty for none
   float mapUnitKm = 0;             ///< the size of a grid cell
   int clipLeft = 1, clipTop = 1, clipRight = 639, clipBottom = 465;
   float refLat = 0;      ///< the projection's reference latitude (true scale), degrees north

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "figure/detail/legend.hpp"
 #include "figure/detail/styles.hpp"
 #include "figure/figure.hpp"
 #include "support/test_support.hpp"
@@ -119,6 +120,24 @@ TEST(GridScale, ClassesFollowOneTwoFiveUpToTheLargestCount) {
   // Lighter with every class.
   for (int k = 1; k < 8; ++k) {
     EXPECT_GT(detail::Lightness(scale.ClassColour(k)), detail::Lightness(scale.ClassColour(k - 1))) << k;
+  }
+}
+
+// What the named options selected beyond the line is named under the period, as the line's
+// keywords are.
+TEST(LegendRows, NameTheFurtherSelection) {
+  Marks marks;
+  marks.begun = true;
+  marks.run.keywords = "TL=3";
+  marks.run.furtherSelection = "states TN, KY";
+  const std::vector<detail::LegendRow> rows = detail::LegendRows(marks, detail::MakeGridScale(0));
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[1].label, "TL=3");
+  EXPECT_EQ(rows[2].label, "Selected further: states TN, KY");
+  EXPECT_TRUE(rows[2].spanning);
+  marks.run.furtherSelection.clear();
+  for (const detail::LegendRow& row : detail::LegendRows(marks, detail::MakeGridScale(0))) {
+    EXPECT_THAT(row.label, testing::Not(HasSubstr("Selected further")));
   }
 }
 

@@ -344,6 +344,19 @@ TEST(NamedRuns, FurtherSelectionsKeepWhatAnIndependentReadingOfTheRecordsKeeps) 
       PlottedBy(installation.Path(), {"--from", "1974-04-03", "--to", "1974-04-04", "--center", "BNA", "--scale", "10",
                                       "--state", "TN,KY"}, err);
   EXPECT_THAT(err, HasSubstr("selected further: states TN, KY"));
+  // The export names it beside the line.
+  {
+    test::TempDir out;
+    const test::RunResult exported = test::RunProgram(
+        SM_STORMAP_EXE,
+        {"--dir", installation.Path().string(), "--no-window", "--output", out.Path().string(), "--export",
+         (out / "tn.csv").string(), "--from", "1974-04-03", "--to", "1974-04-04", "--center", "BNA", "--scale", "10",
+         "--state", "TN,KY"},
+        out.Path());
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_THAT(test::ReadFile(out / "tn_metadata.txt"),
+                HasSubstr("run_line: 040374 0000 040474 2359 BNA 10\nfurther_selection: states TN, KY\n"));
+  }
   const std::set<std::string> expectedStates =
       Selected(data, 1974, 4, {3, 4}, [](const Record& r) { return r.kind == 1 && (r.state == 47 || r.state == 21); });
   EXPECT_GT(expectedStates.size(), 50u);

@@ -264,6 +264,7 @@ class ExportListener::Impl {
   ExportFormat m_format = ExportFormat::GeoPackage;
   fs::path m_target;
   std::string m_runLine;
+  std::string m_furtherSelection;  // what the named options selected beyond the line; empty for none
   bool m_begun = false;
   bool m_finished = false;
   bool m_grid = false;
@@ -309,6 +310,7 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   m_format = FormatOfName(m_request.path).value_or(ExportFormat::GeoPackage);
   m_target = m_request.path;  // the user's name, used as given
   m_runLine = run.settings.commandLine;
+  m_furtherSelection = std::string(run.furtherSelection);
   m_state = run.projection.state;
   const bool watches = run.settings.watchKinds != -1;
   const bool outlook = run.settings.outlookTime != -1;
@@ -366,6 +368,7 @@ GDALDataset* ExportListener::Impl::DatasetFor(const std::string& file) {
     dataset->SetMetadataItem("program", ProgramVersionText().c_str());
     dataset->SetMetadataItem("command_line", m_request.commandLine.c_str());
     dataset->SetMetadataItem("run_line", m_runLine.c_str());
+    if (!m_furtherSelection.empty()) dataset->SetMetadataItem("further_selection", m_furtherSelection.c_str());
   }
   // One transaction for everything written into the file: far faster than one per feature.
   // Formats without transactions refuse, and write as they go.
@@ -655,6 +658,7 @@ void ExportListener::Impl::WriteGrid() {
   image->SetMetadataItem("TIFFTAG_SOFTWARE", ProgramVersionText().c_str());
   image->SetMetadataItem("command_line", m_request.commandLine.c_str());
   image->SetMetadataItem("run_line", m_runLine.c_str());
+  if (!m_furtherSelection.empty()) image->SetMetadataItem("further_selection", m_furtherSelection.c_str());
   GDALRasterBand* band = image->GetRasterBand(1);
   band->SetDescription("reports counted in the cell");
   if (band->RasterIO(GF_Write, 0, 0, m_gridColumns, m_gridRows, m_gridCounts.data(), m_gridColumns, m_gridRows,
@@ -756,6 +760,7 @@ std::string ExportListener::Impl::MetadataJson() const {
   run.Add("program", ProgramVersionText());
   run.Add("command_line", m_request.commandLine);
   run.Add("run_line", m_runLine);
+  if (!m_furtherSelection.empty()) run.Add("further_selection", m_furtherSelection);
   CPLJSONObject root;
   root.Add("stormap", run);
   return root.Format(CPLJSONObject::PrettyFormat::Plain);
@@ -765,7 +770,8 @@ void ExportListener::Impl::WriteMetadataFile() {
   const std::optional<std::string> name = MetadataFileName(m_format, m_target.filename().string());
   if (!name || !m_failure.empty()) return;
   const std::string text = "program: " + ProgramVersionText() + "\ncommand_line: " + m_request.commandLine +
-                           "\nrun_line: " + m_runLine + "\n";
+                           "\nrun_line: " + m_runLine + "\n" +
+                           (m_furtherSelection.empty() ? std::string() : "further_selection: " + m_furtherSelection + "\n");
   std::string error;
   if (!platform::ReplaceFileContents(m_staged.Stage(*name).string(), text, error)) FailWith(*name + ": " + error);
 }

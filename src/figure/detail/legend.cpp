@@ -209,6 +209,12 @@ std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale
     keywords.spanning = true;
     rows.push_back(keywords);
   }
+  if (!run.furtherSelection.empty()) {
+    LegendRow further;
+    further.label = Printable("Selected further: " + run.furtherSelection);
+    further.spanning = true;
+    rows.push_back(further);
+  }
   if (run.reportsAsked) AddReports(marks, rows);
   if (run.watchKinds != -1) AddWatches(marks, rows);
   if (run.outlookAsked) AddOutlook(marks, rows);

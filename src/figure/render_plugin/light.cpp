@@ -864,7 +864,11 @@ class LightPainter {
     const double margin = m_style.marginPt * m_pt;
     const double titleBaseline = margin + CapHeight(m_style.titlePt) + 0.5 * m_pt;
     ShowText(Printable(title), m_frame.left, titleBaseline, true, m_style.titlePt, m_style.text);
-    const std::string selection = run.keywords.empty() ? "All reports of the period" : "Selection: " + Printable(run.keywords);
+    std::string selection = run.keywords.empty() ? "All reports of the period" : "Selection: " + Printable(run.keywords);
+    // What the named options selected beyond the line.
+    if (!run.furtherSelection.empty()) {
+      selection += (run.keywords.empty() ? "; selected further: " : "; further: ") + Printable(run.furtherSelection);
+    }
     ShowText(selection, m_frame.left, titleBaseline + m_style.textPt * kLineSpacing * m_pt + 1 * m_pt, false, m_style.textPt,
              m_style.mutedText);
   }
