@@ -133,3 +133,40 @@ TEST(Install, InstalledProgramsRunFromAnotherDirectoryWithTheInstallationReadOnl
 
 }  // namespace
 }  // namespace sm::stormap
+
+namespace sm::stormap {
+namespace {
+
+// scripts/make-installation.sh makes the demonstration year only when asked to leave it in,
+// says where it is, and with --no-demo makes a real installation whose data directory waits
+// for the user's own databases.
+TEST(MakeInstallation, TheDemonstrationYearOnlyWithoutNoDemo) {
+  const fs::path build = SM_BUILD_DIR;
+  if (!fs::exists(build / "npm/node_modules/us-atlas/states-10m.json") || !fs::exists(build / "tools/import/stormap-import")) {
+    GTEST_SKIP() << "the npm packages of the default installation are not in " << build << " (cmake --build build --target installation)";
+  }
+  const std::string script = (fs::path(SM_TESTS_DIR).parent_path() / "scripts/make-installation.sh").string();
+  test::TempDir dir;
+  const test::RunResult demo = test::RunProgram("/bin/bash", {script, build.string(), (dir / "inst").string()}, dir.Path());
+  ASSERT_EQ(demo.exitCode, 0) << demo.err;
+  EXPECT_TRUE(fs::exists(dir / "inst/data/SVR2049"));
+  EXPECT_THAT(demo.err, HasSubstr("holds the made-up DEMONSTRATION year 2049; --no-demo makes an installation without it"));
+  // Over the same installation, --no-demo takes the made-up year out and keeps the rest.
+  const test::RunResult real = test::RunProgram("/bin/bash", {script, "--no-demo", build.string(), (dir / "inst").string()},
+                                                dir.Path());
+  ASSERT_EQ(real.exitCode, 0) << real.err;
+  EXPECT_THAT(real.out, HasSubstr((dir / "inst").string()));
+  for (const fs::directory_entry& e : fs::directory_iterator(dir / "inst/data")) {
+    EXPECT_EQ(e.path().filename().string()[0], '.') << e.path() << " is left of the demonstration";  // .import.lock stays
+  }
+  for (const char* file : {"stormap.cfg", "STANDARD.STN", "PCCARTO.DAT", "PCMAP.DAT", "CNTYMAP.DAT"}) {
+    EXPECT_TRUE(fs::exists(dir / "inst" / file)) << file;
+  }
+  EXPECT_THAT(real.err, HasSubstr("/data is empty: import your databases into it"));
+  const test::RunResult wrong = test::RunProgram("/bin/bash", {script, "--nodemo"}, dir.Path());
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_THAT(wrong.err, HasSubstr("unknown option --nodemo"));
+}
+
+}  // namespace
+}  // namespace sm::stormap
