@@ -17,6 +17,7 @@
 #include "import/csv.hpp"
 #include "import/outlines.hpp"
 #include "import/report_records.hpp"
+#include "reports/database_values.hpp"
 
 namespace sm::importer {
 
@@ -29,12 +30,12 @@ constexpr double kLargestDatabaseNumber = 999999;  // columns 42-47
 // The columns of the database layout, in the order of a file without a header.
 const char* const kDatabaseColumns[] = {"om",  "yr",  "mo",  "dy",  "date", "time", "tz",  "st",  "stf", "stn",
                                         "mag", "inj", "fat", "loss", "closs", "slat", "slon", "elat", "elon", "len",
-                                        "wid", "ns",  "sn",  "sg",  "f1",  "f2",  "f3",  "f4",  "fc"};
+                                        "wid", "ns",  "sn",  "sg",  "f1",  "f2",  "f3",  "f4",  "fc",  "mt"};
 // The same columns by name: a row's fields are found through the places of its header, looked
 // up once per file instead of once per field.
 enum class Column : std::size_t {
   om, yr, mo, dy, date, time, tz, st, stf, stn, mag, inj, fat, loss, closs, slat, slon, elat, elon, len,
-  wid, ns, sn, sg, f1, f2, f3, f4, fc, count
+  wid, ns, sn, sg, f1, f2, f3, f4, fc, mt, count
 };
 static_assert(static_cast<std::size_t>(Column::count) == std::size(kDatabaseColumns));
 constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
@@ -188,6 +189,32 @@ int FitCount(double value, int largest, const char* what, const std::string& fil
   return static_cast<int>(std::lround(value));
 }
 
+// The texts of a row that its values line keeps.
+DatabaseTexts TextsOf(const Row& row) {
+  DatabaseTexts t;
+  t.om = row.View(Column::om), t.yr = row.View(Column::yr), t.mo = row.View(Column::mo), t.dy = row.View(Column::dy);
+  t.date = row.View(Column::date), t.time = row.View(Column::time), t.tz = row.View(Column::tz);
+  t.st = row.View(Column::st), t.stf = row.View(Column::stf), t.stn = row.View(Column::stn);
+  t.mag = row.View(Column::mag), t.mt = row.View(Column::mt), t.inj = row.View(Column::inj);
+  t.fat = row.View(Column::fat), t.loss = row.View(Column::loss), t.closs = row.View(Column::closs);
+  t.slat = row.View(Column::slat), t.slon = row.View(Column::slon), t.elat = row.View(Column::elat);
+  t.elon = row.View(Column::elon), t.len = row.View(Column::len), t.wid = row.View(Column::wid);
+  t.ns = row.View(Column::ns), t.sn = row.View(Column::sn), t.sg = row.View(Column::sg);
+  t.f1 = row.View(Column::f1), t.f2 = row.View(Column::f2), t.f3 = row.View(Column::f3), t.f4 = row.View(Column::f4);
+  t.fc = row.View(Column::fc);
+  return t;
+}
+
+// The values of the record made of a row of the database year databaseYear.
+ValuesEntry ValuesOf(const Row& row, std::string_view record, int databaseYear) {
+  const auto whole = [](std::optional<double> v) {
+    return v && WholeNumber(*v) && std::fabs(*v) < 100 ? static_cast<int>(*v) : -1;
+  };
+  return MakeValuesEntry(reports::RecordHash(record), RecordKind(record), TextsOf(row), databaseYear,
+                         static_cast<long>(row.Number(Column::om).value_or(-1)), whole(row.Number(Column::sn)),
+                         whole(row.Number(Column::sg)));
+}
+
 class DatabaseReader {
  public:
   DatabaseReader(const std::string& file, int kind, Reporter& reporter) : m_file(file), m_kind(kind), m_reporter(reporter) {}
@@ -203,7 +230,9 @@ class DatabaseReader {
     }
   }
   void NoHeader() {
+    // The tornado database's order; the magnitude type of the wind file (mt) comes only by name.
     for (std::size_t c = 0; c < std::size(kDatabaseColumns); ++c) m_places[c] = c;
+    m_places[static_cast<std::size_t>(Column::mt)] = kNoField;
   }
   [[nodiscard]] const ColumnPlaces& Places() const noexcept { return m_places; }
   void SetPlaces(const ColumnPlaces& places) noexcept { m_places = places; }
@@ -223,6 +252,13 @@ class DatabaseReader {
       const auto sg = row.Number(Column::sg);
       if (sn && *sn == 0 && sg && *sg == 1) {
         ++sum.wholeTrackRows;
+        // Not a record, but the values of its tornado: its rating, length, casualties, loss.
+        const auto yr = row.Number(Column::yr);
+        const auto om = row.Number(Column::om);
+        if (yr && om && WholeNumber(*yr) && WholeNumber(*om) && std::fabs(*yr) < 1.0e6 && *om >= 0 &&
+            *om <= kLargestDatabaseNumber) {
+          sum.wholeTracks.push_back({static_cast<int>(*yr), static_cast<long>(*om), TrackFields(TextsOf(row))});
+        }
         return;
       }
     }
@@ -344,6 +380,7 @@ class DatabaseReader {
     f.sourceNumber = static_cast<long>(*om);
     records.push_back(FormatReportRecord(f));
     ++sum.records;
+    sum.values.push_back(ValuesOf(row, records.back(), static_cast<int>(*yr)));
     sum.databaseYears.insert(static_cast<int>(*yr));
     ++sum.databaseYearRecords[static_cast<int>(*yr)];
   }
@@ -610,6 +647,10 @@ class DatabaseBlocks {
     m_summary.wholeTrackRows += s.wholeTrackRows;
     m_summary.databaseYears.insert(s.databaseYears.begin(), s.databaseYears.end());
     for (const auto& [year, count] : s.databaseYearRecords) m_summary.databaseYearRecords[year] += count;
+    m_summary.values.insert(m_summary.values.end(), std::make_move_iterator(block->summary.values.begin()),
+                            std::make_move_iterator(block->summary.values.end()));
+    m_summary.wholeTracks.insert(m_summary.wholeTracks.end(), std::make_move_iterator(block->summary.wholeTracks.begin()),
+                                 std::make_move_iterator(block->summary.wholeTracks.end()));
   }
 
   std::string m_file;
@@ -700,8 +741,9 @@ class ReportCsvReader {
   /// The end of the file: the records go to the caller's list only now.
   ReportCsvSummary Finish(std::vector<std::string>& records) {
     if (m_blocks) m_blocks->Finish();
+    ResolveTornadoes(m_summary.values, m_summary.wholeTracks);
     records.insert(records.end(), std::make_move_iterator(m_made.begin()), std::make_move_iterator(m_made.end()));
-    return m_summary;
+    return std::move(m_summary);
   }
 
  private:

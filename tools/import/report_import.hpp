@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/import_common.hpp"
+#include "import/report_values.hpp"
 
 namespace sm::importer {
 
@@ -49,6 +50,10 @@ struct ReportCsvSummary {
   int databaseKind = 0;         ///< database: the kind of its reports
   std::set<int> databaseYears;  ///< database: the years (its yr column) of the rows imported
   std::map<int, long> databaseYearRecords;  ///< database: the records made of each of those years
+  /// database: the database's own values of each record made, in the order of the records;
+  /// each tornado row with its tornado and track (ResolveTornadoes) once the file is read.
+  std::vector<ValuesEntry> values;
+  std::vector<WholeTrack> wholeTracks;  ///< database: the whole-track rows left out
 };
 
 /// The longest line of a report CSV that is read: a row of the database is some 200

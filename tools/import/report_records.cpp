@@ -12,9 +12,11 @@
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
+#include "import/report_values.hpp"
 #include "platform/file_set.hpp"
 #include "platform/files.hpp"
 #include "platform/kept_files.hpp"
+#include "reports/database_values.hpp"
 
 namespace sm::importer {
 
@@ -438,6 +440,24 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
     }
   }
 
+  // The values the batches bring, by record: the last batch's where several bring a record.
+  struct Brought {
+    std::uint64_t hash;
+    std::size_t order;
+    const std::string* line;
+  };
+  std::vector<Brought> broughtValues;
+  for (const ReportBatch& batch : batches) {
+    for (const auto& [hash, line] : batch.values) broughtValues.push_back({hash, broughtValues.size(), &line});
+  }
+  std::sort(broughtValues.begin(), broughtValues.end(),
+            [](const Brought& a, const Brought& b) { return a.hash != b.hash ? a.hash < b.hash : a.order < b.order; });
+  auto brought = [&](std::uint64_t hash) -> const std::string* {
+    const auto after = std::upper_bound(broughtValues.begin(), broughtValues.end(), hash,
+                                        [](std::uint64_t h, const Brought& b) { return h < b.hash; });
+    return after != broughtValues.begin() && std::prev(after)->hash == hash ? std::prev(after)->line : nullptr;
+  };
+
   std::vector<YearFileSummary> summaries;
   // An undo that a kill interrupted is completed before the directory is looked at.
   if (options.write) (void)platform::CompleteFileSet(platform::WholeDirectoryJournal(platform::ResolvePath(dataDir.empty() ? "." : dataDir)));
@@ -449,20 +469,25 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       if (year < 1950 || year > 2049) continue;  // a daily day at the window's edge
       const std::string svrName = YearFileName("SVR", year);
       const std::string tornName = YearFileName("TORN", year);
+      const std::string valuesName = reports::ValuesFileName(year);
       const std::string svrPath = JoinPath(dataDir, svrName);
       const std::string tornPath = JoinPath(dataDir, tornName);
       const std::string excerptName = YearFileName(kExcerptFilePrefix, year);
       const std::string excerptPath = JoinPath(dataDir, excerptName);
+      const std::string valuesPath = JoinPath(dataDir, valuesName);
       const bool absent = names.Lacks(svrName) && names.Lacks(tornName) && names.Lacks(excerptName) &&
-                          names.Lacks(platform::JournalBeside(svrName).string());
+                          names.Lacks(valuesName) && names.Lacks(platform::JournalBeside(svrName).string());
       std::vector<std::string> existing;
       std::set<int> excerptOnly;
+      ValuesLines existingValues;
+      bool hadValues = false;
       if (!absent) {
         // A set that a killed import left half replaced is completed before it is read.
         if (options.write) CompleteYearFiles(svrPath);
         ReadRecords(svrPath, existing);
         ReadRecords(tornPath, existing);
         excerptOnly = ReadExcerptKinds(excerptPath);
+        hadValues = ReadValuesLines(valuesPath, existingValues);
       }
       const std::set<int> excerptOnlyBefore = excerptOnly;
       // What the pair holds, each record once (a tornado is in both files).
@@ -547,6 +572,8 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
       }
       std::string svr;
       std::string torn;
+      std::string values = reports::ValuesHeaderLine() + "\n";
+      bool anyValues = false;
       svr.reserve(merged.size() * kReportRecordBytes);
       for (const std::string* r : merged) {
         svr += *r;
@@ -556,6 +583,19 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
           torn += *r;
           ++summary.tornadoRecords;
         }
+        const std::uint64_t hash = reports::RecordHash(*r);
+        values += reports::HashText(hash);
+        values += ',';
+        if (const std::string* line = brought(hash)) {
+          values += *line;
+          anyValues = true;
+        } else if (const auto there = existingValues.find(hash); there != existingValues.end()) {
+          values += there->second;
+          anyValues = anyValues || HoldsDatabaseValues(there->second);
+        } else {
+          values += EmptyValuesLineRest(kind);
+        }
+        values += '\n';
       }
       if (options.beforeWriting) options.beforeWriting(summary);
       if (options.write) {
@@ -568,6 +608,9 @@ std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, cons
         if (!excerptOnly.empty() || !excerptOnlyBefore.empty()) {
           files.push_back({excerptPath, at(excerptName, excerptPath), ExcerptKindsText(excerptOnly), excerptOnly.empty()});
         }
+        // So do the database's own values of the records: a year without any has no values
+        // file, unless it had one, which is then written again to stay the set's.
+        if (anyValues || hadValues) files.push_back({valuesPath, at(valuesName, valuesPath), std::move(values), false});
         replacements.Replace(std::move(files), exact ? platform::NameLookup::Exact : platform::NameLookup::IgnoreCase);
       }
       summaries.push_back(summary);

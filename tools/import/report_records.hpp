@@ -4,10 +4,12 @@
 
 #include <array>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "import/import_common.hpp"
@@ -102,6 +104,9 @@ struct ReportBatch {
   std::set<int> databaseYears;
   std::map<int, long> databaseYearRecords;  ///< the records of each of databaseYears
   bool excerpt = false;
+  /// The database's own values of records (reports::RecordHash of the record, and its values
+  /// line after the record column), for the values file of their year.
+  std::vector<std::pair<std::uint64_t, std::string>> values;
 };
 
 /// The replacement rules of imports, on the records of one year (full year): existing (what
@@ -167,11 +172,14 @@ struct MergeOptions {
 /// Merges the batches into the yearly files of dataDir (MergeReportRecords for each year that
 /// a batch has records of or whose daily reports it replaces): SVR<year> receives every
 /// record (what SVR<year> and TORN<year> held before, merged), TORN<year> every tornado-class
-/// record (kinds 1, 4, 5) of the same set, and EXCERPT<year>, while there is anything to name,
+/// record (kinds 1, 4, 5) of the same set, EXCERPT<year>, while there is anything to name,
 /// the kinds whose database records came from excerpts only (a line "torn", "hail" or "wind"
-/// each). Each year's files are replaced as one set, only once complete, and not at all when
-/// they already hold what they would be given. Throws ImportError when an existing file is
-/// not made of whole records or a file cannot be written.
+/// each), and VALUES<year>.csv a line for each record of SVR<year>, in its order, with the
+/// database's own values of the record (from the batch that brought it, the last one where
+/// several did, or else from the values file there before), when any record has such values or
+/// the year had a values file. Each year's files are replaced as one set, only once complete,
+/// and not at all when they already hold what they would be given. Throws ImportError when an
+/// existing file is not made of whole records or a file cannot be written.
 std::vector<YearFileSummary> MergeIntoYearFiles(const std::string& dataDir, const std::vector<ReportBatch>& batches,
                                                 const MergeOptions& options = {});
 

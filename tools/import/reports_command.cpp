@@ -60,9 +60,12 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
     long wholeTracks = 0;
     std::size_t recordsRead = 0;
     // Each file's records go into a batch of their own, which says where they came from.
-    auto report = [&](const std::string& name, ReportBatch batch, const ReportCsvSummary& s) {
+    auto report = [&](const std::string& name, ReportBatch batch, ReportCsvSummary s) {
       CheckNotDamaged(name, s);
       batch.file = name;
+      batch.values.reserve(s.values.size());
+      for (ValuesEntry& e : s.values) batch.values.emplace_back(e.hash, std::move(e.line));
+      s.values.clear();
       batch.source = s.daily ? ReportSource::kDaily : ReportSource::kDatabase;
       batch.dailyDay = s.dailyDay;
       batch.dailyKinds = s.dailyKinds;
@@ -82,8 +85,8 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
         const bool zip = input.size() > 4 && (input.compare(input.size() - 4, 4, ".zip") == 0 || input.compare(input.size() - 4, 4, ".ZIP") == 0);
         if (!zip) {
           ReportBatch batch;
-          const ReportCsvSummary s = ReadReportCsv(input, options, batch.records, reporter);
-          report(input, std::move(batch), s);
+          ReportCsvSummary s = ReadReportCsv(input, options, batch.records, reporter);
+          report(input, std::move(batch), std::move(s));
           continue;
         }
         // An archive as the database is distributed: each CSV file in it, unpacked as it is read.
@@ -104,8 +107,8 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
               throw;
             }
             ReportBatch batch;
-            const ReportCsvSummary s = sink.Finish(batch.records);
-            report(member.name, std::move(batch), s);
+            ReportCsvSummary s = sink.Finish(batch.records);
+            report(member.name, std::move(batch), std::move(s));
           } else {
             reporter.Note(input + ": " + member.name + " is no CSV file; left out");
           }

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// The database's own values of the records of a yearly file, kept beside it in VALUES<year>.csv:
+// what an 80-byte record cannot hold (exact positions, path length and width, losses in their
+// money units, the kind of database row, and the whole tornado a segment belongs to).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sm::reports {
+
+struct ReportRecord;
+
+/// What ties a line of a values file to its record: 64-bit FNV-1a of the record's 80 bytes,
+/// written as 16 lower-case hexadecimal digits.
+[[nodiscard]] constexpr std::uint64_t RecordHash(std::string_view record) noexcept {
+  std::uint64_t hash = 14695981039346656037ULL;  // the FNV-1a 64-bit offset basis
+  for (const char c : record) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;  // the FNV 64-bit prime
+  }
+  return hash;
+}
+
+/// The 16 hexadecimal digits of a record hash.
+[[nodiscard]] std::string HashText(std::uint64_t hash);
+
+/// The values file of a year's SVR and TORN files: "VALUES2011.csv".
+[[nodiscard]] std::string ValuesFileName(int fullYear);
+
+/// The columns of a values file, in their order. The database's own columns keep their names
+/// and their texts as the database gives them; record, kind, tornado, the two units and the
+/// track columns are the importer's.
+enum class ValuesColumn : std::uint8_t {
+  record, kind, tornado,
+  om, yr, mo, dy, date, time, tz, st, stf, stn, mag, mt, inj, fat, loss, lossUnit, closs, clossUnit,
+  slat, slon, elat, elon, len, wid, ns, sn, sg, f1, f2, f3, f4, fc,
+  trackMag, trackInj, trackFat, trackLoss, trackCloss, trackSlat, trackSlon, trackElat, trackElon, trackLen,
+  trackWid, trackNs,
+  count
+};
+inline constexpr std::size_t kValuesColumns = static_cast<std::size_t>(ValuesColumn::count);
+
+/// The names of the columns, as the first line of a values file gives them.
+inline constexpr std::array<std::string_view, kValuesColumns> kValuesColumnNames = {
+    "record", "kind", "tornado",
+    "om", "yr", "mo", "dy", "date", "time", "tz", "st", "stf", "stn", "mag", "mt", "inj", "fat", "loss", "loss_unit",
+    "closs", "closs_unit", "slat", "slon", "elat", "elon", "len", "wid", "ns", "sn", "sg", "f1", "f2", "f3", "f4", "fc",
+    "track_mag", "track_inj", "track_fat", "track_loss", "track_closs", "track_slat", "track_slon", "track_elat",
+    "track_elon", "track_len", "track_wid", "track_ns"};
+
+/// The first line of every values file: the column names joined by commas.
+[[nodiscard]] std::string ValuesHeaderLine();
+
+/// The unit of a loss of the database: a damage class 0-9 (before 1996), millions of dollars
+/// (1996-2015) or dollars (from 2016).
+enum class MoneyUnit : std::uint8_t { None, DamageClass, MillionDollars, Dollars };
+/// "class", "million USD", "USD"; empty for None.
+[[nodiscard]] std::string_view MoneyUnitName(MoneyUnit unit) noexcept;
+/// The unit from its name; None for any other text.
+[[nodiscard]] MoneyUnit MoneyUnitOfName(std::string_view name) noexcept;
+/// The unit of the database's property loss (loss) in a year.
+[[nodiscard]] MoneyUnit LossUnitOfYear(int year) noexcept;
+/// The unit of its crop loss (closs) in a year: millions of dollars up to 2015, dollars from 2016.
+[[nodiscard]] MoneyUnit CropLossUnitOfYear(int year) noexcept;
+/// A loss in dollars: the value in millions or dollars; nullopt for a damage class, no unit or no value.
+[[nodiscard]] std::optional<double> Dollars(std::optional<double> value, MoneyUnit unit) noexcept;
+
+/// The whole track of a tornado, as its database row of the whole track gives it (for a tornado
+/// of one state, the row itself; for one that crossed state lines, the row of its whole track,
+/// which is not a record of the yearly files).
+struct TrackValues {
+  std::optional<int> rating;  ///< mag 0-5; nullopt when unrated (-9) or not given
+  std::optional<double> fatalities;
+  std::optional<double> injuries;
+  std::optional<double> loss;      ///< in the row's lossUnit
+  std::optional<double> cropLoss;  ///< in the row's cropLossUnit
+  std::optional<double> startLatitude, startLongitude;  ///< degrees, longitude east (negative in the US)
+  std::optional<double> endLatitude, endLongitude;      ///< nullopt when the track has no end point (0)
+  std::optional<double> lengthMiles;
+  std::optional<double> widthYards;
+  std::optional<int> states;  ///< ns: how many states it crossed
+};
+
+/// The database's own values of one record.
+struct DatabaseValues {
+  int kind = 0;         ///< the record's kind: 1 tornado, 6 hail, 7 wind
+  std::string tornado;  ///< the whole tornado a tornado record belongs to ("2011-307189"); empty otherwise
+  // The database's texts as given.
+  std::string om, yr, date, time, tz, state, magnitude, magnitudeType;
+  std::optional<double> startLatitude, startLongitude;  ///< degrees, longitude east (negative in the US)
+  std::optional<double> endLatitude, endLongitude;      ///< nullopt where the database gives none (0)
+  std::optional<double> lengthMiles;  ///< len: path length in statute miles
+  std::optional<double> widthYards;   ///< wid: path width in yards
+  std::optional<double> loss;         ///< in lossUnit
+  MoneyUnit lossUnit = MoneyUnit::None;
+  std::optional<double> cropLoss;     ///< in cropLossUnit
+  MoneyUnit cropLossUnit = MoneyUnit::None;
+  std::optional<double> fatalities, injuries;
+  std::optional<int> fc;  ///< 1 where the database marks the row as changed by its F-scale review
+  std::optional<int> ns, sn, sg;  ///< states crossed, state row, segment kind (1 whole, 2 state segment, -9 other)
+  TrackValues track;  ///< tornadoes: the whole track
+  /// Whether the line held values of the database (a line of a daily report's record holds none).
+  [[nodiscard]] bool FromDatabase() const noexcept { return !om.empty(); }
+};
+
+/// Reads one line of a values file (without its line end). Returns false for a line whose
+/// record column is no 16-digit hash (the header line among them); the fields that are
+/// blank or no number are left empty.
+[[nodiscard]] bool ParseValuesLine(std::string_view line, std::uint64_t& hash, DatabaseValues& values);
+
+/// The values file of one yearly file, read beside it in the order of its records. A yearly
+/// file without one (an older installation) has no values; a values file that does not match
+/// its yearly file (the yearly file replaced without it) is given up after a few records that
+/// it holds no line for, so that no value is ever taken for another record.
+class ValuesReader {
+ public:
+  /// Starts the values of the yearly files of fullYear in dataDirectory (the prefix of the
+  /// run's yearly files), for the severe-report file or the tornado file, whose records are
+  /// those of the severe-report file's tornado lines. The file is read when first needed.
+  void Start(const std::string& dataDirectory, int fullYear);
+  /// No values file for the yearly file being read.
+  void Stop() noexcept;
+  /// The values of a record of the yearly file; records must be asked for in the order of the
+  /// file (any of them may be left out). Null when there are none.
+  [[nodiscard]] const DatabaseValues* Find(const ReportRecord& record);
+  /// Why the values of the year were given up (empty when they were not): said once per year
+  /// by the caller.
+  [[nodiscard]] const std::string& Problem() const noexcept { return m_problem; }
+  /// Takes the problem, leaving none.
+  [[nodiscard]] std::string TakeProblem() noexcept;
+
+ private:
+  void Load();
+  std::string m_path;
+  bool m_started = false;
+  bool m_loaded = false;
+  std::string m_text;       // the whole file
+  std::size_t m_next = 0;   // where the line after the last one found begins
+  int m_misses = 0;         // records in a row that no line was found for
+  bool m_givenUp = false;
+  std::string m_problem;
+  DatabaseValues m_values;
+};
+
+}  // namespace sm::reports
