@@ -151,7 +151,7 @@ FigureWriter::~FigureWriter() {
 }
 
 void FigureWriter::Finish(const platform::Screen& screen) {
-  (void)screen;
+  Recorder::Finish(screen);
   m_finished = true;
   if (!Recorded().baseMapNote.empty()) m_diag.Skip(std::string(kBaseLayersFile), Recorded().baseMapNote);
   std::string bytes, error;

@@ -2,6 +2,7 @@
 // Keeping the marks of a run for its figure.
 #include "figure/marks.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
 #include "reports/report_record.hpp"
+#include "reports/tornado_counts.hpp"
 
 namespace sm::figure {
 
@@ -147,7 +149,21 @@ void Recorder::Begin(const scene::RunInfo& run) {
     if (c < ' ' || c > '~') c = '?';
   }
   f.furtherSelection = std::string(run.furtherSelection);
-  f.mapUnitKm = run.projection.state.MapUnitKm;
+  const int beginDate = common::FullYear(common::ParseNumber(s.beginYearText)) * 10000 +
+                        common::RoundToWhole(common::ParseNumber(s.beginMonthText)) * 100 +
+                        common::RoundToWhole(common::ParseNumber(s.beginDayText));
+  const int endDate = common::FullYear(common::ParseNumber(s.endYearText)) * 10000 +
+                      common::RoundToWhole(common::ParseNumber(s.endMonthText)) * 100 +
+                      common::RoundToWhole(common::ParseNumber(s.endDayText));
+  f.ratingScale = std::string(reports::ScaleOfPeriod(beginDate, endDate));
+  const map::ProjectionState& state = run.projection.state;
+  float centreLat = 0, centreLon = 0;
+  run.projection.MapToLatLon(state.CentreX, state.CentreY, centreLat, centreLon);
+  f.centreLatitude = centreLat;
+  f.cellPlaneKm = map::PlaneMetresPerMapUnit(state) / 1000.0;
+  f.cellGroundKm = map::GroundKmPerMapUnit(state, centreLat);
+  m_statistics = run.statistics;
+  m_tornadoes = run.tornadoes;
   f.clipLeft = run.clipLeft;
   f.clipTop = run.clipTop;
   f.clipRight = run.clipRight;
@@ -183,7 +199,6 @@ void Recorder::WatchBox(const scene::WatchMark& watch) {
 }
 
 void Recorder::Report(const scene::ReportMark& report) {
-  reports::AccumulateStatistics(m_marks.statistics, report.recordText);
   // A database record carries its number in columns 42-47; the made-up demonstration DEMO in
   // columns 19-22; any other is a daily report.
   RunFacts& f = m_marks.run;
@@ -194,9 +209,8 @@ void Recorder::Report(const scene::ReportMark& report) {
   } else {
     f.fromDailyReports = true;
   }
-  if (report.plotKind == 7 && report.magnitude == 0) m_marks.windWithoutSpeed += 1;
   if (report.countedInGrid) return;
-  const bool unrated = report.plotKind == 1 && reports::IsUnratedTornado(report.recordText);
+  const bool unrated = report.plotKind == 1 && report.record != nullptr && report.record->IsUnrated();
   m_marks.reports.push_back({report.plotKind, report.colour, report.magnitude, unrated, report.start, report.end,
                              ValueText(report.plotKind, report.magnitude, unrated, m_marks.run)});
 }
@@ -224,6 +238,12 @@ void Recorder::GridCounts(const scene::GridMark& grid) {
 
 void Recorder::Text(scene::TextRole role, int row, int column, std::string_view text, int colour) {
   m_marks.texts.push_back({role, row, column, std::string(text), colour});
+}
+
+void Recorder::Finish(const platform::Screen& screen) {
+  (void)screen;
+  std::copy_n(m_statistics.begin(), std::min(m_statistics.size(), m_marks.statistics.size()), m_marks.statistics.begin());
+  if (m_tornadoes != nullptr) m_marks.tornadoes = m_tornadoes->Counts();
 }
 
 }  // namespace sm::figure

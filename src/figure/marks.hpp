@@ -10,6 +10,7 @@
 #include "figure/base_layers.hpp"
 #include "platform/screen.hpp"
 #include "reports/statistics.hpp"
+#include "reports/tornado_counts.hpp"
 #include "scene/scene.hpp"
 
 namespace sm::map {
@@ -99,7 +100,14 @@ struct RunFacts {
   std::string keywords;            ///< the command line after the scale, blanks trimmed
   std::string commandLine;         ///< the whole command line, bytes outside printable ASCII as '?'
   std::string furtherSelection;    ///< what the named options selected beyond the line, in words; empty for none
-  float mapUnitKm = 0;             ///< the size of a grid cell
+  /// The scale the period's tornadoes are rated on: "F" before 1 February 2007, "EF" from then,
+  /// "F/EF" for a period across that date.
+  std::string ratingScale = "F";
+  /// A grid cell, one map unit square: kilometres on the map plane, and on the ground at the
+  /// latitude of the map's centre (centreLatitude, degrees N).
+  double cellPlaneKm = 0;
+  double cellGroundKm = 0;
+  double centreLatitude = 0;
   int clipLeft = 1, clipTop = 1, clipRight = 639, clipBottom = 465;
   float refLat = 0;      ///< the projection's reference latitude (true scale), degrees north
   float refLon = 0;      ///< its central meridian, degrees west
@@ -124,10 +132,10 @@ struct Marks {
   std::vector<ReportPlot> reports;
   std::vector<GridCell> grid;
   std::vector<TextMark> texts;
-  /// The plotted reports counted exactly as the printed totals and statistics count them.
+  /// The run's statistics table, the one its print-out prints (complete once the run is done).
   reports::StatisticsTable statistics{};
-  /// Wind reports without a measured speed (drawn as a plus sign even with WIND).
-  float windWithoutSpeed = 0;
+  /// The whole tornadoes of its tornado segments.
+  reports::TornadoCounts tornadoes{};
   /// The light theme's land, water and neighbouring countries (empty when not asked for or
   /// when the installation has no FIGMAP.DAT), and why it is missing when it was asked for.
   BaseMap baseMap;
@@ -150,6 +158,8 @@ class Recorder : public scene::Listener {
   /// projected (the light theme's base map).
   explicit Recorder(bool baseLayers = false) : m_baseLayers(baseLayers) {}
   [[nodiscard]] const Marks& Recorded() const noexcept { return m_marks; }
+  /// The legend rates each whole tornado by its whole track.
+  [[nodiscard]] bool WantsTornadoTracks() const override { return true; }
 
   void Begin(const scene::RunInfo& run) override;
   void Background(const platform::Screen& screen) override;
@@ -160,11 +170,15 @@ class Recorder : public scene::Listener {
   void Report(const scene::ReportMark& report) override;
   void GridCounts(const scene::GridMark& grid) override;
   void Text(scene::TextRole role, int row, int column, std::string_view text, int colour) override;
+  /// Takes the run's counts, complete now, into the marks.
+  void Finish(const platform::Screen& screen) override;
 
  private:
   Marks m_marks;
   bool m_baseLayers = false;
   const map::Projection* m_projection = nullptr;  // from Begin to Finish: places the grid cells
+  std::span<const float> m_statistics;            // the run's counts, from Begin to Finish
+  const reports::TornadoTally* m_tornadoes = nullptr;
 };
 
 }  // namespace sm::figure

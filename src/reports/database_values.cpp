@@ -2,7 +2,10 @@
 // The values files beside the yearly report files.
 #include "reports/database_values.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
+#include <sys/stat.h>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -111,6 +114,27 @@ std::optional<double> Position(std::string_view text) noexcept {
   const std::optional<double> v = Number(text);
   if (!v || *v == 0) return std::nullopt;
   return v;
+}
+
+/// The kind and tornado of a values line (after its record column) into values, the rest
+/// left empty: what counting whole tornadoes needs, read without the other columns.
+bool ParseTornado(std::string_view line, DatabaseValues& values) {
+  line.remove_prefix(std::min(line.size(), kHashDigits + 1));
+  const std::size_t kindEnd = line.find(',');
+  if (kindEnd == std::string_view::npos) return false;
+  const std::size_t tornadoEnd = line.find(',', kindEnd + 1);
+  const std::string_view kind = line.substr(0, kindEnd);
+  const std::string_view tornado = line.substr(kindEnd + 1, tornadoEnd == std::string_view::npos ? std::string_view::npos
+                                                                                                 : tornadoEnd - kindEnd - 1);
+  values.kind = kind.size() == 1 && kind[0] >= '0' && kind[0] <= '9' ? kind[0] - '0' : Whole(kind).value_or(0);
+  if (!tornado.empty() && tornado.front() == '"') return false;  // quoted: no id the importer writes
+  values.tornado.assign(tornado.data(), tornado.size());
+  const std::size_t omEnd = tornadoEnd == std::string_view::npos ? std::string_view::npos : line.find(',', tornadoEnd + 1);
+  const std::string_view om =
+      tornadoEnd == std::string_view::npos ? std::string_view() : line.substr(tornadoEnd + 1, omEnd - tornadoEnd - 1);
+  values.om.assign(om.data(), om.size());
+  values.track = TrackValues{};
+  return true;
 }
 
 }  // namespace
@@ -225,7 +249,7 @@ void ValuesReader::Start(const std::string& dataDirectory, int fullYear) {
   m_path = dataDirectory + ValuesFileName(fullYear);
   m_started = true;
   m_loaded = false;
-  m_text.clear();
+  m_size = 0;
   m_next = 0;
   m_misses = 0;
   m_givenUp = false;
@@ -235,7 +259,7 @@ void ValuesReader::Start(const std::string& dataDirectory, int fullYear) {
 void ValuesReader::Stop() noexcept {
   m_started = false;
   m_loaded = false;
-  m_text.clear();
+  m_size = 0;
 }
 
 std::string ValuesReader::TakeProblem() noexcept {
@@ -252,51 +276,72 @@ void ValuesReader::Load() {
     // An installation imported before the values were kept has none, which is no problem.
     std::error_code ec;
     if (std::filesystem::exists(platform::ReadingPath(m_path), ec)) {
-      m_problem = platform::ShownPath(m_path) + ": cannot be read: " + error +
-                  "; the database's own values are left out for this year";
+      m_problem = "cannot be read: " + error + "; the database's own values are left out for this year";
     }
     m_givenUp = true;
     return;
   }
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    m_text.append(buffer, got);
-    if (m_text.size() > kLargestValuesFile) break;
+  // The whole file in one buffer, kept from year to year (the largest year's size), read
+  // without filling it first.
+  struct stat info {};
+  std::size_t room = fstat(fileno(file.get()), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 1 << 16;
+  room = std::min(room, kLargestValuesFile + 1);
+  m_size = 0;
+  bool failed = false;
+  while (true) {
+    if (m_size == m_room) {
+      if (m_room > kLargestValuesFile) break;
+      const std::size_t grown = std::max(room, 2 * m_room);
+      std::unique_ptr<char[]> bigger(new char[grown]);
+      std::memcpy(bigger.get(), m_buffer.get(), m_size);
+      m_buffer = std::move(bigger);
+      m_room = grown;
+    }
+    const std::size_t got = std::fread(m_buffer.get() + m_size, 1, m_room - m_size, file.get());
+    m_size += got;
+    if (got == 0) {
+      failed = std::ferror(file.get()) != 0;
+      break;
+    }
   }
-  const std::size_t firstEnd = m_text.find('\n');
-  std::string_view header = std::string_view(m_text).substr(0, firstEnd);
+  const std::string_view text(m_buffer.get(), m_size);
+  const std::size_t firstEnd = text.find('\n');
+  std::string_view header = text.substr(0, firstEnd);
   if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
-  if (std::ferror(file.get()) != 0 || m_text.size() > kLargestValuesFile || header != ValuesHeaderLine()) {
-    m_problem = platform::ShownPath(m_path) + ": " +
-                (std::ferror(file.get()) != 0 ? "cannot be read: " + platform::ErrnoText()
-                 : m_text.size() > kLargestValuesFile ? std::string("is far larger than any values file")
-                                                      : std::string("its first line is not the header of a values file")) +
+  if (failed || m_size > kLargestValuesFile || header != ValuesHeaderLine()) {
+    m_problem = (failed                           ? "cannot be read: " + platform::ErrnoText()
+                 : m_size > kLargestValuesFile ? std::string("is far larger than any values file")
+                                               : std::string("its first line is not the header of a values file")) +
                 "; the database's own values are left out for this year";
     m_givenUp = true;
-    m_text.clear();
+    m_size = 0;
     return;
   }
-  m_next = firstEnd == std::string::npos ? m_text.size() : firstEnd + 1;
+  m_next = firstEnd == std::string_view::npos ? m_size : firstEnd + 1;
 }
 
-const DatabaseValues* ValuesReader::Find(const ReportRecord& record) {
+const DatabaseValues* ValuesReader::Find(const ReportRecord& record, Detail detail) {
   if (!m_started || m_givenUp) return nullptr;
   if (!m_loaded) {
     Load();
     if (m_givenUp) return nullptr;
   }
   const std::uint64_t hash = RecordHash(record.Text());
-  const std::string hex = HashText(hash);
+  char hex[kHashDigits];
+  for (std::size_t i = kHashDigits, h = 0; i-- > 0; ++h) hex[i] = "0123456789abcdef"[(hash >> (4 * h)) & 0xF];
   // The line of the record is at or after the line after the last one found: at once for a
   // severe-report file, after the lines of hail and wind for a tornado file.
+  const char* const text = m_buffer.get();
+  const std::size_t size = m_size;
   std::size_t at = m_next;
-  while (at < m_text.size()) {
-    const std::size_t end = m_text.find('\n', at);
-    const std::size_t lineEnd = end == std::string::npos ? m_text.size() : end;
-    if (lineEnd - at > kHashDigits && m_text.compare(at, kHashDigits, hex) == 0 && m_text[at + kHashDigits] == ',') {
+  while (at < size) {
+    const void* newline = std::memchr(text + at, '\n', size - at);
+    const std::size_t lineEnd = newline == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(newline) - text);
+    if (lineEnd - at > kHashDigits && text[at + kHashDigits] == ',' && std::memcmp(text + at, hex, kHashDigits) == 0) {
+      const std::string_view line(text + at, lineEnd - at);
       std::uint64_t parsed = 0;
-      if (ParseValuesLine(std::string_view(m_text).substr(at, lineEnd - at), parsed, m_values) && parsed == hash) {
+      const bool read = detail == Detail::All ? ParseValuesLine(line, parsed, m_values) : ParseTornado(line, m_values);
+      if (read) {
         m_next = lineEnd + 1;
         m_misses = 0;
         return &m_values;
@@ -306,8 +351,8 @@ const DatabaseValues* ValuesReader::Find(const ReportRecord& record) {
   }
   if (++m_misses >= kMissesBeforeGivingUp) {
     m_givenUp = true;
-    m_text.clear();
-    m_problem = platform::ShownPath(m_path) + ": holds no line for " + std::to_string(kMissesBeforeGivingUp) +
+    m_size = 0;
+    m_problem = "holds no line for " + std::to_string(kMissesBeforeGivingUp) +
                 " records of its yearly file in a row: it belongs to another version of that file (replaced without "
                 "it); the database's own values are left out for the rest of this year";
   }

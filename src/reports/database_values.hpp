@@ -5,8 +5,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,15 +18,27 @@ namespace sm::reports {
 
 struct ReportRecord;
 
-/// What ties a line of a values file to its record: 64-bit FNV-1a of the record's 80 bytes,
-/// written as 16 lower-case hexadecimal digits.
-[[nodiscard]] constexpr std::uint64_t RecordHash(std::string_view record) noexcept {
-  std::uint64_t hash = 14695981039346656037ULL;  // the FNV-1a 64-bit offset basis
-  for (const char c : record) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;  // the FNV 64-bit prime
+/// What ties a line of a values file to its record: a 64-bit hash of the record's 80 bytes,
+/// written as 16 lower-case hexadecimal digits. h starts at 0x9E3779B97F4A7C15; for each of
+/// the record's ten 8-byte words w in order (little-endian), h = (h xor w) x 0xFF51AFD7ED558CCD
+/// modulo 2^64, then h = h xor (h >> 33). A record of another length is padded with zero bytes
+/// to whole words.
+[[nodiscard]] inline std::uint64_t RecordHash(std::string_view record) noexcept {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  for (std::size_t at = 0; at < record.size(); at += 8) {
+    std::uint64_t w = 0;
+    if (at + 8 <= record.size()) {
+      std::memcpy(&w, record.data() + at, 8);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    } else {
+      for (std::size_t i = 0; at + i < record.size(); ++i) {
+        w |= static_cast<std::uint64_t>(static_cast<unsigned char>(record[at + i])) << (8 * i);
+      }
+    }
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
   }
-  return hash;
+  return h;
 }
 
 /// The 16 hexadecimal digits of a record hash.
@@ -125,11 +140,16 @@ class ValuesReader {
   void Start(const std::string& dataDirectory, int fullYear);
   /// No values file for the yearly file being read.
   void Stop() noexcept;
+  /// How much of a line is read: only the record's kind and tornado (what the counting of whole
+  /// tornadoes needs), or every value.
+  enum class Detail : std::uint8_t { Tornado, All };
   /// The values of a record of the yearly file; records must be asked for in the order of the
   /// file (any of them may be left out). Null when there are none.
-  [[nodiscard]] const DatabaseValues* Find(const ReportRecord& record);
+  [[nodiscard]] const DatabaseValues* Find(const ReportRecord& record, Detail detail = Detail::All);
+  /// The values file looked for.
+  [[nodiscard]] const std::string& Path() const noexcept { return m_path; }
   /// Why the values of the year were given up (empty when they were not): said once per year
-  /// by the caller.
+  /// by the caller, with Path.
   [[nodiscard]] const std::string& Problem() const noexcept { return m_problem; }
   /// Takes the problem, leaving none.
   [[nodiscard]] std::string TakeProblem() noexcept;
@@ -139,7 +159,9 @@ class ValuesReader {
   std::string m_path;
   bool m_started = false;
   bool m_loaded = false;
-  std::string m_text;       // the whole file
+  std::unique_ptr<char[]> m_buffer;  // the whole file, m_size bytes of m_room
+  std::size_t m_size = 0;
+  std::size_t m_room = 0;
   std::size_t m_next = 0;   // where the line after the last one found begins
   int m_misses = 0;         // records in a row that no line was found for
   bool m_givenUp = false;

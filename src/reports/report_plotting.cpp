@@ -12,6 +12,7 @@
 #include "platform/screen.hpp"
 #include "reports/plotted_values.hpp"
 #include "reports/symbol_painter.hpp"
+#include "reports/tornado_counts.hpp"
 #include "scene/scene.hpp"
 
 namespace sm::reports {
@@ -32,9 +33,13 @@ void DrawCentredValue(platform::Screen& screen, const PlotValues& v) {
 }
 
 
-void TellReport(scene::Listener& listener, const ReportRecord& record, const PlotValues& values, bool counted) {
+void TellReport(scene::Listener& listener, const ReportRecord& record, const PlotValues& values, bool counted,
+                const DatabaseValues* databaseValues, const TornadoEntry* tornado) {
   const ReportPosition position = values.placed ? values.position : PositionOf(record);
   scene::ReportMark mark;
+  mark.record = &record;
+  mark.values = databaseValues;
+  mark.tornado = tornado;
   mark.recordText = record.Text();
   mark.kind = record.kind;
   mark.plotKind = values.plotKind;
@@ -55,8 +60,10 @@ void TellReport(scene::Listener& listener, const ReportRecord& record, const Plo
 }  // namespace
 
 void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
-                StatisticsTable& statistics, platform::Machine& machine, SymbolPainter* painter) {
+                StatisticsTable& statistics, platform::Machine& machine, SymbolPainter* painter, TornadoTally* tornadoes,
+                const DatabaseValues* databaseValues) {
   AccumulateStatistics(statistics, record);
+  const TornadoEntry* tornado = tornadoes != nullptr ? tornadoes->Add(record, databaseValues) : nullptr;
   if (settings.printSelectedRecords == 1) machine.GetPrinter().WriteLine(record.Text());
   const bool counted = settings.countGrid == 1;
   if (counted) {
@@ -66,7 +73,7 @@ void PlotReport(const ReportRecord& record, const PlotValues& values, const comm
   } else {
     DrawReportSymbol(machine.screen, values, settings);
   }
-  if (scene::Listener* listener = machine.Scene()) TellReport(*listener, record, values, counted);
+  if (scene::Listener* listener = machine.Scene()) TellReport(*listener, record, values, counted, databaseValues, tornado);
 }
 
 namespace {

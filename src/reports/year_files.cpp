@@ -34,11 +34,14 @@
 #include "platform/files.hpp"
 #include "platform/machine.hpp"
 #include "platform/workers.hpp"
+#include "reports/database_values.hpp"
 #include "reports/record_check.hpp"
 #include "reports/report_plotting.hpp"
 #include "reports/report_record.hpp"
 #include "reports/report_selection.hpp"
 #include "reports/symbol_painter.hpp"
+#include "reports/tornado_counts.hpp"
+#include "scene/scene.hpp"
 
 namespace sm::reports {
 
@@ -449,11 +452,12 @@ struct PreparedYear {
 class YearReader {
  public:
   YearReader(const common::RunSettings& s, const ReportSelection& sel, StatisticsTable& table,
-             platform::Machine& m)
+             platform::Machine& m, TornadoTally* tally)
       : settings(s),
         selection(sel),
         statistics(table),
         machine(m),
+        tornadoes(tally),
         progress(m.screen),
         positions(sel.Projection()),
         endYear(common::FullYear(s.endYear)),
@@ -464,6 +468,12 @@ class YearReader {
   const ReportSelection& selection;
   StatisticsTable& statistics;
   platform::Machine& machine;
+  TornadoTally* tornadoes;  // null: whole tornadoes are not counted
+  // The database's own values beside the yearly file of the year in its turn: of every plotted
+  // report when a listener asks for them, else of the tornado segments, for their tornado.
+  ValuesReader databaseValues;
+  bool everyValue = false;
+  bool tornadoTracks = false;  // the tornado segments' values in full, for their whole tracks
   ProgressLine progress;
   // The symbols, painted in order; on a thread of their own when nothing but the painting
   // touches the screen until the reading ends (see BeginPainting).
@@ -503,7 +513,15 @@ class YearReader {
         keepReading = false;
       }
     }
-    if (isSelected) PlotReport(r, values, settings, statistics, machine, painter ? &*painter : nullptr);
+    if (isSelected) {
+      const DatabaseValues* own = nullptr;
+      if (everyValue) {
+        own = databaseValues.Find(r, ValuesReader::Detail::All);
+      } else if (tornadoes != nullptr && r.kind == 1) {
+        own = databaseValues.Find(r, tornadoTracks ? ValuesReader::Detail::All : ValuesReader::Detail::Tornado);
+      }
+      PlotReport(r, values, settings, statistics, machine, painter ? &*painter : nullptr, tornadoes, own);
+    }
     return keepReading;
   }
 
@@ -771,6 +789,10 @@ class YearReader {
   void TakeTurn(ReportFileState& state, bool wanted) {
     PreparedYear& year = prepared.front();
     state = year.state;
+    databaseValues.Stop();
+    if (wanted && state.reportFileKind != -1 && year.file && (everyValue || tornadoes != nullptr)) {
+      databaseValues.Start(settings.dataDirectory, state.currentYear);
+    }
     if (state.reportFileKind == -1) {
       if (wanted) {
         machine.diag.Skip("reports of " + std::to_string(state.currentYear),
@@ -805,7 +827,11 @@ class YearReader {
         if (!otherBytes.empty()) machine.diag.Skip(state.fileName, otherBytes);
         ReadOpened(state, year.file.get(), year.size);
       }
+      if (std::string problem = databaseValues.TakeProblem(); !problem.empty()) {
+        machine.diag.Skip(databaseValues.Path(), problem);
+      }
     }
+    databaseValues.Stop();
     prepared.pop_front();
   }
 };
@@ -858,8 +884,9 @@ void ChooseAndOpenYearFile(const common::RunSettings& settings, int fullYear, Re
 
 struct PeriodReading::Parts {
   Parts(const common::RunSettings& settings, const map::Projection& projection, float radiusLimit,
-        StatisticsTable& statistics, platform::Machine& machine, const ReportFilter* further)
-      : selection(settings, projection, radiusLimit, further), reader(settings, selection, statistics, machine) {}
+        StatisticsTable& statistics, platform::Machine& machine, const ReportFilter* further, TornadoTally* tornadoes)
+      : selection(settings, projection, radiusLimit, further),
+        reader(settings, selection, statistics, machine, tornadoes) {}
   const ReportSelection selection;
   YearReader reader;
   bool begun = false;
@@ -869,11 +896,11 @@ struct PeriodReading::Parts {
 
 PeriodReading::PeriodReading(const common::RunSettings& settings, ReportFileState& state,
                              const map::Projection& projection, float radiusLimit, StatisticsTable& statistics,
-                             platform::Machine& machine, const ReportFilter* further)
+                             platform::Machine& machine, const ReportFilter* further, TornadoTally* tornadoes)
     : m_settings(settings),
       m_state(state),
       m_machine(machine),
-      m_parts(std::make_unique<Parts>(settings, projection, radiusLimit, statistics, machine, further)) {}
+      m_parts(std::make_unique<Parts>(settings, projection, radiusLimit, statistics, machine, further, tornadoes)) {}
 
 PeriodReading::~PeriodReading() = default;
 
@@ -914,6 +941,8 @@ void PeriodReading::Read() {
   // Each year's file is chosen and opened in order, and a few small ones (and the heads of
   // large ones) are read ahead of their turn; each year's turn tells what was found and plots
   // its reports, in order.
+  reader.everyValue = m_machine.Scene() != nullptr && m_machine.Scene()->WantsDatabaseValues();
+  reader.tornadoTracks = m_machine.Scene() != nullptr && m_machine.Scene()->WantsTornadoTracks();
   reader.BeginPainting();
   for (std::size_t turn = 0; turn < reader.years.size(); ++turn) {
     reader.LookAhead(wanted);
@@ -924,8 +953,9 @@ void PeriodReading::Read() {
 }
 
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
-                      float radiusLimit, StatisticsTable& statistics, platform::Machine& machine) {
-  PeriodReading reading(settings, state, projection, radiusLimit, statistics, machine);
+                      float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
+                      TornadoTally* tornadoes) {
+  PeriodReading reading(settings, state, projection, radiusLimit, statistics, machine, nullptr, tornadoes);
   reading.Read();
 }
 

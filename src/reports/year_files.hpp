@@ -21,6 +21,7 @@ class Machine;
 namespace sm::reports {
 
 class ReportFilter;
+class TornadoTally;
 
 /// Which file the reading of a year uses. reportFileKind: 1 severe-report file ("SVR"),
 /// 0 tornado file ("TORN"), -1 none found (prefix "///", no file is read).
@@ -50,8 +51,12 @@ void ChooseYearFile(const common::RunSettings& settings, int fullYear, ReportFil
 /// RAD= x 2.116 in the distance units of RangeAndBearing (unused without RAD=). On return
 /// state holds the file choice of the last year for which ChooseYearFile ran. Files that
 /// are missing, fail to read or end in a fragment are reported through machine.diag.
+/// tornadoes, when given, counts the whole tornadoes of the plotted segments, with the values
+/// files beside the yearly files (VALUES<year>.csv); the values of every plotted report are
+/// read when the machine's listener asks for them (scene::Listener::WantsDatabaseValues).
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
-                      float radiusLimit, StatisticsTable& statistics, platform::Machine& machine);
+                      float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
+                      TornadoTally* tornadoes = nullptr);
 
 /// ReadReportPeriod begun before its turn. Begin chooses and opens the files of the first years
 /// and reads small ones (and the head of a large one) ahead on threads of its own: nothing is
@@ -64,7 +69,7 @@ class PeriodReading {
  public:
   PeriodReading(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                 float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
-                const ReportFilter* further = nullptr);
+                const ReportFilter* further = nullptr, TornadoTally* tornadoes = nullptr);
   ~PeriodReading();
   PeriodReading(const PeriodReading&) = delete;
   PeriodReading& operator=(const PeriodReading&) = delete;

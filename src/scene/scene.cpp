@@ -4,6 +4,18 @@
 
 namespace sm::scene {
 
+bool ListenerFanout::WantsDatabaseValues() const {
+  for (const Listener* l : m_listeners) {
+    if (l->WantsDatabaseValues()) return true;
+  }
+  return false;
+}
+bool ListenerFanout::WantsTornadoTracks() const {
+  for (const Listener* l : m_listeners) {
+    if (l->WantsTornadoTracks()) return true;
+  }
+  return false;
+}
 void ListenerFanout::Begin(const RunInfo& run) {
   for (Listener* l : m_listeners) l->Begin(run);
 }

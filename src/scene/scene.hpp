@@ -24,6 +24,12 @@ class Projection;
 namespace sm::platform {
 class Screen;
 }
+namespace sm::reports {
+struct ReportRecord;
+struct DatabaseValues;
+struct TornadoEntry;
+class TornadoTally;
+}  // namespace sm::reports
 
 namespace sm::scene {
 
@@ -52,6 +58,11 @@ struct RunInfo {
   /// KY"); empty when the line says all of the selection. Outputs that describe the
   /// selection name it.
   std::string_view furtherSelection = {};
+  /// The run's own counts of the reports it plots, complete at Finish: the statistics table
+  /// that the print-out prints (201 entries; empty when the run keeps none) and its whole
+  /// tornadoes (null when it counts none).
+  std::span<const float> statistics;
+  const reports::TornadoTally* tornadoes = nullptr;
 };
 
 /// The base-map layers, in the order they are drawn.
@@ -93,6 +104,14 @@ struct WatchMark {
 
 /// One report that passed selection.
 struct ReportMark {
+  const reports::ReportRecord* record = nullptr;  ///< the record as read and parsed; never null from a run
+  /// The database's own values of the record (exact positions, lengths, losses, its tornado),
+  /// from the values file beside its yearly file; null where there is none, and in a run whose
+  /// listeners do not ask for them (WantsDatabaseValues), in which only its tornado is read.
+  const reports::DatabaseValues* values = nullptr;
+  /// The whole tornado of a tornado segment as counted so far (segments is 1 for its first
+  /// segment); null for any other report and for a tornado without a number that is only counted.
+  const reports::TornadoEntry* tornado = nullptr;
   std::string_view recordText;  ///< the 80 bytes of the record, as read
   float kind = 0;               ///< column 18 read as a number: 1 tornado, 4 and 5 tornado-class, 6 hail, 7 wind
   int plotKind = 0;             ///< 1 tornado-class, 6 hail, 7 wind
@@ -128,6 +147,12 @@ class Listener {
  public:
   virtual ~Listener() = default;
 
+  /// Whether the listener needs the database's own values of each report (ReportMark::values):
+  /// they are then read from the values files beside the yearly files.
+  [[nodiscard]] virtual bool WantsDatabaseValues() const { return false; }
+  /// Whether it needs those of the tornado segments, so that each whole tornado is rated and
+  /// its casualties counted by its whole track (the RunInfo's tornadoes).
+  [[nodiscard]] virtual bool WantsTornadoTracks() const { return WantsDatabaseValues(); }
   virtual void Begin(const RunInfo& run) { (void)run; }
   /// MAPLOAD=: the loaded image, under everything drawn after it.
   virtual void Background(const platform::Screen& screen) { (void)screen; }
@@ -159,6 +184,8 @@ class ListenerFanout final : public Listener {
   void Add(Listener& listener) { m_listeners.push_back(&listener); }
   [[nodiscard]] bool Empty() const noexcept { return m_listeners.empty(); }
 
+  [[nodiscard]] bool WantsDatabaseValues() const override;
+  [[nodiscard]] bool WantsTornadoTracks() const override;
   void Begin(const RunInfo& run) override;
   void Background(const platform::Screen& screen) override;
   void Outline(OutlineLayer layer, const OutlinePen& pen, std::span<const Point> points) override;

@@ -23,6 +23,7 @@
 #include "platform/machine.hpp"
 #include "platform/options.hpp"
 #include "reports/statistics.hpp"
+#include "reports/tornado_counts.hpp"
 #include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
 #include "stormap/command_line_checks.hpp"
@@ -355,8 +356,11 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   projection.SetMapScale(settings.scale);
   // The report files are chosen, and the first of them read ahead, while the map is drawn.
   const float radiusLimit = settings.radiusMiles != -1 ? settings.radiusMiles * kRadiusUnitsPerMile : 0;
+  // The whole tornadoes of the plotted segments, counted beside the statistics table; an export
+  // lists each of them.
+  reports::TornadoTally tornadoes(exporter != nullptr);
   reports::PeriodReading reading(settings, reportFile, projection, radiusLimit, statistics, machine,
-                                 further ? &*further : nullptr);
+                                 further ? &*further : nullptr, &tornadoes);
   reading.Begin();
 
   // What hears the marks of the run beside the screen: the outputs asked for by our options.
@@ -371,7 +375,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   const std::string furtherText = further ? further->Selection().Description() : std::string();
   if (!listeners.Empty()) {
     machine.SetScene(&listeners);
-    listeners.Begin({settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom, furtherText});
+    listeners.Begin(
+        {settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom, furtherText, statistics, &tornadoes});
   }
   scene::Listener* const listener = machine.Scene();
 

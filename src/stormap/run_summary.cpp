@@ -2,7 +2,10 @@
 // The end-of-run summary.
 #include "stormap/run_summary.hpp"
 
+#include <cmath>
+
 #include "common/run_settings.hpp"
+#include "reports/tornado_counts.hpp"
 
 namespace sm::stormap {
 
@@ -17,21 +20,8 @@ std::string Counted(long count, const char* one, const char* many) {
 void RunSummary::Begin(const scene::RunInfo& run) {
   m_counted = run.settings.countGrid == 1;
   m_further = std::string(run.furtherSelection);
-}
-
-void RunSummary::Report(const scene::ReportMark& report) {
-  ++m_reports;
-  // As the statistics table counts them: by the record's kind, read as a number.
-  const float kind = report.kind;
-  if (kind == 1) {
-    ++m_tornadoes;
-  } else if (kind == 6) {
-    ++m_hail;
-  } else if (kind == 7) {
-    ++m_wind;
-  } else {
-    ++m_otherTornadoClass;
-  }
+  m_statistics = run.statistics;
+  m_tornadoes = run.tornadoes;
 }
 
 void RunSummary::WatchBox(const scene::WatchMark&) { ++m_watches; }
@@ -39,10 +29,19 @@ void RunSummary::WatchBox(const scene::WatchMark&) { ++m_watches; }
 void RunSummary::OutlookArea(const scene::OutlookAreaMark&) { ++m_outlookAreas; }
 
 std::string RunSummary::Text() const {
-  std::string text = Counted(m_reports, "report", "reports") + (m_counted ? " counted into the grid (" : " plotted (") +
-                     Counted(m_tornadoes, "tornado segment", "tornado segments");
-  if (m_otherTornadoClass > 0) text += ", " + Counted(m_otherTornadoClass, "other tornado-class report", "other tornado-class reports");
-  text += ", " + std::to_string(m_hail) + " hail, " + std::to_string(m_wind) + " wind); " +
+  // Entries of the statistics table: every report, tornado segments, hail, wind.
+  auto entry = [&](std::size_t k) { return k < m_statistics.size() ? std::lround(m_statistics[k]) : 0L; };
+  const long reports = entry(1), segments = entry(2), hail = entry(3), wind = entry(4);
+  const long otherTornadoClass = reports - segments - hail - wind;
+  std::string text = Counted(reports, "report", "reports") + (m_counted ? " counted into the grid (" : " plotted (") +
+                     Counted(segments, "tornado segment", "tornado segments");
+  if (m_tornadoes != nullptr && segments > 0) {
+    text += " of " + Counted(std::lround(m_tornadoes->Counts().tornadoes), "tornado", "tornadoes");
+  }
+  if (otherTornadoClass > 0) {
+    text += ", " + Counted(otherTornadoClass, "other tornado-class report", "other tornado-class reports");
+  }
+  text += ", " + std::to_string(hail) + " hail, " + std::to_string(wind) + " wind); " +
           Counted(m_watches, "watch", "watches") + " and " + Counted(m_outlookAreas, "outlook area", "outlook areas") +
           " drawn";
   if (!m_further.empty()) text += "; selected further: " + m_further;

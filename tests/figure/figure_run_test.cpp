@@ -532,12 +532,14 @@ std::map<std::string, long> PrintedTotals(const std::string& print) {
   return totals;
 }
 
-/// The count of a legend row: the number after its label on the figure's text.
-long LegendCount(const std::string& text, const std::string& label) {
-  const std::regex row(label + R"( +([\d,]+))");
+/// The count of a legend row: the number after its label on the figure's text; with second,
+/// the number in brackets after it ("147 (156)": the segments of the whole tornadoes).
+long LegendCount(const std::string& text, const std::string& label, bool second = false) {
+  const std::regex row(std::regex_replace(label, std::regex(R"([()])"), R"(\$&)") + R"( +([\d,]+)(?: \(([\d,]+)\))?)");
   std::smatch m;
   if (!std::regex_search(text, m, row)) return -1;
-  std::string digits = m[1].str();
+  std::string digits = m[second ? 2 : 1].str();
+  if (digits.empty()) return -1;
   std::erase(digits, ',');
   return std::stol(digits);
 }
@@ -562,7 +564,10 @@ TEST_F(FigureRun, TheLegendCountsWhatThePrintedTotalsCount) {
   const auto odd = Run({"--figure", "odd.pdf", std::string(kPeriod) + " PRINT caf\xe9 \x01x"});
   ASSERT_EQ(odd.exitCode, 0) << odd.err;
   EXPECT_THAT(test::CommandOutput("pdftotext -layout " + (m_dir / "odd.pdf").string() + " -"), HasSubstr("PRINT CAF? ?X"));
-  EXPECT_EQ(LegendCount(legend, "Tornado segments"), totals.at("TORN"));
+  // The tornado segments, as TORN= counts them, beside the whole tornadoes they belong to: these
+  // records have no database number, so that each segment is a tornado of its own.
+  EXPECT_EQ(LegendCount(legend, "Tornadoes (segments)", true), totals.at("TORN"));
+  EXPECT_EQ(LegendCount(legend, "Tornadoes (segments)"), totals.at("TORN"));
   EXPECT_EQ(LegendCount(legend, "Hail"), totals.at("HAIL"));
   EXPECT_EQ(LegendCount(legend, "Wind"), totals.at("WIND"));
   EXPECT_EQ(LegendCount(legend, "Fatalities"), totals.at("FATALITIES"));
@@ -574,10 +579,11 @@ TEST_F(FigureRun, TheLegendCountsWhatThePrintedTotalsCount) {
   for (int f = 0; f <= 5; ++f) {
     std::string cell;
     std::getline(cells, cell, '|');
+    EXPECT_EQ(LegendCount(legend, "F" + std::to_string(f), true), std::stol(cell)) << "F" << f;
     EXPECT_EQ(LegendCount(legend, "F" + std::to_string(f)), std::stol(cell)) << "F" << f;
   }
   ASSERT_TRUE(std::regex_search(print, row, std::regex(R"(Unrated, not in the table: +(\d+) segments)")));
-  EXPECT_EQ(LegendCount(legend, "Unrated"), std::stol(row[1].str()));
+  EXPECT_EQ(LegendCount(legend, "Unrated", true), std::stol(row[1].str()));
 }
 
 TEST_F(FigureRun, ThePdfHoldsNoPictureButALoadedBackground) {

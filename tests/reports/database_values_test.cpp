@@ -94,7 +94,7 @@ TEST(ValuesReader, AYearWithoutAValuesFileHasNoneAndAFileOfAnotherVersionIsGiven
   ValuesReader stale;
   stale.Start(prefix, 2011);
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(stale.Find(ParseReportRecord(Record(1, 200 + n))), nullptr);
-  EXPECT_THAT(stale.Problem(), HasSubstr("VALUES2011.csv: holds no line for 4 records of its yearly file in a row"));
+  EXPECT_THAT(stale.Problem(), HasSubstr("holds no line for 4 records of its yearly file in a row"));
   EXPECT_EQ(stale.Find(ParseReportRecord(mine)), nullptr);  // given up for the rest of the year
   EXPECT_THAT(stale.TakeProblem(), HasSubstr("left out for the rest of this year"));
   EXPECT_EQ(stale.Problem(), "");

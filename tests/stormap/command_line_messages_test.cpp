@@ -177,7 +177,9 @@ TEST(CommandLineMessages, OneLineEachAndTheSameScreen) {
   }
 }
 
-// The last line of a run tells what it plotted or counted, kind by kind, and what it drew.
+// The last line of a run tells what it plotted or counted, kind by kind (the tornado segments
+// with the whole tornadoes they belong to: each of these records without a database number is
+// a tornado of its own), and what it drew.
 TEST(RunSummary, CountsWhatTheRunDrew) {
   test::TempDir dir;
   MakeInstallation(dir.Path());
@@ -187,13 +189,14 @@ TEST(RunSummary, CountsWhatTheRunDrew) {
   };
   const Case kCases[] = {
       {"052090 1200 052190 1200 OKC 1",
-       "stormap: 3 reports plotted (1 tornado segment, 1 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
+       "stormap: 3 reports plotted (1 tornado segment of 1 tornado, 1 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
       {"052090 1200 052190 1200 OKC 1 AL=200",
-       "stormap: 2 reports plotted (1 tornado segment, 0 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
+       "stormap: 2 reports plotted (1 tornado segment of 1 tornado, 0 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
       {"052090 1200 052190 1200 OKC 1 TL=999 AL=999",
        "stormap: 1 report plotted (0 tornado segments, 0 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
       {"052090 1200 052190 1200 OKC 1 GRID=G",
-       "stormap: 3 reports counted into the grid (1 tornado segment, 1 hail, 1 wind); 0 watches and 0 outlook areas drawn"},
+       "stormap: 3 reports counted into the grid (1 tornado segment of 1 tornado, 1 hail, 1 wind); 0 watches and 0 "
+       "outlook areas drawn"},
       {"062090 1200 062190 1200 OKC 1",
        "stormap: 0 reports plotted (0 tornado segments, 0 hail, 0 wind); 0 watches and 0 outlook areas drawn"},
   };
@@ -210,7 +213,8 @@ TEST(RunSummary, CountsWhatTheRunDrew) {
 }
 
 // The summary agrees with the printed totals (TOT=, TORN=, HAIL=, WIND=) and with the current
-// files, which list the watches and outlook areas the run drew.
+// files, which list the watches and outlook areas the run drew. The demonstration's records
+// carry no database number: each tornado segment is a tornado of its own.
 TEST(RunSummary, AgreesWithTheTotalsAndTheCurrentFiles) {
   const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
   if (!fs::exists(installation / "stormap.cfg")) {
@@ -247,7 +251,9 @@ TEST(RunSummary, AgreesWithTheTotalsAndTheCurrentFiles) {
     const bool grid = std::string_view(line).find("GRID=") != std::string_view::npos;
     const std::string expected = "stormap: " + counted(total, "report", "reports") +
                                  (grid ? " counted into the grid (" : " plotted (") +
-                                 counted(tornadoes, "tornado segment", "tornado segments") + ", " + std::to_string(hail) + " hail, " +
+                                 counted(tornadoes, "tornado segment", "tornado segments") +
+                                 (tornadoes > 0 ? " of " + counted(tornadoes, "tornado", "tornadoes") : "") + ", " +
+                                 std::to_string(hail) + " hail, " +
                                  std::to_string(wind) + " wind); " +
                                  counted(lines(dir / "out" / "CURWATCH.TXT"), "watch", "watches") + " and " +
                                  counted(lines(dir / "out" / "CUROTLK.TXT"), "outlook area", "outlook areas") + " drawn";

@@ -9,10 +9,6 @@
 
 namespace sm::exports {
 
-namespace {
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-}
-
 std::string MapPlaneProjDefinition(const map::ProjectionState& state) {
   char text[200];
   std::snprintf(text, sizeof text, "+proj=stere +lat_0=90 +lat_ts=%.9g +lon_0=%.9g +x_0=0 +y_0=0 +R=%.0f +units=m +no_defs",
@@ -20,10 +16,7 @@ std::string MapPlaneProjDefinition(const map::ProjectionState& state) {
   return text;
 }
 
-double MetresPerMapUnit(const map::ProjectionState& state) {
-  const double s = 1.0 + std::sin(static_cast<double>(state.RefLat) * kRadiansPerDegree);
-  return kEarthRadiusMetres * s * s / (2.0 * static_cast<double>(state.MapUnitKm));
-}
+double MetresPerMapUnit(const map::ProjectionState& state) { return map::PlaneMetresPerMapUnit(state); }
 
 void ScreenToMapPlane(const map::ProjectionState& state, double sx, double sy, double& x, double& y) {
   x = (sx - static_cast<double>(state.MapWidth) / 2) / static_cast<double>(state.PixPerUnitX) +

@@ -3,7 +3,11 @@
 #include "figure/detail/legend.hpp"
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <string_view>
+
+#include "reports/tornado_counts.hpp"
 
 namespace sm::figure::detail {
 
@@ -12,8 +16,10 @@ namespace {
 // Entries of the statistics table: totals, and the tornado segments by F-scale.
 constexpr std::size_t kAllReports = 1, kTornadoSegments = 2, kHailReports = 3, kWindReports = 4;
 constexpr std::size_t kFatalities = 5, kInjuries = 6, kFirstFScale = 7;
-// Tornado segments without a rating, counted apart from the F-scale columns.
+// Tornado segments without a rating, counted apart from the F-scale columns, and wind reports
+// without a measured speed (the wind table's first column).
 constexpr std::size_t kUnratedSegments = 70;
+constexpr std::size_t kWindWithoutSpeed = 49;
 constexpr int kHighestFScale = 5;
 
 constexpr int kTornadoColour = 12, kHailColour = 2, kWindColour = 9;
@@ -63,8 +69,15 @@ void TornadoSymbols(const Marks& marks, LegendRow& row) {
   if (points) (tracks ? row.secondSymbol : row.symbol) = LegendSymbol::Triangle;
 }
 
+/// The count of a row of whole tornadoes and their segments: "147 (156)".
+std::string TornadoesAndSegments(float tornadoes, float segments) {
+  return GroupedNumber(tornadoes) + " (" + GroupedNumber(segments) + ")";
+}
+
 void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
   const reports::StatisticsTable& t = marks.statistics;
+  const reports::TornadoCounts& whole = marks.tornadoes;
+  const std::string& scale = marks.run.ratingScale;
   const bool drawn = !marks.run.countGrid;
   if (t[kAllReports] == 0) {
     LegendRow none;
@@ -73,12 +86,17 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
     return;
   }
   if (t[kTornadoSegments] > 0) {
-    LegendRow tornado = Row("Tornado segments", t[kTornadoSegments]);
+    // Whole tornadoes, by the rating of the whole track, and beside them their segments as the
+    // statistics report counts them: a tornado that crossed state lines is one tornado of
+    // several segments.
+    LegendRow tornado = Row("Tornadoes (segments)", 0);
+    tornado.count = TornadoesAndSegments(whole.tornadoes, t[kTornadoSegments]);
     if (drawn) TornadoSymbols(marks, tornado);
     rows.push_back(tornado);
     for (int f = 0; f <= kHighestFScale; ++f) {
-      const float n = t[kFirstFScale + static_cast<std::size_t>(f)];
-      LegendRow row = Row("F" + std::to_string(f), n);
+      const auto k = static_cast<std::size_t>(f);
+      LegendRow row = Row(reports::RatingLabel(scale, f), 0);
+      row.count = TornadoesAndSegments(whole.byRating[k], t[kFirstFScale + k]);
       row.indented = true;
       row.rating = f;
       if (drawn && marks.run.plotFScale) {
@@ -89,8 +107,9 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
       rows.push_back(row);
     }
     const float unrated = t[kUnratedSegments];
-    if (unrated > 0) {
-      LegendRow row = Row("Unrated", unrated);
+    if (unrated > 0 || whole.unrated > 0) {
+      LegendRow row = Row(reports::UnratedLabel(scale), 0);
+      row.count = TornadoesAndSegments(whole.unrated, unrated);
       row.indented = true;
       row.rating = kUnratedRow;
       if (drawn && marks.run.plotFScale) {
@@ -99,6 +118,16 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
         row.colour = kTornadoColour;
       }
       rows.push_back(row);
+    }
+    // Tornadoes of the database whose whole tracks were not read (a yearly file without its
+    // values file): rated by their segments on the map.
+    const float bySegments = whole.fromSegments - whole.withoutNumber;
+    if (bySegments > 0) {
+      LegendRow note;
+      note.label = GroupedNumber(bySegments) + (bySegments == 1 ? " tornado" : " tornadoes") +
+                   " rated by the segments plotted: no values of the database beside the yearly files";
+      note.spanning = true;
+      rows.push_back(note);
     }
   }
   // Kinds 4 and 5 are counted in the totals only, and drawn as tornadoes.
@@ -122,8 +151,9 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
     if (drawn) row.symbol = values ? LegendSymbol::Value : LegendSymbol::Plus;
     if (values) row.sample = kWindSample;
     rows.push_back(row);
-    if (values && marks.windWithoutSpeed > 0) {
-      LegendRow plus = Row("without a measured speed", marks.windWithoutSpeed);
+    // Damage without a measured speed counts in the wind table's first column.
+    if (values && t[kWindWithoutSpeed] > 0) {
+      LegendRow plus = Row("without a measured speed", t[kWindWithoutSpeed]);
       plus.colour = kWindColour;
       plus.indented = true;
       if (drawn) plus.symbol = LegendSymbol::Plus;
@@ -181,12 +211,19 @@ void AddOutlook(const Marks& marks, std::vector<LegendRow>& rows) {
 }
 
 void AddGridScale(const Marks& marks, const GridScale& scale, std::vector<LegendRow>& rows) {
-  std::string heading = "Reports per grid cell";
-  if (marks.run.mapUnitKm > 0) {
-    const std::string km = GroupedNumber(marks.run.mapUnitKm);
-    heading += " (" + km + " x " + km + " km)";
+  rows.push_back(Heading("Reports per grid cell"));
+  // A cell is a map unit square: its size on the map plane, which is true to scale at the
+  // projection's reference latitude only, and on the ground at the map's centre.
+  if (marks.run.cellPlaneKm > 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "a cell: 1 map unit square, %.1f km on the map plane, %.1f km on the ground at %.1f\u00b0%s",
+                  marks.run.cellPlaneKm, marks.run.cellGroundKm, std::fabs(marks.run.centreLatitude),
+                  marks.run.centreLatitude < 0 ? "S" : "N");
+    LegendRow size;
+    size.label = text;
+    size.spanning = true;
+    rows.push_back(size);
   }
-  rows.push_back(Heading(heading));
   for (std::size_t i = 0; i < scale.lowerBounds.size(); ++i) {
     LegendRow row;
     row.symbol = LegendSymbol::Swatch;

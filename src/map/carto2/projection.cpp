@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "common/numbers.hpp"
 #include "common/text_reader.hpp"
@@ -251,6 +252,18 @@ void Projection::OffsetPoint(float dist, std::string_view word, float lat, float
   };
   lat2 = degreesMinutes(newLat);
   lon2 = degreesMinutes(newLon);
+}
+
+double PlaneMetresPerMapUnit(const ProjectionState& state) noexcept {
+  const double s = 1.0 + std::sin(static_cast<double>(state.RefLat) * (std::numbers::pi / 180.0));
+  return static_cast<double>(kEarthRadiusKm) * 1000.0 * s * s / (2.0 * static_cast<double>(state.MapUnitKm));
+}
+
+double GroundKmPerMapUnit(const ProjectionState& state, double latitude) noexcept {
+  constexpr double kRadians = std::numbers::pi / 180.0;
+  const double scale =
+      (1.0 + std::sin(static_cast<double>(state.RefLat) * kRadians)) / (1.0 + std::sin(latitude * kRadians));
+  return PlaneMetresPerMapUnit(state) / 1000.0 / scale;
 }
 
 float Projection::ScaleFactor(float lat) const {

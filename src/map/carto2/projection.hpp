@@ -27,6 +27,16 @@ struct ProjectionState {
   float Line4[2] = {0, 0};  ///< the two numbers of line 4 (unused)
 };
 
+/// Metres on the map plane of one map unit, in double precision: 6371000 (1 + sin RefLat)^2 /
+/// (2 MapUnitKm), from the map's distance to the pole, rho = 2 MapUnitKm tan(45 - lat/2) /
+/// (1 + sin RefLat) map units, and the polar stereographic projection's true to scale at RefLat,
+/// 6371 (1 + sin RefLat) tan(45 - lat/2) km. With RefLat 45 and MapUnitKm 100, 92,832 m.
+[[nodiscard]] double PlaneMetresPerMapUnit(const ProjectionState& state) noexcept;
+/// Kilometres on the ground of one map unit at a latitude (degrees N): the plane's, divided by
+/// the projection's scale factor there, (1 + sin RefLat) / (1 + sin latitude). With RefLat 45
+/// and MapUnitKm 100, 85.6 km at 35 N.
+[[nodiscard]] double GroundKmPerMapUnit(const ProjectionState& state, double latitude) noexcept;
+
 /// The turn of a longitude from the central meridian, as LatLonToMap uses it: the sine and
 /// cosine of (RefLon - lon) in radians.
 struct MeridianTurn {

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// Counting whole tornadoes.
+#include "reports/tornado_counts.hpp"
+
+#include <algorithm>
+
+#include "common/calendar.hpp"
+#include "common/numbers.hpp"
+#include "common/years.hpp"
+#include "reports/database_values.hpp"
+#include "reports/report_record.hpp"
+
+namespace sm::reports {
+
+namespace {
+
+constexpr int kHighestRating = 5;
+// A key of a tornado: its year, the number of the tornado among those of one database number
+// (0 for the first) and the database number, packed; ids the key has no room for go by text.
+constexpr std::uint64_t kLargestNumber = (std::uint64_t{1} << 24) - 1;
+constexpr std::uint64_t kLargestRepeat = 255;
+constexpr std::uint64_t kTextKeys = std::uint64_t{1} << 63;
+
+std::uint64_t KeyOf(std::uint64_t year, std::uint64_t repeat, std::uint64_t number) {
+  return year << 32 | repeat << 24 | number;
+}
+
+bool Digits(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+/// The key of an id "YYYY-om" or "YYYY-om-n"; false for any other text.
+bool KeyOfId(std::string_view id, std::uint64_t& key) {
+  const std::size_t dash = id.find('-');
+  if (dash == std::string_view::npos) return false;
+  const std::size_t second = id.find('-', dash + 1);
+  std::uint64_t year = 0, number = 0, repeat = 1;
+  if (!Digits(id.substr(0, dash), year) || year > 9999) return false;
+  if (!Digits(id.substr(dash + 1, second == std::string_view::npos ? std::string_view::npos : second - dash - 1), number)) {
+    return false;
+  }
+  if (second != std::string_view::npos && (!Digits(id.substr(second + 1), repeat) || repeat < 2)) return false;
+  if (number > kLargestNumber || repeat - 1 > kLargestRepeat) return false;
+  key = KeyOf(year, repeat - 1, number);
+  return true;
+}
+
+/// The rating of a segment record: 0-5, -1 unrated.
+int SegmentRating(const ReportRecord& record) {
+  return record.IsUnrated() ? -1 : common::RoundToWhole(record.fScale);
+}
+
+}  // namespace
+
+namespace {
+
+// How long after its first segment a tornado is open for more: its segments lie within a day.
+constexpr long kOpenDays = 2;
+
+void CountIn(TornadoCounts& c, const TornadoEntry& e) {
+  c.tornadoes += 1;
+  if (e.rating >= 0 && e.rating <= kHighestRating) {
+    c.byRating[static_cast<std::size_t>(e.rating)] += 1;
+  } else {
+    c.unrated += 1;
+  }
+  c.fatalities += e.fatalities;
+  c.injuries += e.injuries;
+  (e.enhancedScale ? c.enhancedScale : c.fujitaScale) += 1;
+  if (!e.fromTrack) c.fromSegments += 1;
+  if (e.id.empty()) c.withoutNumber += 1;
+}
+
+}  // namespace
+
+void TornadoTally::CloseBefore(long day) {
+  while (!m_open.empty() && m_open.front().firstDay < day - kOpenDays) {
+    Open& oldest = m_open.front();
+    CountIn(m_closed, oldest.entry);
+    if (m_keepEvery) m_list.push_back(std::move(oldest.entry));
+    m_index.erase(oldest.key);
+    m_open.pop_front();
+    ++m_openBase;
+  }
+}
+
+const TornadoEntry* TornadoTally::Add(const ReportRecord& record, const DatabaseValues* values) {
+  if (record.kind != 1) return nullptr;
+  const int year = common::FullYear(record.yearNumber);
+  const int month = common::RoundToWhole(record.monthNumber), day = common::RoundToWhole(record.dayNumber);
+  const long dayNumber = common::DaysFromCivil(year, month, day);
+  CloseBefore(dayNumber);
+  // Which tornado: the one the values name, else the record's year and number.
+  std::uint64_t key = 0;
+  std::uint64_t om = 0;
+  bool numbered = true;  // without a number, a record is a tornado of its own
+  const bool named = values != nullptr && !values->tornado.empty();
+  if (named) {
+    if (!KeyOfId(values->tornado, key)) {
+      // An id of another form: found by its text among the few such.
+      const auto it = std::find(m_textIds.begin(), m_textIds.end(), values->tornado);
+      key = kTextKeys | static_cast<std::uint64_t>(it - m_textIds.begin());
+      if (it == m_textIds.end()) m_textIds.push_back(values->tornado);
+    }
+  } else if (Digits(common::TrimBlanks(common::Columns(record.Text(), 42, 6)), om) && om <= kLargestNumber) {
+    key = KeyOf(static_cast<std::uint64_t>(std::max(year, 0)), 0, om);
+  } else {
+    numbered = false;
+  }
+  const TrackValues* track = values != nullptr ? &values->track : nullptr;
+  const bool fromTrack = track != nullptr && (track->lengthMiles || track->startLatitude || track->rating);
+  if (!numbered) {
+    // A tornado of its own: counted at once.
+    TornadoEntry& e = m_scratch;
+    e = TornadoEntry{};
+    e.segments = 1;
+    e.enhancedScale = OnEnhancedScale(year * 10000 + month * 100 + day);
+    e.rating = SegmentRating(record);
+    e.fatalities = record.fatalities;
+    e.injuries = record.injuryCount;
+    CountIn(m_closed, e);
+    if (m_keepEvery) m_list.push_back(e);
+    return &e;
+  }
+
+  const auto [place, added] = m_index.try_emplace(key, m_openBase + m_open.size());
+  if (added) {
+    Open& open = m_open.emplace_back();
+    open.key = key;
+    open.firstDay = dayNumber;
+    open.entry.id = named ? values->tornado : std::to_string(year) + "-" + std::to_string(om);
+    open.entry.enhancedScale = OnEnhancedScale(year * 10000 + month * 100 + day);
+  }
+  TornadoEntry& e = m_open[place->second - m_openBase].entry;
+  ++e.segments;
+  if (fromTrack) {
+    e.fromTrack = true;
+    e.rating = track->rating.value_or(-1);
+    e.fatalities = static_cast<float>(track->fatalities.value_or(0));
+    e.injuries = static_cast<float>(track->injuries.value_or(0));
+  } else if (!e.fromTrack) {
+    e.rating = std::max(e.rating, SegmentRating(record));
+    e.fatalities += record.fatalities;
+    e.injuries += record.injuryCount;
+  }
+  return &e;
+}
+
+TornadoCounts TornadoTally::Counts() const {
+  TornadoCounts c = m_closed;
+  for (const Open& open : m_open) CountIn(c, open.entry);
+  return c;
+}
+
+std::vector<TornadoEntry> TornadoTally::Tornadoes() const {
+  std::vector<TornadoEntry> all = m_list;
+  for (const Open& open : m_open) all.push_back(open.entry);
+  return all;
+}
+
+}  // namespace sm::reports
