@@ -293,7 +293,7 @@ void ValuesReader::Load() {
       if (m_room > kLargestValuesFile) break;
       const std::size_t grown = std::max(room, 2 * m_room);
       std::unique_ptr<char[]> bigger(new char[grown]);
-      std::memcpy(bigger.get(), m_buffer.get(), m_size);
+      if (m_size > 0) std::memcpy(bigger.get(), m_buffer.get(), m_size);
       m_buffer = std::move(bigger);
       m_room = grown;
     }
