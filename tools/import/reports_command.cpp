@@ -76,7 +76,7 @@ int RunReports(const ReportsCommand& command, std::ostream& out, std::ostream& e
       recordsRead += batch.records.size();
       batches.push_back(std::move(batch));
       wholeTracks += s.wholeTrackRows;
-      out << name << ": " << Counted(s.rows, "row", "rows") << ", " << Counted(s.records, "record", "records") << ", "
+      out << PrintableText(name) << ": " << Counted(s.rows, "row", "rows") << ", " << Counted(s.records, "record", "records") << ", "
           << Counted(s.skipped, "row", "rows") << " not used\n";
     };
     for (const std::string& input : command.inputs) {
