@@ -215,7 +215,9 @@ inline bool ParseRunOptions(int argc, char** argv, const char* program, RunOptio
 inline bool MakeRecordInstallation(const fs::path& installation, const fs::path& zip, const std::string& import,
                                    const fs::path& dir) {
   fs::create_directories(dir / "data");
-  for (const char* name : {"stormap.cfg", "PCCARTO.DAT", "PCMAP.DAT", "STANDARD.MAP", "STANDARD.STN"}) {
+  for (const char* name : {"stormap.cfg", "PCCARTO.DAT", "PCMAP.DAT", "STANDARD.MAP", "STANDARD.STN", "FIGMAP.DAT"}) {
+    // The figures' base map comes with newer installations only.
+    if (std::string_view(name) == "FIGMAP.DAT" && !fs::exists(installation / name)) continue;
     fs::copy_file(installation / name, dir / name, fs::copy_options::overwrite_existing);
   }
   return TimeRun({import, "reports", "--data", (dir / "data").string(), zip.string()}, dir).status == 0;

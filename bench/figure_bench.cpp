@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a figure adds to a run: the tornado record 1950-2022 (ICT, scale 10) drawn without a
-// figure, then with a 2560 x 1920 PNG, an SVG and a PDF figure (792 x 594 points), beside GMT
+// figure, then with a 2560 x 1920 PNG (in the light theme and in the dark), an SVG and a PDF
+// figure (792 x 594 points), beside GMT
 // drawing the same tracks and points as a PNG of the same width and as a PDF. Each as the
 // median of interleaved repetitions, with the figure's file size and the run's peak memory.
 //
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
   std::vector<Way> ways = {
       {"stormap, no figure", StormapArgs({}), {}, {}, 0, false},
       {"stormap --figure record.png (2560 x 1920)", StormapArgs({"--figure", "record.png"}), dir / "record.png", {}, 0, false},
+      {"  the same, --figure-theme dark", StormapArgs({"--figure", "dark.png", "--figure-theme", "dark"}), dir / "dark.png", {}, 0,
+       false},
       {"stormap --figure record.svg (792 x 594 pt)", StormapArgs({"--figure", "record.svg"}), dir / "record.svg", {}, 0, false},
       {"stormap --figure record.pdf (792 x 594 pt)", StormapArgs({"--figure", "record.pdf"}), dir / "record.pdf", {}, 0, false},
   };

@@ -1011,6 +1011,63 @@ TEST_F(LightFigureRun, AMissingBaseMapIsSaidAndTheFigureIsDrawnWithoutIt) {
   EXPECT_THAT(result.err, HasSubstr("FIGMAP.DAT: the figure is drawn without water and neighbouring countries: line 4:"));
 }
 
+void CollectIds(xmlNode* node, std::map<std::string, int>& ids) {
+  for (xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string id = Attribute(n, "id");
+    if (!id.empty()) ++ids[id];
+    CollectIds(n->children, ids);
+  }
+}
+
+bool DrawsSomething(xmlNode* node) {
+  for (xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string name(reinterpret_cast<const char*>(n->name));
+    if (name == "path" || name == "use" || name == "rect" || name == "image") return true;
+    if (DrawsSomething(n->children)) return true;
+  }
+  return false;
+}
+
+TEST_F(LightFigureRun, TheSvgHasAGroupForEveryLayer) {
+  test::WriteFile(m_dir / "data" / "ACS1990", " 7  AC 90 05 20      1300  MDT \n3530  098003530  097003430  097003430  098009999\n"
+                                              " 0  AC 90 05 21      0600\n");
+  test::WriteFile(m_dir / "data" / "WW1990", WatchLine('1', "0123", "3550", "09900", "3610", "09830", "0010"));
+  const std::vector<std::string> kLayers = {"base-map", "grid", "boundaries", "outlooks", "watches", "tracks",
+                                            "hail",     "wind", "values",     "frame",    "title",   "legend"};
+  for (const char* theme : {"light", "dark"}) {
+    SCOPED_TRACE(theme);
+    const auto result = RunLight({"--figure", "fig.svg", "--figure-theme", theme, std::string(kPeriod) + " FSCALE WT OTLK=1300"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    xmlDoc* doc = xmlReadFile((m_dir / "fig.svg").c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    ASSERT_NE(doc, nullptr) << "not XML";
+    xmlNode* root = xmlDocGetRootElement(doc);
+    std::vector<std::string> groups;
+    std::map<std::string, bool> drawn;
+    std::string title;
+    for (xmlNode* n = root->children; n != nullptr; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE) continue;
+      const std::string name(reinterpret_cast<const char*>(n->name));
+      if (name == "g") {
+        groups.push_back(Attribute(n, "id"));
+        drawn[groups.back()] = DrawsSomething(n->children);
+      }
+      if (name == "title" && n->children != nullptr) title = reinterpret_cast<const char*>(n->children->content);
+    }
+    // One group a layer, in painting order, each id once in the whole file.
+    EXPECT_EQ(groups, kLayers);
+    std::map<std::string, int> ids;
+    CollectIds(root, ids);
+    for (const auto& [id, count] : ids) EXPECT_EQ(count, 1) << id;
+    for (const char* layer : {"base-map", "boundaries", "outlooks", "watches", "tracks", "hail", "wind", "values", "legend"}) {
+      EXPECT_TRUE(drawn[layer]) << layer << " is empty";
+    }
+    EXPECT_THAT(title, HasSubstr("Severe weather 1200 CST 20 May 1990"));
+    xmlFreeDoc(doc);
+  }
+}
+
 TEST(LightFigureRealBaseMap, LakeMichiganIsWaterAndCanadaANeighbour) {
   const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
   if (!fs::exists(installation / "FIGMAP.DAT")) {

@@ -24,6 +24,34 @@ namespace sm::figure::drawing {
 
 using scene::Point;
 
+/// The layers of a figure, in the order they are painted; each is a group of its own in an SVG.
+enum Layer : unsigned {
+  kBaseMap = 1U << 0,     ///< the page, water, land, shores, borders, graticule (dark: the frame, a loaded image)
+  kGrid = 1U << 1,        ///< the cells of a count grid
+  kBoundaries = 1U << 2,  ///< the screen's outline layers (states, counties, sections, roads) and the radius ring
+  kOutlooks = 1U << 3,
+  kWatches = 1U << 4,
+  kTracks = 1U << 5,      ///< tornadoes
+  kHail = 1U << 6,
+  kWind = 1U << 7,
+  kValues = 1U << 8,      ///< plotted values, grid counts, watch numbers
+  kFrame = 1U << 9,       ///< the frame, graticule labels, projection, source and scale bar
+  kTitle = 1U << 10,
+  kLegend = 1U << 11,
+  kAllLayers = (1U << 12) - 1,
+};
+
+/// The layers with the ids of their SVG groups, in painting order.
+struct LayerId {
+  Layer layer;
+  const char* id;
+};
+inline constexpr LayerId kLayerIds[] = {
+    {kBaseMap, "base-map"}, {kGrid, "grid"}, {kBoundaries, "boundaries"}, {kOutlooks, "outlooks"},
+    {kWatches, "watches"},  {kTracks, "tracks"}, {kHail, "hail"},         {kWind, "wind"},
+    {kValues, "values"},    {kFrame, "frame"},   {kTitle, "title"},       {kLegend, "legend"}};
+
+
 /// Releases the source pattern of cr. Cairo 1.16's SVG surface loses 472 bytes when a group
 /// painted with an opacity is released; in a sanitizer build the leak checker is told to look
 /// away for that one release only, and still sees every leak of our own.

@@ -35,7 +35,7 @@ constexpr double kOutlookOutlinePt = 0.8;
 constexpr double kRiskBandPt = 10;        // the band along the risk side of an open outlook line
 constexpr double kRingWidthPt = 0.6;
 constexpr double kRoadWidthPt = 0.3;
-constexpr double kPointTornadoPt = 5;     // the triangle of a tornado without an end point
+constexpr double kPointTornadoPt = 2.5;   // a tornado without an end point: its triangle this many track widths wide
 constexpr double kSmallestCountPt = 4.5;  // grid counts smaller than this are left out
 constexpr std::array<double, 3> kHailDiameterPt = {3, 4, 5.2};
 constexpr std::array<double, 3> kWindSidePt = {2.8, 3.6, 4.6};
@@ -163,15 +163,18 @@ class LightPainter {
     {
       const Unlocked noFonts(m_fontLock);
       if (mask & kGrid) GridCells();
+      if (mask & kBoundaries) Boundaries();
       if (mask & kOutlooks) Outlooks();
       if (mask & kWatches) WatchBoxes();
       if (mask & kTracks) Tracks();
       if (mask & kHail) Hail();
       if (mask & kWind) Wind();
     }
-    if (mask & kGrid) GridCounts();
-    if (mask & kWatches) WatchNumbers();
-    if (mask & kValues) Values();
+    if (mask & kValues) {
+      GridCounts();
+      WatchNumbers();
+      Values();
+    }
     if (mask & kFrame) Frame();
     if (mask & kTitle) Title();
     if (mask & kLegend) Legend();
@@ -305,10 +308,18 @@ class LightPainter {
     for (const GraticuleLine& g : m_marks.graticule) AddPolyline(m_cr, g.points);
     SetColour(m_cr, m_style.graticule);
     Stroke(m_cr, Pt(m_style.graticuleWidthPt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
-    Outlines();
     if (m_marks.background.size() == static_cast<std::size_t>(platform::Screen::kWidth) * platform::Screen::kHeight * 3) {
       LoadedImage();
     }
+    cairo_restore(m_cr);
+  }
+
+  /// Over the grid's cells: the screen's outline layers and the radius ring.
+  void Boundaries() {
+    cairo_save(m_cr);
+    ClipToFrame();
+    UseScreen();
+    Outlines();
     for (const RingMark& ring : m_marks.rings) {
       cairo_new_sub_path(m_cr);
       cairo_save(m_cr);
@@ -604,24 +615,27 @@ class LightPainter {
         cairo_set_dash(m_cr, nullptr, 0, 0);
       }
     }
-    // Points: a triangle pointing down, in the rating's colour with a white edge.
+    // Points: a triangle pointing down, in the rating's colour on a white one a little larger
+    // (two fills draw many times faster than a fill and a stroke of its edge).
     for (int k = 0; k <= 6; ++k) {
-      bool any = false;
-      const double half = Pt(kPointTornadoPt) / 2;
-      for (const ReportPlot& r : reports) {
-        if (r.plotKind != 1 || !(r.end == r.start) || classOf(r) != k || !Drawable(r.start)) continue;
-        const Point& s = r.start;
-        MoveTo(m_cr, {static_cast<float>(s.x - half), static_cast<float>(s.y - half * 0.6)});
-        LineTo(m_cr, {static_cast<float>(s.x + half), static_cast<float>(s.y - half * 0.6)});
-        LineTo(m_cr, {s.x, static_cast<float>(s.y + half)});
-        cairo_close_path(m_cr);
-        any = true;
+      for (int pass = 0; pass < 2; ++pass) {
+        bool any = false;
+        // As wide as two and a half of the rating's track widths and a point more.
+        const double widthPt = k == 0 ? kUnratedWidthPt : RatingWidthPt(k - 1);
+        const double half = Pt(kPointTornadoPt * widthPt + 1) / 2 + (pass == 0 ? Pt(kMarkEdgePt) : 0);
+        for (const ReportPlot& r : reports) {
+          if (r.plotKind != 1 || !(r.end == r.start) || classOf(r) != k || !Drawable(r.start)) continue;
+          const Point& s = r.start;
+          MoveTo(m_cr, {static_cast<float>(s.x - half), static_cast<float>(s.y - half * 0.6)});
+          LineTo(m_cr, {static_cast<float>(s.x + half), static_cast<float>(s.y - half * 0.6)});
+          LineTo(m_cr, {s.x, static_cast<float>(s.y + half)});
+          cairo_close_path(m_cr);
+          any = true;
+        }
+        if (!any) break;
+        SetColour(m_cr, pass == 0 ? m_style.halo : k == 0 ? UnratedColour() : colours[static_cast<std::size_t>(k - 1)]);
+        cairo_fill(m_cr);
       }
-      if (!any) continue;
-      SetColour(m_cr, k == 0 ? UnratedColour() : colours[static_cast<std::size_t>(k - 1)]);
-      cairo_fill_preserve(m_cr);
-      SetColour(m_cr, m_style.halo);
-      Stroke(m_cr, Pt(kMarkEdgePt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
     }
     cairo_restore(m_cr);
   }
@@ -641,26 +655,27 @@ class LightPainter {
     cairo_close_path(m_cr);
   }
 
-  /// Markers of one kind by class, the smallest class first: each filled with a white edge.
+  /// Markers of one kind by class, the smallest class first: each filled on a white one
+  /// grown by the edge's width. add(point, class, grow) adds a marker's path.
   template <typename Add>
   void Markers(int plotKind, const std::array<Rgb, 3>& colours, Add add, int (*classOf)(float)) {
     cairo_save(m_cr);
     ClipToFrame();
     UseScreen();
     for (int k = 0; k < 3; ++k) {
-      bool any = false;
-      for (const ReportPlot& r : m_marks.reports) {
-        if (r.plotKind != plotKind || !Drawable(r.start)) continue;
-        if (plotKind == 7 && r.magnitude == 0) continue;
-        if (classOf(r.magnitude) != k) continue;
-        add(r.start, k);
-        any = true;
+      for (int pass = 0; pass < 2; ++pass) {
+        bool any = false;
+        for (const ReportPlot& r : m_marks.reports) {
+          if (r.plotKind != plotKind || !Drawable(r.start)) continue;
+          if (plotKind == 7 && r.magnitude == 0) continue;
+          if (classOf(r.magnitude) != k) continue;
+          add(r.start, k, pass == 0 ? Pt(kMarkEdgePt) : 0.0);
+          any = true;
+        }
+        if (!any) break;
+        SetColour(m_cr, pass == 0 ? m_style.halo : colours[static_cast<std::size_t>(k)]);
+        cairo_fill(m_cr);
       }
-      if (!any) continue;
-      SetColour(m_cr, colours[static_cast<std::size_t>(k)]);
-      cairo_fill_preserve(m_cr);
-      SetColour(m_cr, m_style.halo);
-      Stroke(m_cr, Pt(kMarkEdgePt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
     }
     cairo_restore(m_cr);
   }
@@ -668,9 +683,9 @@ class LightPainter {
   void Hail() {
     Markers(
         6, HailColours(m_options.palette),
-        [this](const Point& p, int k) {
+        [this](const Point& p, int k, double grow) {
           cairo_new_sub_path(m_cr);
-          cairo_arc(m_cr, p.x, p.y, Pt(kHailDiameterPt[static_cast<std::size_t>(k)]) / 2, 0, 2 * std::numbers::pi);
+          cairo_arc(m_cr, p.x, p.y, Pt(kHailDiameterPt[static_cast<std::size_t>(k)]) / 2 + grow, 0, 2 * std::numbers::pi);
         },
         HailClass);
   }
@@ -678,8 +693,8 @@ class LightPainter {
   void Wind() {
     Markers(
         7, WindColours(m_options.palette),
-        [this](const Point& p, int k) {
-          const double side = Pt(kWindSidePt[static_cast<std::size_t>(k)]);
+        [this](const Point& p, int k, double grow) {
+          const double side = Pt(kWindSidePt[static_cast<std::size_t>(k)]) + 2 * grow;
           cairo_rectangle(m_cr, p.x - side / 2, p.y - side / 2, side, side);
         },
         WindClass);

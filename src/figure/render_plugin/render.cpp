@@ -166,13 +166,18 @@ class Painter {
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
-  void Paint() {
+  /// Paints the layers of mask (each is a group of its own in an SVG; all of them for a PNG
+  /// and a PDF, in the screen's order).
+  void Paint(unsigned mask = kAllLayers) {
+    m_mask = mask;
     const double width = m_options.size.width, height = m_options.size.height;
     // A PNG samples coverage on a 4 x 4 grid a pixel: at these sizes as smooth to the eye as
     // the finer default, and three times faster on a map of many thousand marks.
     if (m_options.format == Format::Png) cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_FAST);
-    SetColour(m_cr, kBlack);
-    cairo_paint(m_cr);
+    if (mask & kBaseMap) {
+      SetColour(m_cr, kBlack);
+      cairo_paint(m_cr);
+    }
     // One scale for both directions keeps the screen's shape; the rest is left black.
     const double scale = std::min(width / kScreenWidth, height / kScreenHeight);
     cairo_translate(m_cr, (width - kScreenWidth * scale) / 2, (height - kScreenHeight * scale) / 2);
@@ -185,7 +190,7 @@ class Painter {
         SizeForDigitHeight(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL, kValueHeight, m_fontOptions),
         m_fontOptions);
 
-    Background();
+    if (mask & kBaseMap) Background();
     const RunFacts& run = m_marks.run;
     cairo_save(m_cr);
     cairo_rectangle(m_cr, run.clipLeft - 0.5, run.clipTop - 0.5, run.clipRight - run.clipLeft + 1.0,
@@ -194,18 +199,22 @@ class Painter {
     const GridScale gridScale = GridColourScale();
     {
       const Unlocked noFonts(m_fontLock);
-      GridCells(gridScale);
-      Outlines();
-      Rings();
-      OutlookAreas();
-      WatchBoxes();
+      if (mask & kGrid) GridCells(gridScale);
+      if (mask & kBoundaries) {
+        Outlines();
+        Rings();
+      }
+      if (mask & kOutlooks) OutlookAreas();
+      if (mask & kWatches) WatchBoxes();
     }
-    Reports();
-    GridCounts(gridScale);
-    WatchNumbers();
+    if (mask & (kTracks | kHail | kWind | kValues)) Reports();
+    if (mask & kValues) {
+      GridCounts(gridScale);
+      WatchNumbers();
+    }
     cairo_restore(m_cr);
-    Texts();
-    if (m_options.legend && m_marks.begun) Legend(gridScale);
+    if (mask & kTitle) Texts();
+    if ((mask & kLegend) && m_options.legend && m_marks.begun) Legend(gridScale);
   }
 
  private:
@@ -477,8 +486,9 @@ class Painter {
       // polygons, which the rasterizer draws many times faster than it strokes.
       const bool vector = m_options.format != Format::Png;
       bool any = false;
+      const bool tracks = (m_mask & kTracks) != 0, hail = (m_mask & kHail) != 0, wind = (m_mask & kWind) != 0;
       each([&](const ReportPlot& r) {
-        if (r.plotKind != 1 || r.end == r.start) return;
+        if (!tracks || r.plotKind != 1 || r.end == r.start) return;
         any = true;
         if (vector) {
           AddSegment(m_cr, r.start, r.end);
@@ -492,7 +502,7 @@ class Painter {
       any = false;
       const std::array<Point, 3> triangle = EdgedTriangle();
       each([&](const ReportPlot& r) {
-        if (r.plotKind != 1 || !(r.end == r.start) || run.plotFScale || !Drawable(r.start)) return;
+        if (!tracks || r.plotKind != 1 || !(r.end == r.start) || run.plotFScale || !Drawable(r.start)) return;
         const Point& s = r.start;
         MoveTo(m_cr, {s.x + triangle[0].x, s.y + triangle[0].y});
         LineTo(m_cr, {s.x + triangle[1].x, s.y + triangle[1].y});
@@ -504,7 +514,7 @@ class Painter {
 
       any = false;
       each([&](const ReportPlot& r) {
-        if (r.plotKind != 6 || run.plotHailSize || !Drawable(r.start)) return;
+        if (!hail || r.plotKind != 6 || run.plotHailSize || !Drawable(r.start)) return;
         cairo_new_sub_path(m_cr);
         cairo_arc(m_cr, r.start.x, r.start.y, kHailDotRadius, 0, 2 * std::numbers::pi);
         any = true;
@@ -513,7 +523,7 @@ class Painter {
 
       any = false;
       each([&](const ReportPlot& r) {
-        if (r.plotKind != 7 || !r.value.empty() || !Drawable(r.start)) return;
+        if (!wind || r.plotKind != 7 || !r.value.empty() || !Drawable(r.start)) return;
         const Point& s = r.start;
         const auto arm = static_cast<float>(kPlusHalfLength);
         any = true;
@@ -532,6 +542,7 @@ class Painter {
       if (any && !vector) cairo_fill(m_cr);
 
     }
+    if ((m_mask & kValues) == 0) return;
     GlyphRun values;
     each([&](const ReportPlot& r) {
       const std::string& text = r.value;
@@ -672,6 +683,7 @@ class Painter {
   std::unique_lock<std::mutex>* m_fontLock;
   cairo_font_options_t* m_fontOptions = nullptr;
   std::unique_ptr<Font> m_valueFont;
+  unsigned m_mask = kAllLayers;
 };
 
 void Painter::LegendSymbol(const LegendRow& row, detail::LegendSymbol symbol, double mx, double my) {
@@ -856,7 +868,7 @@ struct Band {
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, 0, -top);
     if (options.theme == Theme::Light) {
-      light::Paint(cr, marks, options, light::kAllLayers, &fontLock);
+      light::Paint(cr, marks, options, kAllLayers, &fontLock);
     } else {
       Painter painter(cr, marks, options, &fontLock);
       painter.Paint();
@@ -985,6 +997,106 @@ std::string FigureTitle(const Marks& marks) {
   return title;
 }
 
+/// Paints the layers of mask onto a vector surface's cr, in the figure's theme.
+void PaintLayers(cairo_t* cr, const Marks& marks, const FigureOptions& options, unsigned mask) {
+  if (options.theme == Theme::Light) {
+    light::Paint(cr, marks, options, mask, nullptr);
+  } else {
+    Painter painter(cr, marks, options);
+    painter.Paint(mask);
+  }
+}
+
+/// Finishes a drawing: false with error set when it failed.
+bool Finished(cairo_t* cr, cairo_surface_t* surface, std::string& error) {
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) error = cairo_status_to_string(status);
+  return status == CAIRO_STATUS_SUCCESS;
+}
+
+/// Text for an SVG element's content or attribute: the markup characters escaped.
+std::string XmlText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+/// The ids a layer's SVG defines, and its references to them, made its own by a prefix:
+/// the drawing library numbers glyphs, clips and surfaces from 1 in every document.
+std::string PrefixIds(std::string_view text, const std::string& prefix) {
+  static constexpr std::string_view kMarks[] = {"id=\"", "href=\"#", "url(#"};
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool matched = false;
+    for (std::string_view mark : kMarks) {
+      if (text.compare(i, mark.size(), mark) == 0) {
+        out.append(mark);
+        out.append(prefix);
+        i += mark.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) out.push_back(text[i++]);
+  }
+  return out;
+}
+
+/// An SVG of every layer in a group of its own with the layer's id: each layer is drawn as
+/// a document of its own, and their definitions and drawings are put together in painting
+/// order. The drawing library writes text as glyph outlines (symbols it defines and uses),
+/// not as text elements; the file's title and description say what it shows.
+bool RenderSvg(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
+  const int width = options.size.width, height = options.size.height;
+  std::string svgTag, defs, groups;
+  for (const LayerId& layer : kLayerIds) {
+    std::string one;
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(AppendBytes, &one, width, height);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+    cairo_t* cr = cairo_create(surface);
+    PaintLayers(cr, marks, options, layer.layer);
+    if (!Finished(cr, surface, error)) return false;
+    // <?xml ...?> <svg ...> [<defs> ... </defs>] drawing </svg>
+    const std::size_t svgStart = one.find("<svg");
+    const std::size_t svgEnd = svgStart == std::string::npos ? svgStart : one.find('>', svgStart);
+    const std::size_t close = one.rfind("</svg>");
+    if (svgEnd == std::string::npos || close == std::string::npos || close < svgEnd) {
+      error = "the drawing library wrote no SVG document";
+      return false;
+    }
+    if (svgTag.empty()) svgTag = one.substr(svgStart, svgEnd + 1 - svgStart);
+    std::size_t drawing = svgEnd + 1;
+    const std::size_t defsStart = one.find("<defs>", drawing);
+    const std::size_t defsEnd = defsStart == std::string::npos ? defsStart : one.find("</defs>", defsStart);
+    const std::string prefix = std::string(layer.id) + "-";
+    if (defsEnd != std::string::npos && defsEnd < close) {
+      defs += PrefixIds(std::string_view(one).substr(defsStart + 6, defsEnd - defsStart - 6), prefix);
+      drawing = defsEnd + 7;
+    }
+    groups += "<g id=\"" + std::string(layer.id) + "\">" +
+              PrefixIds(std::string_view(one).substr(drawing, close - drawing), prefix) + "</g>\n";
+  }
+  bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svgTag + "\n<title>" + XmlText(FigureTitle(marks)) +
+          "</title>\n<desc>" + XmlText(options.subject) + (options.subject.empty() ? "" : " \u2013 ") +
+          XmlText(options.creator.empty() ? "stormap" : options.creator) + "</desc>\n<defs>" + defs + "</defs>\n" + groups +
+          "</svg>\n";
+  return true;
+}
+
 bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
   bytes.clear();
   const int width = options.size.width, height = options.size.height;
@@ -993,39 +1105,21 @@ bool RenderFigureHere(const Marks& marks, const FigureOptions& options, std::str
     return false;
   }
   if (options.format == Format::Png) return RenderPng(marks, options, bytes, error);
-  cairo_surface_t* surface = nullptr;
-  switch (options.format) {
-    case Format::Svg:
-      surface = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width, height);
-      cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
-      break;
-    case Format::Pdf:
-      surface = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width, height);
-      // What an editor or a library catalogue reads of the file: its title, the run's line,
-      // the program and version that drew it.
-      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, FigureTitle(marks).c_str());
-      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, options.subject.c_str());
-      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR,
-                                     options.creator.empty() ? "stormap" : options.creator.c_str());
-      break;
-    case Format::Png:
-      return false;
-  }
-  cairo_t* cr = cairo_create(surface);
-  if (options.theme == Theme::Light) {
-    light::Paint(cr, marks, options, light::kAllLayers, nullptr);
-  } else {
-    Painter painter(cr, marks, options);
-    painter.Paint();
-  }
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
+  if (options.format == Format::Svg) {
+    if (RenderSvg(marks, options, bytes, error)) return true;
     bytes.clear();
-    error = cairo_status_to_string(status);
+    return false;
+  }
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width, height);
+  // What an editor or a library catalogue reads of the file: its title, the run's line, the
+  // program and version that drew it.
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, FigureTitle(marks).c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, options.subject.c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, options.creator.empty() ? "stormap" : options.creator.c_str());
+  cairo_t* cr = cairo_create(surface);
+  PaintLayers(cr, marks, options, kAllLayers);
+  if (!Finished(cr, surface, error)) {
+    bytes.clear();
     return false;
   }
   return true;
