@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "figure/base_layers.hpp"
 #include "figure/detail/legend.hpp"
 #include "figure/detail/styles.hpp"
+#include "map/carto2/projection.hpp"
 #include "figure/figure.hpp"
 #include "support/test_support.hpp"
 
@@ -165,6 +168,37 @@ TEST(OptionOfTheSameFile, NamesTheOptionWritingTheFigureFileByAnyName) {
             "--printer");
   // A link to the file is replaced by its own new file, not written through.
   EXPECT_EQ(OptionOfTheSameFile(figure, {{"--png", (dir.Path() / "link.png").string()}}), "");
+}
+
+
+TEST(KmPerPixelAtCentre, IsTheGreatCircleDistanceAcrossThePixelsAtTheCentre) {
+  // Against the haversine distance, on the map's sphere of 6371 km, between the positions of
+  // two screen points 50 pixels either side of the centre (converted back with the map's own
+  // MapToLatLon), for maps of several centres and scales.
+  struct Case {
+    float lat, lon, scale;
+  };
+  const Case kCases[] = {{35.4f, 97.6f, 1}, {36.1f, 86.7f, 5}, {45.0f, 97.5f, 10}, {30.0f, 81.0f, 0.5f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.scale));
+    map::Projection p;
+    std::string error;
+    ASSERT_TRUE(p.InitProjectionFromText("45,97.5\n100\n-26,38\n26,75\n", c.lat, c.lon, 0, error)) << error;
+    p.SetMapScale(c.scale);
+    const float cx = p.state.MapWidth / 2, cy = p.state.MapHeight / 2;
+    double lat[2], lon[2];
+    for (int side = 0; side < 2; ++side) {
+      float x = 0, y = 0, la = 0, lo = 0;
+      p.ScreenToMap(cx + (side == 0 ? -50.0f : 50.0f), cy, x, y);
+      p.MapToLatLon(x, y, la, lo);
+      lat[side] = la * std::numbers::pi / 180;
+      lon[side] = lo * std::numbers::pi / 180;
+    }
+    const double h = std::pow(std::sin((lat[1] - lat[0]) / 2), 2) +
+                     std::cos(lat[0]) * std::cos(lat[1]) * std::pow(std::sin((lon[1] - lon[0]) / 2), 2);
+    const double km = 2 * 6371 * std::asin(std::sqrt(h));
+    EXPECT_NEAR(KmPerPixelAtCentre(p), km / 100, km / 100 * 0.005);
+  }
 }
 
 }  // namespace

@@ -87,6 +87,31 @@ TEST_F(Outline, TopologyGivesEachBorderOnceAndEachRingWhole) {
                                                    Edges(west, Hundredths) + "0,0\r\n" + Edges(east, Hundredths));
 }
 
+TEST_F(Outline, TheFiguresBaseMapHoldsCountriesLakesBordersAndShores) {
+  // The two squares as countries (the topology's ids), a lake as a second object.
+  const std::string lakes = R"({"type":"Topology","objects":{"lakes":{"type":"GeometryCollection","geometries":[
+    {"type":"Polygon","arcs":[[0]]}]}},"arcs":[[[-99.8,30.2],[-99.6,30.2],[-99.6,30.4],[-99.8,30.2]]]})";
+  test::WriteFile(dir / "lakes.json", lakes);
+  const std::string text = FigureMapText(outlines, ReadOutlines((dir / "lakes.json").string(), "lakes", ""));
+  // Records in order: the countries' rings, the lake, then the shared arc as a border and the
+  // others as shores; each densified to a tenth of a degree, in degrees west.
+  const std::vector<std::pair<int, int>> shared = {{300, 990}, {310, 990}};
+  const std::vector<std::pair<int, int>> west = {{310, 990}, {310, 1000}, {300, 1000}, {300, 990}};
+  const std::vector<std::pair<int, int>> east = {{300, 990}, {300, 980}, {310, 980}, {310, 990}};
+  auto fourDecimals = [](int lat, int lon) {
+    char t[64];
+    std::snprintf(t, sizeof t, "%d.%d000,%d.%d000\r\n", lat / 10, lat % 10, lon / 10, lon % 10);
+    return std::string(t);
+  };
+  auto fixed = [](const std::vector<std::pair<int, int>>& corners, auto format) { return Edges(corners, format); };
+  EXPECT_THAT(text, ::testing::StartsWith("FIGMAP 1\r\nCOUNTRY 01 41\r\n"));
+  EXPECT_THAT(text, HasSubstr("\r\nCOUNTRY 02 41\r\n"));
+  EXPECT_THAT(text, HasSubstr("\r\nLAKE - 7\r\n30.2000,99.8000\r\n30.2000,99.7000\r\n30.2000,99.6000\r\n30.3000,99.6000\r\n30.4000,99.6000\r\n30.3000,99.7000\r\n"));
+  EXPECT_THAT(text, HasSubstr("\r\nBORDER - 11\r\n" + fixed(shared, +fourDecimals)));
+  EXPECT_THAT(text, HasSubstr("\r\nSHORE - 31\r\n" + fixed(west, +fourDecimals)));
+  EXPECT_THAT(text, HasSubstr("\r\nSHORE - 31\r\n" + fixed(east, +fourDecimals)));
+}
+
 TEST(Densify, AddsPointsInEqualStepsAndKeepsEveryPointGiven) {
   struct Case {
     const char* what;

@@ -37,6 +37,7 @@ constexpr double kRingWidthPt = 0.6;
 constexpr double kRoadWidthPt = 0.3;
 constexpr double kPointTornadoPt = 2.5;   // a tornado without an end point: its triangle this many track widths wide
 constexpr double kSmallestCountPt = 4.5;  // grid counts smaller than this are left out
+constexpr double kMostMarksCovered = 0.02;  // a legend inside the frame hides at most this share of the marks
 constexpr std::array<double, 3> kHailDiameterPt = {3, 4, 5.2};
 constexpr std::array<double, 3> kWindSidePt = {2.8, 3.6, 4.6};
 constexpr double kPlusArmPt = 2;
@@ -183,34 +184,125 @@ class LightPainter {
  private:
   // ---- layout ----
 
+  /// Where the legend goes.
+  enum class LegendPlace : std::uint8_t { None, Inside, Beside, Below };
+
   void Layout() {
     const double w = m_options.size.width, h = m_options.size.height;
-    const double margin = m_style.marginPt * m_pt, text = m_style.textPt * m_pt, gap = kGap * m_pt;
-    const double titleHeight = m_marks.begun ? (m_style.titlePt + m_style.textPt) * kLineSpacing * m_pt : 0;
+    const double margin = m_style.marginPt * m_pt, line = m_style.textPt * kLineSpacing * m_pt, gap = kGap * m_pt;
+    const double contentWidth = std::max(1.0, w - 2 * margin);
+    // The title and the line under it, wrapped to the page; the notes under the map, beside
+    // the scale bar.
+    if (m_marks.begun) {
+      m_titleLines = Wrapped(TitleText(), true, m_style.titlePt, contentWidth);
+      m_subtitleLines = Wrapped(SubtitleText(), false, m_style.textPt, contentWidth);
+      m_noteLines = Wrapped(NoteText(), false, m_style.textPt, std::max(contentWidth / 2, contentWidth - ScaleBarWidth()));
+    }
+    const double titleHeight = static_cast<double>(m_titleLines.size()) * m_style.titlePt * kLineSpacing * m_pt +
+                               static_cast<double>(m_subtitleLines.size()) * line;
     const double labelWidth = TextWidth("80\u00b0N", false, m_style.textPt) + gap;
-    const double labelHeight = text * kLineSpacing;
-    const double noteHeight = 2 * text * kLineSpacing;
-    LegendSize();
+    const double noteHeight = std::max<double>(2, static_cast<double>(m_noteLines.size())) * line;
+    const double top = margin + titleHeight + (titleHeight > 0 ? gap : 0);
+    const double bottom = h - margin - noteHeight - line - gap;
+    // The legend where the map stays largest in view: inside the frame (its area hidden, and
+    // only where it covers few marks), beside the map, or below it in as many columns as the
+    // page holds; --figure-legend outside leaves out the first.
+    Box avail{margin + labelWidth, top, w - margin - gap, bottom};
+    FitFrame(avail);
+    BuildLegend();
+    m_place = m_legendItems.empty() ? LegendPlace::None : LegendPlace::Inside;
+    if (m_place == LegendPlace::None) return;
+    struct Choice {
+      LegendPlace place;
+      double widthLimit;
+      std::size_t columns;
+      double visible;
+    };
+    std::vector<Choice> choices;
+    const double frameWidth = m_frame.right - m_frame.left, frameHeight = m_frame.bottom - m_frame.top;
+    if (!m_options.legendOutside) {
+      // As it is, or with its strips in shorter rows for a narrow map.
+      for (double limit : {std::numeric_limits<double>::infinity(), 0.75 * frameWidth - 2 * Padding()}) {
+        BuildLegend(limit);
+        if (m_legendWidth > 0.9 * frameWidth || m_legendHeight > 0.9 * frameHeight) continue;
+        const Quietest quietest = QuietestPlace();
+        if (quietest.covered > kMostMarksCovered * quietest.total) continue;
+        choices.push_back({LegendPlace::Inside, limit, 1, frameWidth * frameHeight - m_legendWidth * m_legendHeight});
+        break;
+      }
+    }
+    BuildLegend();
+    Box beside = avail;
+    beside.right -= m_legendWidth + gap;
+    FitFrame(beside);
+    choices.push_back({LegendPlace::Beside, std::numeric_limits<double>::infinity(), 1,
+                       (m_frame.right - m_frame.left) * (m_frame.bottom - m_frame.top)});
+    // Below the map: the rows of counts alone side by side, as many columns as the page holds.
+    BuildLegend(contentWidth - 2 * Padding());
+    const std::size_t columns =
+        std::max<std::size_t>(1, static_cast<std::size_t>((contentWidth - 2 * Padding() + Indent()) / (m_legendColumnWidth + Indent())));
+    m_legendColumns = std::min(columns, m_legendItems.size());
+    LegendSizeInColumns();
+    Box above = avail;
+    above.bottom -= m_legendHeight + gap;
+    FitFrame(above);
+    choices.push_back({LegendPlace::Below, contentWidth - 2 * Padding(), m_legendColumns,
+                       (m_frame.right - m_frame.left) * (m_frame.bottom - m_frame.top)});
+    const Choice best = *std::max_element(choices.begin(), choices.end(),
+                                          [](const Choice& x, const Choice& y) { return x.visible < y.visible; });
+    m_place = best.place;
+    BuildLegend(best.widthLimit);
+    m_legendColumns = best.columns;
+    LegendSizeInColumns();
+    switch (best.place) {
+      case LegendPlace::Inside:
+        FitFrame(avail);
+        break;
+      case LegendPlace::Beside:
+        FitFrame(beside);
+        break;
+      case LegendPlace::Below:
+        above = avail;
+        above.bottom -= m_legendHeight + gap;
+        FitFrame(above);
+        break;
+      case LegendPlace::None:
+        break;
+    }
+  }
+
+  /// The largest frame of the map area's shape in avail, centred across it, at its top.
+  void FitFrame(const Box& avail) {
     const RunFacts& run = m_marks.run;
     const double mapWidth = run.clipRight - run.clipLeft + 1.0, mapHeight = run.clipBottom - run.clipTop + 1.0;
-    Box avail{margin + labelWidth, margin + titleHeight + gap, w - margin - gap, h - margin - noteHeight - labelHeight};
-    auto fit = [&](const Box& b) { return std::max(1e-6, std::min((b.right - b.left) / mapWidth, (b.bottom - b.top) / mapHeight)); };
-    double s = fit(avail);
-    // The legend goes inside the frame where it fits there; else (or when asked) beside it.
-    m_legendOutside = m_options.legendOutside;
-    if (!m_legendRows.empty() && !m_legendOutside &&
-        (m_legendWidth > 0.5 * mapWidth * s || m_legendHeight > 0.9 * mapHeight * s)) {
-      m_legendOutside = true;
-    }
-    if (!m_legendRows.empty() && m_legendOutside) {
-      avail.right -= m_legendWidth + gap;
-      s = fit(avail);
-    }
+    const double s = std::max(1e-6, std::min((avail.right - avail.left) / mapWidth, (avail.bottom - avail.top) / mapHeight));
     m_scale = s;
-    m_frame.left = avail.left + ((avail.right - avail.left) - mapWidth * s) / 2;
+    m_frame.left = avail.left + std::max(0.0, (avail.right - avail.left) - mapWidth * s) / 2;
     m_frame.top = avail.top;
     m_frame.right = m_frame.left + mapWidth * s;
     m_frame.bottom = m_frame.top + mapHeight * s;
+  }
+
+  /// Text broken at blanks into lines no wider than width (a word wider than that alone).
+  std::vector<std::string> Wrapped(const std::string& text, bool bold, double sizePt, double width) {
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t end = text.find(' ', i);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(i, end - i);
+      const std::string joined = current.empty() ? word : current + " " + word;
+      if (!current.empty() && TextWidth(joined, bold, sizePt) > width) {
+        lines.push_back(current);
+        current = word;
+      } else {
+        current = joined;
+      }
+      i = end + 1;
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
   }
 
   /// The device position of a screen position.
@@ -296,16 +388,22 @@ class LightPainter {
       AddRings(base.lakes);
       SetColour(m_cr, m_style.water);
       cairo_fill(m_cr);
-      for (const auto& ring : base.lakes) AddClosedLine(ring);
-      for (const auto& line : base.shores) AddPolyline(m_cr, line);
+      const Box reach = Reach();
+      for (const auto& ring : base.lakes) {
+        if (Reaches(reach, ring)) AddClosedLine(ring);
+      }
+      AddLines(base.shores);
       SetColour(m_cr, m_style.shore);
       Stroke(m_cr, Pt(m_style.shoreWidthPt), CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
-      for (const auto& line : base.borders) AddPolyline(m_cr, line);
+      AddLines(base.borders);
       SetColour(m_cr, m_style.countryBorder);
       Stroke(m_cr, Pt(m_style.borderWidthPt), CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
     }
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-    for (const GraticuleLine& g : m_marks.graticule) AddPolyline(m_cr, g.points);
+    const Box reach = Reach();
+    for (const GraticuleLine& g : m_marks.graticule) {
+      if (Reaches(reach, g.points)) AddPolyline(m_cr, g.points);
+    }
     SetColour(m_cr, m_style.graticule);
     Stroke(m_cr, Pt(m_style.graticuleWidthPt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
     if (m_marks.background.size() == static_cast<std::size_t>(platform::Screen::kWidth) * platform::Screen::kHeight * 3) {
@@ -335,9 +433,32 @@ class LightPainter {
     cairo_restore(m_cr);
   }
 
+  /// The part of the figure this drawing can reach, in the current user (screen) units: a
+  /// band of a PNG reaches only its rows, and lines wholly outside it are left out.
+  [[nodiscard]] Box Reach() const {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
+    const double margin = Pt(2 * kRiskBandPt);
+    return {x1 - margin, y1 - margin, x2 + margin, y2 + margin};
+  }
+  [[nodiscard]] static bool Reaches(const Box& reach, const std::vector<Point>& line) {
+    float left = std::numeric_limits<float>::infinity(), right = -left, top = left, bottom = -left;
+    for (const Point& p : line) {
+      left = std::min(left, p.x), right = std::max(right, p.x), top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    return !(right < reach.left || left > reach.right || bottom < reach.top || top > reach.bottom);
+  }
+  void AddLines(const std::vector<std::vector<Point>>& lines) {
+    const Box reach = Reach();
+    for (const auto& line : lines) {
+      if (Reaches(reach, line)) AddPolyline(m_cr, line);
+    }
+  }
+
   void AddRings(const std::vector<std::vector<Point>>& rings) {
+    const Box reach = Reach();
     for (const auto& ring : rings) {
-      if (ring.size() < 3) continue;
+      if (ring.size() < 3 || !Reaches(reach, ring)) continue;
       MoveTo(m_cr, ring[0]);
       for (std::size_t i = 1; i < ring.size(); ++i) LineTo(m_cr, ring[i]);
       cairo_close_path(m_cr);
@@ -364,8 +485,9 @@ class LightPainter {
                           {scene::OutlineLayer::States, m_style.stateLine, m_style.stateWidthPt}};
     for (const Look& look : looks) {
       bool any = false;
+      const Box reach = Reach();
       for (const OutlineMark& o : m_marks.outlines) {
-        if (o.layer != look.layer || o.pen.width <= 0 || o.pen.style == 0) continue;
+        if (o.layer != look.layer || o.pen.width <= 0 || o.pen.style == 0 || !Reaches(reach, o.points)) continue;
         AddPolyline(m_cr, o.points);
         any = true;
       }
@@ -764,8 +886,8 @@ class LightPainter {
     cairo_restore(m_cr);
   }
 
-  /// The frame, and the graticule's labels where its lines meet the frame's left and bottom
-  /// edges (labels that would touch the one before are left out).
+  /// The frame, and the graticule's labels where the parallels meet the frame's left edge and
+  /// the meridians its bottom edge (labels that would touch one before are left out).
   void Frame() {
     UseDevice();
     cairo_rectangle(m_cr, m_frame.left, m_frame.top, m_frame.right - m_frame.left, m_frame.bottom - m_frame.top);
@@ -791,15 +913,15 @@ class LightPainter {
       for (std::size_t i = 1; i < g.points.size(); ++i) {
         const Point& a = g.points[i - 1];
         const Point& b = g.points[i];
-        // The left edge: x = left between top and bottom.
-        if ((a.x - left) * (b.x - left) < 0) {
+        // Parallels at the left edge (x = left between top and bottom), meridians at the bottom.
+        if (!g.meridian && (a.x - left) * (b.x - left) < 0) {
           const double t = (left - a.x) / (b.x - a.x), y = a.y + t * (b.y - a.y);
           if (y > top && y < bottom) {
             const Point d = ToDevice({static_cast<float>(left), static_cast<float>(y)});
             label(text, d.x - width - gap, d.y + cap / 2);
           }
         }
-        if ((a.y - bottom) * (b.y - bottom) < 0) {
+        if (g.meridian && (a.y - bottom) * (b.y - bottom) < 0) {
           const double t = (bottom - a.y) / (b.y - a.y), x = a.x + t * (b.x - a.x);
           if (x > left && x < right) {
             const Point d = ToDevice({static_cast<float>(x), static_cast<float>(bottom)});
@@ -811,18 +933,38 @@ class LightPainter {
     Notes();
   }
 
-  /// Under the frame: the projection named on the left, a scale bar in kilometres and miles
-  /// on the right, true at the map's centre.
+  /// Under the frame: the projection, the data source and the base map named on the left, a
+  /// scale bar in kilometres and miles on the right, true at the map's centre.
+  [[nodiscard]] std::string NoteText() const {
+    const RunFacts& run = m_marks.run;
+    char text[200];
+    std::snprintf(text, sizeof text, "Polar stereographic projection true at %.1f\u00b0N, centred on %.1f\u00b0%c.",
+                  static_cast<double>(run.refLat), std::fabs(static_cast<double>(run.refLon)), run.refLon >= 0 ? 'W' : 'E');
+    std::string note = text;
+    if (!m_marks.baseMap.Empty()) note += " Base map: Natural Earth.";
+    return note;
+  }
+
+  /// The width the scale bar takes beside the notes: its longest bar is a fifth of the frame.
+  [[nodiscard]] double ScaleBarWidth() {
+    return 0.2 * (m_options.size.width - 2 * m_style.marginPt * m_pt) + TextWidth("5000 km", false, m_style.textPt) +
+           kGap * m_pt;
+  }
+
+  /// Under the frame: the notes on the left and, on the right, a scale bar in kilometres and
+  /// miles, true at the map's centre.
   void Notes() {
     const RunFacts& run = m_marks.run;
     const double size = m_style.textPt, line = size * kLineSpacing * m_pt, gap = kGap * m_pt;
-    const double firstBaseline = m_frame.bottom + line + gap + CapHeight(size);
-    char text[200];
-    std::snprintf(text, sizeof text, "Polar stereographic projection, true scale at %.4g\u00b0N, central meridian %.4g\u00b0%c",
-                  static_cast<double>(run.refLat), std::fabs(static_cast<double>(run.refLon)), run.refLon >= 0 ? 'W' : 'E');
-    ShowText(text, m_frame.left, firstBaseline, false, size, m_style.mutedText);
-    std::string source = Source();
-    if (!source.empty()) ShowText(source, m_frame.left, firstBaseline + line, false, size, m_style.mutedText);
+    const double margin = m_style.marginPt * m_pt;
+    const double pageRight = m_options.size.width - margin;
+    double baseline = m_options.size.height - margin - std::max<double>(2, static_cast<double>(m_noteLines.size())) * line +
+                      CapHeight(size) + (line - CapHeight(size)) / 2;
+    const double firstBaseline = baseline;
+    for (const std::string& text : m_noteLines) {
+      ShowText(text, margin, baseline, false, size, m_style.mutedText);
+      baseline += line;
+    }
     if (!(run.kmPerPixel > 0)) return;
     // A fifth of the frame at most, in round numbers of each unit.
     constexpr double kKmPerMile = 1.609344;
@@ -834,8 +976,8 @@ class LightPainter {
     std::snprintf(kmText, sizeof kmText, "%.0f km", km);
     std::snprintf(mileText, sizeof mileText, "%.0f mi", miles);
     const double labelWidth = std::max(TextWidth(kmText, false, size), TextWidth(mileText, false, size));
-    const double barRight = m_frame.right - labelWidth - gap;
-    const double y = firstBaseline - CapHeight(size) / 2 + line / 2;
+    const double barRight = pageRight - labelWidth - gap;
+    const double y = firstBaseline + (line - CapHeight(size)) / 2;
     UseDevice();
     SetColour(m_cr, m_style.text);
     const double tick = 2.5 * m_pt;
@@ -851,8 +993,8 @@ class LightPainter {
     cairo_set_line_width(m_cr, m_style.frameWidthPt * m_pt);
     cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
     cairo_stroke(m_cr);
-    ShowText(kmText, barRight + gap, y - 1 * m_pt, false, size, m_style.text);
-    ShowText(mileText, barRight + gap, y + CapHeight(size) + 1 * m_pt, false, size, m_style.text);
+    ShowText(kmText, barRight + gap, y - 1.5 * m_pt, false, size, m_style.text);
+    ShowText(mileText, barRight + gap, y + CapHeight(size) + 1.5 * m_pt, false, size, m_style.text);
   }
 
   [[nodiscard]] std::string Source() const {
@@ -863,29 +1005,73 @@ class LightPainter {
     if (run.fromDemonstration) parts.emplace_back("made-up DEMONSTRATION data, no real weather");
     std::string text;
     for (const std::string& p : parts) text += (text.empty() ? "Reports: " : "; ") + p;
-    if (!m_marks.baseMap.Empty()) text += std::string(text.empty() ? "" : ". ") + "Base map: Natural Earth";
-    return text;
+    return text.empty() ? text : text + ".";
   }
 
-  void Title() {
-    const RunFacts& run = m_marks.run;
+  /// "Tornado reports, 3\u20134 Apr 1974".
+  [[nodiscard]] std::string TitleText() const {
     std::string product;
     for (const TextMark& t : m_marks.texts) {
       if (t.role == scene::TextRole::Title && t.column > 40) product = SentenceCase(t.text);
     }
     if (product.empty()) product = "Severe weather";
-    std::string title = product + ", " + run.beginTime.substr(0, 2) + ":" + run.beginTime.substr(2) + " CST " + run.beginDate +
-                        " \u2013 " + run.endTime.substr(0, 2) + ":" + run.endTime.substr(2) + " CST " + run.endDate;
-    const double margin = m_style.marginPt * m_pt;
-    const double titleBaseline = margin + CapHeight(m_style.titlePt) + 0.5 * m_pt;
-    ShowText(Printable(title), m_frame.left, titleBaseline, true, m_style.titlePt, m_style.text);
-    std::string selection = run.keywords.empty() ? "All reports of the period" : "Selection: " + Printable(run.keywords);
+    return Printable(product + ", " + PeriodText());
+  }
+  /// The period as short as it reads: whole days as dates alone ("3\u20134 Apr 1974",
+  /// "1 Jan 1950 \u2013 31 Dec 2022"), else with the times ("20 May 1990 12:00 \u2013 21 May
+  /// 1990 12:00 CST").
+  [[nodiscard]] std::string PeriodText() const {
+    const RunFacts& run = m_marks.run;
+    auto clock = [](const std::string& hhmm) { return hhmm.size() == 4 ? hhmm.substr(0, 2) + ":" + hhmm.substr(2) : hhmm; };
+    if (run.beginTime != "0000" || run.endTime != "2359") {
+      return run.beginDate + " " + clock(run.beginTime) + " \u2013 " + run.endDate + " " + clock(run.endTime) + " CST";
+    }
+    if (run.beginDate == run.endDate) return run.beginDate;
+    // "3 Apr 1974": day, month, year.
+    auto parts = [](const std::string& date) {
+      std::array<std::string, 3> p;
+      std::size_t k = 0;
+      for (char c : date) {
+        if (c == ' ' && k < 2) {
+          ++k;
+        } else {
+          p[k] += c;
+        }
+      }
+      return p;
+    };
+    const auto b = parts(run.beginDate), e = parts(run.endDate);
+    if (b[2] == e[2] && b[1] == e[1]) return b[0] + "\u2013" + e[0] + " " + e[1] + " " + e[2];
+    if (b[2] == e[2]) return b[0] + " " + b[1] + " \u2013 " + run.endDate;
+    return run.beginDate + " \u2013 " + run.endDate;
+  }
+
+  /// "Selection: FSCALE. Reports: SPC severe weather database."
+  [[nodiscard]] std::string SubtitleText() const {
+    const RunFacts& run = m_marks.run;
+    std::string text = run.keywords.empty() ? "All reports of the period" : "Selection: " + Printable(run.keywords);
     // What the named options selected beyond the line.
     if (!run.furtherSelection.empty()) {
-      selection += (run.keywords.empty() ? "; selected further: " : "; further: ") + Printable(run.furtherSelection);
+      text += (run.keywords.empty() ? "; selected further: " : "; further: ") + Printable(run.furtherSelection);
     }
-    ShowText(selection, m_frame.left, titleBaseline + m_style.textPt * kLineSpacing * m_pt + 1 * m_pt, false, m_style.textPt,
-             m_style.mutedText);
+    text += ".";
+    const std::string source = Source();
+    if (!source.empty()) text += " " + source;
+    return text;
+  }
+
+  void Title() {
+    const double margin = m_style.marginPt * m_pt;
+    double baseline = margin + CapHeight(m_style.titlePt) + 0.5 * m_pt;
+    for (const std::string& text : m_titleLines) {
+      ShowText(text, margin, baseline, true, m_style.titlePt, m_style.text);
+      baseline += m_style.titlePt * kLineSpacing * m_pt;
+    }
+    baseline += (m_style.textPt - m_style.titlePt) * kLineSpacing * m_pt;
+    for (const std::string& text : m_subtitleLines) {
+      ShowText(text, margin, baseline, false, m_style.textPt, m_style.mutedText);
+      baseline += m_style.textPt * kLineSpacing * m_pt;
+    }
   }
 
   /// Text of the run as the figure shows it: bytes outside printable ASCII as '?', the
@@ -894,61 +1080,185 @@ class LightPainter {
     std::string shown;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
-      if (text.compare(i, 3, "\u2013") == 0) {
-        shown += "\u2013";
-        i += 2;
-        continue;
+      for (std::string_view kept : {std::string_view("\u2013"), std::string_view("\u00b0"), std::string_view("\u2265")}) {
+        if (text.compare(i, kept.size(), kept) == 0) {
+          shown += kept;
+          i += kept.size() - 1;
+          goto next;
+        }
       }
       shown += c < ' ' || c > '~' ? '?' : static_cast<char>(c);
+    next:;
     }
     return shown;
   }
 
   // ---- legend ----
 
-  void LegendSize() {
-    m_legendWidth = m_legendHeight = 0;
+  /// One cell of a strip: a symbol with its label and, under it, its count.
+  struct StripCell {
+    enum Kind : std::uint8_t { Rating, Unrated, HailClass, WindClass, Text, GridClass } kind = Rating;
+    int index = 0;
+    std::string label;
+    std::string count;
+  };
+  /// A line of the legend (a row of its texts), or a strip of classes side by side.
+  struct LegendItem {
+    LegendRow row;
+    std::vector<StripCell> cells;
+    double width = 0;
+    int lines = 1;
+    bool indented = false;
+    double cellWidth = 0;     ///< a strip's cells, each as wide
+    std::size_t perRow = 1;   ///< a strip's cells in a row
+  };
+
+  /// The legend's rows as the light theme lays them out: the period and the keywords are in
+  /// the title; the ratings side by side in one strip; under hail and wind their classes.
+  void BuildLegend(double widthLimit = std::numeric_limits<double>::infinity()) {
+    m_legendItems.clear();
+    m_legendWidth = m_legendHeight = m_legendColumnWidth = 0;
     if (m_legendRows.empty()) return;
-    const double size = m_style.textPt;
-    double labelWidth = 0, countWidth = 0, headingWidth = 0;
-    for (const LegendRow& row : m_legendRows) {
-      if (row.heading || row.spanning) {
-        headingWidth = std::max(headingWidth, TextWidth(Printable(row.label), row.heading, size));
+    for (std::size_t i = 0; i < m_legendRows.size(); ++i) {
+      const LegendRow& row = m_legendRows[i];
+      if (row.spanning || (i == 0 && row.heading)) continue;
+      if (row.rating >= 0) {
+        if (m_legendItems.empty() || m_legendItems.back().cells.empty() ||
+            (m_legendItems.back().cells.front().kind != StripCell::Rating && m_legendItems.back().cells.front().kind != StripCell::Unrated)) {
+          LegendItem strip;
+          strip.indented = row.indented;
+          m_legendItems.push_back(strip);
+        }
+        m_legendItems.back().cells.push_back({row.rating == detail::kUnratedRow ? StripCell::Unrated : StripCell::Rating,
+                                              row.rating, Printable(row.label), row.count});
         continue;
       }
-      labelWidth = std::max(labelWidth, TextWidth(Printable(row.label), false, size) + (row.indented ? Indent() : 0));
-      if (!row.count.empty()) countWidth = std::max(countWidth, TextWidth(row.count, false, size));
+      // The grid's classes side by side, as a colour scale reads.
+      if (row.symbol == LegendSymbol::Swatch && row.colour < 0) {
+        if (m_legendItems.empty() || m_legendItems.back().cells.empty() ||
+            m_legendItems.back().cells.front().kind != StripCell::GridClass) {
+          m_legendItems.emplace_back();
+        }
+        auto& cells = m_legendItems.back().cells;
+        cells.push_back({StripCell::GridClass, static_cast<int>(cells.size()), Printable(row.label), ""});
+        continue;
+      }
+      // Rows of a count alone (fatalities, injuries) side by side where room is short.
+      const bool plain = row.symbol == LegendSymbol::None && !row.heading && !row.indented && !row.count.empty();
+      if (plain && std::isfinite(widthLimit)) {
+        if (m_legendItems.empty() || m_legendItems.back().cells.empty() || m_legendItems.back().cells.front().kind != StripCell::Text) {
+          m_legendItems.emplace_back();
+        }
+        m_legendItems.back().cells.push_back({StripCell::Text, 0, Printable(row.label), row.count});
+        continue;
+      }
+      LegendItem item;
+      item.row = row;
+      item.indented = row.indented;
+      m_legendItems.push_back(item);
+      const bool drawnPoints = row.symbol == LegendSymbol::Dot || row.symbol == LegendSymbol::Value ||
+                               (row.symbol == LegendSymbol::Plus && !row.indented);
+      if (drawnPoints && (row.colour == 2 || row.colour == 9)) {
+        LegendItem classes;
+        classes.indented = true;
+        const bool hail = row.colour == 2;
+        const std::array<const char*, 3> hailLabels = {"< 1 in", "1\u20131.99", "\u2265 2 in"};
+        const std::array<const char*, 3> windLabels = {"< 50 kt", "50\u201364", "\u2265 65 kt"};
+        for (int k = 0; k < 3; ++k) {
+          classes.cells.push_back({hail ? StripCell::HailClass : StripCell::WindClass, k,
+                                   (hail ? hailLabels : windLabels)[static_cast<std::size_t>(k)], ""});
+        }
+        m_legendItems.push_back(classes);
+      }
+    }
+    const double size = m_style.textPt;
+    for (LegendItem& item : m_legendItems) {
+      const double indent = item.indented ? Indent() : 0;
+      if (item.cells.empty()) {
+        const LegendRow& row = item.row;
+        if (row.heading) {
+          item.width = TextWidth(Printable(row.label), true, size);
+        } else {
+          item.width = indent + SymbolWidth() + TextWidth(Printable(row.label), false, size) +
+                       (row.count.empty() ? 0 : 2 * Indent() + TextWidth(row.count, false, size));
+        }
+        continue;
+      }
+      // Cells of one width, as many in a row as the limit lets.
+      item.cellWidth = 0;
+      for (const StripCell& c : item.cells) item.cellWidth = std::max(item.cellWidth, CellWidth(c));
+      item.perRow = item.cells.size();
+      while (item.perRow > 1 && indent + static_cast<double>(item.perRow) * item.cellWidth > widthLimit) --item.perRow;
+      const std::size_t rows = (item.cells.size() + item.perRow - 1) / item.perRow;
+      item.width = indent + static_cast<double>(item.perRow) * item.cellWidth;
+      item.lines = static_cast<int>(rows);
+    }
+    for (const LegendItem& item : m_legendItems) m_legendColumnWidth = std::max(m_legendColumnWidth, item.width);
+    m_legendColumns = 1;
+    LegendSizeInColumns();
+  }
+
+  [[nodiscard]] double CellWidth(const StripCell& c) {
+    const double size = m_style.textPt;
+    // The symbol, the label and, after a blank, the count; room after it.
+    return CellSymbolWidth(c) + TextWidth(c.label, false, size) +
+           (c.count.empty() ? 0 : TextWidth(" " + c.count, false, size)) + 5 * m_pt;
+  }
+  [[nodiscard]] double CellSymbolWidth(const StripCell& c) const { return c.kind == StripCell::Text ? 0 : 10.5 * m_pt; }
+
+  /// The items in m_legendColumns columns, each column as full as the first: the column of
+  /// each item, and the size of the box.
+  void LegendSizeInColumns() {
+    int total = 0;
+    for (const LegendItem& item : m_legendItems) total += item.lines;
+    const int perColumn = (total + static_cast<int>(m_legendColumns) - 1) / static_cast<int>(m_legendColumns);
+    m_itemColumn.assign(m_legendItems.size(), 0);
+    m_itemLine.assign(m_legendItems.size(), 0);
+    std::size_t column = 0;
+    int line = 0, tallest = 0;
+    for (std::size_t i = 0; i < m_legendItems.size(); ++i) {
+      if (line > 0 && line + m_legendItems[i].lines > perColumn && column + 1 < m_legendColumns) {
+        ++column;
+        line = 0;
+      }
+      m_itemColumn[i] = column;
+      m_itemLine[i] = line;
+      line += m_legendItems[i].lines;
+      tallest = std::max(tallest, line);
     }
     const double pad = Padding();
-    m_legendWidth = 2 * pad + std::max(headingWidth, SymbolWidth() + labelWidth + (countWidth > 0 ? 2 * Indent() + countWidth : 0));
-    m_legendHeight = 2 * pad + RowHeight() * static_cast<double>(m_legendRows.size());
+    m_legendWidth = 2 * pad + static_cast<double>(m_legendColumns) * m_legendColumnWidth +
+                    static_cast<double>(m_legendColumns - 1) * Indent();
+    m_legendHeight = 2 * pad + RowHeight() * tallest;
   }
+
   [[nodiscard]] double RowHeight() const { return m_style.textPt * kLineSpacing * m_pt; }
   [[nodiscard]] double Padding() const { return 3 * m_pt; }
-  [[nodiscard]] double SymbolWidth() const { return 16 * m_pt; }
+  [[nodiscard]] double SymbolWidth() const { return 14 * m_pt; }
   [[nodiscard]] double Indent() const { return 6 * m_pt; }
 
-  /// Where the legend goes: beside the frame, or inside it at the corner or edge where it
-  /// covers the fewest marks.
-  void PlaceLegend() {
-    const double gap = kGap * m_pt;
-    if (m_legendOutside) {
-      m_legendBox = {m_frame.right + gap, m_frame.top, m_frame.right + gap + m_legendWidth, m_frame.top + m_legendHeight};
-      m_legendInside = false;
-      return;
-    }
+  /// Of the corners and edges of the frame, where the legend covers the fewest marks, and how
+  /// many it covers there of how many there are (a grid cell weighs more the more it counts).
+  struct Quietest {
+    Box box;
+    double covered = 0;
+    double total = 0;
+  };
+  [[nodiscard]] Quietest QuietestPlace() const {
     const double inset = 3 * m_pt;
     const double l = m_frame.left + inset, r = m_frame.right - inset - m_legendWidth;
     const double t = m_frame.top + inset, b = m_frame.bottom - inset - m_legendHeight;
     const double cx = (l + r) / 2, cy = (t + b) / 2;
     const std::array<std::pair<double, double>, 8> places = {
         {{l, b}, {r, b}, {r, t}, {l, t}, {cx, b}, {cx, t}, {l, cy}, {r, cy}}};
-    double fewest = std::numeric_limits<double>::infinity();
+    Quietest best;
+    best.covered = std::numeric_limits<double>::infinity();
     for (const auto& [x, y] : places) {
       const Box box{x, y, x + m_legendWidth, y + m_legendHeight};
-      double covered = 0;
+      double covered = 0, total = 0;
       auto count = [&](const Point& p, double weight) {
         const Point d = ToDevice(p);
+        total += weight;
         if (box.Holds(d.x, d.y)) covered += weight;
       };
       for (const ReportPlot& report : m_marks.reports) {
@@ -961,20 +1271,40 @@ class LightPainter {
       for (const AreaMark& a : m_marks.areas) {
         for (const Point& p : a.path) count(p, 1);
       }
-      // A grid cell weighs by its count: a legend over the busiest cells hides the most.
       for (const GridCell& c : m_marks.grid) {
         if (std::isfinite(c.count) && c.count >= 1) count(c.centre, 1 + std::log10(static_cast<double>(c.count)));
       }
-      if (covered < fewest) {
-        fewest = covered;
-        m_legendBox = box;
-      }
+      if (covered < best.covered) best = {box, covered, total};
     }
+    return best;
+  }
+
+  /// Where the legend goes: beside the frame, below it, or inside it at the corner or edge
+  /// where it covers the fewest marks.
+  void PlaceLegend() {
+    const double gap = kGap * m_pt;
+    m_legendInside = false;
+    switch (m_place) {
+      case LegendPlace::None:
+        return;
+      case LegendPlace::Beside:
+        m_legendBox = {m_frame.right + gap, m_frame.top, m_frame.right + gap + m_legendWidth, m_frame.top + m_legendHeight};
+        return;
+      case LegendPlace::Below: {
+        const double top = m_frame.bottom + m_style.textPt * kLineSpacing * m_pt + gap;
+        const double left = m_style.marginPt * m_pt;
+        m_legendBox = {left, top, left + m_legendWidth, top + m_legendHeight};
+        return;
+      }
+      case LegendPlace::Inside:
+        break;
+    }
+    m_legendBox = QuietestPlace().box;
     m_legendInside = true;
   }
 
   void Legend() {
-    if (m_legendRows.empty()) return;
+    if (m_legendItems.empty()) return;
     const double pad = Padding(), rowHeight = RowHeight(), size = m_style.textPt;
     UseDevice();
     cairo_rectangle(m_cr, m_legendBox.left, m_legendBox.top, m_legendWidth, m_legendHeight);
@@ -983,20 +1313,86 @@ class LightPainter {
     SetColour(m_cr, m_style.graticule);
     cairo_set_line_width(m_cr, m_style.graticuleWidthPt * m_pt);
     cairo_stroke(m_cr);
-    for (std::size_t i = 0; i < m_legendRows.size(); ++i) {
-      const LegendRow& row = m_legendRows[i];
-      const double middle = m_legendBox.top + pad + rowHeight * (static_cast<double>(i) + 0.5);
+    for (std::size_t i = 0; i < m_legendItems.size(); ++i) {
+      const LegendItem& item = m_legendItems[i];
+      const double left = m_legendBox.left + pad + static_cast<double>(m_itemColumn[i]) * (m_legendColumnWidth + Indent());
+      const double right = left + m_legendColumnWidth;
+      const double middle = m_legendBox.top + pad + rowHeight * (m_itemLine[i] + 0.5);
       const double baseline = middle + CapHeight(size) / 2;
-      const double x = m_legendBox.left + pad;
-      if (row.heading || row.spanning) {
-        ShowText(Printable(row.label), x, baseline, row.heading, size, m_style.text);
+      const double x = left + (item.indented ? Indent() : 0);
+      if (!item.cells.empty()) {
+        for (std::size_t k = 0; k < item.cells.size(); ++k) {
+          const StripCell& c = item.cells[k];
+          const double cx = (c.kind == StripCell::Text && !item.indented ? left : x) + static_cast<double>(k % item.perRow) * item.cellWidth;
+          const double dy = static_cast<double>(k / item.perRow) * rowHeight;
+          if (c.kind != StripCell::Text) StripSymbol(c, cx + CellSymbolWidth(c) / 2 - 0.75 * m_pt, middle + dy);
+          const double textX = cx + CellSymbolWidth(c);
+          ShowText(c.label, textX, baseline + dy, false, size, m_style.text);
+          if (!c.count.empty()) {
+            ShowText(c.count, textX + TextWidth(c.label + " ", false, size), baseline + dy, false, size, m_style.mutedText);
+          }
+        }
         continue;
       }
-      const double indent = row.indented ? Indent() : 0;
-      LegendSymbolOf(row, x + indent + SymbolWidth() / 2 - 2 * m_pt, middle);
-      ShowText(Printable(row.label), x + SymbolWidth() + indent, baseline, false, size, m_style.text);
-      if (!row.count.empty()) {
-        ShowText(row.count, m_legendBox.right - pad - TextWidth(row.count, false, size), baseline, false, size, m_style.text);
+      const LegendRow& row = item.row;
+      if (row.heading) {
+        ShowText(Printable(row.label), left, baseline, true, size, m_style.text);
+        continue;
+      }
+      LegendSymbolOf(row, x + SymbolWidth() / 2 - 2 * m_pt, middle);
+      ShowText(Printable(row.label), x + SymbolWidth(), baseline, false, size, m_style.text);
+      if (!row.count.empty()) ShowText(row.count, right - TextWidth(row.count, false, size), baseline, false, size, m_style.text);
+    }
+  }
+
+  /// The symbol of a strip's cell, centred at (mx, my), device units.
+  void StripSymbol(const StripCell& c, double mx, double my) {
+    UseDevice();
+    const double u = m_pt;
+    switch (c.kind) {
+      case StripCell::Rating:
+      case StripCell::Unrated: {
+        const bool unrated = c.kind == StripCell::Unrated;
+        cairo_move_to(m_cr, mx - 4 * u, my + 2 * u);
+        cairo_line_to(m_cr, mx + 4 * u, my - 2 * u);
+        SetColour(m_cr, unrated ? UnratedColour() : RatingColours(m_options.palette)[static_cast<std::size_t>(std::clamp(c.index, 0, 5))]);
+        if (unrated) {
+          const double dash[] = {kUnratedDash * u, kUnratedDash * u};
+          cairo_set_dash(m_cr, dash, 2, 0);
+        }
+        cairo_set_line_width(m_cr, (unrated ? kUnratedWidthPt : RatingWidthPt(c.index)) * u);
+        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+        cairo_stroke(m_cr);
+        cairo_set_dash(m_cr, nullptr, 0, 0);
+        return;
+      }
+      case StripCell::HailClass: {
+        cairo_new_sub_path(m_cr);
+        cairo_arc(m_cr, mx, my, kHailDiameterPt[static_cast<std::size_t>(c.index)] * u / 2, 0, 2 * std::numbers::pi);
+        SetColour(m_cr, HailColours(m_options.palette)[static_cast<std::size_t>(c.index)]);
+        cairo_fill(m_cr);
+        return;
+      }
+      case StripCell::WindClass: {
+        const double side = kWindSidePt[static_cast<std::size_t>(c.index)] * u;
+        cairo_rectangle(m_cr, mx - side / 2, my - side / 2, side, side);
+        SetColour(m_cr, WindColours(m_options.palette)[static_cast<std::size_t>(c.index)]);
+        cairo_fill(m_cr);
+        return;
+      }
+      case StripCell::Text:
+        return;
+      case StripCell::GridClass: {
+        const detail::GridScale scale = GridScaleOfMarks();
+        const std::vector<Rgb> colours = GridColours(scale);
+        if (c.index < 0 || static_cast<std::size_t>(c.index) >= colours.size()) return;
+        cairo_rectangle(m_cr, mx - 4 * u, my - 3.5 * u, 8 * u, 7 * u);
+        SetColour(m_cr, colours[static_cast<std::size_t>(c.index)]);
+        cairo_fill_preserve(m_cr);
+        SetColour(m_cr, m_style.stateLine);
+        cairo_set_line_width(m_cr, 0.3 * u);
+        cairo_stroke(m_cr);
+        return;
       }
     }
   }
@@ -1109,8 +1505,14 @@ class LightPainter {
   double m_scale = 1;  // device units a screen pixel
   Box m_frame;
   std::vector<LegendRow> m_legendRows;
-  double m_legendWidth = 0, m_legendHeight = 0;
-  bool m_legendOutside = false, m_legendInside = false;
+  std::vector<LegendItem> m_legendItems;
+  std::vector<std::size_t> m_itemColumn;
+  std::vector<int> m_itemLine;
+  std::size_t m_legendColumns = 1;
+  double m_legendWidth = 0, m_legendHeight = 0, m_legendColumnWidth = 0;
+  LegendPlace m_place = LegendPlace::None;
+  bool m_legendInside = false;
+  std::vector<std::string> m_titleLines, m_subtitleLines, m_noteLines;
   Box m_legendBox;
   long m_valuesLeftOut = 0;
 };
