@@ -5,13 +5,17 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "figure/detail/styles.hpp"
+#include "figure/marks.hpp"
 #include "figure/theme.hpp"
 #include "geometry/frame.hpp"
 #include "scene/scene.hpp"
@@ -251,5 +255,114 @@ class Unlocked {
  private:
   std::unique_lock<std::mutex>* m_lock;
 };
+
+/// The rectangle a line of the width given covers with square ends, as a polygon added to
+/// the path: every one turns the same way, so that overlapping ones fill as one (a PNG fills
+/// these many times faster than it strokes lines).
+inline void AddThickSegment(cairo_t* cr, const Point& a, const Point& b, double width) {
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double length = std::hypot(dx, dy);
+  const double half = width / 2;
+  // Along the segment (u) and across it (n), each half a width long.
+  const double ux = length > 0 ? dx / length * half : half, uy = length > 0 ? dy / length * half : 0;
+  const double nx = -uy, ny = ux;
+  cairo_move_to(cr, a.x - ux + nx, a.y - uy + ny);
+  cairo_line_to(cr, b.x + ux + nx, b.y + uy + ny);
+  cairo_line_to(cr, b.x + ux - nx, b.y + uy - ny);
+  cairo_line_to(cr, a.x - ux - nx, a.y - uy - ny);
+  cairo_close_path(cr);
+}
+
+/// A MAPLOAD= screen (the screen's pixels, RGB) painted under the user units of screen pixels, each
+/// of its pixels a sharp square centred on its whole position.
+inline void PaintLoadedScreen(cairo_t* cr, const std::vector<std::uint8_t>& background) {
+  const int w = platform::Screen::kWidth, h = platform::Screen::kHeight;
+  if (background.size() != static_cast<std::size_t>(w) * h * 3) return;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  if (data != nullptr) {
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      const std::uint8_t* rgb = background.data() + static_cast<std::size_t>(y) * w * 3;
+      for (int x = 0; x < w; ++x, rgb += 3) row[x] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_set_source_surface(cr, image, -0.5, -0.5);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_surface_destroy(image);
+}
+
+/// The outlook areas of a run filled in their categories' colours, each higher risk covering
+/// the lower ones as on the forecasters' maps, the whole see-through. A closed area is filled
+/// inside its ring; an open line (an area cut by the border in the product, the risk on its
+/// right) gets a band of bandWidth (user units) along its risk side: how far the area
+/// reaches beyond the line is the border's, which the figure does not hold.
+inline void FillOutlookAreas(cairo_t* cr, const Marks& marks, double bandWidth) {
+  const auto& areas = marks.areas;
+  struct Fill {
+    Category category;
+    std::vector<Point> ring;        ///< the area, or for a line its side out to the frame
+    const AreaMark* line = nullptr;  ///< the open line whose band this is
+  };
+  const RunFacts& run = marks.run;
+  // The frame holds the map area and every point of the lines, so that each end can be
+  // carried to it.
+  geometry::Bounds frame = geometry::MapFrame(run.clipLeft, run.clipTop, run.clipRight, run.clipBottom);
+  for (const AreaMark& a : areas) {
+    if (!a.closed) geometry::GrowToHold(frame, a.path);
+  }
+  std::vector<Fill> filled;
+  for (const AreaMark& a : areas) {
+    if (a.closed && a.path.size() >= 3) filled.push_back({a.category, a.path, nullptr});
+    if (!a.closed) {
+      std::vector<Point> side = geometry::CloseAlongFrame(a.path, frame);
+      if (!side.empty()) filled.push_back({a.category, std::move(side), &a});
+    }
+  }
+  std::stable_sort(filled.begin(), filled.end(),
+                   [](const Fill& a, const Fill& b) { return a.category < b.category; });
+  auto addRing = [cr](const std::vector<Point>& corners) {
+    const std::vector<Point> ring = geometry::ClipPolygon(corners, geometry::kDrawable);
+    if (ring.size() < 3) return;
+    MoveTo(cr, ring[0]);
+    for (std::size_t k = 1; k < ring.size(); ++k) LineTo(cr, ring[k]);
+    cairo_close_path(cr);
+  };
+  if (!filled.empty()) {
+    // Opaque fills in a group of their own, shown at one opacity: where areas nest, the
+    // higher category's colour stands as it is instead of mixing with the lower ones.
+    cairo_push_group(cr);
+    // Each area is filled whole, whichever way its outline runs and where areas of one
+    // category overlap.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    for (std::size_t i = 0; i < filled.size();) {
+      const Category category = filled[i].category;
+      SetColour(cr, detail::CategoryColour(category));
+      std::size_t end = i;
+      for (; end < filled.size() && filled[end].category == category; ++end) {
+        if (filled[end].line == nullptr) addRing(filled[end].ring);
+      }
+      cairo_fill(cr);
+      // A band: a wide stroke of the line, kept on its risk side.
+      for (; i < end; ++i) {
+        if (filled[i].line == nullptr) continue;
+        cairo_save(cr);
+        addRing(filled[i].ring);
+        cairo_clip(cr);
+        AddPolyline(cr, filled[i].line->path);
+        Stroke(cr, bandWidth, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
+        cairo_restore(cr);
+      }
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, detail::kCategoryFillOpacity);
+    ReleaseGroupSource(cr);
+  }
+}
 
 }  // namespace sm::figure::drawing

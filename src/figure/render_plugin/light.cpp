@@ -407,7 +407,7 @@ class LightPainter {
     SetColour(m_cr, m_style.graticule);
     Stroke(m_cr, Pt(m_style.graticuleWidthPt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
     if (m_marks.background.size() == static_cast<std::size_t>(platform::Screen::kWidth) * platform::Screen::kHeight * 3) {
-      LoadedImage();
+      PaintLoadedScreen(m_cr, m_marks.background);
     }
     cairo_restore(m_cr);
   }
@@ -497,27 +497,6 @@ class LightPainter {
     }
   }
 
-  void LoadedImage() {
-    const int w = platform::Screen::kWidth, h = platform::Screen::kHeight;
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_surface_flush(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    if (data != nullptr) {
-      for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        const std::uint8_t* rgb = m_marks.background.data() + static_cast<std::size_t>(y) * w * 3;
-        for (int x = 0; x < w; ++x, rgb += 3) row[x] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
-      }
-    }
-    cairo_surface_mark_dirty(image);
-    cairo_set_source_surface(m_cr, image, -0.5, -0.5);
-    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(m_cr);
-    cairo_set_source_rgb(m_cr, 0, 0, 0);
-    cairo_surface_destroy(image);
-  }
-
   [[nodiscard]] detail::GridScale GridScaleOfMarks() const {
     float largest = 0;
     for (const GridCell& c : m_marks.grid) {
@@ -585,57 +564,7 @@ class LightPainter {
     cairo_save(m_cr);
     ClipToFrame();
     UseScreen();
-    const RunFacts& run = m_marks.run;
-    geometry::Bounds frame = geometry::MapFrame(run.clipLeft, run.clipTop, run.clipRight, run.clipBottom);
-    for (const AreaMark& a : areas) {
-      if (!a.closed) geometry::GrowToHold(frame, a.path);
-    }
-    struct Fill {
-      Category category;
-      std::vector<Point> ring;
-      const AreaMark* line = nullptr;
-    };
-    std::vector<Fill> filled;
-    for (const AreaMark& a : areas) {
-      if (a.closed && a.path.size() >= 3) filled.push_back({a.category, a.path, nullptr});
-      if (!a.closed) {
-        std::vector<Point> side = geometry::CloseAlongFrame(a.path, frame);
-        if (!side.empty()) filled.push_back({a.category, std::move(side), &a});
-      }
-    }
-    std::stable_sort(filled.begin(), filled.end(), [](const Fill& a, const Fill& b) { return a.category < b.category; });
-    auto addRing = [this](const std::vector<Point>& corners) {
-      const std::vector<Point> ring = geometry::ClipPolygon(corners, geometry::kDrawable);
-      if (ring.size() < 3) return;
-      MoveTo(m_cr, ring[0]);
-      for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
-      cairo_close_path(m_cr);
-    };
-    if (!filled.empty()) {
-      cairo_push_group(m_cr);
-      cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-      for (std::size_t i = 0; i < filled.size();) {
-        const Category category = filled[i].category;
-        SetColour(m_cr, detail::CategoryColour(category));
-        std::size_t end = i;
-        for (; end < filled.size() && filled[end].category == category; ++end) {
-          if (filled[end].line == nullptr) addRing(filled[end].ring);
-        }
-        cairo_fill(m_cr);
-        for (; i < end; ++i) {
-          if (filled[i].line == nullptr) continue;
-          cairo_save(m_cr);
-          addRing(filled[i].ring);
-          cairo_clip(m_cr);
-          AddPolyline(m_cr, filled[i].line->path);
-          Stroke(m_cr, Pt(2 * kRiskBandPt), CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
-          cairo_restore(m_cr);
-        }
-      }
-      cairo_pop_group_to_source(m_cr);
-      cairo_paint_with_alpha(m_cr, detail::kCategoryFillOpacity);
-      ReleaseGroupSource(m_cr);
-    }
+    FillOutlookAreas(m_cr, m_marks, Pt(2 * kRiskBandPt));
     // Each area's outline in its category's darker shade.
     for (const AreaMark& a : areas) {
       AddPolyline(m_cr, a.path);
@@ -720,7 +649,7 @@ class LightPainter {
             MoveTo(m_cr, cut->first);
             LineTo(m_cr, cut->second);
           } else {
-            AddThickSegment(cut->first, cut->second, width);
+            AddThickSegment(m_cr, cut->first, cut->second, width);
           }
         }
         if (!any) continue;
@@ -760,21 +689,6 @@ class LightPainter {
       }
     }
     cairo_restore(m_cr);
-  }
-
-  /// The rectangle a line of the width given covers with square ends, as a polygon (a PNG
-  /// fills these many times faster than it strokes lines).
-  void AddThickSegment(const Point& a, const Point& b, double width) {
-    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
-    const double length = std::hypot(dx, dy);
-    const double half = width / 2;
-    const double ux = length > 0 ? dx / length * half : half, uy = length > 0 ? dy / length * half : 0;
-    const double nx = -uy, ny = ux;
-    cairo_move_to(m_cr, a.x - ux + nx, a.y - uy + ny);
-    cairo_line_to(m_cr, b.x + ux + nx, b.y + uy + ny);
-    cairo_line_to(m_cr, b.x + ux - nx, b.y + uy - ny);
-    cairo_line_to(m_cr, a.x - ux - nx, a.y - uy - ny);
-    cairo_close_path(m_cr);
   }
 
   /// Markers of one kind by class, the smallest class first: each filled on a white one

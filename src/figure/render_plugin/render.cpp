@@ -228,26 +228,7 @@ class Painter {
       Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
       return;
     }
-    const int w = static_cast<int>(kScreenWidth), h = static_cast<int>(kScreenHeight);
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_surface_flush(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    if (data != nullptr) {
-      for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        const std::uint8_t* rgb = m_marks.background.data() + static_cast<std::size_t>(y) * w * 3;
-        for (int x = 0; x < w; ++x, rgb += 3) {
-          row[x] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
-        }
-      }
-    }
-    cairo_surface_mark_dirty(image);
-    // The loaded screen, each of its pixels a sharp square.
-    cairo_set_source_surface(m_cr, image, -0.5, -0.5);
-    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(m_cr);
-    cairo_surface_destroy(image);
+    PaintLoadedScreen(m_cr, m_marks.background);
   }
 
   [[nodiscard]] GridScale GridColourScale() const {
@@ -335,65 +316,7 @@ class Painter {
   /// far the area reaches beyond the line is the border's, which the figure does not hold.
   void OutlookAreas() {
     const auto& areas = m_marks.areas;
-    struct Fill {
-      Category category;
-      std::vector<Point> ring;        ///< the area, or for a line its side out to the frame
-      const AreaMark* line = nullptr;  ///< the open line whose band this is
-    };
-    const RunFacts& run = m_marks.run;
-    // The frame holds the map area and every point of the lines, so that each end can be
-    // carried to it.
-    geometry::Bounds frame = geometry::MapFrame(run.clipLeft, run.clipTop, run.clipRight, run.clipBottom);
-    for (const AreaMark& a : areas) {
-      if (!a.closed) geometry::GrowToHold(frame, a.path);
-    }
-    std::vector<Fill> filled;
-    for (const AreaMark& a : areas) {
-      if (a.closed && a.path.size() >= 3) filled.push_back({a.category, a.path, nullptr});
-      if (!a.closed) {
-        std::vector<Point> side = geometry::CloseAlongFrame(a.path, frame);
-        if (!side.empty()) filled.push_back({a.category, std::move(side), &a});
-      }
-    }
-    std::stable_sort(filled.begin(), filled.end(),
-                     [](const Fill& a, const Fill& b) { return a.category < b.category; });
-    auto addRing = [this](const std::vector<Point>& corners) {
-      const std::vector<Point> ring = geometry::ClipPolygon(corners, geometry::kDrawable);
-      if (ring.size() < 3) return;
-      MoveTo(m_cr, ring[0]);
-      for (std::size_t k = 1; k < ring.size(); ++k) LineTo(m_cr, ring[k]);
-      cairo_close_path(m_cr);
-    };
-    if (!filled.empty()) {
-      // Opaque fills in a group of their own, shown at one opacity: where areas nest, the
-      // higher category's colour stands as it is instead of mixing with the lower ones.
-      cairo_push_group(m_cr);
-      // Each area is filled whole, whichever way its outline runs and where areas of one
-      // category overlap.
-      cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-      for (std::size_t i = 0; i < filled.size();) {
-        const Category category = filled[i].category;
-        SetColour(m_cr, detail::CategoryColour(category));
-        std::size_t end = i;
-        for (; end < filled.size() && filled[end].category == category; ++end) {
-          if (filled[end].line == nullptr) addRing(filled[end].ring);
-        }
-        cairo_fill(m_cr);
-        // A band: a wide stroke of the line, kept on its risk side.
-        for (; i < end; ++i) {
-          if (filled[i].line == nullptr) continue;
-          cairo_save(m_cr);
-          addRing(filled[i].ring);
-          cairo_clip(m_cr);
-          AddPolyline(m_cr, filled[i].line->path);
-          Stroke(m_cr, 2 * kRiskBandWidth, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_ROUND);
-          cairo_restore(m_cr);
-        }
-      }
-      cairo_pop_group_to_source(m_cr);
-      cairo_paint_with_alpha(m_cr, detail::kCategoryFillOpacity);
-      ReleaseGroupSource(m_cr);
-    }
+    FillOutlookAreas(m_cr, m_marks, 2 * kRiskBandWidth);
     StrokeRuns(areas, [this](const AreaMark& a) { AddPolyline(m_cr, a.path); },
                [](const AreaMark& a) { return a.colour; }, kHairline);
   }
@@ -493,7 +416,7 @@ class Painter {
         if (vector) {
           AddSegment(m_cr, r.start, r.end);
         } else if (const auto cut = geometry::ClipSegment(r.start, r.end, geometry::kDrawable)) {
-          AddThickSegment(cut->first, cut->second, kTrackWidth);
+          AddThickSegment(m_cr, cut->first, cut->second, kTrackWidth);
         }
       });
       if (any && vector) Stroke(m_cr, kTrackWidth, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
@@ -533,8 +456,8 @@ class Painter {
           MoveTo(m_cr, {s.x, s.y - arm});
           LineTo(m_cr, {s.x, s.y + arm});
         } else {
-          AddThickSegment({s.x - arm, s.y}, {s.x + arm, s.y}, kHairline);
-          AddThickSegment({s.x, s.y - arm}, {s.x, s.y + arm}, kHairline);
+          AddThickSegment(m_cr, {s.x - arm, s.y}, {s.x + arm, s.y}, kHairline);
+          AddThickSegment(m_cr, {s.x, s.y - arm}, {s.x, s.y + arm}, kHairline);
         }
       });
       // Square ends make each arm reach the far side of its end pixel, as the pixels do.
@@ -551,22 +474,6 @@ class Painter {
       AddValue(values, *m_valueFont, anchor.x, anchor.y, text);
     });
     values.Show(m_cr, *m_valueFont);
-  }
-
-  /// The rectangle a line of the width given covers with square ends, as a polygon: every
-  /// one turns the same way, so that overlapping ones fill as one.
-  void AddThickSegment(const Point& a, const Point& b, double width) {
-    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
-    const double length = std::hypot(dx, dy);
-    const double half = width / 2;
-    // Along the segment (u) and across it (n), each half a width long.
-    const double ux = length > 0 ? dx / length * half : half, uy = length > 0 ? dy / length * half : 0;
-    const double nx = -uy, ny = ux;
-    cairo_move_to(m_cr, a.x - ux + nx, a.y - uy + ny);
-    cairo_line_to(m_cr, b.x + ux + nx, b.y + uy + ny);
-    cairo_line_to(m_cr, b.x + ux - nx, b.y + uy - ny);
-    cairo_line_to(m_cr, a.x - ux - nx, a.y - uy - ny);
-    cairo_close_path(m_cr);
   }
 
   /// GRID=: each cell's count in the middle of its cell, at one size for all cells that
