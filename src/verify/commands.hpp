@@ -34,4 +34,11 @@ struct ClimatologyCommand {
 };
 int RunClimatology(const ClimatologyCommand& command, std::ostream& err);
 
+struct OutlooksCommand {
+  CommonOptions common;
+  std::string issuance = "1300";  ///< --issuance: the day-1 outlook of this valid start, hhmm UTC
+  std::string within = "25mi";    ///< --within
+};
+int RunOutlooks(const OutlooksCommand& command, std::ostream& err);
+
 }  // namespace sm::verify

@@ -59,6 +59,16 @@ int main(int argc, char** argv) {
       ->type_name("FILE")
       ->allow_extra_args(false);
 
+  OutlooksCommand outlooks;
+  CLI::App* outlooksCmd = app.add_subcommand("outlooks", "scores of the day-1 outlooks of a period against its reports and hindcasts");
+  AddCommon(outlooksCmd, outlooks.common);
+  outlooksCmd->add_option("--issuance", outlooks.issuance, "the outlook verified, by its valid start in UTC (0600, 1300, 1630, 2000, 0100)")
+      ->type_name("HHMM")
+      ->capture_default_str();
+  outlooksCmd->add_option("--within", outlooks.within, "a report verifies the grid points this near: 25mi, 40km")
+      ->type_name("DISTANCE")
+      ->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -68,5 +78,6 @@ int main(int argc, char** argv) {
   if (pphCmd->parsed()) return RunPph(pph, std::cerr);
   if (pointCmd->parsed()) return RunPoint(point, std::cerr);
   if (climatologyCmd->parsed()) return RunClimatology(climatology, std::cerr);
+  if (outlooksCmd->parsed()) return RunOutlooks(outlooks, std::cerr);
   return 2;
 }

@@ -26,21 +26,6 @@ std::string Tornado(std::string_view date, std::string_view time, std::string_vi
                        {18, "1"}, {23, start}, {32, end}, {42, om}, {75, "2"}});
 }
 
-// An outlook area header of 1991 (risk code, mmdd, outlook time CST, category) and its point lines.
-std::string Area(std::string_view risk, std::string_view date, std::string_view time, std::string_view category,
-                 std::string_view points) {
-  std::string header(30, ' ');
-  PutAt(header, 1, risk);
-  PutAt(header, 5, " 1");
-  PutAt(header, 8, "91");
-  PutAt(header, 11, date.substr(0, 2));
-  PutAt(header, 14, date.substr(2, 2));
-  PutAt(header, 17, "0600");
-  PutAt(header, 22, time);
-  PutAt(header, 27, category);
-  return header + "\r\n" + std::string(points) + "\r\n";
-}
-
 // OKC at 35.39 N 97.60 W. Along its meridian one minute of latitude is 6371 km x pi / 10800 =
 // 1.853 km: 35 30 N lies 6.6 minutes north (12.23 km, 7.6 mi), 35 50 N 26.6 minutes (49.30 km,
 // 30.6 mi). The track along 35 30 N from 98 30 W to 96 30 W passes 12.2 km north of OKC with both
@@ -57,10 +42,10 @@ void WriteFixture(const fs::path& dir) {
   // 1 May, 13Z (0700 CST): a slight risk ring around OKC and a moderate risk ring east of it; the
   // 1630Z outlook: a moderate ring around OKC. 2 May 13Z: general thunder to the right of a line
   // from south to north west of OKC (the area east of it).
-  const std::string acs = Area(" 6", "0501", "0700", "SLGT", "3400  099003400  096003700  096003700  099009999  00000") +
-                          Area(" 7", "0501", "0700", "MDT ", "3400  095003400  094003500  094003500  095009999  00000") +
-                          Area(" 7", "0501", "1030", "MDT ", "3500  098003500  097003600  097003600  098009999  00000") +
-                          Area(" 0", "0502", "0700", "TSTM", "3000  098003200  098003400  098003600  098003800  09800");
+  const std::string acs = AcsArea(" 6", "91", "0501", "0700", "SLGT", "3400  099003400  096003700  096003700  099009999  00000") +
+                          AcsArea(" 7", "91", "0501", "0700", "MDT ", "3400  095003400  094003500  094003500  095009999  00000") +
+                          AcsArea(" 7", "91", "0501", "1030", "MDT ", "3500  098003500  097003600  097003600  098009999  00000") +
+                          AcsArea(" 0", "91", "0502", "0700", "TSTM", "3000  098003200  098003400  098003600  098003800  09800");
   WriteFile(dir / "data/ACS1991", acs);
 }
 

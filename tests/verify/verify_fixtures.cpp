@@ -8,6 +8,8 @@
 
 #include <sstream>
 
+#include "support/record_lines.hpp"
+
 namespace sm::test {
 
 namespace fs = std::filesystem;
@@ -73,6 +75,41 @@ GeoTiff ReadGeoTiff(const fs::path& path) {
   }
   GDALClose(dataset);
   return tiff;
+}
+
+std::string AcsArea(std::string_view risk, std::string_view yy, std::string_view mmdd, std::string_view time,
+                    std::string_view category, std::string_view points) {
+  std::string header(30, ' ');
+  PutAt(header, 1, risk);
+  PutAt(header, 5, " 1");
+  PutAt(header, 8, yy);
+  PutAt(header, 11, mmdd.substr(0, 2));
+  PutAt(header, 14, mmdd.substr(2, 2));
+  PutAt(header, 17, "0600");
+  PutAt(header, 22, time);
+  PutAt(header, 27, category);
+  return header + "\r\n" + std::string(points) + "\r\n";
+}
+
+std::string PrbArea(std::string_view yy, std::string_view mmdd, std::string_view time, std::string_view hazard,
+                    std::string_view level, std::string_view points) {
+  std::string header(35, ' ');
+  PutAt(header, 5, " 1");
+  PutAt(header, 8, yy);
+  PutAt(header, 11, mmdd.substr(0, 2));
+  PutAt(header, 14, mmdd.substr(2, 2));
+  PutAt(header, 17, "0600");
+  PutAt(header, 22, time);
+  PutAt(header, 27, hazard);
+  PutAt(header, 32, level);
+  return header + "\r\n" + (points.empty() ? "" : std::string(points) + "\r\n");
+}
+
+std::string CountyLine(std::string_view fips, std::string_view name, std::string_view points) {
+  std::string line(57, ' ');
+  PutAt(line, 1, fips);
+  PutAt(line, 7, name);
+  return line + std::string(points) + "\n";
 }
 
 std::vector<double> NumberLines(const std::string& text) {

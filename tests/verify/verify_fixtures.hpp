@@ -30,6 +30,20 @@ bool ImportTornadoDatabase(const std::filesystem::path& dir);
 /// recorded when it does not end with status 0).
 [[nodiscard]] std::string RunPeer(const std::string& script, const std::vector<std::string>& args);
 
+/// An area of a yearly outlook file ACS: its header (risk code, the date mmdd of year yy, the
+/// outlook time hhmm CST, the category; day 1, issued 0600) and its point lines as given.
+[[nodiscard]] std::string AcsArea(std::string_view risk, std::string_view yy, std::string_view mmdd, std::string_view time,
+                                  std::string_view category, std::string_view points);
+
+/// An area of a yearly probability file PRB: its header (yy, mmdd, outlook time, hazard, level;
+/// day 1, issued 0600) and its point line as given ("LLLL OOOOO ..."); no points for NONE.
+[[nodiscard]] std::string PrbArea(std::string_view yy, std::string_view mmdd, std::string_view time, std::string_view hazard,
+                                  std::string_view level, std::string_view points);
+
+/// A line of CNTYMAP.DAT: the county's five-digit FIPS number, its name and its ring of
+/// points ddmm dddmm (9 characters each, west positive).
+[[nodiscard]] std::string CountyLine(std::string_view fips, std::string_view name, std::string_view points);
+
 /// A GeoTIFF read back through GDAL.
 struct GeoTiff {
   int columns = 0;

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// stormap-verify outlooks: the scores of the day-1 outlooks.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "support/record_lines.hpp"
+#include "verify/verify_fixtures.hpp"
+
+namespace sm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string Tornado(std::string_view start, std::string_view fScale) {
+  return ReportRecord({{1, "91"}, {3, "OK"}, {6, "40"}, {8, "05"}, {10, "01"}, {12, "1500"}, {18, "1"}, {23, start}, {75, fScale}});
+}
+
+// The land: one county, the box 34 36 N to 36 00 N, 97 48 W to 96 00 W, which holds the centres
+// of four cells (cs2cs -I): column 30, row 24 at 35.6465 N 97.3370 W; (31, 24) 35.6532 N
+// 96.4457 W; (30, 25) 34.9317 N 97.3246 W; (31, 25) 34.9384 N 96.4416 W. Their neighbours'
+// centres lie 0.3 degrees or more beyond it.
+//
+// 1 May 1991, the 13Z outlook (0700 CST): a slight risk over the whole box, a moderate risk
+// over (30, 24) alone (35 18 N to 36 00 N, 97 48 W to 96 54 W). The tornado probabilities: 5 %
+// over the box, 10 % over (30, 24), the hatched significant area over (31, 25) alone. Two
+// tornadoes: an F1 0.5 km from the centre of (30, 24) and an F2 0.9 km from that of (31, 25);
+// every other centre is 79 km or more from them.
+void WriteFixture(const fs::path& dir) {
+  WriteVerifyInstallation(dir);
+  WriteFile(dir / "CNTYMAP.DAT", CountyLine("40109", "BOX", "343609748360009748360009600343609600"));
+  const std::string records = Tornado("353909720", "1") + Tornado("345609626", "2");
+  WriteFile(dir / "data/TORN1991", records);
+  WriteFile(dir / "data/SVR1991", records);
+  WriteFile(dir / "data/TORN1992", "");
+  WriteFile(dir / "data/SVR1992", "");
+  WriteFile(dir / "data/ACS1991",
+            AcsArea(" 6", "91", "0501", "0700", "SLGT", "3436  097483600  097483600  096003436  096009999  00000") +
+                AcsArea(" 7", "91", "0501", "0700", "MDT ", "3518  097483600  097483600  096543518  096549999  00000"));
+  WriteFile(dir / "data/PRB1991",
+            PrbArea("91", "0501", "0700", "TORN", "0.05", "3460 09780 3600 09780 3600 09600 3460 09600 3460 09780") +
+                PrbArea("91", "0501", "0700", "TORN", "0.10", "3530 09780 3600 09780 3600 09690 3530 09690 3530 09780") +
+                PrbArea("91", "0501", "0700", "TORN", "SIGN", "3460 09690 3520 09690 3520 09600 3460 09600 3460 09690") +
+                PrbArea("91", "0501", "0700", "HAIL", "NONE", ""));
+}
+
+const nlohmann::json& Level(const nlohmann::json& levels, const std::string& name, const std::string& against = "reports") {
+  for (const nlohmann::json& l : levels) {
+    if (l["level"] == name) return l[against];
+  }
+  ADD_FAILURE() << name;
+  static const nlohmann::json none;
+  return none;
+}
+
+TEST(Outlooks, FixtureDayEqualsTheHandCount) {
+  TempDir dir;
+  WriteFixture(dir.Path());
+  const RunResult r = RunVerify({"outlooks", "--dir", dir.Path().string(), "--from", "1991-05-01", "--to", "1991-05-02",
+                                 "--output", "o.json", "--output", "o.csv", "--output", "o.png", "--output", "o.pdf"},
+                                dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("1 categorical and 1 probabilistic day 1 outlooks of 1300 UTC verified against 2 reports on 4 "
+                               "land cells; 1 days without that outlook left out"));
+  const nlohmann::json json = nlohmann::json::parse(ReadFile(dir / "o.json"));
+  EXPECT_EQ(json["land_cells"], 4);
+  // Observed: (30, 24) and (31, 25). Slight risk (and TSTM, MRGL below it) forecast on all four:
+  // 2 hits, 2 false alarms; moderate (and ENH) on (30, 24): 1 hit, 1 miss, 2 correct negatives.
+  struct Case {
+    const char* level;
+    long hits, misses, falseAlarms, correctNegatives;
+  };
+  const Case cases[] = {{"TSTM", 2, 0, 2, 0}, {"MRGL", 2, 0, 2, 0}, {"SLGT", 2, 0, 2, 0}, {"ENH", 1, 1, 0, 2},
+                        {"MDT", 1, 1, 0, 2},  {"HIGH", 0, 2, 0, 2}, {"5%", 2, 0, 2, 0},   {"10%", 1, 1, 0, 2},
+                        {"SIGN", 1, 0, 0, 3}};  // SIGN against the significant reports: (31, 25) alone
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    const nlohmann::json& l = Level(json["levels"], c.level);
+    EXPECT_EQ(l["hits"], c.hits);
+    EXPECT_EQ(l["misses"], c.misses);
+    EXPECT_EQ(l["false_alarms"], c.falseAlarms);
+    EXPECT_EQ(l["correct_negatives"], c.correctNegatives);
+  }
+  const nlohmann::json& slight = Level(json["levels"], "SLGT");
+  EXPECT_DOUBLE_EQ(slight["pod"].get<double>(), 1.0);
+  EXPECT_DOUBLE_EQ(slight["far"].get<double>(), 0.5);
+  EXPECT_DOUBLE_EQ(slight["csi"].get<double>(), 0.5);
+  EXPECT_DOUBLE_EQ(slight["bias"].get<double>(), 2.0);
+  EXPECT_TRUE(Level(json["levels"], "HIGH")["far"].is_null());  // nothing forecast
+  // Reports inside: both in the slight risk, one in the moderate.
+  for (const nlohmann::json& l : json["levels"]) {
+    if (l["level"] == "SLGT") {
+      EXPECT_EQ(l["reports_inside"], 2);
+    }
+    if (l["level"] == "MDT") {
+      EXPECT_EQ(l["reports_inside"], 1);
+    }
+  }
+  // Brier: forecasts 0.10 (observed), 0.05 (observed), 0.05 and 0.05 (not): (0.81 + 0.9025 +
+  // 0.0025 + 0.0025) / 4; the sample's climatology 0.5 x 0.5.
+  const double brier = (0.81 + 0.9025 + 0.0025 + 0.0025) / 4;
+  EXPECT_NEAR(json["brier"]["brier"].get<double>(), brier, 1e-12);
+  EXPECT_NEAR(json["brier"]["brier_climatology"].get<double>(), 0.25, 1e-12);
+  EXPECT_NEAR(json["brier"]["brier_skill"].get<double>(), 1 - brier / 0.25, 1e-12);
+  const nlohmann::json& table = json["brier"]["reliability"];
+  ASSERT_EQ(table.size(), 2U);
+  EXPECT_DOUBLE_EQ(table[0]["forecast"].get<double>(), 0.05);
+  EXPECT_EQ(table[0]["points"], 3);
+  EXPECT_DOUBLE_EQ(table[0]["observed"].get<double>(), 1.0);
+  EXPECT_DOUBLE_EQ(table[1]["forecast"].get<double>(), 0.10);
+  EXPECT_EQ(table[1]["points"], 1);
+  // Against the hindcast of the two report cells: w(0) + w(2) at them and 2 w(1) between
+  // (w(d2) = exp(-d2 / 4.5) / (2 pi 2.25)), all above 10 %.
+  const auto w = [](double d2) { return std::exp(-d2 / 4.5) / (2 * kPi * 2.25); };
+  const double atReports = w(0) + w(2), between = 2 * w(1);
+  const nlohmann::json& ten = Level(json["levels"], "10%", "hindcast");
+  EXPECT_EQ(ten["hits"], 1);
+  EXPECT_EQ(ten["misses"], 3);
+  const double brierPph = (std::pow(0.10 - atReports, 2) + std::pow(0.05 - atReports, 2) + 2 * std::pow(0.05 - between, 2)) / 4;
+  EXPECT_NEAR(json["brier_hindcast"]["brier"].get<double>(), brierPph, 1e-12);
+  EXPECT_EQ(json["days"].size(), 1U);  // 2 May has no outlook
+
+  // The CSV holds the same tables.
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(dir / "o.csv"));
+  bool found = false;
+  for (const auto& row : rows) {
+    if (row[0] == "contingency" && row[1] == "all" && row[2] == "reports" && row[3] == "MDT") {
+      EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.begin() + 14),
+                (std::vector<std::string>{"1", "1", "0", "2", "0.5", "0", "0.5", "0.5", "2", "1"}));
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+  // The diagrams: a page of 792 x 440 points at 2.5 pixels to the point, and a PDF of them.
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(ReadPngRgb(dir / "o.png", width, height, rgb));
+  EXPECT_EQ(width, 1980);
+  EXPECT_EQ(height, 1100);
+  EXPECT_EQ(ReadFile(dir / "o.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST(Outlooks, TheIssuanceChoosesTheOutlookAndTheLandIsNeeded) {
+  TempDir dir;
+  WriteFixture(dir.Path());
+  const RunResult other = RunVerify({"outlooks", "--dir", dir.Path().string(), "--date", "1991-05-01", "--issuance", "1630",
+                                     "--output", "o.json"},
+                                    dir.Path());
+  ASSERT_EQ(other.exitCode, 0) << other.err;
+  EXPECT_THAT(other.err, HasSubstr("0 categorical and 0 probabilistic day 1 outlooks of 1630 UTC"));
+  const RunResult bad = RunVerify({"outlooks", "--dir", dir.Path().string(), "--date", "1991-05-01", "--issuance", "13Z",
+                                   "--output", "o.json"},
+                                  dir.Path());
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_THAT(bad.err, HasSubstr("--issuance 13Z: write the outlook's valid start as hhmm UTC"));
+  fs::remove(dir / "CNTYMAP.DAT");
+  const RunResult noLand = RunVerify({"outlooks", "--dir", dir.Path().string(), "--date", "1991-05-01", "--output", "o.json"},
+                                     dir.Path());
+  EXPECT_EQ(noLand.exitCode, 1);
+  EXPECT_THAT(noLand.err, HasSubstr("CNTYMAP.DAT: cannot be read"));
+}
+
+}  // namespace
+}  // namespace sm::test
