@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "figure/theme.hpp"
 #include "verify/boundaries.hpp"
 #include "verify/commands.hpp"
 #include "verify/csv_text.hpp"
@@ -20,8 +21,8 @@ namespace sm::verify {
 
 namespace {
 
-// The sequential colours of the climatology's classes, light to dark.
-constexpr std::uint32_t kSequential[] = {0xfffbe6, 0xfff5c2, 0xfee391, 0xfec44f, 0xfe9929, 0xec7014, 0xcc4c02, 0x993404, 0x662506};
+// At most this many classes: the first a fifth of the step, then the step's multiples.
+constexpr std::size_t kClasses = 9;
 
 std::string Number(double value) {
   std::string text;
@@ -32,7 +33,7 @@ std::string Number(double value) {
 // Classes of a nice step (1, 2, 2.5 or 5 times a power of ten) up to the highest value, below
 // them one of a fifth of the step, so that the places of rare days are painted too.
 std::vector<ColourClass> DayClasses(double highest) {
-  const std::size_t wanted = std::size(kSequential) - 1;
+  const std::size_t wanted = kClasses - 1;
   double step = 1;
   if (highest > 0) {
     const double raw = highest / static_cast<double>(wanted);
@@ -43,12 +44,17 @@ std::vector<ColourClass> DayClasses(double highest) {
       if (step >= raw) break;
     }
   }
-  std::vector<ColourClass> classes = {{step / 5, Hex(kSequential[0]), Number(step / 5)}};
+  std::vector<double> lowers = {step / 5};
   for (std::size_t i = 0; i < wanted; ++i) {
     const double lower = step * static_cast<double>(i + 1);
     if (i > 0 && lower > highest) break;
-    classes.push_back({lower, Hex(kSequential[i + 1]), Number(lower)});
+    lowers.push_back(lower);
   }
+  // The figures' ordered colours of counts, lightest first.
+  std::vector<figure::Rgb> colours(lowers.size());
+  figure::CountColours(figure::Palette::Inferno, colours);
+  std::vector<ColourClass> classes;
+  for (std::size_t i = 0; i < lowers.size(); ++i) classes.push_back({lowers[i], Of(colours[i]), Number(lowers[i])});
   return classes;
 }
 
@@ -225,9 +231,7 @@ int RunClimatology(const ClimatologyCommand& command, std::ostream& err) {
           break;
         }
         default: {
-          std::string problem;
-          const std::vector<std::vector<LatLon>> borders = ReadStateBorders(run.installation, problem);
-          if (!problem.empty()) err << "stormap-verify: " << problem << '\n';
+          const MapBackground background = LoadMapBackground(run.installation, err);
           MapFigure figure;
           const std::string kind = run.significant ? "significant " + std::string(HazardName(run.hazard)) : std::string(HazardName(run.hazard));
           figure.title = "Days per year with a " + kind + " report within " + within + ", " + PeriodText(run.firstDay, run.lastDay);
@@ -237,12 +241,13 @@ int RunClimatology(const ClimatologyCommand& command, std::ostream& err) {
           figure.values = perYear;
           figure.classes = DayClasses(perYear[static_cast<std::size_t>(highest)]);
           figure.smooth = true;
+          figure.clipToLand = true;
           char at[96];
           const LatLon& top = grid.Centre(highest);
           std::snprintf(at, sizeof at, "%.2f N %.2f W", top.latitude, -top.longitude);
           figure.notes = {"Highest " + Number(perYear[static_cast<std::size_t>(highest)]) + " days per year, at " + at,
                           "Great-circle distances on a sphere of 6,371 km; EPSG:5070 grid of 80 km", SoftwareText()};
-          DrawMapFigure(staged, o.format, figure, grid, borders, shown);
+          DrawMapFigure(staged, o.format, figure, grid, background, shown);
         }
       }
     }

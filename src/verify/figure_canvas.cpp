@@ -56,11 +56,16 @@ void FigureCanvas::SetColour(const Colour& colour, double alpha) noexcept {
   cairo_set_source_rgba(m_cr, colour.red, colour.green, colour.blue, alpha);
 }
 
+void FigureCanvas::SelectFont(double size, bool bold) {
+  const std::string family(style::Light().sansFamily);
+  cairo_select_font_face(m_cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(m_cr, size);
+}
+
 void FigureCanvas::Text(double x, double y, std::string_view text, double size, Align align, bool bold,
                         const Colour& colour) {
   const std::string owned(text);
-  cairo_select_font_face(m_cr, style::kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(m_cr, size);
+  SelectFont(size, bold);
   cairo_text_extents_t extents;
   cairo_text_extents(m_cr, owned.c_str(), &extents);
   const double shift = align == Align::Left ? 0 : align == Align::Centre ? extents.x_advance / 2 : extents.x_advance;
@@ -72,8 +77,7 @@ void FigureCanvas::Text(double x, double y, std::string_view text, double size, 
 
 double FigureCanvas::TextWidth(std::string_view text, double size, bool bold) {
   const std::string owned(text);
-  cairo_select_font_face(m_cr, style::kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(m_cr, size);
+  SelectFont(size, bold);
   cairo_text_extents_t extents;
   cairo_text_extents(m_cr, owned.c_str(), &extents);
   return extents.x_advance;

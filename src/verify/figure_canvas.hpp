@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A figure's drawing surface (cairo): PNG, SVG or PDF, drawn in points whatever the format, in
-// the light style of the figures: white ground, dark text, thin grey lines.
+// the light theme of the figures.
 #pragma once
 
 #include <cairo.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "figure/theme.hpp"
 #include "verify/outputs.hpp"
 
 namespace sm::verify {
@@ -24,15 +25,17 @@ struct Colour {
 [[nodiscard]] constexpr Colour Hex(std::uint32_t rgb) noexcept {
   return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0};
 }
+/// A colour of the figures' theme.
+[[nodiscard]] constexpr Colour Of(const figure::Rgb& rgb) noexcept { return {rgb.red, rgb.green, rgb.blue}; }
 
-/// The colours and type of every figure of the program.
+/// The colours and type of every figure of the program: the light theme of the figures.
 namespace style {
-inline constexpr Colour kInk = Hex(0x1f2328);        ///< text
-inline constexpr Colour kMutedInk = Hex(0x59636e);   ///< captions, notes
-inline constexpr Colour kBorder = Hex(0x6e7781);     ///< state borders
-inline constexpr Colour kFrame = Hex(0xafb8c1);      ///< frames, axes, grid lines
-inline constexpr Colour kPaper = Hex(0xffffff);
-inline constexpr const char* kFont = "DejaVu Sans";
+[[nodiscard]] inline const figure::ThemeStyle& Light() noexcept { return figure::StyleOf(figure::Theme::Light); }
+inline const Colour kInk = Of(Light().text);                   ///< text
+inline const Colour kMutedInk = Of(Light().mutedText);         ///< captions, notes
+inline const Colour kBorder = Of(Light().stateLine);           ///< state borders
+inline const Colour kFrame = Of(Light().graticule);            ///< grid lines of diagrams
+inline const Colour kPaper = Of(Light().page);
 }  // namespace style
 
 /// How text is placed against its point.
@@ -64,6 +67,7 @@ class FigureCanvas {
   void Finish();
 
  private:
+  void SelectFont(double size, bool bold);
   std::filesystem::path m_path;
   Format m_format;
   double m_width, m_height, m_rasterScale;

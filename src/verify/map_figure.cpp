@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "platform/files.hpp"
+#include "verify/boundaries.hpp"
+#include "verify/installation.hpp"
 
 namespace sm::verify {
 
@@ -111,6 +116,49 @@ void PathOf(cairo_t* cr, const Placement& place, const ConusGrid& grid, const st
   if (close && started) cairo_close_path(cr);
 }
 
+// Degrees west of the figures' base map, as this program's points.
+std::vector<LatLon> FromWest(const std::vector<figure::GeoPoint>& points) {
+  std::vector<LatLon> out;
+  out.reserve(points.size());
+  for (const figure::GeoPoint& p : points) out.push_back({p.latitude, -static_cast<double>(p.longitude)});
+  return out;
+}
+
+void DrawBaseLayers(FigureCanvas& canvas, const Placement& place, const ConusGrid& grid, const figure::GeoBaseLayers& layers) {
+  cairo_t* cr = canvas.Cairo();
+  const figure::ThemeStyle& theme = style::Light();
+  canvas.SetColour(Of(theme.water));
+  cairo_rectangle(cr, place.Left(), place.Top(), place.Width(), place.Height());
+  cairo_fill(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  for (const figure::GeoBaseLayers::Country& country : layers.countries) {
+    for (const auto& ring : country.rings) PathOf(cr, place, grid, FromWest(ring), true);
+    canvas.SetColour(Of(country.id == "USA" ? theme.land : theme.neighbours));
+    cairo_fill(cr);
+  }
+  for (const auto& ring : layers.lakes) PathOf(cr, place, grid, FromWest(ring), true);
+  canvas.SetColour(Of(theme.water));
+  cairo_fill(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+void DrawBaseLines(FigureCanvas& canvas, const Placement& place, const ConusGrid& grid, const figure::GeoBaseLayers& layers) {
+  cairo_t* cr = canvas.Cairo();
+  const figure::ThemeStyle& theme = style::Light();
+  canvas.SetColour(Of(theme.shore));
+  cairo_set_line_width(cr, theme.shoreWidthPt);
+  for (const auto& line : layers.shores) {
+    PathOf(cr, place, grid, FromWest(line), false);
+    cairo_stroke(cr);
+  }
+  canvas.SetColour(Of(theme.countryBorder));
+  cairo_set_line_width(cr, theme.borderWidthPt);
+  for (const auto& line : layers.borders) {
+    PathOf(cr, place, grid, FromWest(line), false);
+    cairo_stroke(cr);
+  }
+}
+
 void Hatch(FigureCanvas& canvas, const Colour& colour, double left, double top, double width, double height) {
   cairo_t* cr = canvas.Cairo();
   canvas.SetColour(colour);
@@ -124,8 +172,29 @@ void Hatch(FigureCanvas& canvas, const Colour& colour, double left, double top, 
 
 }  // namespace
 
+MapBackground LoadMapBackground(const Installation& installation, std::ostream& err) {
+  MapBackground background;
+  std::string problem;
+  background.stateBorders = ReadStateBorders(installation, problem);
+  if (!problem.empty()) err << "stormap-verify: " << problem << '\n';
+  std::string error;
+  const std::string path = installation.File(figure::kBaseLayersFile).string();
+  platform::FilePtr file = platform::OpenForReading(path, error);
+  if (!file) {
+    err << "stormap-verify: " << path << ": " << error << "; the figure has no water and neighbouring countries\n";
+    return background;
+  }
+  std::string text;
+  char buffer[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+  background.layers = figure::ParseBaseLayers(text, error);
+  if (!background.layers) err << "stormap-verify: " << path << ": " << error << "; the figure has no water and neighbouring countries\n";
+  return background;
+}
+
 void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFigure& figure, const ConusGrid& grid,
-                   const std::vector<std::vector<LatLon>>& borders, const std::string& shownName) {
+                   const MapBackground& background, const std::string& shownName) {
   FigureCanvas canvas(path, format, kWidth, kHeight, shownName);
   cairo_t* cr = canvas.Cairo();
   canvas.Text(kMargin, kMargin + kTitleSize, figure.title, kTitleSize, Align::Left, true);
@@ -139,7 +208,19 @@ void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFi
   cairo_save(cr);
   cairo_rectangle(cr, place.Left(), place.Top(), place.Width(), place.Height());
   cairo_clip(cr);
+  if (background.layers) DrawBaseLayers(canvas, place, grid, *background.layers);
+  cairo_save(cr);
+  if (figure.clipToLand && background.layers) {
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    for (const figure::GeoBaseLayers::Country& country : background.layers->countries) {
+      if (country.id != "USA") continue;
+      for (const auto& ring : country.rings) PathOf(cr, place, grid, FromWest(ring), true);
+    }
+    cairo_clip(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  }
   DrawField(canvas, place, figure);
+  cairo_restore(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const MapArea& area : figure.areas) {
     if (area.filled) {
@@ -160,11 +241,12 @@ void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFi
     cairo_stroke(cr);
   }
   canvas.SetColour(style::kBorder);
-  cairo_set_line_width(cr, 0.5);
-  for (const std::vector<LatLon>& border : borders) {
+  cairo_set_line_width(cr, style::Light().stateWidthPt);
+  for (const std::vector<LatLon>& border : background.stateBorders) {
     PathOf(cr, place, grid, border, false);
     cairo_stroke(cr);
   }
+  if (background.layers) DrawBaseLines(canvas, place, grid, *background.layers);
   canvas.SetColour(style::kInk);
   for (const LatLon& p : figure.points) {
     double x = 0, y = 0;
@@ -173,8 +255,8 @@ void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFi
     cairo_fill(cr);
   }
   cairo_restore(cr);
-  canvas.SetColour(style::kFrame);
-  cairo_set_line_width(cr, 0.6);
+  canvas.SetColour(Of(style::Light().frame));
+  cairo_set_line_width(cr, style::Light().frameWidthPt);
   cairo_rectangle(cr, place.Left(), place.Top(), place.Width(), place.Height());
   cairo_stroke(cr);
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "figure/base_layers.hpp"
 #include "verify/conus_grid.hpp"
 #include "verify/figure_canvas.hpp"
 #include "verify/outputs.hpp"
@@ -38,6 +41,8 @@ struct MapFigure {
   /// Between the cell centres the field is interpolated (a smooth field); else each cell is
   /// one square of its class.
   bool smooth = true;
+  /// The field is painted over the land of the United States only (when the base map is there).
+  bool clipToLand = false;
   std::vector<LatLon> points;    ///< marks (the reports), drawn as small dots
   std::vector<MapArea> areas;    ///< drawn in order over the field
   std::vector<std::string> areaLegend;  ///< labels of the areas' legend, with their colours in areaLegendColours
@@ -45,9 +50,21 @@ struct MapFigure {
   std::vector<bool> areaLegendHatched;
 };
 
-/// Draws the figure to path (a staged file) in the format; borders are the state borders.
-/// Throws VerifyError naming shownName on failure.
+class Installation;
+
+/// What lies under every map: the state borders of PCMAP.DAT and the land, water and
+/// neighbouring countries of FIGMAP.DAT (the figures' base map), each when the installation has it.
+struct MapBackground {
+  std::vector<std::vector<LatLon>> stateBorders;
+  std::optional<figure::GeoBaseLayers> layers;
+};
+
+/// Reads the background; what is missing is said on err (the figure is drawn without it).
+[[nodiscard]] MapBackground LoadMapBackground(const Installation& installation, std::ostream& err);
+
+/// Draws the figure to path (a staged file) in the format. Throws VerifyError naming shownName
+/// on failure.
 void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFigure& figure, const ConusGrid& grid,
-                   const std::vector<std::vector<LatLon>>& borders, const std::string& shownName);
+                   const MapBackground& background, const std::string& shownName);
 
 }  // namespace sm::verify

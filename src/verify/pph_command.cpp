@@ -181,9 +181,7 @@ int RunPph(const PphCommand& command, std::ostream& err) {
         }
         default: {
           const DayHindcast& d = days.front();
-          std::string problem;
-          const std::vector<std::vector<LatLon>> borders = ReadStateBorders(run.installation, problem);
-          if (!problem.empty()) err << "stormap-verify: " << problem << '\n';
+          const MapBackground background = LoadMapBackground(run.installation, err);
           MapFigure figure;
           figure.title = "Practically perfect hindcast, " + DateText(d.day);
           figure.subtitle = "From " + what + " of the convective day " + DateText(d.day) + " 12 UTC to " +
@@ -197,7 +195,7 @@ int RunPph(const PphCommand& command, std::ostream& err) {
                               Degrees(grid.Centre(d.highest)) + "; dots: cells holding a report",
                           "Gaussian of sigma 120 km over the cells holding a report; EPSG:5070 grid of 80 km",
                           SoftwareText()};
-          DrawMapFigure(staged, o.format, figure, grid, borders, shown);
+          DrawMapFigure(staged, o.format, figure, grid, background, shown);
         }
       }
     }

@@ -97,7 +97,7 @@ TEST(Pph, FixtureDayEqualsTheHandComputedField) {
   // The figure: US letter at 2.5 pixels to the point. A quarter of a cell north-east of the
   // centre of the cell with two reports (15.06 %) the field is interpolated between it and its
   // neighbours (14.73 % east, 12.85 % north, 12.53 % north-east): 14.4 %, in the colour of
-  // the 10 % class; a cell far away is unpainted.
+  // the 10 % class.
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
   ASSERT_TRUE(ReadPngRgb(dir / "day.png", width, height, rgb));
@@ -112,7 +112,9 @@ TEST(Pph, FixtureDayEqualsTheHandComputedField) {
     return std::vector<int>{rgb[at], rgb[at + 1], rgb[at + 2]};
   };
   EXPECT_EQ(pixel(-120000 + 20000, 1400000 + 20000), (std::vector<int>{0xff, 0xd4, 0x47}));
-  EXPECT_EQ(pixel(-1800000, 800000), (std::vector<int>{255, 255, 255}));
+  // The Gulf of Mexico (26.5 N 91 W) unpainted: the figures' water, or white without their base map.
+  const std::vector<int> gulf = fs::exists(dir / "FIGMAP.DAT") ? std::vector<int>{156, 195, 230} : std::vector<int>{255, 255, 255};
+  EXPECT_EQ(pixel(500000, 400000), gulf);
 }
 
 TEST(Pph, EveryDayOfAPeriodIsABand) {

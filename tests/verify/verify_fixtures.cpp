@@ -18,7 +18,7 @@ void WriteVerifyInstallation(const fs::path& dir) {
   fs::create_directories(dir / "data");
   WriteFile(dir / "stormap.cfg", "data/\r\ngrids/\r\nimages/\r\n");
   const fs::path built = fs::path(SM_BUILD_DIR) / "installation";
-  for (const char* name : {"PCMAP.DAT", "CNTYMAP.DAT", "STANDARD.STN"}) {
+  for (const char* name : {"PCMAP.DAT", "CNTYMAP.DAT", "FIGMAP.DAT", "STANDARD.STN"}) {
     std::error_code ec;
     if (fs::exists(built / name, ec)) fs::copy_file(built / name, dir / name, fs::copy_options::overwrite_existing, ec);
   }
