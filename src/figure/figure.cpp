@@ -159,12 +159,12 @@ void FigureWriter::Finish(const platform::Screen& screen) {
   options.subject = Recorded().run.commandLine;
   options.creator = platform::VersionText("stormap");
   if (!RenderFigure(Recorded(), options, bytes, error)) {
-    m_diag.Skip(m_path, "figure not written: " + error);
+    m_diag.OutputFailed(m_path, "figure not written: " + error);
     return;
   }
   // The path of --figure is the user's, used as given (no case-blind lookup).
   if (!platform::ReplaceFileContents(m_path, bytes, error, platform::NameLookup::Exact)) {
-    m_diag.Skip(m_path, "figure not written: " + error);
+    m_diag.OutputFailed(m_path, "figure not written: " + error);
     return;
   }
   m_diag.Note("figure written to " + m_path);

@@ -39,6 +39,11 @@ void Diagnostics::Skip(std::string_view subject, std::string_view reason) {
   Write(PrintableText(ShownPath(subject)) + ": " + PrintableText(reason));
 }
 
+void Diagnostics::OutputFailed(std::string_view subject, std::string_view reason) {
+  m_outputsFailed = true;
+  Skip(subject, reason);
+}
+
 void Diagnostics::Note(std::string_view text) { Write(PrintableText(text)); }
 
 void Diagnostics::Write(std::string_view text) {

@@ -18,10 +18,16 @@ class Diagnostics {
   /// A file name that the file layer looked up lately is shown as the path it was looked
   /// for at on disk (data/SVR2023 for DATA/SVR2023 in a directory data).
   void Skip(std::string_view subject, std::string_view reason);
+  /// An output the run was asked for (an export, a figure, the picture, a print-out) that
+  /// could not be made: said as Skip says it, and remembered, so that the run ends with a
+  /// status that says an output is missing.
+  void OutputFailed(std::string_view subject, std::string_view reason);
   /// Information that is not a failure (where a picture or a print-out went).
   void Note(std::string_view text);
 
   [[nodiscard]] int SkipCount() const noexcept { return m_skips; }
+  /// True once OutputFailed was called.
+  [[nodiscard]] bool OutputsFailed() const noexcept { return m_outputsFailed; }
   [[nodiscard]] const std::string& Program() const noexcept { return m_program; }
 
  private:
@@ -30,6 +36,7 @@ class Diagnostics {
   std::string m_program;
   std::ostream* m_out;
   int m_skips = 0;
+  bool m_outputsFailed = false;
 };
 
 /// Text from a file or a command line as it can be shown on a terminal: control characters

@@ -21,6 +21,30 @@ namespace {
 // A journal names a few files of one directory; a larger one is none of ours.
 constexpr std::size_t kLongestJournal = 64 * 1024;
 
+// The journal holds one name a line, tabs between: a name holding either, or a separator, is
+// not written.
+bool NameFitsJournal(const std::string& name) {
+  return !name.empty() && name.find_first_of("\t\n/") == std::string::npos && name != ".." && name != ".";
+}
+
+bool InDirectory(const fs::path& path, const fs::path& dir) {
+  return path.parent_path().lexically_normal() == dir.lexically_normal();
+}
+
+// Where the temporary a journal line names lies in dir: a name of dir, or a name in a
+// directory of its own directly inside dir (not a link to one elsewhere). Empty for any
+// other path, which is none of ours.
+fs::path TemporaryIn(const fs::path& dir, const std::string& temporary) {
+  const std::size_t slash = temporary.find('/');
+  if (slash == std::string::npos) return NameFitsJournal(temporary) ? dir / temporary : fs::path();
+  const std::string directory = temporary.substr(0, slash);
+  const std::string name = temporary.substr(slash + 1);
+  if (!NameFitsJournal(directory) || !NameFitsJournal(name)) return {};
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(dir / directory, ec))) return {};
+  return dir / directory / name;
+}
+
 }  // namespace
 
 FileSetReplacement::FileSetReplacement(fs::path journal) : m_journal(std::move(journal)) {
@@ -35,13 +59,39 @@ bool FileSetReplacement::Add(std::string_view name, std::string_view bytes, std:
     m_failed = true;
     return false;
   }
-  // The journal holds one name a line, a tab between: a name holding either is not written.
-  const std::string target = file.Target().filename().string();
-  if (target.find_first_of("\t\n") != std::string::npos || file.Target().parent_path().lexically_normal() != m_journal.parent_path().lexically_normal()) {
+  if (!NameFitsJournal(file.Target().filename().string()) || !InDirectory(file.Target(), m_journal.parent_path())) {
     error = "not a file of the set's directory";
     m_failed = true;
     return false;
   }
+  return true;
+}
+
+ReplacementFile* FileSetReplacement::Open(std::string_view name, std::string& error, NameLookup lookup) {
+  ReplacementFile& file = *m_files.emplace_back(std::make_unique<ReplacementFile>());
+  if (!file.Open(name, error, lookup)) {
+    if (error.empty()) error = "cannot write";
+    m_failed = true;
+    return nullptr;
+  }
+  if (!NameFitsJournal(file.Target().filename().string()) || !InDirectory(file.Target(), m_journal.parent_path())) {
+    error = "not a file of the set's directory";
+    m_failed = true;
+    return nullptr;
+  }
+  return &file;
+}
+
+bool FileSetReplacement::AddWritten(const fs::path& written, std::string_view name, std::string& error) {
+  const std::string directory = written.parent_path().filename().string();
+  const std::string file = written.filename().string();
+  if (!NameFitsJournal(directory) || !NameFitsJournal(file) || !NameFitsJournal(std::string(name)) ||
+      !InDirectory(written.parent_path(), m_journal.parent_path())) {
+    error = "not a file of the set's directory";
+    m_failed = true;
+    return false;
+  }
+  m_written.emplace_back(directory + "/" + file, std::string(name));
   return true;
 }
 
@@ -69,6 +119,7 @@ bool FileSetReplacement::WriteJournal(std::string& error) {
   for (const auto& file : m_files) {
     journal += file->Temporary().filename().string() + '\t' + file->Target().filename().string() + kept + '\n';
   }
+  for (const auto& [temporary, target] : m_written) journal += temporary + '\t' + target + kept + '\n';
   for (const fs::path& removal : m_removals) journal += '\t' + removal.filename().string() + kept + '\n';
   m_journalFile = std::make_unique<ReplacementFile>();
   if (!m_journalFile->Open(m_journal.string(), error, NameLookup::Exact)) {
@@ -116,16 +167,17 @@ bool FileSetReplacement::Commit(std::string& error) {
   return true;
 }
 
-bool CompleteFileSet(const fs::path& journal) {
+std::vector<JournalEntry> ReadJournal(const fs::path& journal) {
   // A journal is only ever written under its own name (in these letters, beside its files),
   // so it is looked for under that name alone: a set without one costs a single look.
+  std::vector<JournalEntry> entries;
   std::string error;
   const int fd = OpenRegularFile(journal, error);
-  if (fd < 0) return false;
+  if (fd < 0) return entries;
   FilePtr in(::fdopen(fd, "rb"));
   if (in == nullptr) {
     ::close(fd);
-    return false;
+    return entries;
   }
   // Read as far as it goes, up to the longest journal: a journal is a few lines.
   std::string text;
@@ -137,44 +189,63 @@ bool CompleteFileSet(const fs::path& journal) {
   }
   in.reset();
   const fs::path dir = journal.parent_path();
-  // Only names of this directory, never a path that leads out of it.
-  const auto inside = [](const std::string& name) { return name.find('/') == std::string::npos && name != ".." && name != "."; };
-  bool complete = true;
-  bool generationChecked = false;
-  bool keeping = false;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) break;  // a journal is put in place whole: a torn line is none
     const std::string line = text.substr(start, end - start);
     start = end + 1;
+    // A line a file: its temporary (none for a removal), its target and the generation kept into.
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const std::size_t second = line.find('\t', tab + 1);
     const std::string temporary = line.substr(0, tab);
-    const std::string target = line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
-    const std::string generation = second == std::string::npos ? std::string() : line.substr(second + 1);
-    if (target.empty() || !inside(temporary) || !inside(target)) continue;
-    if (!generation.empty() && !generationChecked) {
+    JournalEntry entry;
+    entry.target = line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+    entry.generation = second == std::string::npos ? std::string() : line.substr(second + 1);
+    // Only names of this directory, never a path that leads out of it.
+    if (!NameFitsJournal(entry.target)) continue;
+    if (!temporary.empty()) {
+      entry.temporary = TemporaryIn(dir, temporary);
+      if (entry.temporary.empty()) continue;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+bool CompleteFileSet(const fs::path& journal) {
+  std::error_code ec;
+  if (!fs::is_regular_file(journal, ec)) return false;
+  const fs::path dir = journal.parent_path();
+  bool complete = true;
+  bool generationChecked = false;
+  bool keeping = false;
+  std::vector<fs::path> emptied;
+  for (const JournalEntry& entry : ReadJournal(journal)) {
+    if (!entry.generation.empty() && !generationChecked) {
       // The generation becomes the directory's own before anything it keeps is replaced.
       generationChecked = true;
-      keeping = MakeGenerationCurrent(dir, generation);
+      keeping = MakeGenerationCurrent(dir, entry.generation);
     }
-    std::error_code ec;
     std::string unkept;  // KeepPrevious notes a file it could not keep in the generation itself
-    if (temporary.empty()) {
+    const fs::path target = dir / entry.target;
+    if (entry.temporary.empty()) {
       // A removal: the file is kept (when it is there), then goes.
-      if (keeping) (void)KeepPrevious(dir, generation, target, unkept);
-      if (fs::exists(fs::symlink_status(dir / target, ec)) && ::unlink((dir / target).c_str()) != 0) complete = false;
+      if (keeping) (void)KeepPrevious(dir, entry.generation, entry.target, unkept);
+      if (fs::exists(fs::symlink_status(target, ec)) && ::unlink(target.c_str()) != 0) complete = false;
       continue;
     }
-    if (!fs::exists(dir / temporary, ec)) continue;  // already in place
-    if (keeping) (void)KeepPrevious(dir, generation, target, unkept);
-    if (std::rename((dir / temporary).c_str(), (dir / target).c_str()) != 0) complete = false;
+    const fs::path own = entry.temporary.parent_path();
+    if (own != dir && std::find(emptied.begin(), emptied.end(), own) == emptied.end()) emptied.push_back(own);
+    if (!fs::exists(entry.temporary, ec)) continue;  // already in place
+    if (keeping) (void)KeepPrevious(dir, entry.generation, entry.target, unkept);
+    if (std::rename(entry.temporary.c_str(), target.c_str()) != 0) complete = false;
   }
   if (complete) {
-    std::error_code ec;
     fs::remove(journal, ec);
+    // Only an empty directory goes: one that still holds anything is left for its owner.
+    for (const fs::path& own : emptied) (void)::rmdir(own.c_str());
   }
   return true;
 }

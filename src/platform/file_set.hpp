@@ -42,6 +42,17 @@ class FileSetReplacement {
   /// Given before WriteJournal.
   void KeepPreviousIn(std::string gen) { m_generation = std::move(gen); }
 
+  /// Starts the file named name (looked up as Add does) to be written piece by piece, for
+  /// output that is made as the run goes (a print-out); it belongs to the set from now on, and
+  /// Commit finishes it. Null with error set on failure; the set then cannot be committed.
+  ReplacementFile* Open(std::string_view name, std::string& error, NameLookup lookup = NameLookup::IgnoreCase);
+
+  /// Adds a file that is already written complete and durable, in a directory of its own
+  /// directly inside the set's directory (where a library wrote it), to be put in place as the
+  /// file name of that directory. Returns false and sets error when it is anywhere else; the
+  /// set then cannot be committed. The file and its directory stay the caller's until Commit.
+  bool AddWritten(const std::filesystem::path& written, std::string_view name, std::string& error);
+
   /// Writes the journal that names every added file beside its own place (Commit does it when
   /// it has not been done). Returns false and sets error on failure.
   bool WriteJournal(std::string& error);
@@ -66,14 +77,32 @@ class FileSetReplacement {
   std::vector<std::unique_ptr<ReplacementFile>> m_files;
   std::vector<std::filesystem::path> m_removals;
   std::string m_generation;  // kept into, or empty
+  // The files added written: the journal's name of each ("DIR/NAME") and its target's name.
+  std::vector<std::pair<std::string, std::string>> m_written;
   std::unique_ptr<ReplacementFile> m_journalFile;
   bool m_failed = false;
 };
 
+/// One line of a journal: the temporary (a path in the journal's directory, or in a
+/// directory of its own directly inside it; empty for a removal), the name of the file it
+/// replaces there, and the generation that keeps what that file held (empty for none).
+struct JournalEntry {
+  std::filesystem::path temporary;
+  std::string target;
+  std::string generation;
+};
+
+/// The lines of a journal that name files of its own directory (those that do not are
+/// skipped), without carrying anything out: for a reader that may not write, which reads each
+/// target through the temporary that replaces it while that is still there. Empty when there
+/// is no journal.
+[[nodiscard]] std::vector<JournalEntry> ReadJournal(const std::filesystem::path& journal);
+
 /// Carries out the journal a killed replacement of a set left: every temporary that it
-/// names and that is still there is renamed over its target, and every file whose removal it
-/// names is removed (each kept first in the generation the journal names, if it names one);
-/// then the journal goes.
+/// names and that is still there is renamed over its target (a temporary in a directory of
+/// its own, which is then removed when empty), and every file whose removal it names is
+/// removed (each kept first in the generation the journal names, if it names one); then the
+/// journal goes.
 /// Returns true when there was a journal. A caller holds the set's lock exclusively.
 bool CompleteFileSet(const std::filesystem::path& journal);
 

@@ -74,12 +74,25 @@ Machine::Machine(const std::string& program, const PlatformOptions& options, std
 }
 
 Machine::~Machine() {
-  // Reached with an exception on its way out of the run, or after Finish: a failure here (out
-  // of memory again) must not end the program before that exception is heard.
+  // Reached with an exception on its way out of the run (out of memory), or after Finish: a
+  // failure here must not end the program before that exception is heard. A run that did not
+  // come to its end leaves no picture of its unfinished screen and no unfinished print-out.
   try {
-    Finish();
+    if (std::uncaught_exceptions() > m_exceptionsAtStart) {
+      Discard();
+    } else {
+      Finish();
+    }
   } catch (const std::exception&) {
   }
+}
+
+void Machine::Discard() {
+  if (m_finished) return;
+  m_finished = true;
+  screen.SetDrawObserver(nullptr);
+  m_window.reset();
+  if (m_printer) m_printer->Abandon();
 }
 
 Printer& Machine::GetPrinter() {
@@ -153,7 +166,7 @@ void Machine::Finish() {
       if (WriteScreenPng(screen, name, error, lookup)) {
         diag.Note("screen written to " + std::filesystem::absolute(WritingPath(name, lookup)).string());
       } else {
-        diag.Skip(name, "screen picture not written: " + error);
+        diag.OutputFailed(name, "screen picture not written: " + error);
       }
     }
   }

@@ -2,6 +2,7 @@
 // The machine a program runs on: screen, keyboard, printer, diagnostics and file places.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,9 @@ class Machine {
   /// Ends the program's use of the machine after a failure: the window closes and no final
   /// picture is written (the screen shows no finished picture); the printer is finished.
   void Abandon();
+  /// Ends the program's use of the machine when it did not come to its end (the destructor
+  /// does it when an exception passes): no final picture, and nothing of the print-out.
+  void Discard();
 
  private:
   std::string m_program;
@@ -80,6 +84,7 @@ class Machine {
   bool m_everGraphics = false;
   bool m_finished = false;
   bool m_windowShown = false;
+  int m_exceptionsAtStart = std::uncaught_exceptions();
   friend class MachineKeys;
 };
 

@@ -56,7 +56,8 @@ void AppendCharacter(std::string& out, unsigned char c) {
 
 PdfPrintout::PdfPrintout(std::string title) : m_title(std::move(title)) {}
 
-PdfPrintout::~PdfPrintout() = default;
+// The canvas writes what it still holds into m_bytes as it goes: before they go.
+PdfPrintout::~PdfPrintout() { m_canvas.reset(); }
 
 void PdfPrintout::Begin() {
   m_used = true;
@@ -204,11 +205,13 @@ class PrintoutPrinter : public Printer {
     if (!m_printout.Used() || !ReadyToDeliver()) return;
     std::string error;
     if (!m_printout.Finish(error)) {
-      m_diag.Skip(Subject(), "print-out not made: " + error);
+      m_diag.OutputFailed(Subject(), "print-out not made: " + error);
       return;
     }
     Deliver();
   }
+
+  void Abandon() final { m_done = true; }
 
  protected:
   /// False (after saying why) when the print-out cannot go where it was sent.
@@ -237,7 +240,7 @@ class PdfPrinter final : public PrintoutPrinter {
   void Deliver() override {
     std::string error;
     if (!ReplaceFileContents(m_path, m_printout.Bytes(), error, m_lookup)) {
-      m_diag.Skip(m_path, "printer cannot be written, nothing is printed: " + error);
+      m_diag.OutputFailed(m_path, "printer cannot be written, nothing is printed: " + error);
       return;
     }
     m_diag.Note("print-out written to " + std::filesystem::absolute(WritingPath(m_path, m_lookup)).string() + " (" +
@@ -289,7 +292,7 @@ class SpoolerPrinter final : public PrintoutPrinter {
 
   bool ReadyToDeliver() override {
     if (!m_queue.empty() && !ValidQueueName(m_queue)) {
-      m_diag.Skip("lp:" + m_queue, "not a printer queue name, nothing is printed");
+      m_diag.OutputFailed("lp:" + m_queue, "not a printer queue name, nothing is printed");
       return false;
     }
     return true;
@@ -303,7 +306,7 @@ class SpoolerPrinter final : public PrintoutPrinter {
                        "-print-XXXXXX.pdf";
     const int fd = ::mkstemps(name.data(), 4);
     if (fd < 0) {
-      m_diag.Skip(name, "print-out not written, nothing is printed: " + ErrnoText());
+      m_diag.OutputFailed(name, "print-out not written, nothing is printed: " + ErrnoText());
       return;
     }
     const std::string& bytes = m_printout.Bytes();
@@ -317,13 +320,13 @@ class SpoolerPrinter final : public PrintoutPrinter {
     const bool written = done == bytes.size();
     const std::string writeError = written ? std::string() : ErrnoText();
     if (::close(fd) != 0 || !written) {
-      m_diag.Skip(name, "print-out not written, nothing is printed: " + writeError);
+      m_diag.OutputFailed(name, "print-out not written, nothing is printed: " + writeError);
       std::filesystem::remove(name);
       return;
     }
     const std::string failure = RunSpooler(m_queue, name);
     if (!failure.empty()) {
-      m_diag.Skip("lp", failure + "; the print-out is kept in " + name);
+      m_diag.OutputFailed("lp", failure + "; the print-out is kept in " + name);
       return;
     }
     std::filesystem::remove(name);

@@ -275,7 +275,7 @@ bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_vi
   return ReplaceFileContents(name, writing.bytes, error, lookup);
 }
 
-bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error, NameLookup lookup) {
+bool EncodeScreenPng(const Screen& screen, std::string& bytes, std::string& error) {
   // Room for the largest file of one byte a pixel and a colour map: more than the file of half
   // a byte a pixel can take.
   png_image image{};
@@ -289,7 +289,13 @@ bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& er
     error = writing.error;
     return false;
   }
-  return ReplaceFileContents(name, writing.bytes, error, lookup);
+  bytes = std::move(writing.bytes);
+  return true;
+}
+
+bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error, NameLookup lookup) {
+  std::string bytes;
+  return EncodeScreenPng(screen, bytes, error) && ReplaceFileContents(name, bytes, error, lookup);
 }
 
 }  // namespace sm::platform

@@ -18,6 +18,10 @@ class Screen;
 bool WriteScreenPng(const Screen& screen, std::string_view name, std::string& error,
                     NameLookup lookup = NameLookup::IgnoreCase);
 
+/// The PNG file of the displayed screen (palette applied) as WriteScreenPng writes it, into
+/// bytes, for a file that is put in place with others. Returns false and sets error on failure.
+bool EncodeScreenPng(const Screen& screen, std::string& bytes, std::string& error);
+
 /// Writes any 8-bit RGB picture of width x height to a PNG file.
 bool WriteRgbPng(const unsigned char* rgb, int width, int height, std::string_view name, std::string& error,
                  NameLookup lookup = NameLookup::IgnoreCase);

@@ -30,12 +30,19 @@ class Printer {
   /// Ends the print-out: flushes and closes it, hands it on where needed, and says on
   /// standard error where it went if anything was printed. Called once at the end of a run.
   virtual void Finish() = 0;
+  /// Ends the print-out of a run that did not come to its end (it ran out of memory): nothing
+  /// of it is put in place or handed on, and nothing is said about it. Finish does nothing
+  /// afterwards.
+  virtual void Abandon() {}
 };
 
 /// Makes the printer for a destination: a path ending in ".pdf" (PDF print-out), "lp" or
 /// "lp:QUEUE" (the PDF handed to the spooler), or any other path (the raw byte stream, each
 /// screen print as a numbered PNG beside it). Nothing is opened before the first output;
-/// a destination that cannot be written is reported through diag once, and the run goes on.
+/// a destination that cannot be written is reported through diag once (as an output that
+/// failed), and the run goes on. A print-out into files is put in place whole when the run
+/// finishes, the raw stream and its screen prints as one set; only a destination that is no
+/// regular file (a device, a pipe) gets the raw bytes as they are sent.
 /// lookup says how the destination's file name is matched on disk: exactly for a path the
 /// user gave, without regard to letter case for the programs' own default.
 [[nodiscard]] std::unique_ptr<Printer> MakePrinter(const std::string& destination, Diagnostics& diag,

@@ -441,7 +441,6 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
   // The map is complete: the outputs beside the screen are made now, before the keys.
   if (listener != nullptr) listener->Finish(screen);
-  bool outputFailed = false;
   if (runStats) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::string json = runStats->Json(
@@ -451,8 +450,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     if (stats::WriteStatsFile(*request->statsFile, json, error)) {
       machine.diag.Note("statistics written to " + *request->statsFile);
     } else {
-      machine.diag.Skip(*request->statsFile, "statistics not written: " + error);
-      outputFailed = true;
+      machine.diag.OutputFailed(*request->statsFile, "statistics not written: " + error);
     }
   }
 
@@ -468,7 +466,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   machine.diag.Note(summary.Text());
   machine.Finish();
   if (installationFault) return kExitInstallation;
-  return outputFailed ? kExitOutputFailed : kExitNormal;
+  return machine.diag.OutputsFailed() ? kExitOutputFailed : kExitNormal;
 }
 
 }  // namespace sm::stormap

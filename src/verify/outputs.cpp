@@ -7,12 +7,23 @@
 #include <cstring>
 
 #include "export/gis/detail/staged_files.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
 #include "verify/installation.hpp"
 
 namespace sm::verify {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Where a wait for another program writing the same outputs is said.
+platform::Diagnostics& Messages() {
+  static platform::Diagnostics diag("stormap-verify");
+  return diag;
+}
+
+}  // namespace
 
 std::optional<Format> FormatOf(const fs::path& path) noexcept {
   std::string extension = path.extension().string();
@@ -50,7 +61,7 @@ fs::path OutputSet::Stage(const fs::path& target) {
   auto staged = std::make_unique<Staged>();
   staged->target = target;
   std::string error;
-  if (!staged->files.Open(target, error)) throw VerifyError(target.string() + ": cannot be written: " + error);
+  if (!staged->files.Open(target, Messages(), error)) throw VerifyError(target.string() + ": cannot be written: " + error);
   fs::path path = staged->files.Stage(target.filename().string());
   m_staged.push_back(std::move(staged));
   return path;
@@ -60,7 +71,7 @@ void OutputSet::Commit(std::ostream& summary) {
   for (const auto& staged : m_staged) {
     std::vector<fs::path> committed;
     std::string error;
-    if (!staged->files.Commit(committed, error)) throw VerifyError(staged->target.string() + ": cannot be written: " + error);
+    if (!staged->files.Commit(committed, Messages(), error)) throw VerifyError(staged->target.string() + ": cannot be written: " + error);
     summary << "stormap-verify: wrote " << staged->target.string() << '\n';
   }
   m_staged.clear();

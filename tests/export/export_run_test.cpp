@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -139,6 +141,58 @@ TEST(ExportRun, MetadataNamesTheProgramAndTheCommandLine) {
     EXPECT_THAT(metadata, HasSubstr("stormap 1.0"));
     EXPECT_THAT(metadata, HasSubstr("--export"));
     EXPECT_THAT(metadata, HasSubstr("052090 0000 052090 2359 OKC 3"));
+  }
+}
+
+// True when bytes are UTF-8 as the C library's own converter reads it.
+bool IsUtf8(const std::string& bytes) {
+  iconv_t convert = ::iconv_open("UTF-32LE", "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = bytes;
+  std::vector<char> out(4 * bytes.size() + 4);
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t left = in.size(), room = out.size();
+  const bool ok = ::iconv(convert, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && left == 0;
+  ::iconv_close(convert);
+  return ok;
+}
+
+TEST(ExportRun, EveryFormatWritesValidUtf8WhateverTheRecordsHold) {
+  // The state columns of two records hold what an old database may: signs that the markup of
+  // KML must escape, and two bytes that are no UTF-8 (FF FE).
+  const std::string replacement = "\xEF\xBF\xBD";
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.extension);
+    ExportInstallation inst;
+    std::string svr = sm::test::ReadFile(inst.dir / "data" / "SVR1990");
+    svr.replace(2 * 80 + 2, 2, "<&");     // the F3 track, 123456
+    svr.replace(0 * 80 + 2, 2, "\xFF\xFE");  // the hail report 2
+    sm::test::WriteFile(inst.dir / "data" / "SVR1990", svr);
+    const test::RunResult run = inst.Run(std::string(test::kDay), {"--export", (inst.dir / "out").string() + format.extension});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Every file of the export that is text is UTF-8 throughout.
+    for (const auto& entry : fs::directory_iterator(inst.dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      const std::string extension = entry.path().extension().string();
+      if (name.rfind("out", 0) != 0 || (extension != ".geojson" && extension != ".csv" && extension != ".kml" &&
+                                         extension != ".txt" && extension != ".csvt")) {
+        continue;
+      }
+      EXPECT_TRUE(IsUtf8(sm::test::ReadFile(entry.path()))) << name;
+    }
+    // Read back by GDAL's own readers: the valid text as it was, the bytes that were not as
+    // replacement characters.
+    const std::vector<ReadFeature> reports = ReadAll(inst, format.reportLayers);
+    const ReadFeature* track = test::ByNumber(reports, 123456);
+    const ReadFeature* hail = test::ByNumber(reports, 2);
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(hail, nullptr);
+    EXPECT_EQ(track->text.at("state"), "<&");
+    // A shapefile's table is Latin-1 (as its language byte says), which has no replacement
+    // character: GDAL writes a question mark for each.
+    EXPECT_EQ(hail->text.at("state"), std::string(format.extension) == ".shp" ? "??" : replacement + replacement);
+    for (const ReadFeature& report : reports) EXPECT_TRUE(IsUtf8(report.text.at("state")));
   }
 }
 
@@ -441,7 +495,7 @@ TEST(ExportRun, AnExportThatCannotBeCompletedLeavesTheFilesBeforeItAsTheyWere) {
   // The grid image cannot take its place: a directory holds its name.
   fs::create_directories(inst.dir / "out_grid.tif");
   const test::RunResult run = inst.Run(std::string(test::kDay) + " GRID=G1", {"--export", (inst.dir / "out.gpkg").string()});
-  EXPECT_EQ(run.exitCode, 0) << "the run itself goes on";
+  EXPECT_EQ(run.exitCode, 1) << "the run goes on to its end, and its status says that an output is missing";
   EXPECT_THAT(run.err, HasSubstr("stormap: " + (inst.dir / "out.gpkg").string() + ": not exported: "));
   EXPECT_THAT(run.err, HasSubstr("out_grid.tif: is a directory"));
   EXPECT_EQ(sm::test::ReadFile(inst.dir / "out.gpkg"), "an earlier export");

@@ -79,12 +79,7 @@ class Concurrency : public ::testing::Test {
   // An installation with its data directory, grid and image directories, and a year of
   // reports near the map centre.
   void MakeInstallation(const fs::path& dir) {
-    WriteFile(dir / "STANDARD.STN", StationFileWith("OKC", 72353, 3539, 9760));
-    WriteFile(dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
-    WriteFile(dir / "PCMAP.DAT", "OKLAHOMA\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
-    WriteFile(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
-    fs::create_directories(dir / "grids");
-    fs::create_directories(dir / "images");
+    WriteFaultInstallation(dir);
     std::string records;
     for (int i = 0; i < 400; ++i) {
       records += ReportRecord("0520", "1" + std::to_string(200 + i % 300).substr(0, 3), i % 2 == 0 ? '1' : '6',

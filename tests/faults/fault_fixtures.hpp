@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/test_support.hpp"
+
 namespace sm::test {
 
 constexpr std::size_t kPlaneFileBytes = 7 + 38400;
@@ -83,6 +85,16 @@ inline std::vector<std::string> PartFiles(const std::filesystem::path& dir) {
     if (name.find(".part-") != std::string::npos) names.push_back(name);
   }
   return names;
+}
+
+// The installation the fault runs share: OKC as the only station, the projection around
+// it, an outline of Oklahoma, and the data, grid and image directories (empty).
+inline void WriteFaultInstallation(const std::filesystem::path& dir) {
+  WriteFile(dir / "STANDARD.STN", StationFileWith("OKC", 72353, 3539, 9760));
+  WriteFile(dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
+  WriteFile(dir / "PCMAP.DAT", "OKLAHOMA\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
+  WriteFile(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
+  for (const char* sub : {"data", "grids", "images"}) std::filesystem::create_directories(dir / sub);
 }
 
 }  // namespace sm::test

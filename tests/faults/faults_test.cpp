@@ -35,13 +35,7 @@ using test::WatchLine;
 class StormapFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::WriteFile(m_dir / "STANDARD.STN", test::StationFileWith("OKC", 72353, 3539, 9760));
-    test::WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
-    test::WriteFile(m_dir / "PCMAP.DAT", "OKLAHOMA\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
-    test::WriteFile(m_dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
-    fs::create_directories(m_dir / "data");
-    fs::create_directories(m_dir / "grids");
-    fs::create_directories(m_dir / "images");
+    test::WriteFaultInstallation(m_dir.Path());
   }
 
   // Reports of the period near the map centre, counted into the grid or drawn.

@@ -121,10 +121,7 @@ std::string ArchiveClaiming(const std::string& name, const std::string& body, st
 class HostileFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(m_dir / "STANDARD.STN", StationFileWith("OKC", 72353, 3539, 9760));
-    WriteFile(m_dir / "PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
-    WriteFile(m_dir / "PCMAP.DAT", "OKLAHOMA\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
-    WriteFile(m_dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
+    WriteFaultInstallation(m_dir.Path());
     WriteFile(m_dir / "data" / "SVR1990", ReportRecord("0520", "1530", '1', "3530", "09730"));
     WriteFile(m_dir / "data" / "WW1990", WatchLine(1) + "\r\n");
     WriteFile(m_dir / "data" / "ACS1990", " 6  1 90 05 20 0700 0700 SLGT\r\n3500 09700 3600 09700 3600 09600\r\n");

@@ -817,9 +817,10 @@ TEST_F(FigureRun, BadFigureOptionsAreUsageErrorsAndAnUnwritableFigureIsReported)
     EXPECT_THAT(result.err, HasSubstr(c.message));
     EXPECT_FALSE(fs::exists(m_dir / "STORMAP.PNG")) << "the run did not start";
   }
-  // A figure that cannot be written: the run goes on and ends normally, and says why.
+  // A figure that cannot be written: the run goes on to its end, says why, and its status
+  // says that an output is missing.
   const auto result = Run({"--png", "screen.png", "--figure", (m_dir / "no-such-dir" / "fig.png").string(), kPeriod});
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.err, HasSubstr("fig.png: figure not written"));
   EXPECT_TRUE(fs::exists(m_dir / "screen.png"));
   // A run that ends before its map (an unknown station, the usage text) says it made none.

@@ -94,5 +94,44 @@ TEST(FileSetReplacement, TheFirstFileThatCannotBeMadeDurableIsNamed) {
   EXPECT_EQ(Leftovers(dir.Path()), std::vector<std::string>{});
 }
 
+TEST(FileSetReplacement, FilesWrittenBitByBitOrByALibraryArePutInPlaceWithTheOthers) {
+  test::TempDir dir;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) test::WriteFile(dir / name, "old\r\n");
+  // C.TXT as a library leaves it: complete, in a directory of its own beside the set.
+  test::WriteFile(dir / ".staged" / "C.TXT", "new C.TXT");
+  {
+    FileSetReplacement set(dir / ".A.set");
+    std::string error;
+    ReplacementFile* a = set.Open((dir / "A.TXT").string(), error);
+    ASSERT_NE(a, nullptr) << error;
+    for (const char* piece : {"new ", "A", ".TXT"}) a->Write(std::string_view(piece));
+    ASSERT_TRUE(set.Add((dir / "B.TXT").string(), "new B.TXT", error, kLater)) << error;
+    ASSERT_TRUE(set.AddWritten(dir / ".staged" / "C.TXT", "C.TXT", error)) << error;
+    // A file anywhere else is none of the set's.
+    EXPECT_FALSE(FileSetReplacement(dir / ".X.set").AddWritten(dir / "C.TXT", "C.TXT", error));
+    EXPECT_EQ(error, "not a file of the set's directory");
+    ASSERT_TRUE(set.Commit(error)) << error;
+  }
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) EXPECT_EQ(test::ReadFile(dir / name), std::string("new ") + name);
+  // The emptied directory goes with the journal.
+  EXPECT_EQ(Leftovers(dir.Path()), std::vector<std::string>{});
+}
+
+TEST(FileSetReplacement, AJournalNeverMovesAFileFromOutsideItsDirectory) {
+  test::TempDir dir, elsewhere;
+  test::WriteFile(elsewhere / "secret", "not ours");
+  fs::create_directory_symlink(elsewhere.Path(), dir / ".link");
+  test::WriteFile(dir / ".own" / "new", "ours");
+  // Lines that lead out of the directory (a path, "..", a link to a directory elsewhere) are
+  // skipped; the line of a directory of its own is carried out.
+  test::WriteFile(dir / ".A.set", "../x\tA\n" + elsewhere.Path().string() + "/secret\tB\n.link/secret\tC\n"
+                                  "../" + elsewhere.Path().filename().string() + "/secret\tD\n.own/new\tE\n.own/new\t../F\n");
+  EXPECT_TRUE(CompleteFileSet(dir / ".A.set"));
+  EXPECT_EQ(test::ReadFile(elsewhere / "secret"), "not ours");
+  for (const char* name : {"A", "B", "C", "D"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  EXPECT_EQ(test::ReadFile(dir / "E"), "ours");
+  EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "F"));
+}
+
 }  // namespace
 }  // namespace sm::platform

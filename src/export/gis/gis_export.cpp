@@ -176,7 +176,7 @@ class Row {
     if (text.empty()) {
       m_f.SetFieldNull(Place(field));
     } else {
-      m_f.SetField(Place(field), text.c_str());
+      m_f.SetField(Place(field), detail::ValidText(text).c_str());
     }
   }
   void Text(int field, std::string_view text) { Text(field, std::string(text)); }
@@ -309,8 +309,10 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   m_begun = true;
   m_format = FormatOfName(m_request.path).value_or(ExportFormat::GeoPackage);
   m_target = m_request.path;  // the user's name, used as given
-  m_runLine = run.settings.commandLine;
-  m_furtherSelection = std::string(run.furtherSelection);
+  // Whatever was typed, as every format can hold it.
+  m_request.commandLine = detail::ValidText(m_request.commandLine);
+  m_runLine = detail::ValidText(run.settings.commandLine);
+  m_furtherSelection = detail::ValidText(run.furtherSelection);
   m_state = run.projection.state;
   const bool watches = run.settings.watchKinds != -1;
   const bool outlook = run.settings.outlookTime != -1;
@@ -321,7 +323,7 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
     m_layers.push_back({std::move(plan), nullptr, nullptr, nullptr, {}});
   }
   std::string error;
-  if (!m_staged.Open(m_target, error)) {
+  if (!m_staged.Open(m_target, m_diag, error)) {
     FailWith("cannot write beside it: " + error);
     return;
   }
@@ -804,9 +806,9 @@ void ExportListener::Impl::Finish() {
   }
   std::vector<fs::path> committed;
   std::string error;
-  if (m_failure.empty() && !m_staged.Commit(committed, error)) FailWith(error);
+  if (m_failure.empty() && !m_staged.Commit(committed, m_diag, error)) FailWith(error);
   if (!m_failure.empty()) {
-    m_diag.Skip(m_target.string(), "not exported: " + m_failure);
+    m_diag.OutputFailed(m_target.string(), "not exported: " + m_failure);
     return;
   }
   const std::size_t others = committed.size() - 1;

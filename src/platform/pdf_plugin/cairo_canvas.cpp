@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,14 @@ namespace sm::platform {
 
 namespace {
 
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+// Called from inside cairo, which no exception may pass through: memory that runs out is
+// cairo's own failure to write.
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) noexcept {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
   return CAIRO_STATUS_SUCCESS;
 }
 

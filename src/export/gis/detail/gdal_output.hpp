@@ -13,6 +13,12 @@
 
 namespace sm::exports::detail {
 
+/// text as every format can hold it, valid UTF-8: what is valid UTF-8 is kept; every byte
+/// that is not, and every control character but tab, line feed and carriage return (which
+/// XML, and so KML, cannot hold), becomes U+FFFD, the replacement character. A record's text
+/// columns are bytes as they were stored, and a command line is whatever was typed.
+[[nodiscard]] std::string ValidText(std::string_view text);
+
 /// Registers GDAL's drivers, once per process (GDAL's own registration is its only
 /// process-wide state that the export relies on).
 void RegisterDrivers();

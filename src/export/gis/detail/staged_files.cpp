@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_lock.hpp"
+#include "platform/file_set.hpp"
 #include "platform/files.hpp"
 
 namespace sm::exports::detail {
@@ -52,10 +54,15 @@ StagedFiles::~StagedFiles() {
   fs::remove_all(m_dir, ec);
 }
 
-bool StagedFiles::Open(const fs::path& target, std::string& error) {
+bool StagedFiles::Open(const fs::path& target, platform::Diagnostics& diag, std::string& error) {
   static std::atomic<unsigned> counter{0};
   m_targetDir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  m_target = m_targetDir / target.filename();
   const std::string name = target.filename().string();
+  // A journal left by a killed export names files in its directory: carried out before that
+  // directory is taken for abandoned.
+  platform::CompleteLeftFileSet(platform::JournalBeside(m_target), platform::LockFileBeside(m_target), diag,
+                                m_target.string());
   RemoveAbandoned(m_targetDir, name);
   const fs::path dir =
       m_targetDir / ("." + name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -68,7 +75,7 @@ bool StagedFiles::Open(const fs::path& target, std::string& error) {
   return true;
 }
 
-bool StagedFiles::Commit(std::vector<fs::path>& committed, std::string& error) {
+bool StagedFiles::Commit(std::vector<fs::path>& committed, platform::Diagnostics& diag, std::string& error) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (auto it = fs::directory_iterator(m_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -95,15 +102,22 @@ bool StagedFiles::Commit(std::vector<fs::path>& committed, std::string& error) {
       return false;
     }
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const fs::path& file = files[i];
-    const fs::path& place = places[i];
-    if (std::rename(file.c_str(), place.c_str()) != 0) {
-      error = place.string() + ": " + std::strerror(errno);
-      return false;
-    }
-    committed.push_back(place);
+  // Another export of the name waits until this one's set is wholly in place, and the other way round.
+  platform::LockFileSet(m_target, true, diag, m_target.string());
+  bool done = false;
+  {
+    platform::FileSetReplacement set(platform::JournalBeside(m_target));
+    bool added = true;
+    for (const fs::path& file : files) added = added && set.AddWritten(file, file.filename().string(), error);
+    done = added && set.Commit(error);
   }
+  platform::ReleaseLock(platform::LockFileBeside(m_target));
+  if (!done) {
+    // A journal in place keeps the files it names for the next export of the name.
+    if (fs::exists(platform::JournalBeside(m_target), ec)) m_dir.clear();
+    return false;
+  }
+  committed = std::move(places);
   fs::remove_all(m_dir, ec);
   m_dir.clear();
   return true;
