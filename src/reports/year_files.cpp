@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -383,7 +384,15 @@ class AheadThreads {
 
  private:
   void Serve() {
-    PositionMemo memo(m_selection.Projection());
+    // A thread that cannot make its table (memory has run out) takes no file: the others, or
+    // the plotting thread in each file's turn, read them. Nothing may leave a thread.
+    std::optional<PositionMemo> own;
+    try {
+      own.emplace(m_selection.Projection());
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    PositionMemo& memo = *own;
     std::unique_lock lock(m_mutex);
     while (true) {
       ++m_idle;
