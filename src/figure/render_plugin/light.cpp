@@ -237,17 +237,20 @@ class LightPainter {
     FitFrame(beside);
     choices.push_back({LegendPlace::Beside, std::numeric_limits<double>::infinity(), 1,
                        (m_frame.right - m_frame.left) * (m_frame.bottom - m_frame.top)});
-    // Below the map: the rows of counts alone side by side, as many columns as the page holds.
-    BuildLegend(contentWidth - 2 * Padding());
-    const std::size_t columns =
-        std::max<std::size_t>(1, static_cast<std::size_t>((contentWidth - 2 * Padding() + Indent()) / (m_legendColumnWidth + Indent())));
-    m_legendColumns = std::min(columns, m_legendItems.size());
-    LegendSizeInColumns();
+    // Below the map: the rows of counts alone side by side, in one to four columns (strips in
+    // shorter rows to fit them), as many as leave the map largest.
     Box above = avail;
-    above.bottom -= m_legendHeight + gap;
-    FitFrame(above);
-    choices.push_back({LegendPlace::Below, contentWidth - 2 * Padding(), m_legendColumns,
-                       (m_frame.right - m_frame.left) * (m_frame.bottom - m_frame.top)});
+    for (std::size_t n = 1; n <= 4; ++n) {
+      const double columnLimit = (contentWidth - 2 * Padding() - static_cast<double>(n - 1) * Indent()) / static_cast<double>(n);
+      BuildLegend(columnLimit);
+      if (m_legendColumnWidth > columnLimit + 1e-9 || n > m_legendItems.size()) break;
+      m_legendColumns = n;
+      LegendSizeInColumns();
+      above = avail;
+      above.bottom -= m_legendHeight + gap;
+      FitFrame(above);
+      choices.push_back({LegendPlace::Below, columnLimit, n, (m_frame.right - m_frame.left) * (m_frame.bottom - m_frame.top)});
+    }
     const Choice best = *std::max_element(choices.begin(), choices.end(),
                                           [](const Choice& x, const Choice& y) { return x.visible < y.visible; });
     m_place = best.place;
@@ -1165,30 +1168,43 @@ class LightPainter {
     const double cx = (l + r) / 2, cy = (t + b) / 2;
     const std::array<std::pair<double, double>, 8> places = {
         {{l, b}, {r, b}, {r, t}, {l, t}, {cx, b}, {cx, t}, {l, cy}, {r, cy}}};
+    // The places as rectangles of screen positions, so that each mark is tested as it is.
+    const RunFacts& run = m_marks.run;
+    std::array<Box, 8> boxes{};
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      auto toScreen = [&](double x, double y) {
+        return std::pair{(x - m_frame.left) / m_scale + run.clipLeft - 0.5, (y - m_frame.top) / m_scale + run.clipTop - 0.5};
+      };
+      const auto [x1, y1] = toScreen(places[k].first, places[k].second);
+      const auto [x2, y2] = toScreen(places[k].first + m_legendWidth, places[k].second + m_legendHeight);
+      boxes[k] = {x1, y1, x2, y2};
+    }
+    std::array<double, 8> covered{};
+    double total = 0;
+    auto count = [&](const Point& p, double weight) {
+      total += weight;
+      for (std::size_t k = 0; k < boxes.size(); ++k) covered[k] += boxes[k].Holds(p.x, p.y) ? weight : 0;
+    };
+    for (const ReportPlot& report : m_marks.reports) {
+      count(report.start, 1);
+      if (!(report.end == report.start)) count(report.end, 1);
+    }
+    for (const WatchBoxMark& w : m_marks.watches) {
+      for (const Point& c : w.corners) count(c, 1);
+    }
+    for (const AreaMark& a : m_marks.areas) {
+      for (const Point& p : a.path) count(p, 1);
+    }
+    for (const GridCell& c : m_marks.grid) {
+      if (std::isfinite(c.count) && c.count >= 1) count(c.centre, 1 + std::log10(static_cast<double>(c.count)));
+    }
     Quietest best;
     best.covered = std::numeric_limits<double>::infinity();
-    for (const auto& [x, y] : places) {
-      const Box box{x, y, x + m_legendWidth, y + m_legendHeight};
-      double covered = 0, total = 0;
-      auto count = [&](const Point& p, double weight) {
-        const Point d = ToDevice(p);
-        total += weight;
-        if (box.Holds(d.x, d.y)) covered += weight;
-      };
-      for (const ReportPlot& report : m_marks.reports) {
-        count(report.start, 1);
-        if (!(report.end == report.start)) count(report.end, 1);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      if (covered[k] < best.covered) {
+        best = {{places[k].first, places[k].second, places[k].first + m_legendWidth, places[k].second + m_legendHeight},
+                covered[k], total};
       }
-      for (const WatchBoxMark& w : m_marks.watches) {
-        for (const Point& c : w.corners) count(c, 1);
-      }
-      for (const AreaMark& a : m_marks.areas) {
-        for (const Point& p : a.path) count(p, 1);
-      }
-      for (const GridCell& c : m_marks.grid) {
-        if (std::isfinite(c.count) && c.count >= 1) count(c.centre, 1 + std::log10(static_cast<double>(c.count)));
-      }
-      if (covered < best.covered) best = {box, covered, total};
     }
     return best;
   }
