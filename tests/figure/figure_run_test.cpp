@@ -1069,6 +1069,56 @@ TEST_F(LightFigureRun, TheSvgHasAGroupForEveryLayer) {
   }
 }
 
+TEST(LightFigureRealBaseMap, AFigureOfTheDefaultInstallationShowsLakeMichiganAsWaterAndCanadaGrey) {
+  const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
+  if (!fs::exists(installation / "FIGMAP.DAT")) {
+    GTEST_SKIP() << "the default installation is not built (cmake --build build --target installation)";
+  }
+  test::TempDir out;
+  const auto result = test::RunProgram(SM_STORMAP_EXE,
+                                       {"--dir", installation.string(), "--output", out.Path().string(), "--no-window", "--keys",
+                                        "x", "--printer", (out / "print.txt").string(), "--figure", (out / "fig.png").string(),
+                                        "--figure-legend", "off", "052049 0000 052149 2359 ORD 3 TL=999 AL=999 WL=999"},
+                                       out.Path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // The run prints the map's centre, on which the projection is based.
+  std::istringstream centre(result.out);
+  float lat = 0, lon = 0;
+  ASSERT_TRUE(centre >> lat >> lon) << result.out;
+  map::Projection p;
+  std::string error;
+  ASSERT_TRUE(p.InitProjectionFromText(test::ReadFile(installation / "PCCARTO.DAT"), lat, lon, 0, error)) << error;
+  p.SetMapScale(3);
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(test::ReadPngRgb(out / "fig.png", width, height, rgb));
+  const LightPlacement place(rgb, width, height);
+  auto pixel = [&](float plat, float plon) {
+    float x = 0, y = 0, sx = 0, sy = 0;
+    p.LatLonToMap(plat, plon, x, y);
+    p.MapToScreen(x, y, sx, sy);
+    const Xy d = place.ToDevice({sx, sy});
+    EXPECT_TRUE(d.x >= 0 && d.y >= 0 && d.x < width && d.y < height) << plat << "," << plon;
+    const std::size_t at = (static_cast<std::size_t>(std::clamp(d.y, 0.0, height - 1.0)) * static_cast<std::size_t>(width) +
+                            static_cast<std::size_t>(std::clamp(d.x, 0.0, width - 1.0))) * 3;
+    return Rgb255{rgb[at], rgb[at + 1], rgb[at + 2]};
+  };
+  const ThemeStyle& s = StyleOf(Theme::Light);
+  struct Probe {
+    const char* where;
+    float lat, lon;
+    Rgb colour;
+  };
+  const Probe kProbes[] = {{"Lake Michigan", 43.5f, 87.0f, s.water},
+                           {"Lake Erie", 42.2f, 81.5f, s.water},
+                           {"Illinois", 40.6f, 89.0f, s.land},
+                           {"Ontario", 44.0f, 79.0f, s.neighbours}};
+  for (const Probe& probe : kProbes) {
+    const Rgb255 seen = pixel(probe.lat, probe.lon);
+    EXPECT_TRUE(Near(seen, To255(probe.colour))) << probe.where << ": " << seen.r << "," << seen.g << "," << seen.b;
+  }
+}
+
 TEST(LightFigureRealBaseMap, LakeMichiganIsWaterAndCanadaANeighbour) {
   const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
   if (!fs::exists(installation / "FIGMAP.DAT")) {
