@@ -38,6 +38,8 @@ struct OutlooksCommand {
   CommonOptions common;
   std::string issuance = "1300";  ///< --issuance: the day-1 outlook of this valid start, hhmm UTC
   std::string within = "25mi";    ///< --within
+  std::vector<std::string> maps;  ///< --map: a figure of the day's outlook (one day)
+  std::vector<std::string> areas; ///< --areas: the day's outlook areas for GIS (one day)
 };
 int RunOutlooks(const OutlooksCommand& command, std::ostream& err);
 

@@ -68,6 +68,12 @@ int main(int argc, char** argv) {
   outlooksCmd->add_option("--within", outlooks.within, "a report verifies the grid points this near: 25mi, 40km")
       ->type_name("DISTANCE")
       ->capture_default_str();
+  outlooksCmd->add_option("--map", outlooks.maps, "a map of the day's outlook and reports (.png, .svg, .pdf; with --date)")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
+  outlooksCmd->add_option("--areas", outlooks.areas, "the day's outlook areas for GIS (.geojson, .gpkg, .kml, .shp; with --date)")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
 
   try {
     app.parse(argc, argv);

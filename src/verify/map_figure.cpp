@@ -98,6 +98,82 @@ void DrawField(FigureCanvas& canvas, const Placement& place, const MapFigure& fi
   cairo_surface_destroy(image);
 }
 
+// The regions are judged on a raster of at most this many pixels to the point: the judging
+// costs far more than a field's interpolation.
+constexpr double kRegionRasterScale = 1.25;
+// The hatching: lines this far apart, in points.
+constexpr double kHatchSpacing = 4.5;
+
+void DrawRegions(FigureCanvas& canvas, const Placement& place, const RegionLayer& layer) {
+  const double scale = std::min(canvas.RasterScale(), kRegionRasterScale);
+  const int width = static_cast<int>(std::ceil(place.Width() * scale));
+  const int height = static_cast<int>(std::ceil(place.Height() * scale));
+  cairo_surface_t* fill = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_surface_flush(fill);
+  cairo_surface_flush(mask);
+  unsigned char* fillData = cairo_image_surface_get_data(fill);
+  unsigned char* maskData = cairo_image_surface_get_data(mask);
+  const int fillStride = cairo_image_surface_get_stride(fill), maskStride = cairo_image_surface_get_stride(mask);
+  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  const std::uint32_t alpha = byte(layer.opacity);
+  bool hatched = false;
+  for (int py = 0; py < height; ++py) {
+    auto* row = reinterpret_cast<std::uint32_t*>(fillData + static_cast<std::ptrdiff_t>(py) * fillStride);
+    unsigned char* maskRow = maskData + static_cast<std::ptrdiff_t>(py) * maskStride;
+    const double y = place.PlaneY(place.Top() + (py + 0.5) / scale);
+    for (int px = 0; px < width; ++px) {
+      const double x = place.PlaneX(place.Left() + (px + 0.5) / scale);
+      const int k = layer.classAt ? layer.classAt(x, y) : -1;
+      row[px] = 0;
+      if (k >= 0 && k < static_cast<int>(layer.classes.size())) {
+        // Premultiplied, as cairo holds its pixels.
+        const Colour& c = layer.classes[static_cast<std::size_t>(k)].colour;
+        row[px] = alpha << 24 | (byte(c.red) * alpha / 255) << 16 | (byte(c.green) * alpha / 255) << 8 | byte(c.blue) * alpha / 255;
+      }
+      const bool hatch = layer.hatchAt && layer.hatchAt(x, y);
+      maskRow[px] = hatch ? 255 : 0;
+      hatched = hatched || hatch;
+    }
+  }
+  cairo_surface_mark_dirty(fill);
+  cairo_surface_mark_dirty(mask);
+  cairo_t* cr = canvas.Cairo();
+  cairo_save(cr);
+  cairo_translate(cr, place.Left(), place.Top());
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  cairo_set_source_surface(cr, fill, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  if (hatched) {
+    // Diagonal lines over the map, shown through the mask of the hatched places.
+    cairo_push_group(cr);
+    canvas.SetColour(style::kInk);
+    cairo_set_line_width(cr, 0.7);
+    for (double d = -place.Height(); d < place.Width(); d += kHatchSpacing) {
+      cairo_move_to(cr, place.Left() + d, place.Top() + place.Height());
+      cairo_line_to(cr, place.Left() + d + place.Height(), place.Top());
+    }
+    cairo_stroke(cr);
+    cairo_pattern_t* lines = cairo_pop_group(cr);
+    cairo_save(cr);
+    cairo_set_source(cr, lines);
+    cairo_translate(cr, place.Left(), place.Top());
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    // The lines were drawn in the page's points: undo the mask's scale for them.
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, scale, scale);
+    cairo_matrix_translate(&matrix, -place.Left(), -place.Top());
+    cairo_pattern_set_matrix(lines, &matrix);
+    cairo_mask_surface(cr, mask, 0, 0);
+    cairo_restore(cr);
+    cairo_pattern_destroy(lines);
+  }
+  cairo_surface_destroy(fill);
+  cairo_surface_destroy(mask);
+}
+
 void PathOf(cairo_t* cr, const Placement& place, const ConusGrid& grid, const std::vector<LatLon>& points, bool close) {
   bool started = false;
   for (const LatLon& p : points) {
@@ -221,6 +297,7 @@ void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFi
   }
   DrawField(canvas, place, figure);
   cairo_restore(cr);
+  if (figure.regions) DrawRegions(canvas, place, *figure.regions);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const MapArea& area : figure.areas) {
     if (area.filled) {
@@ -273,6 +350,15 @@ void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFi
     cairo_fill(cr);
     canvas.Text(x + 18, boxTop + 8, c.label, kLegendSize);
     x += 18 + canvas.TextWidth(c.label, kLegendSize) + 10;
+  }
+  if (figure.regions) {
+    for (const ColourClass& c : figure.regions->classes) {
+      canvas.SetColour(c.colour, figure.regions->opacity);
+      cairo_rectangle(cr, x, boxTop, 14, 10);
+      cairo_fill(cr);
+      canvas.Text(x + 18, boxTop + 8, c.label, kLegendSize);
+      x += 18 + canvas.TextWidth(c.label, kLegendSize) + 10;
+    }
   }
   for (std::size_t i = 0; i < figure.areaLegend.size(); ++i) {
     const bool hatched = i < figure.areaLegendHatched.size() && figure.areaLegendHatched[i];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,6 +32,15 @@ struct MapArea {
   bool hatched = false;
 };
 
+/// Areas given by what holds each position of the plane (the outlooks' areas, judged as the
+/// scores judge them): filled in the colour of their class, hatched where asked.
+struct RegionLayer {
+  std::function<int(double x, double y)> classAt;  ///< index into classes, -1 for none
+  std::vector<ColourClass> classes;
+  std::function<bool(double x, double y)> hatchAt;  ///< hatched where true; may be empty
+  double opacity = 0.75;
+};
+
 struct MapFigure {
   std::string title;
   std::string subtitle;
@@ -43,6 +53,7 @@ struct MapFigure {
   bool smooth = true;
   /// The field is painted over the land of the United States only (when the base map is there).
   bool clipToLand = false;
+  std::optional<RegionLayer> regions;  ///< drawn over the field
   std::vector<LatLon> points;    ///< marks (the reports), drawn as small dots
   std::vector<MapArea> areas;    ///< drawn in order over the field
   std::vector<std::string> areaLegend;  ///< labels of the areas' legend, with their colours in areaLegendColours

@@ -45,6 +45,11 @@ bool OutlookRegions::ToPoint(const LatLon& point, verification::PlanePoint& p) c
 bool OutlookRegions::Holds(int rank, const LatLon& point) const {
   verification::PlanePoint p;
   if (!ToPoint(point, p)) return false;
+  return HoldsAt(rank, p.x, -p.y);
+}
+
+bool OutlookRegions::HoldsAt(int rank, double x, double y) const {
+  const verification::PlanePoint p{x, -y};
   const Area* nearestLine = nullptr;
   double nearest = std::numeric_limits<double>::infinity();
   for (const Area& area : m_areas) {
@@ -68,10 +73,31 @@ bool OutlookRegions::Holds(int rank, const LatLon& point) const {
 }
 
 int OutlookRegions::HighestRank(const LatLon& point, int limit) const {
+  verification::PlanePoint p;
+  if (!ToPoint(point, p)) return -1;
+  return HighestRankAt(p.x, -p.y, limit);
+}
+
+int OutlookRegions::HighestRankAt(double x, double y, int limit) const {
   for (auto rank = m_ranks.rbegin(); rank != m_ranks.rend(); ++rank) {
-    if (*rank < limit && Holds(*rank, point)) return *rank;
+    if (*rank < limit && HoldsAt(*rank, x, y)) return *rank;
   }
   return -1;
+}
+
+bool OutlookRegions::Bounds(double& west, double& south, double& east, double& north) const noexcept {
+  // An open line's area runs on to the border, beyond any box of its points.
+  if (m_areas.empty() || std::any_of(m_areas.begin(), m_areas.end(), [](const Area& a) { return !a.closed; })) return false;
+  west = south = std::numeric_limits<double>::infinity();
+  east = north = -std::numeric_limits<double>::infinity();
+  for (const Area& a : m_areas) {
+    west = std::min(west, a.west);
+    east = std::max(east, a.east);
+    // The areas keep y southward.
+    south = std::min(south, -a.north);
+    north = std::max(north, -a.south);
+  }
+  return true;
 }
 
 }  // namespace sm::verify

@@ -26,6 +26,13 @@ class OutlookRegions {
   /// The ranks that have areas, ascending.
   [[nodiscard]] const std::vector<int>& Ranks() const noexcept { return m_ranks; }
 
+  /// The same, for a position of the grid's plane (EPSG:5070 metres, y north).
+  [[nodiscard]] bool HoldsAt(int rank, double x, double y) const;
+  [[nodiscard]] int HighestRankAt(double x, double y, int limit = 1000) const;
+  /// The plane box of every area, west, south, east, north; false when there is none or an
+  /// area is an open line (whose area reaches beyond its points).
+  bool Bounds(double& west, double& south, double& east, double& north) const noexcept;
+
  private:
   struct Area {
     int rank = -1;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -12,7 +13,9 @@
 #include "verify/commands.hpp"
 #include "verify/csv_text.hpp"
 #include "verify/days.hpp"
+#include "verify/area_export.hpp"
 #include "verify/diagrams.hpp"
+#include "verify/map_figure.hpp"
 #include "verify/outlook_files.hpp"
 #include "verify/outlook_regions.hpp"
 #include "verify/pph.hpp"
@@ -71,6 +74,28 @@ std::optional<int> ParseIssuance(const std::string& text) {
   return hhmm;
 }
 
+// The fills of the categories, as the SPC's own GIS files give them.
+constexpr std::uint32_t kCategoryFills[] = {0xc1e9c1, 0x66a366, 0xffe066, 0xffa366, 0xe06666, 0xee99ee};
+
+// The fill of a probability: the tornado outlooks' colours from 2 %, the other hazards' from 5 %.
+Colour ProbabilityColour(int percent, bool tornado) {
+  struct Step {
+    int percent;
+    std::uint32_t colour;
+  };
+  static constexpr Step kTornado[] = {{2, 0x66a366}, {5, 0x9c6a4a}, {10, 0xffd447}, {15, 0xe8352e},
+                                      {30, 0xe255e2}, {45, 0x8a3fd1}, {60, 0x1d5fae}, {75, 0x123f75}};
+  static constexpr Step kOther[] = {{5, 0x9c6a4a}, {15, 0xffd447}, {25, 0xf08c2c}, {30, 0xe8352e},
+                                    {45, 0xe255e2}, {60, 0x8a3fd1}, {75, 0x1d5fae}, {90, 0x123f75}};
+  const Step* steps = tornado ? kTornado : kOther;
+  const std::size_t count = tornado ? std::size(kTornado) : std::size(kOther);
+  std::uint32_t colour = steps[0].colour;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (percent >= steps[i].percent) colour = steps[i].colour;
+  }
+  return Hex(colour);
+}
+
 nlohmann::json Optional(const std::optional<double>& value) { return value ? nlohmann::json(*value) : nlohmann::json(nullptr); }
 
 nlohmann::json ContingencyJson(const Contingency& c) {
@@ -110,6 +135,22 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
     if (!issuance) throw UsageError("--issuance " + command.issuance + ": write the outlook's valid start as hhmm UTC (1300)");
     const int outlookTimeCst = (*issuance + 2400 - 600) % 2400;
     const double withinKm = ParseDistanceKm(command.within, "--within");
+    std::vector<OutputRequest> maps;
+    for (const std::string& m : command.maps) {
+      const std::optional<Format> format = FormatOf(m);
+      if (!format || !IsFigure(*format)) throw UsageError("--map " + m + ": a map is .png, .svg or .pdf");
+      if (run.firstDay != run.lastDay) throw UsageError("--map " + m + ": a map shows one day's outlook: give --date");
+      std::error_code ec;
+      maps.push_back({std::filesystem::absolute(m, ec), *format});
+    }
+    std::vector<std::pair<std::filesystem::path, std::string>> areaFiles;
+    for (const std::string& a : command.areas) {
+      const std::string driver = AreaDriverOf(a);
+      if (driver.empty()) throw UsageError("--areas " + a + ": the areas are .geojson, .gpkg, .kml or .shp");
+      if (run.firstDay != run.lastDay) throw UsageError("--areas " + a + ": the areas are one day's outlook: give --date");
+      std::error_code ec;
+      areaFiles.emplace_back(std::filesystem::absolute(a, ec), driver);
+    }
     const ConusGrid grid;
     const std::vector<bool> land = ConterminousCells(grid, ReadCountyRings(run.installation));
     std::vector<int> landCells;
@@ -379,6 +420,74 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
                           "Grid points: the land cells of the EPSG:5070 grid of 80 km; counts beside the points", SoftwareText()};
         DrawDiagrams(staged, o.format, diagrams, shown);
       }
+    }
+    for (const OutputRequest& m : maps) {
+      const std::filesystem::path staged = outputs.Stage(m.path);
+      const long date = run.firstDay;
+      const auto cat = categoricalOf.find(date);
+      const auto prob = probabilisticOf.find(date);
+      const std::vector<const Report*>& dayReports = byDay[date];
+      MapFigure figure;
+      const bool probability = prob != probabilisticOf.end();
+      const std::string what = probability ? std::string(HazardName(run.hazard)) + " probability" : "categorical";
+      figure.title = "Day 1 " + what + " outlook of " + issuanceText + ", " + DateText(date);
+      long significantReports = 0;
+      for (const Report* r : dayReports) {
+        figure.points.push_back(r->track.start);
+        if (r->significant) ++significantReports;
+      }
+      figure.subtitle = std::to_string(dayReports.size()) + " " + std::string(HazardName(run.hazard)) + " reports (" +
+                        std::to_string(significantReports) + " significant) of the convective day " + DateText(date) +
+                        " 12 UTC to " + DateText(date + 1) + " 12 UTC, as dots";
+      std::shared_ptr<OutlookRegions> regions;
+      if (probability || cat != categoricalOf.end()) {
+        regions = std::make_shared<OutlookRegions>(probability ? *prob->second : *cat->second, grid);
+        RegionLayer layer;
+        std::vector<int> ranks;
+        for (const int rank : regions->Ranks()) {
+          if (probability && rank >= kSignRank) continue;
+          ranks.push_back(rank);
+          layer.classes.push_back({static_cast<double>(rank),
+                                   probability ? ProbabilityColour(rank, run.hazard == Hazard::Tornado)
+                                               : Hex(kCategoryFills[std::clamp(rank, 0, kCategories - 1)]),
+                                   LevelName(rank, probability)});
+        }
+        layer.classAt = [regions, ranks, probability](double x, double y) {
+          const int rank = regions->HighestRankAt(x, y, probability ? kSignRank : 1000);
+          const auto at = std::find(ranks.begin(), ranks.end(), rank);
+          return at == ranks.end() ? -1 : static_cast<int>(at - ranks.begin());
+        };
+        const bool intensity = std::any_of(regions->Ranks().begin(), regions->Ranks().end(), [](int r) { return r >= kSignRank; });
+        if (probability && intensity) {
+          layer.hatchAt = [regions](double x, double y) { return regions->HighestRankAt(x, y, kLastCigRank + 1) >= kSignRank; };
+          figure.areaLegend = {"hatched: significant (SIGN, CIG1-CIG3)"};
+          figure.areaLegendHatched = {true};
+        }
+        figure.regions = std::move(layer);
+      } else {
+        figure.notes.push_back("No outlook of " + issuanceText + " for this day in the installation");
+      }
+      figure.notes.push_back("An area the product gives as a line holds what lies to its right, as the scores judge it");
+      figure.notes.push_back(SoftwareText());
+      DrawMapFigure(staged, m.format, figure, grid, LoadMapBackground(run.installation, err), m.path.string());
+    }
+    for (const auto& [path, driver] : areaFiles) {
+      const std::filesystem::path staged = outputs.Stage(path);
+      std::vector<ExportedArea> exported;
+      const auto add = [&](const Outlook* o, bool probability) {
+        for (const OutlookArea& a : o->areas) {
+          const Colour fill = probability ? ProbabilityColour(a.rank, run.hazard == Hazard::Tornado)
+                                          : Hex(kCategoryFills[std::clamp(a.rank, 0, kCategories - 1)]);
+          char hex[16];
+          std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>(std::lround(fill.red * 255)),
+                        static_cast<int>(std::lround(fill.green * 255)), static_cast<int>(std::lround(fill.blue * 255)));
+          exported.push_back({&a, DateText(o->date), command.issuance,
+                              probability ? std::string(HazardName(run.hazard)) : std::string("categorical"), hex});
+        }
+      };
+      if (const auto cat = categoricalOf.find(run.firstDay); cat != categoricalOf.end()) add(cat->second, false);
+      if (const auto prob = probabilisticOf.find(run.firstDay); prob != probabilisticOf.end()) add(prob->second, true);
+      WriteOutlookAreas(staged, driver, exported, path.string());
     }
     outputs.Commit(err);
     err << "stormap-verify: " << categoricalDays << " categorical and " << probabilisticDays << " probabilistic day 1 outlooks of "

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include "support/record_lines.hpp"
 #include "verify/verify_fixtures.hpp"
 
@@ -143,6 +146,92 @@ TEST(Outlooks, FixtureDayEqualsTheHandCount) {
   EXPECT_EQ(width, 1980);
   EXPECT_EQ(height, 1100);
   EXPECT_EQ(ReadFile(dir / "o.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST(Outlooks, TheMapShowsTheProbabilitiesAndHatchesTheSignificantArea) {
+  TempDir dir;
+  WriteFixture(dir.Path());
+  const RunResult r = RunVerify({"outlooks", "--dir", dir.Path().string(), "--date", "1991-05-01", "--output", "o.json", "--map",
+                                 "map.png", "--map", "map.svg"},
+                                dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(ReadPngRgb(dir / "map.png", width, height, rgb));
+  // Plane positions from cs2cs: 35.8 N 97.6 W (-143,313 m, 1,417,549 m) in the 10 % area, 34.8 N
+  // 96.2 W (-18,151 m, 1,304,445 m) in the hatched one, 35.9 N 99.5 W (-313,029 m, 1,433,305 m)
+  // in none. The map's frame: 20 points from the left, 61 from the top, 752 points across
+  // 4,760 km, 2.5 pixels to the point.
+  const auto at = [&](double x, double y) {
+    const double scale = 752.0 / 4760000.0;
+    return std::pair<int, int>{static_cast<int>((20 + (x + 2420000) * scale) * 2.5), static_cast<int>((61 + (3250000 - y) * scale) * 2.5)};
+  };
+  const auto pixel = [&](int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    return std::vector<int>{rgb[i], rgb[i + 1], rgb[i + 2]};
+  };
+  // The 10 % fill (#ffd447) at three quarters over the white land.
+  const auto [tx, ty] = at(-143313, 1417549);
+  const std::vector<int> ten = pixel(tx, ty);
+  EXPECT_NEAR(ten[0], 255, 2);
+  EXPECT_NEAR(ten[1], 222, 2);
+  EXPECT_NEAR(ten[2], 117, 2);
+  const auto [nx, ny] = at(-313029, 1433305);
+  EXPECT_EQ(pixel(nx, ny), (std::vector<int>{255, 255, 255}));
+  // The hatching: dark lines among the 5 % fill in the significant area.
+  const auto [hx, hy] = at(-18151, 1304445);
+  int dark = 0;
+  for (int y = hy - 10; y < hy + 10; ++y) {
+    for (int x = hx - 10; x < hx + 10; ++x) {
+      const std::vector<int> p = pixel(x, y);
+      if (p[0] + p[1] + p[2] < 200) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 20);
+  EXPECT_LT(dark, 300);
+  EXPECT_THAT(ReadFile(dir / "map.svg"), HasSubstr("<svg"));
+  // A map shows one day.
+  const RunResult period = RunVerify({"outlooks", "--dir", dir.Path().string(), "--from", "1991-05-01", "--to", "1991-05-02",
+                                      "--output", "o.json", "--map", "map.png"},
+                                     dir.Path());
+  EXPECT_EQ(period.exitCode, 2);
+  EXPECT_THAT(period.err, HasSubstr("a map shows one day's outlook: give --date"));
+}
+
+TEST(Outlooks, TheAreasOfADayForGis) {
+  TempDir dir;
+  WriteFixture(dir.Path());
+  const RunResult r = RunVerify({"outlooks", "--dir", dir.Path().string(), "--date", "1991-05-01", "--output", "o.json",
+                                 "--areas", "areas.gpkg", "--areas", "areas.geojson"},
+                                dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  GDALAllRegister();
+  GDALDataset* dataset = static_cast<GDALDataset*>(GDALOpenEx((dir / "areas.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer* layer = dataset->GetLayerByName("outlook_areas");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(wkbFlatten(layer->GetGeomType()), wkbPolygon);
+  // The slight and moderate risks, then the 5 % and 10 % tornado probabilities and the hatched area.
+  std::vector<std::string> rows;
+  for (auto& feature : *layer) {
+    char probability[16] = "";
+    if (feature->IsFieldSetAndNotNull(4)) std::snprintf(probability, sizeof probability, "%.2f", feature->GetFieldAsDouble(4));
+    // One field at a time: GDAL reuses the buffer of the text it returns.
+    std::string row;
+    for (const char* name : {"hazard", "level"}) row += std::string(feature->GetFieldAsString(name)) + " ";
+    row += std::string(probability) + " " + std::to_string(feature->GetFieldAsInteger("significant")) + " ";
+    row += std::string(feature->GetFieldAsString("date")) + " ";
+    row += std::string(feature->GetFieldAsString("issuance_utc"));
+    rows.push_back(row);
+    const OGRPolygon* polygon = feature->GetGeometryRef()->toPolygon();
+    EXPECT_EQ(polygon->getExteriorRing()->getNumPoints(), 5);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"categorical SLGT  0 1991-05-01 1300", "categorical MDT  0 1991-05-01 1300",
+                                            "tornado 0.05 0.05 0 1991-05-01 1300", "tornado 0.10 0.10 0 1991-05-01 1300",
+                                            "tornado SIGN  1 1991-05-01 1300"}));
+  EXPECT_EQ(dataset->GetLayerByName("outlook_lines"), nullptr);  // no open lines that day
+  GDALClose(dataset);
+  EXPECT_THAT(ReadFile(dir / "areas.geojson"), HasSubstr("\"level\": \"SIGN\""));
 }
 
 TEST(Outlooks, TheIssuanceChoosesTheOutlookAndTheLandIsNeeded) {
