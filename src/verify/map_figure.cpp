@@ -147,28 +147,38 @@ void DrawRegions(FigureCanvas& canvas, const Placement& place, const RegionLayer
   cairo_paint(cr);
   cairo_restore(cr);
   if (hatched) {
-    // Diagonal lines over the map, shown through the mask of the hatched places.
-    cairo_push_group(cr);
-    canvas.SetColour(style::kInk);
-    cairo_set_line_width(cr, 0.7);
-    for (double d = -place.Height(); d < place.Width(); d += kHatchSpacing) {
-      cairo_move_to(cr, place.Left() + d, place.Top() + place.Height());
-      cairo_line_to(cr, place.Left() + d + place.Height(), place.Top());
+    // Diagonal lines where the mask is set, drawn into a picture at the figure's own raster
+    // scale (cairo's SVG surface keeps memory of masks and groups it never gives back).
+    const double fine = canvas.RasterScale();
+    const int fineWidth = static_cast<int>(std::ceil(place.Width() * fine));
+    const int fineHeight = static_cast<int>(std::ceil(place.Height() * fine));
+    cairo_surface_t* lines = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, fineWidth, fineHeight);
+    cairo_surface_flush(lines);
+    unsigned char* lineData = cairo_image_surface_get_data(lines);
+    const int lineStride = cairo_image_surface_get_stride(lines);
+    const double period = kHatchSpacing * fine, inkWidth = std::max(1.0, 0.7 * fine);
+    const Colour& ink = style::kInk;
+    const std::uint32_t inkPixel = 0xff000000u | byte(ink.red) << 16 | byte(ink.green) << 8 | byte(ink.blue);
+    for (int py = 0; py < fineHeight; ++py) {
+      auto* row = reinterpret_cast<std::uint32_t*>(lineData + static_cast<std::ptrdiff_t>(py) * lineStride);
+      const int my = std::min(height - 1, static_cast<int>(py * scale / fine));
+      const unsigned char* maskRow = maskData + static_cast<std::ptrdiff_t>(my) * maskStride;
+      for (int px = 0; px < fineWidth; ++px) {
+        row[px] = 0;
+        const int mx = std::min(width - 1, static_cast<int>(px * scale / fine));
+        if (maskRow[mx] == 0) continue;
+        if (std::fmod(px + py, period) < inkWidth) row[px] = inkPixel;
+      }
     }
-    cairo_stroke(cr);
-    cairo_pattern_t* lines = cairo_pop_group(cr);
+    cairo_surface_mark_dirty(lines);
     cairo_save(cr);
-    cairo_set_source(cr, lines);
     cairo_translate(cr, place.Left(), place.Top());
-    cairo_scale(cr, 1 / scale, 1 / scale);
-    // The lines were drawn in the page's points: undo the mask's scale for them.
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, scale, scale);
-    cairo_matrix_translate(&matrix, -place.Left(), -place.Top());
-    cairo_pattern_set_matrix(lines, &matrix);
-    cairo_mask_surface(cr, mask, 0, 0);
+    cairo_scale(cr, 1 / fine, 1 / fine);
+    cairo_set_source_surface(cr, lines, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
     cairo_restore(cr);
-    cairo_pattern_destroy(lines);
+    cairo_surface_destroy(lines);
   }
   cairo_surface_destroy(fill);
   cairo_surface_destroy(mask);
