@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The painting of report symbols: nanoseconds a symbol, painted at once on the caller and
-// through the symbol painter's own thread (with the caller's time to hand them over).
+// through the symbol painter on a pool of one thread beside the caller (with the caller's time
+// to hand them over).
 //
 //   symbol_bench [--symbols N] [--repeats R]
 //
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "common/run_settings.hpp"
+#include "platform/pool.hpp"
 #include "platform/screen.hpp"
 #include "reports/report_plotting.hpp"
 #include "reports/symbol_painter.hpp"
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
   auto ns = [&](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(count); };
 
   std::vector<double> atOnce, handed, threaded;
+  sm::platform::Pool pool(2);
   for (int r = 0; r < repeats; ++r) {
     sm::platform::Screen screen;
     screen.SetClip(1, 9, 638, 463);
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
 
     sm::platform::Screen other;
     other.SetClip(1, 9, 638, 463);
-    sm::reports::SymbolPainter painter(other, settings, true, 0);
+    sm::reports::SymbolPainter painter(other, settings, &pool, 0);
     const auto begin = Clock::now();
     for (const PlotValues& v : symbols) painter.Paint(v);
     const auto givenAll = Clock::now();

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/task_runner.hpp"
 #include "scene/scene.hpp"
 
 namespace sm::platform {
@@ -23,6 +24,7 @@ namespace sm::exports {
 struct ExportRequest {
   std::string path;         ///< the export name; its extension chooses the format (CheckExportTarget)
   std::string commandLine;  ///< the program's arguments as typed, for the metadata
+  platform::TaskRunner runner;  ///< the run's threads, which write the files beside the run
 };
 
 /// The program and version written into every export ("stormap 1.0").

@@ -10,6 +10,7 @@
 
 #include "figure/marks.hpp"
 #include "figure/theme.hpp"
+#include "platform/task_runner.hpp"
 
 namespace sm::platform {
 class Diagnostics;
@@ -35,8 +36,8 @@ struct FigureOptions {
   Format format = Format::Png;
   Size size;
   bool legend = true;
-  /// PNG: how many bands of rows are drawn side by side; 0 lets the drawing choose (by the
-  /// figure's height and the machine's processors). Every choice gives the same picture.
+  /// PNG: how many bands of rows are drawn; 0 lets the drawing choose (by the figure's height
+  /// and the threads of the runner). Every choice gives the same picture.
   int bands = 0;
   Theme theme = Theme::Light;
   Palette palette = Palette::Inferno;
@@ -45,6 +46,9 @@ struct FigureOptions {
   /// line and the program's version.
   std::string subject;
   std::string creator;
+  /// The threads the bands are drawn on, side by side: the run's pool. Without one (the
+  /// default) every band is drawn on the caller.
+  platform::TaskRunner runner;
 };
 
 /// A PNG figure's resolution in the light theme, where sizes are in points: 300 dots an

@@ -10,6 +10,7 @@
 #include "platform/diagnostics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/options.hpp"
+#include "platform/pool.hpp"
 #include "platform/printer.hpp"
 #include "platform/screen.hpp"
 #include "platform/window.hpp"
@@ -31,6 +32,9 @@ class Machine {
 
   Screen screen;
   Diagnostics diag;
+  /// The threads of the run beside its own, within the budget of AvailableThreads. Declared
+  /// after the screen and the diagnostics: its threads end before those go.
+  Pool pool{AvailableThreads()};
 
   /// The keyboard: the key script first, then the window (if any); Esc once input has ended.
   [[nodiscard]] KeySource& Keys() { return *m_keys; }

@@ -65,11 +65,13 @@ const Palette& DefaultPalette() noexcept {
 Screen::Screen() : m_palette(DefaultPalette()) {}
 
 void Screen::Clear() {
+  CheckUse();
   m_pixels.fill(0);
   Touched();
 }
 
 void Screen::SetClip(int x1, int y1, int x2, int y2) {
+  CheckUse();
   m_clipX1 = std::clamp(std::min(x1, x2), 0, kWidth - 1);
   m_clipX2 = std::clamp(std::max(x1, x2), 0, kWidth - 1);
   m_clipY1 = std::clamp(std::min(y1, y2), 0, kHeight - 1);
@@ -84,11 +86,13 @@ void Screen::PlotClipped(int x, int y, int colour) noexcept {
 }
 
 void Screen::SetPixel(int x, int y, int colour) {
+  CheckUse();
   PlotClipped(x, y, colour);
   Touched();
 }
 
 int Screen::Pixel(int x, int y) const noexcept {
+  CheckUse();
   if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return 0;
   return m_pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
 }
@@ -99,6 +103,7 @@ int Screen::Pixel(int x, int y) const noexcept {
 // visited, so a line of any length costs at most a screen's width of work, and the pixels
 // drawn are exactly those of the unclipped line that lie inside.
 void Screen::Line(float x1f, float y1f, float x2f, float y2f, int colour, std::uint16_t style) {
+  CheckUse();
   const long long x1 = Whole(x1f), y1 = Whole(y1f), x2 = Whole(x2f), y2 = Whole(y2f);
   const long long dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
   const long long sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
@@ -194,6 +199,7 @@ void Screen::SolidLinesInside(long long x1, long long y1, long long x2, long lon
 }
 
 bool Screen::ThickenedLineInside(long long x1, long long y1, long long x2, long long y2, int colour) noexcept {
+  CheckUse();
   if (std::min(x1, x2) < m_clipX1 || std::max(x1, x2) + 1 > m_clipX2 || std::min(y1, y2) < m_clipY1 ||
       std::max(y1, y2) + 1 > m_clipY2) {
     return false;
@@ -261,6 +267,7 @@ constexpr long long kKeptEllipseLimit = 1024;
 // Midpoint ellipse over the first quadrant, mirrored into the other three, so the outline
 // is symmetric about both axes through the centre.
 void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
+  CheckUse();
   const long long cx = Whole(cxf), cy = Whole(cyf);
   const long long rx = std::llabs(Whole(rxf)), ry = std::llabs(Whole(ryf));
   if (rx > kRadiusLimit || ry > kRadiusLimit) return;
@@ -308,6 +315,7 @@ void Screen::Ellipse(float cxf, float cyf, float rxf, float ryf, int colour) {
 // ends whatever the colours inside the region are. The marks carry the number of the fill
 // that set them, so no fill has to clear the marks of the one before.
 void Screen::FloodFill(float xf, float yf, int colour, int border) {
+  CheckUse();
   const long long sx = Whole(xf), sy = Whole(yf);
   if (sx < m_clipX1 || sx > m_clipX2 || sy < m_clipY1 || sy > m_clipY2) return;
   border &= 15;
@@ -566,6 +574,7 @@ constexpr std::array<std::uint64_t, 256> kRowMasks = MakeRowMasks();
 }  // namespace
 
 void Screen::Text(int row, int column, std::string_view text, int colour) {
+  CheckUse();
   if (row < 1 || row > kTextRows) return;
   static_assert(std::endian::native == std::endian::little, "glyph row masks are laid out for little-endian bytes");
   const int top = (row - 1) * 8;
@@ -586,6 +595,7 @@ void Screen::Text(int row, int column, std::string_view text, int colour) {
 }
 
 void Screen::SetPaletteEntry(int index, PaletteEntry entry) {
+  CheckUse();
   assert(index >= 0 && index < 16);
   entry.red = std::min<std::uint8_t>(entry.red, 63);
   entry.green = std::min<std::uint8_t>(entry.green, 63);
@@ -595,11 +605,13 @@ void Screen::SetPaletteEntry(int index, PaletteEntry entry) {
 }
 
 void Screen::RestoreDefaultPalette() {
+  CheckUse();
   m_palette = DefaultPalette();
   Touched();
 }
 
 void Screen::SetPixels(const std::array<std::uint8_t, kWidth * kHeight>& pixels) {
+  CheckUse();
   for (std::size_t i = 0; i < pixels.size(); ++i) m_pixels[i] = pixels[i] & 15;
   Touched();
 }

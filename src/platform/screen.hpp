@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,7 @@ class Screen {
   /// fill is not held by the outline, or where the figure is larger than 8 x 8 pixels.
   template <typename Draw>
   bool DrawKeptFigure(std::uint64_t key, long long x, long long y, int colour, bool fill, Draw&& draw) {
+    CheckUse();
     const KeptFigure* figure = FindFigure(key);
     if (figure == nullptr) figure = &RecordFigure(key, fill, std::forward<Draw>(draw));
     return PaintFigure(*figure, x, y, colour);
@@ -116,10 +118,16 @@ class Screen {
   /// Palette handling. Entry values are on the 0-63 scale.
   void SetPaletteEntry(int index, PaletteEntry entry);
   void RestoreDefaultPalette();
-  [[nodiscard]] const Palette& GetPalette() const noexcept { return m_palette; }
+  [[nodiscard]] const Palette& GetPalette() const noexcept {
+    CheckUse();
+    return m_palette;
+  }
 
   /// The colour numbers, row by row from the top, kWidth per row.
-  [[nodiscard]] const std::array<std::uint8_t, kWidth * kHeight>& Pixels() const noexcept { return m_pixels; }
+  [[nodiscard]] const std::array<std::uint8_t, kWidth * kHeight>& Pixels() const noexcept {
+    CheckUse();
+    return m_pixels;
+  }
   /// Replaces all colour numbers at once (used when an image is loaded).
   void SetPixels(const std::array<std::uint8_t, kWidth * kHeight>& pixels);
 
@@ -134,6 +142,7 @@ class Screen {
   void DisplayedRgb(std::uint8_t* rgb) const { DisplayedRgbRows(0, kHeight, rgb); }
   /// The same for count rows from row first, into count * kWidth * 3 bytes.
   void DisplayedRgbRows(int first, int count, std::uint8_t* rgb) const {
+    CheckUse();
     std::array<std::array<std::uint8_t, 3>, 16> colours{};
     for (std::size_t i = 0; i < 16; ++i) {
       colours[i] = {EightBit(m_palette[i].red), EightBit(m_palette[i].green), EightBit(m_palette[i].blue)};
@@ -148,18 +157,42 @@ class Screen {
     }
   }
 
+  /// Lends the screen to work done on other threads (borrower names it) until Return: meanwhile
+  /// only code under a Borrowing of the same borrower may draw on the screen or read it, which
+  /// builds with assertions check at every use.
+  void Lend(const void* borrower) noexcept { m_borrower = borrower; }
+  void Return() noexcept { m_borrower = nullptr; }
+  /// Marks the thread that makes it as doing the borrower's work while it lives.
+  class Borrowing {
+   public:
+    explicit Borrowing(const void* borrower) noexcept : m_previous(t_borrower) { t_borrower = borrower; }
+    ~Borrowing() { t_borrower = m_previous; }
+    Borrowing(const Borrowing&) = delete;
+    Borrowing& operator=(const Borrowing&) = delete;
+
+   private:
+    const void* m_previous;
+  };
+
   /// Called after drawing primitives so a window can refresh now and then. May be empty.
   void SetDrawObserver(std::function<void()> observer) { m_observer = std::move(observer); }
   /// Whether something watches the drawing as it happens.
   [[nodiscard]] bool Observed() const noexcept { return static_cast<bool>(m_observer); }
   /// Whether the clipping rectangle meets any of the pixel rows y1 to y2: drawing other than
   /// Text, Clear and SetPixels can reach them only then.
-  [[nodiscard]] bool ClipMeetsRows(int y1, int y2) const noexcept { return m_clipY1 <= y2 && m_clipY2 >= y1; }
+  [[nodiscard]] bool ClipMeetsRows(int y1, int y2) const noexcept {
+    CheckUse();
+    return m_clipY1 <= y2 && m_clipY2 >= y1;
+  }
 
  private:
   void Touched() {
     if (m_observer) m_observer();
   }
+  // Every use of a lent screen is the borrower's.
+  void CheckUse() const noexcept { assert(m_borrower == nullptr || m_borrower == t_borrower); }
+  static inline thread_local const void* t_borrower = nullptr;  // whose work this thread does
+  const void* m_borrower = nullptr;  // set between Lend and Return
   // The pixels of a figure of DrawKeptFigure, row by row of its box of at most 8 x 8 pixels:
   // in each row's byte, bit i stands for the pixel i to the right of the box's left edge.
   struct KeptFigure {

@@ -1,27 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The reports' symbols painted on a thread of their own, in the order the reports are plotted.
+// The reports' symbols painted on the run's pool, in the order the reports are plotted.
 #include "reports/symbol_painter.hpp"
 
-#include <pthread.h>
-
-#include <chrono>
-#include <system_error>
+#include <cassert>
+#include <new>
 
 #include "platform/cpu_hints.hpp"
+#include "platform/screen.hpp"
 #include "reports/report_plotting.hpp"
 
 namespace sm::reports {
 
 namespace {
-
-// A thread that finds nothing to do looks again for this long before it sleeps: a chunk is
-// painted, or filled, in about that time, and a sleeping thread takes longer than that to wake.
-constexpr std::chrono::microseconds kLookTime{100};
-
-// A painter asleep with everything painted is woken once this many chunks wait for it (or
-// at the end), and a caller asleep for room in the ring once half of it is free: neither is
-// woken for every chunk.
-constexpr std::uint32_t kWakePainterAt = 4;
 
 // How many symbols ahead of the one written its place in the ring is asked for.
 constexpr std::size_t kPrefetchAhead = 16;
@@ -31,53 +21,22 @@ constexpr std::size_t kPrefetchAhead = 16;
   return static_cast<std::int32_t>(count - target) >= 0;
 }
 
-// What a thread asleep in WaitUntil waits for: kAsleep and the count that wakes it.
-constexpr std::uint64_t kAsleep = std::uint64_t{1} << 32;
-
-/// Returns once value has reached target: first by asking again and again, then asleep, with
-/// wakeAt (target or later) left in waiting for the thread that raises value: WakeIf wakes it
-/// once value reaches wakeAt, or when told to.
-void WaitUntil(const std::atomic<std::uint32_t>& value, std::uint32_t target, std::uint32_t wakeAt,
-               std::atomic<std::uint64_t>& waiting) {
-  if (platform::LookFor(kLookTime, [&] { return Reached(value.load(std::memory_order_acquire), target); })) return;
-  while (true) {
-    waiting.store(kAsleep | wakeAt, std::memory_order_seq_cst);
-    const std::uint32_t seen = value.load(std::memory_order_seq_cst);
-    if (Reached(seen, target)) break;
-    value.wait(seen, std::memory_order_seq_cst);
-  }
-  waiting.store(0, std::memory_order_relaxed);
-}
-
-/// Wakes the thread asleep in WaitUntil on value, if there is one and value has reached what
-/// it waits for or always is set. Only the waiting thread clears waiting, as it leaves: cleared
-/// here, it could be cleared under a thread that has just gone back to sleep.
-void WakeIf(std::atomic<std::uint32_t>& value, const std::atomic<std::uint64_t>& waiting, bool always) {
-  const std::uint64_t asleep = waiting.load(std::memory_order_seq_cst);
-  if ((asleep & kAsleep) != 0 &&
-      (always || Reached(value.load(std::memory_order_relaxed), static_cast<std::uint32_t>(asleep)))) {
-    value.notify_one();
-  }
-}
-
 }  // namespace
 
-SymbolPainter::SymbolPainter(platform::Screen& screen, const common::RunSettings& settings, bool onThread,
+SymbolPainter::SymbolPainter(platform::Screen& screen, const common::RunSettings& settings, platform::Pool* pool,
                              std::size_t onCaller, DrawFunction draw)
     : m_screen(screen),
       m_settings(settings),
-      m_onThread(onThread),
+      m_pool(pool != nullptr && pool->Count() > 1 ? pool : nullptr),
       m_onCaller(onCaller),
-      m_draw(draw != nullptr ? draw : &DrawReportSymbol) {}
+      m_draw(draw != nullptr ? draw : &DrawReportSymbol) {
+  m_job.painter = this;
+}
 
 SymbolPainter::~SymbolPainter() {
-  if (!m_thread.joinable()) return;
+  if (!m_ring) return;
   if (m_filling > 0) Hand(static_cast<std::uint32_t>(m_filling));
-  // The slot of the chunk after the last one handed is free (Hand waits for it).
-  m_counts[m_handed % kChunks] = kStop;
-  m_given.store(++m_handed, std::memory_order_seq_cst);
-  WakeIf(m_given, m_painterWaits, true);
-  m_thread.join();
+  PaintAll();
 }
 
 void SymbolPainter::Draw(DrawFunction draw, platform::Screen& screen, const Symbol& symbol,
@@ -93,16 +52,26 @@ void SymbolPainter::Draw(DrawFunction draw, platform::Screen& screen, const Symb
 }
 
 void SymbolPainter::Paint(const PlotValues& values) {
-  if (!m_thread.joinable()) {
-    if (!m_onThread || m_onCaller > 0 || !StartThread()) {
+  if (!m_ring) {
+    if (m_pool == nullptr || m_onCaller > 0) {
       if (m_onCaller > 0) --m_onCaller;
+      m_draw(m_screen, values, m_settings);
+      return;
+    }
+    try {
+      m_ring = std::make_unique<Symbol[]>(kChunks * kChunk);
+      m_counts = std::make_unique<std::uint32_t[]>(kChunks);
+    } catch (const std::bad_alloc&) {
+      // No room for the ring: every symbol is painted at once.
+      m_ring.reset();
+      m_pool = nullptr;
       m_draw(m_screen, values, m_settings);
       return;
     }
   }
   const std::size_t at = (m_handed % kChunks) * kChunk + m_filling;
-  // The thread read this part of the ring last: the places a few lines on are asked for now, so
-  // that they have come by the time they are written.
+  // The painting read this part of the ring last: the places a few lines on are asked for now,
+  // so that they have come by the time they are written.
   platform::PrefetchToWrite(&m_ring[(at + kPrefetchAhead) % (kChunks * kChunk)]);
   m_ring[at] = Symbol{values.start, values.end, values.magnitude, values.colour, values.plotKind, values.unrated};
   if (++m_filling == kChunk) {
@@ -117,77 +86,73 @@ void SymbolPainter::ThrowAnyFailure() const {
   if (m_failed.load(std::memory_order_acquire)) std::rethrow_exception(m_failure);
 }
 
-bool SymbolPainter::StartThread() {
-  try {
-    m_ring = std::make_unique<Symbol[]>(kChunks * kChunk);
-    m_counts = std::make_unique<std::uint32_t[]>(kChunks);
-    m_thread = std::thread([this] {
-      pthread_setname_np(pthread_self(), "stormap-paint");
-      Serve();
-    });
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::system_error&) {
-  }
-  // No thread (the machine refused one): every symbol is painted on the caller.
-  m_onThread = false;
-  m_ring.reset();
-  m_counts.reset();
-  return false;
-}
-
 void SymbolPainter::Hand(std::uint32_t count) {
   m_counts[m_handed % kChunks] = count;
-  m_given.store(++m_handed, std::memory_order_seq_cst);
-  WakeIf(m_given, m_painterWaits, false);
+  m_given.store(++m_handed, std::memory_order_release);
   m_filling = 0;
+  Activate();
   // The next chunk is filled where the one kChunks before it was: it must have been painted.
-  // Asleep for it, the caller is woken with half the ring free.
-  WaitForPainted(m_handed - kChunks + 1, m_handed - kChunks / 2);
+  // If it has not, the caller waits for the painting to catch up (or does it, if the pool has
+  // not taken it up yet).
+  if (!Reached(m_painted.load(std::memory_order_acquire), m_handed - kChunks + 1)) m_pool->Finish(m_job);
 }
 
-void SymbolPainter::WaitForPainted(std::uint32_t chunks, std::uint32_t wakeAt) {
-  if (Reached(m_painted.load(std::memory_order_acquire), chunks)) return;
-  WaitUntil(m_painted, chunks, wakeAt, m_callerWaits);
+void SymbolPainter::Activate() {
+  // The painting job that runs goes on to what is handed over now; one that has ended is
+  // taken back and handed over again.
+  if (m_active.exchange(true, std::memory_order_seq_cst)) return;
+  m_pool->Finish(m_job);
+  if (!m_lent) {
+    m_screen.Lend(this);
+    m_lent = true;
+  }
+  m_pool->Submit(m_job);
+}
+
+void SymbolPainter::PaintAll() {
+  Activate();
+  m_pool->Finish(m_job);
+  assert(m_painted.load(std::memory_order_relaxed) == m_handed);
+  m_screen.Return();
+  m_lent = false;
 }
 
 void SymbolPainter::Finish() {
-  if (!m_thread.joinable()) return;
+  if (!m_ring) return;
   if (m_filling > 0) Hand(static_cast<std::uint32_t>(m_filling));
-  WakeIf(m_given, m_painterWaits, true);
-  WaitForPainted(m_handed, m_handed);
+  PaintAll();
   ThrowAnyFailure();
 }
 
-void SymbolPainter::Serve() {
-  platform::Screen& screen = m_screen;
-  const common::RunSettings& settings = m_settings;
-  const DrawFunction draw = m_draw;
-  const Symbol* const ring = m_ring.get();
-  const std::uint32_t* const counts = m_counts.get();
-  std::uint32_t done = 0;
+void SymbolPainter::PaintJob::Run(int) { painter->PaintHanded(); }
+
+void SymbolPainter::PaintHanded() {
+  const platform::Screen::Borrowing borrowing(this);
+  std::uint32_t done = m_painted.load(std::memory_order_relaxed);
   while (true) {
-    WaitUntil(m_given, done + 1, done + kWakePainterAt, m_painterWaits);
     const std::uint32_t given = m_given.load(std::memory_order_acquire);
     for (; done != given; ++done) {
-      const std::uint32_t count = counts[done % kChunks];
-      if (count == kStop) return;
       if (!m_failed.load(std::memory_order_relaxed)) {
         try {
-          const Symbol* chunk = ring + (done % kChunks) * kChunk;
+          const Symbol* chunk = m_ring.get() + (done % kChunks) * kChunk;
+          const std::uint32_t count = m_counts[done % kChunks];
           for (std::uint32_t i = 0; i < count; ++i) {
             // The caller wrote these on its core: those a few lines on are asked for now.
             if (i + kPrefetchAhead < count) platform::PrefetchToRead(&chunk[i + kPrefetchAhead]);
-            Draw(draw, screen, chunk[i], settings);
+            Draw(m_draw, m_screen, chunk[i], m_settings);
           }
         } catch (...) {
           m_failure = std::current_exception();
           m_failed.store(true, std::memory_order_release);
         }
       }
-      m_painted.store(done + 1, std::memory_order_seq_cst);
-      WakeIf(m_painted, m_callerWaits, false);
+      m_painted.store(done + 1, std::memory_order_release);
     }
+    // Caught up: the job ends, unless a chunk came meanwhile and the caller has not yet seen
+    // the job as ended (then it would hand the job over again itself).
+    m_active.store(false, std::memory_order_seq_cst);
+    if (m_given.load(std::memory_order_seq_cst) == done) return;
+    if (m_active.exchange(true, std::memory_order_seq_cst)) return;
   }
 }
 

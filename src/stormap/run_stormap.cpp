@@ -23,6 +23,7 @@
 #include "platform/machine.hpp"
 #include "platform/options.hpp"
 #include "reports/statistics.hpp"
+#include "reports/period_reading.hpp"
 #include "reports/tornado_counts.hpp"
 #include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
@@ -247,13 +248,16 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   platform::Screen& screen = machine.screen;
   // Made here, so that a run that ends before its map says that it wrote no figure.
   std::optional<figure::FigureWriter> figureWriter;
-  if (figureOptions) figureWriter.emplace(*options.figure, *figureOptions, machine.diag);
+  if (figureOptions) {
+    figureOptions->runner = machine.pool.Runner();
+    figureWriter.emplace(*options.figure, *figureOptions, machine.diag);
+  }
   // The same for the export, whose library is loaded before anything is drawn.
   std::unique_ptr<scene::Listener> exporter;
   if (options.exportPath) {
     std::string error;
-    exporter = exports::LoadExporter({*options.exportPath, exports::QuotedArguments(argc, argv)}, machine.diag, std::cerr,
-                                     error);
+    exporter = exports::LoadExporter({*options.exportPath, exports::QuotedArguments(argc, argv), machine.pool.Runner()},
+                                     machine.diag, std::cerr, error);
     if (exporter == nullptr) {
       std::cerr << "stormap: --export " << *options.exportPath << ": " << error << '\n';
       return kExitOutputFailed;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -26,6 +27,7 @@
 #include "figure/base_layers.hpp"
 #include "figure/theme.hpp"
 #include "map/carto2/projection.hpp"
+#include "platform/pool.hpp"
 #include "support/record_lines.hpp"
 #include "support/stormap_runs.hpp"
 #include "support/test_support.hpp"
@@ -709,6 +711,7 @@ TEST_F(FigureRun, APngDrawnInBandsOfRowsIsTheSamePicture) {
     Recorder recorder;
     const test::RunResult heard = test::RunStormapHeard(m_dir.Path(), {std::string(kPeriod) + keywords}, &recorder);
     ASSERT_EQ(heard.exitCode, 0) << heard.err;
+    platform::Pool pool(4);
     for (Theme theme : {Theme::Light, Theme::Dark}) {
       FigureOptions options;
       options.format = Format::Png;
@@ -717,10 +720,12 @@ TEST_F(FigureRun, APngDrawnInBandsOfRowsIsTheSamePicture) {
       options.theme = theme;
       std::string whole, banded, error;
       ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, whole, error)) << error;
-      // Bands meeting in the legend, the title line, the marks and the grid's cells.
-      for (int bands : {2, 3, 7, 900}) {
+      // Bands meeting in the legend, the title line, the marks and the grid's cells, drawn one
+      // after the other and side by side on a pool.
+      for (int bands : {2, 3, 7, 900, -3, -4}) {
         SCOPED_TRACE(bands);
-        options.bands = bands;
+        options.bands = std::abs(bands);
+        options.runner = bands < 0 ? pool.Runner() : platform::TaskRunner{};
         ASSERT_TRUE(RenderFigure(recorder.Recorded(), options, banded, error)) << error;
         EXPECT_TRUE(banded == whole) << "the picture drawn in bands differs";
       }

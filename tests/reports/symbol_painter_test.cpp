@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Symbols painted on a thread of their own leave the screen as painting each at once does.
+// Symbols painted on the pool leave the screen as painting each at once does.
 #include "reports/symbol_painter.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/run_settings.hpp"
+#include "platform/pool.hpp"
 #include "platform/screen.hpp"
 #include "reports/report_fixtures.hpp"
 #include "reports/report_plotting.hpp"
@@ -63,15 +64,15 @@ TEST(SymbolPainter, PaintsEverySymbolInOrderAsPaintingEachAtOnceDoes) {
   struct Case {
     std::size_t count;
     std::size_t onCaller;
-    bool onThread;
-    int values;  // 0 symbols, 1 FSCALE, 2 HAIL and WIND
+    int threads;  // of the pool, the caller counted
+    int values;   // 0 symbols, 1 FSCALE, 2 HAIL and WIND
   };
-  const Case cases[] = {{0, 3, true, 0},     {2, 3, true, 0},      {3, 3, true, 0},    {4, 3, true, 0},
-                        {515, 3, true, 0},   {40000, 3, true, 0},  {40000, 0, true, 1}, {20000, 100, true, 2},
-                        {5000, 3, false, 0}, {16384 + 3, 3, true, 0}};
+  const Case cases[] = {{0, 3, 2, 0},     {2, 3, 2, 0},     {3, 3, 2, 0},      {4, 3, 2, 0},
+                        {515, 3, 2, 0},   {40000, 3, 2, 0}, {40000, 0, 2, 1},  {20000, 100, 2, 2},
+                        {5000, 3, 1, 0},  {16384 + 3, 3, 2, 0}, {40000, 3, 5, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " symbols, " << c.onCaller << " on the caller, values " << c.values
-                                    << (c.onThread ? "" : ", no thread"));
+                                    << ", " << c.threads << " threads");
     common::RunSettings settings = test::Period("052090 1200", "052190 1200");
     settings.plotFScale = c.values == 1 ? 1 : 0;
     settings.plotHailSize = c.values == 2 ? 1 : 0;
@@ -81,10 +82,11 @@ TEST(SymbolPainter, PaintsEverySymbolInOrderAsPaintingEachAtOnceDoes) {
     for (const PlotValues& v : symbols) DrawReportSymbol(expected, v, settings);
 
     platform::Screen painted = CrowdedScreen();
-    SymbolPainter painter(painted, settings, c.onThread, c.onCaller);
+    platform::Pool pool(c.threads);
+    SymbolPainter painter(painted, settings, &pool, c.onCaller);
     for (const PlotValues& v : symbols) painter.Paint(v);
     painter.Finish();
-    EXPECT_EQ(painter.OnThread(), c.onThread && c.count > c.onCaller);
+    EXPECT_EQ(painter.OnPool(), c.threads > 1 && c.count > c.onCaller);
     EXPECT_TRUE(painted.Pixels() == expected.Pixels());
   }
 }
@@ -97,8 +99,9 @@ TEST(SymbolPainter, GoesOnAfterFinishAndPaintsTheRestAsItEnds) {
 
   // Finished twice on the way, then ended with symbols still waiting, never finished.
   platform::Screen painted = CrowdedScreen();
+  platform::Pool pool(2);
   {
-    SymbolPainter painter(painted, settings, true, 10);
+    SymbolPainter painter(painted, settings, &pool, 10);
     for (std::size_t i = 0; i < symbols.size(); ++i) {
       painter.Paint(symbols[i]);
       if (i == 9000 || i == 9001) {
@@ -124,9 +127,9 @@ void FailingDraw(platform::Screen& screen, const PlotValues& v, const common::Ru
 TEST(SymbolPainter, AFailureOfThePaintingIsThrownOnTheCallerAndNothingAfterItIsPainted) {
   const common::RunSettings settings = test::Period("052090 1200", "052190 1200");
   const std::vector<PlotValues> symbols = Symbols(20000, 5);
-  // Failing on the caller (before the thread takes over) and on the thread; the caller goes
-  // on to the end of the symbols, or stops where the failure reaches it; the painter is then
-  // finished, or only destroyed with symbols waiting, at once or once the thread has met the
+  // Failing on the caller (before the pool takes over) and on the pool; the caller goes on to
+  // the end of the symbols, or stops where the failure reaches it; the painter is then
+  // finished, or only destroyed with symbols waiting, at once or once the painting has met the
   // failure.
   struct Case {
     std::size_t onCaller;
@@ -145,22 +148,27 @@ TEST(SymbolPainter, AFailureOfThePaintingIsThrownOnTheCallerAndNothingAfterItIsP
     g_painted = 0;
     g_failAt = c.failAt;
     platform::Screen painted = CrowdedScreen();
+    platform::Pool pool(2);
     bool thrown = false;
     std::size_t given = 0;
     {
-      SymbolPainter painter(painted, settings, true, c.onCaller, &FailingDraw);
+      SymbolPainter painter(painted, settings, &pool, c.onCaller, &FailingDraw);
       try {
         for (std::size_t i = 0; i < c.count; ++i) {
           painter.Paint(symbols[i]);
           ++given;
         }
-        if (c.pause) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (c.pause) {
+          // Until the painting has met the failure (or, if it never does here, a long time).
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (g_painted.load() <= c.failAt && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        }
         if (c.finish) painter.Finish();
       } catch (const std::runtime_error& e) {
         thrown = true;
         EXPECT_STREQ(e.what(), "painting failed");
       }
-      // Thrown on the caller at once, or within a round of the ring on the thread.
+      // Thrown on the caller at once, or within a round of the ring on the pool.
       if (c.finish) {
         EXPECT_TRUE(thrown);
       }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Choosing the yearly report files and reading the period year by year.
-#include "reports/year_files.hpp"
+#include "reports/period_reading.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -376,7 +376,7 @@ GDALDataset* ExportListener::Impl::DatasetFor(const std::string& file) {
   // Formats without transactions refuse, and write as they go.
   (void)dataset->StartTransaction(FALSE);
   m_datasets.emplace_back(file, std::move(dataset));
-  m_writers.emplace_back(file, std::make_unique<detail::FeatureWriter>(file));
+  m_writers.emplace_back(file, std::make_unique<detail::FeatureWriter>(file, m_request.runner));
   return m_datasets.back().second.get();
 }
 
@@ -445,7 +445,7 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
     l.writer = WriterFor(l.plan.file);
     if (indexed) {
       m_trees.push_back(std::make_unique<detail::SpatialIndexBuilder>(
-          l.plan.layer, m_staged.Stage(".index-" + std::to_string(m_trees.size()) + ".db")));
+          l.plan.layer, m_staged.Stage(".index-" + std::to_string(m_trees.size()) + ".db"), m_request.runner));
       l.tree = m_trees.back().get();
     }
     ++m_created;

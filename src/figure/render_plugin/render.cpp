@@ -16,9 +16,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <numbers>
-#include <system_error>
-#include <thread>
 
 #include "figure/detail/legend.hpp"
 #include "figure/render_plugin/drawing.hpp"
@@ -793,25 +792,22 @@ struct Band {
 /// what falls on its rows), then encoded.
 bool RenderPng(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
   const int height = options.size.height;
-  const int count = options.bands > 0 ? std::min(options.bands, height)
-                                      : std::clamp(height / kLeastBandRows, 1,
-                                                   std::min(kMostBands, static_cast<int>(std::max(
-                                                                            1U, std::thread::hardware_concurrency()))));
+  const int count = options.bands > 0
+                        ? std::min(options.bands, height)
+                        : std::clamp(height / kLeastBandRows, 1, std::min(kMostBands, std::max(1, options.runner.threads)));
   std::vector<Band> bands(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
     bands[static_cast<std::size_t>(k)].first = height * k / count;
     bands[static_cast<std::size_t>(k)].last = height * (k + 1) / count;
   }
-  std::vector<std::thread> helpers;
-  for (std::size_t k = 1; k < bands.size(); ++k) {
+  // Side by side on the run's threads.
+  platform::RunParts(options.runner, bands.size(), [&](std::size_t k) noexcept {
     try {
-      helpers.emplace_back([&, k] { bands[k].Paint(marks, options); });
-    } catch (const std::system_error&) {
-      bands[k].Paint(marks, options);  // no thread to be had: this band here
+      bands[k].Paint(marks, options);
+    } catch (const std::bad_alloc&) {
+      bands[k].status = CAIRO_STATUS_NO_MEMORY;
     }
-  }
-  bands[0].Paint(marks, options);
-  for (std::thread& t : helpers) t.join();
+  });
   std::vector<const unsigned char*> rows;
   rows.reserve(static_cast<std::size_t>(height));
   for (const Band& band : bands) {

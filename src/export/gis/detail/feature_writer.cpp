@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Features written on a thread of their own.
+// Features written on the run's threads, in the order they were handed over.
 #include "export/gis/detail/feature_writer.hpp"
 
+#include <memory>
 #include <utility>
 
 namespace sm::exports::detail {
@@ -15,16 +16,12 @@ constexpr std::size_t kBatchesInFlight = 8;
 
 }  // namespace
 
-FeatureWriter::FeatureWriter(std::string file) : m_file(std::move(file)), m_thread([this] { Run(); }) {}
+FeatureWriter::FeatureWriter(std::string file, platform::TaskRunner runner)
+    : m_file(std::move(file)), m_work(runner, kBatchesInFlight) {}
 
 FeatureWriter::~FeatureWriter() {
   Send();
-  {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-  }
-  m_changed.notify_all();
-  m_thread.join();
+  m_work.Drain();
 }
 
 FeaturePtr FeatureWriter::Take(OGRLayer& layer) {
@@ -51,62 +48,46 @@ void FeatureWriter::Submit(OGRLayer& layer, FeaturePtr feature, SpatialIndexBuil
 
 void FeatureWriter::Send() {
   if (m_filling.empty()) return;
-  {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.size() < kBatchesInFlight; });
-    m_queue.push_back(std::move(m_filling));
-  }
+  auto batch = std::make_shared<Batch>(std::move(m_filling));
   m_filling = Batch();
   m_filling.reserve(kBatchSize);
-  m_changed.notify_all();
+  m_work.Post([this, batch] { Write(*batch); });
 }
 
 std::string FeatureWriter::Drain() {
   Send();
-  std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+  m_work.Drain();
+  std::lock_guard lock(m_mutex);
   return m_failure;
 }
 
-void FeatureWriter::Run() {
-  // GDAL's messages are collected per thread: this one's go into the failure told.
+void FeatureWriter::Write(Batch& batch) {
+  // GDAL's messages are collected per thread: those of this batch go into the failure told.
   GdalMessages messages;
-  std::unique_lock lock(m_mutex);
-  for (;;) {
-    m_changed.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-    if (m_queue.empty()) return;
-    Batch batch = std::move(m_queue.front());
-    m_queue.pop_front();
-    m_busy = true;
-    const bool failed = !m_failure.empty();
-    lock.unlock();
-    m_changed.notify_all();
-    std::string failure;
-    std::vector<std::pair<SpatialIndexBuilder*, std::vector<IndexEntry>>> boxes;
-    for (Item& item : batch) {
-      if (failed || !failure.empty()) break;
-      if (item.layer->CreateFeature(item.feature.get()) != OGRERR_NONE) {
-        failure = m_file + ": " + messages.LastFailure("GDAL gave no reason");
-        break;
-      }
-      // The box of a feature with a geometry that is not empty, as GDAL indexes it.
-      const OGRGeometry* geometry = item.feature->GetGeometryRef();
-      if (item.tree == nullptr || geometry == nullptr || geometry->IsEmpty()) continue;
-      OGREnvelope box;
-      geometry->getEnvelope(&box);
-      if (boxes.empty() || boxes.back().first != item.tree) boxes.emplace_back(item.tree, std::vector<IndexEntry>());
-      boxes.back().second.push_back({item.feature->GetFID(), box.MinX, box.MaxX, box.MinY, box.MaxY});
+  const bool failed = m_failed.load(std::memory_order_relaxed);
+  std::string failure;
+  std::vector<std::pair<SpatialIndexBuilder*, std::vector<IndexEntry>>> boxes;
+  for (Item& item : batch) {
+    if (failed || !failure.empty()) break;
+    if (item.layer->CreateFeature(item.feature.get()) != OGRERR_NONE) {
+      failure = m_file + ": " + messages.LastFailure("GDAL gave no reason");
+      break;
     }
-    for (auto& [tree, entries] : boxes) tree->Add(std::move(entries));
-    lock.lock();
-    if (!failure.empty() && m_failure.empty()) {
-      m_failure = std::move(failure);
-      m_failed.store(true, std::memory_order_relaxed);
-    }
-    for (Item& item : batch) m_written.push_back(std::move(item));
-    m_busy = false;
-    m_changed.notify_all();
+    // The box of a feature with a geometry that is not empty, as GDAL indexes it.
+    const OGRGeometry* geometry = item.feature->GetGeometryRef();
+    if (item.tree == nullptr || geometry == nullptr || geometry->IsEmpty()) continue;
+    OGREnvelope box;
+    geometry->getEnvelope(&box);
+    if (boxes.empty() || boxes.back().first != item.tree) boxes.emplace_back(item.tree, std::vector<IndexEntry>());
+    boxes.back().second.push_back({item.feature->GetFID(), box.MinX, box.MaxX, box.MinY, box.MaxY});
   }
+  for (auto& [tree, entries] : boxes) tree->Add(std::move(entries));
+  std::lock_guard lock(m_mutex);
+  if (!failure.empty() && m_failure.empty()) {
+    m_failure = std::move(failure);
+    m_failed.store(true, std::memory_order_relaxed);
+  }
+  for (Item& item : batch) m_written.push_back(std::move(item));
 }
 
 }  // namespace sm::exports::detail

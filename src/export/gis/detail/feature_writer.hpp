@@ -1,28 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The features of one dataset written on a thread of their own, in the order they were
-// handed over, while the run goes on filling the next ones: the writing of the drivers is
-// most of an export's time, and the run's own work then costs nothing beside it.
+// The features of one dataset written on the run's threads, in the order they were handed
+// over, while the run goes on filling the next ones: the writing of the drivers is most of an
+// export's time, and the run's own work then costs nothing beside it.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "export/gis/detail/gdal_output.hpp"
 #include "export/gis/detail/spatial_index.hpp"
+#include "platform/serial_work.hpp"
+#include "platform/task_runner.hpp"
 
 namespace sm::exports::detail {
 
 class FeatureWriter {
  public:
-  /// file names the dataset in the failure told.
-  explicit FeatureWriter(std::string file);
-  /// Writes what was handed over and stops the thread.
+  /// file names the dataset in the failure told; the writing is done by tasks of runner.
+  FeatureWriter(std::string file, platform::TaskRunner runner);
+  /// Writes what was handed over.
   ~FeatureWriter();
   FeatureWriter(const FeatureWriter&) = delete;
   FeatureWriter& operator=(const FeatureWriter&) = delete;
@@ -47,22 +46,20 @@ class FeatureWriter {
   };
   using Batch = std::vector<Item>;
   void Send();
-  void Run();
+  void Write(Batch& batch);
 
   const std::string m_file;
   // The caller's side: the batch being filled and the features ready to be filled again.
   Batch m_filling;
   std::unordered_map<OGRLayer*, std::vector<FeaturePtr>> m_spare;
-  // Shared with the thread.
+  // Shared with the writing.
   std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::deque<Batch> m_queue;
-  Batch m_written;
-  bool m_busy = false;
-  bool m_stop = false;
-  std::string m_failure;
+  Batch m_written;        // under m_mutex
+  std::string m_failure;  // under m_mutex
   std::atomic<bool> m_failed{false};
-  std::thread m_thread;
+  // The batches in the order they were handed over; declared last, so that it is done before
+  // what it writes into goes.
+  platform::SerialWork m_work;
 };
 
 }  // namespace sm::exports::detail

@@ -92,8 +92,58 @@ std::string Literal(std::string_view text) {
 
 void KeepSqliteFromSharingALock() noexcept { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
 
-SpatialIndexBuilder::SpatialIndexBuilder(std::string table, fs::path scratch)
-    : m_table(std::move(table)), m_scratch(std::move(scratch)), m_thread([this] { Run(); }) {}
+struct SpatialIndexBuilder::Building {
+  Database db;
+  Statement insert;
+  bool ready = false;
+  std::string failure;
+
+  void OpenScratch(const fs::path& scratch) {
+    sqlite3_stmt* raw = nullptr;
+    // The scratch file is no export: nothing of it needs to survive a crash. Its pages are the
+    // size of a GeoPackage's, so that its tree nodes fit the file they are copied into.
+    ready =
+        Open(scratch, db, failure) &&
+        Execute(db.get(), "PRAGMA page_size = 4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;", failure) &&
+        Execute(db.get(), std::string("CREATE VIRTUAL TABLE ") + kScratchTree + " USING rtree(id, minx, maxx, miny, maxy)",
+                failure) &&
+        (sqlite3_prepare_v2(db.get(), (std::string("INSERT INTO ") + kScratchTree + " VALUES (?, ?, ?, ?, ?)").c_str(), -1,
+                            &raw, nullptr) == SQLITE_OK ||
+         (failure = Message(db.get(), "spatial index"), false));
+    insert.reset(raw);
+  }
+
+  void Insert(const std::vector<IndexEntry>& entries) {
+    if (!ready || !failure.empty()) return;
+    sqlite3_stmt* raw = insert.get();
+    for (const IndexEntry& e : entries) {
+      sqlite3_bind_int64(raw, 1, e.fid);
+      sqlite3_bind_double(raw, 2, e.minX);
+      sqlite3_bind_double(raw, 3, e.maxX);
+      sqlite3_bind_double(raw, 4, e.minY);
+      sqlite3_bind_double(raw, 5, e.maxY);
+      if (sqlite3_step(raw) != SQLITE_DONE) {
+        failure = Message(db.get(), "spatial index");
+        return;
+      }
+      sqlite3_reset(raw);
+    }
+  }
+
+  void Commit() {
+    insert.reset();
+    if (ready && failure.empty()) (void)Execute(db.get(), "COMMIT", failure);
+    db.reset();
+  }
+};
+
+SpatialIndexBuilder::SpatialIndexBuilder(std::string table, fs::path scratch, platform::TaskRunner runner)
+    : m_table(std::move(table)),
+      m_scratch(std::move(scratch)),
+      m_building(std::make_unique<Building>()),
+      m_work(runner, kBoxBatchesInFlight) {
+  m_work.Post([this] { m_building->OpenScratch(m_scratch); });
+}
 
 SpatialIndexBuilder::~SpatialIndexBuilder() {
   (void)Finish();
@@ -103,70 +153,19 @@ SpatialIndexBuilder::~SpatialIndexBuilder() {
 
 void SpatialIndexBuilder::Add(std::vector<IndexEntry> entries) {
   if (entries.empty()) return;
-  {
-    // The tree may be slower to build than the features to write: the writing waits for it
-    // rather than holding the boxes of a whole export.
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.size() < kBoxBatchesInFlight; });
-    m_queue.push_back(std::move(entries));
-  }
-  m_changed.notify_all();
+  // The tree may be slower to build than the features to write: with many batches waiting, the
+  // writing builds them itself rather than holding the boxes of a whole export.
+  auto batch = std::make_shared<std::vector<IndexEntry>>(std::move(entries));
+  m_work.Post([this, batch] { m_building->Insert(*batch); });
 }
 
 std::string SpatialIndexBuilder::Finish() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_done = true;
+  if (!m_finished) {
+    m_finished = true;
+    m_work.Post([this] { m_building->Commit(); });
+    m_work.Drain();
   }
-  m_changed.notify_all();
-  if (m_thread.joinable()) m_thread.join();
-  return m_failure;
-}
-
-void SpatialIndexBuilder::Run() {
-  std::string failure;
-  Database db;
-  sqlite3_stmt* raw = nullptr;
-  Statement insert;
-  // The scratch file is no export: nothing of it needs to survive a crash. Its pages are the
-  // size of a GeoPackage's, so that its tree nodes fit the file they are copied into.
-  const bool ready =
-      Open(m_scratch, db, failure) &&
-      Execute(db.get(), "PRAGMA page_size = 4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;", failure) &&
-      Execute(db.get(), std::string("CREATE VIRTUAL TABLE ") + kScratchTree + " USING rtree(id, minx, maxx, miny, maxy)",
-              failure) &&
-      (sqlite3_prepare_v2(db.get(), (std::string("INSERT INTO ") + kScratchTree + " VALUES (?, ?, ?, ?, ?)").c_str(), -1,
-                          &raw, nullptr) == SQLITE_OK ||
-       (failure = Message(db.get(), "spatial index"), false));
-  insert.reset(raw);
-  for (;;) {
-    std::vector<IndexEntry> entries;
-    {
-      std::unique_lock lock(m_mutex);
-      m_changed.wait(lock, [this] { return m_done || !m_queue.empty(); });
-      if (m_queue.empty()) break;
-      entries = std::move(m_queue.front());
-      m_queue.pop_front();
-    }
-    m_changed.notify_all();
-    if (!ready || !failure.empty()) continue;
-    for (const IndexEntry& e : entries) {
-      sqlite3_bind_int64(raw, 1, e.fid);
-      sqlite3_bind_double(raw, 2, e.minX);
-      sqlite3_bind_double(raw, 3, e.maxX);
-      sqlite3_bind_double(raw, 4, e.minY);
-      sqlite3_bind_double(raw, 5, e.maxY);
-      if (sqlite3_step(raw) != SQLITE_DONE) {
-        failure = Message(db.get(), "spatial index");
-        break;
-      }
-      sqlite3_reset(raw);
-    }
-  }
-  insert.reset();
-  if (ready && failure.empty()) (void)Execute(db.get(), "COMMIT", failure);
-  std::lock_guard lock(m_mutex);
-  m_failure = failure;
+  return m_building->failure;
 }
 
 bool InstallSpatialIndexes(const fs::path& gpkg, const fs::path& model, const std::vector<SpatialIndexBuilder*>& trees,

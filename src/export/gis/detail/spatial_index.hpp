@@ -3,20 +3,20 @@
 //
 // GDAL builds a new layer's index when the file is closed, one insertion into SQLite's R-tree
 // per feature after all of them: for a large export as long as the writing itself. Here
-// SQLite builds each layer's tree on a thread of its own in a scratch database while GDAL
+// SQLite builds each layer's tree on the run's threads in a scratch database while GDAL
 // writes the features, from the same boxes in the same order (so the tree is the one GDAL
 // would have built); once GDAL has closed the file the tree's tables are copied into it, with
 // the triggers and the registration that GDAL itself gives an index (taken from a layer of
 // the same name that GDAL makes with an index in a scratch GeoPackage).
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/serial_work.hpp"
+#include "platform/task_runner.hpp"
 
 struct sqlite3;
 
@@ -34,17 +34,19 @@ struct IndexEntry {
 /// nothing).
 void KeepSqliteFromSharingALock() noexcept;
 
-/// One layer's tree, built on a thread of its own in a scratch database.
+/// One layer's tree, built by tasks of the run's threads in a scratch database, one batch of
+/// boxes after the other.
 class SpatialIndexBuilder {
  public:
-  /// table names the layer; scratch is the database file the tree is built in.
-  SpatialIndexBuilder(std::string table, std::filesystem::path scratch);
-  /// Stops the thread and removes the scratch database.
+  /// table names the layer; scratch is the database file the tree is built in; the building is
+  /// done by tasks of runner.
+  SpatialIndexBuilder(std::string table, std::filesystem::path scratch, platform::TaskRunner runner);
+  /// Ends the building and removes the scratch database.
   ~SpatialIndexBuilder();
   SpatialIndexBuilder(const SpatialIndexBuilder&) = delete;
   SpatialIndexBuilder& operator=(const SpatialIndexBuilder&) = delete;
 
-  /// Boxes to add, after those before them (called from one thread).
+  /// Boxes to add, after those before them (called by one writer at a time, in its order).
   void Add(std::vector<IndexEntry> entries);
   /// Waits until the tree holds every box added; the first failure, empty when none.
   [[nodiscard]] std::string Finish();
@@ -53,17 +55,13 @@ class SpatialIndexBuilder {
   [[nodiscard]] const std::filesystem::path& Scratch() const noexcept { return m_scratch; }
 
  private:
-  void Run();
-
+  struct Building;  // the scratch database as the building goes
   const std::string m_table;
   const std::filesystem::path m_scratch;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::deque<std::vector<IndexEntry>> m_queue;
-  bool m_done = false;
+  std::unique_ptr<Building> m_building;  // the pieces' own until Finish has drained them
   bool m_finished = false;
-  std::string m_failure;
-  std::thread m_thread;
+  // Declared last: done before the building goes.
+  platform::SerialWork m_work;
 };
 
 /// The name of the tree that SQLite builds in a scratch database.
