@@ -11,7 +11,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "faults/fault_fixtures.hpp"
@@ -220,9 +219,9 @@ TEST_F(Concurrency, ASecondWriterWaitsWithAMessage) {
     std::string error;
     ASSERT_TRUE(platform::HoldLock(lock, platform::LockKind::Exclusive, quiet, "test", error)) << error;
     const StartedProgram started = StartProgram(c.exe, c.args, dir.Path(), m_out.Path(), "waiting");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // It says so however long it takes to start, and it cannot end while the lock is held.
+    EXPECT_TRUE(WaitForErrorText(started, c.message)) << ReadFile(started.errPath);
     EXPECT_TRUE(StillRunning(started)) << ReadFile(started.errPath);
-    EXPECT_THAT(ReadFile(started.errPath), HasSubstr(c.message));
     platform::ReleaseLock(lock);
     const RunResult result = WaitProgram(started);
     EXPECT_EQ(result.exitCode, 0) << result.err;

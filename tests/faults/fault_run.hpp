@@ -186,6 +186,20 @@ inline bool StillRunning(const StartedProgram& started) {
   return ::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
+/// Whether a started program has written text to its standard error within the deadline (or
+/// has ended first); looked at again every few milliseconds.
+inline bool WaitForErrorText(const StartedProgram& started, const std::string& text,
+                             std::chrono::seconds deadline = std::chrono::seconds(60)) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (true) {
+    if (ReadFile(started.errPath).find(text) != std::string::npos) return true;
+    if (!StillRunning(started) || std::chrono::steady_clock::now() >= until) {
+      return ReadFile(started.errPath).find(text) != std::string::npos;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 /// Makes a file or directory unwritable for the program, in a way that also holds for root
 /// (which ignores permission bits): the immutable attribute when running as root, else the
 /// write bits removed. Undone when the object goes, so the temporary directory can be removed.

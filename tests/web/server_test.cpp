@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "support/test_support.hpp"
@@ -582,23 +585,57 @@ TEST_F(WebServerTest, ARunLongerThanTheLimitIsEndedAndReported) {
   EXPECT_EQ(count, 2);
 }
 
+// A stand-in for stormap that answers --help and otherwise, once it has said it started (in
+// the file "started" beside it), runs until the file "go" is there (at most a minute).
+fs::path GatedStormap(const test::TempDir& dir) {
+  const fs::path script = dir / "gated-stormap";
+  test::WriteFile(script, "#!/bin/sh\n[ \"$1\" = --help ] && exit 0\nhere=$(dirname \"$0\")\necho $$ >> \"$here/started\"\n"
+                          "n=0\nwhile [ ! -e \"$here/go\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done\n");
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
 TEST_F(WebServerTest, AFullQueueIsAnsweredAtOnceWith503) {
+  // One run at a time and one place to wait: with the first run held, of two more requests
+  // one takes the place and the other is refused at once, while the run is still held.
   test::TempDir dir;
-  const fs::path slow = SlowStormap(dir, "1.5");
-  Server server(s_installation->Path(), {"--stormap", slow.string(), "--jobs", "1", "--queue", "1"});
-  std::vector<int> statuses(3);
+  const fs::path gated = GatedStormap(dir);
+  Server server(s_installation->Path(), {"--stormap", gated.string(), "--jobs", "1", "--queue", "1"});
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> statuses(3, 0);  // 0 while waiting for the answer
+  auto ask = [&](std::size_t i) {
+    const auto res = server.Get(MapPath(kDemoLine, "screen"));
+    const std::lock_guard lock(mutex);
+    statuses[i] = res ? res->status : -1;
+    changed.notify_all();
+  };
+  auto answered = [&] {
+    int count = 0;
+    for (int status : statuses) count += status != 0;
+    return count;
+  };
   std::vector<std::thread> clients;
-  for (int i = 0; i < 3; ++i) {
-    clients.emplace_back([&, i] {
-      const auto res = server.Get(MapPath(kDemoLine, "screen"));
-      statuses[static_cast<std::size_t>(i)] = res ? res->status : -1;
-    });
-    std::this_thread::sleep_for(300ms);  // the first runs, the second waits, the third finds no place
+  clients.emplace_back(ask, 0);
+  // The first run has started (and holds the one place to run).
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(dir / "started") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(fs::exists(dir / "started"));
+  clients.emplace_back(ask, 1);
+  clients.emplace_back(ask, 2);
+  bool oneRefused = false;
+  {
+    std::unique_lock lock(mutex);
+    oneRefused = changed.wait_until(lock, deadline, [&] { return answered() >= 1; });
+    EXPECT_EQ(answered(), 1) << "only the refusal comes while the first run is held";
   }
+  test::WriteFile(dir / "go", "");
   for (std::thread& t : clients) t.join();
+  EXPECT_TRUE(oneRefused) << "no request was refused while the first run was held";
   EXPECT_NE(statuses[0], 503);
-  EXPECT_NE(statuses[1], 503);
-  EXPECT_EQ(statuses[2], 503);
+  EXPECT_EQ((statuses[1] == 503) + (statuses[2] == 503), 1) << statuses[1] << " " << statuses[2];
+  EXPECT_GT(statuses[1], 0);
+  EXPECT_GT(statuses[2], 0);
 }
 
 // A raw connection to the server.
