@@ -89,13 +89,15 @@ class ProgressLine {
     std::memcpy(m_line.data() + kMonthAt + 3, text.data() + 9, 2);
     std::memcpy(m_line.data() + kMonthAt + 6, text.data(), 2);
     m_pending = true;
-    if (!Deferred()) Flush();
+    if (!m_deferred) Flush();
   }
 
-  /// Whether the line is written only when the reading ends: nothing watches the screen, and
-  /// the clip keeps every other drawing off the status row.
-  [[nodiscard]] bool Deferred() const noexcept {
-    return !m_screen.Observed() && !m_screen.ClipMeetsRows(kStatusTop, kStatusTop + kStatusHeight - 1);
+  /// Decides, as the reading begins, whether the line is written only when the reading ends:
+  /// nothing watches the screen, and the clip keeps every other drawing off the status row
+  /// (neither changes while the reports are read). Returns the decision.
+  bool Decide() noexcept {
+    m_deferred = !m_screen.Observed() && !m_screen.ClipMeetsRows(kStatusTop, kStatusTop + kStatusHeight - 1);
+    return m_deferred;
   }
 
  private:
@@ -105,6 +107,7 @@ class ProgressLine {
   std::array<char, 6> m_date{};
   bool m_shown = false;
   bool m_pending = false;
+  bool m_deferred = false;
   std::array<char, 18> m_line = {'R', 'e', 'a', 'd', 'i', 'n', 'g', ':', ' ', ' ', 'm', 'm', '/', 'd', 'd', '/', 'y', 'y'};
 };
 
@@ -329,7 +332,7 @@ class PeriodReader {
   /// Lets the pool paint the symbols once there are many, where nothing else touches the screen
   /// while the reports are read: no window watches it, and the progress line waits for the end.
   void BeginPainting() {
-    const bool onPool = progress.Deferred() && settings.countGrid != 1;
+    const bool onPool = progress.Decide() && settings.countGrid != 1;
     painter.emplace(machine.screen, settings, onPool ? &pool : nullptr);
   }
 
