@@ -87,6 +87,7 @@ json Classes(const verification::ClassCounts& c) {
 
 void RunStats::Begin(const scene::RunInfo& run) {
   m_settings = &run.settings;
+  m_tornadoes = run.tornadoes;
   const bool watches = run.settings.watchKinds != -1;
   const bool outlook = run.settings.outlookTime != -1;
   if (watches || outlook) {
@@ -144,6 +145,34 @@ std::string RunStats::Json(const reports::StatisticsTable& table, const RunText&
                          {"fatalities", Count(table[kUnratedFatalities])},
                          {"injuries", Count(table[kUnratedInjuries])}};
   out["tornadoSegments"] = segments;
+  // Whole tornadoes: one for each tornado with a plotted segment, by its whole track.
+  if (m_tornadoes != nullptr) {
+    const reports::TornadoCounts t = m_tornadoes->Counts();
+    json byRating = json::array();
+    for (float n : t.byRating) byRating.push_back(Count(n));
+    std::string scale;
+    if (m_settings != nullptr) {
+      const auto date = [](std::string_view year, std::string_view month, std::string_view day) {
+        return common::FullYear(common::ParseNumber(year)) * 10000 + common::RoundToWhole(common::ParseNumber(month)) * 100 +
+               common::RoundToWhole(common::ParseNumber(day));
+      };
+      scale = reports::ScaleOfPeriod(date(m_settings->beginYearText, m_settings->beginMonthText, m_settings->beginDayText),
+                                     date(m_settings->endYearText, m_settings->endMonthText, m_settings->endDayText));
+    }
+    out["tornadoes"] = {{"tornadoes", Count(t.tornadoes)},
+                        {"scale", scale},
+                        {"ratings", {0, 1, 2, 3, 4, 5}},
+                        {"byRating", byRating},
+                        {"unrated", Count(t.unrated)},
+                        {"fatalities", Count(t.fatalities)},
+                        {"injuries", Count(t.injuries)},
+                        {"onFujitaScale", Count(t.fujitaScale)},
+                        {"onEnhancedScale", Count(t.enhancedScale)},
+                        {"ratedBySegments", Count(t.fromSegments)},
+                        {"withoutDatabaseNumber", Count(t.withoutNumber)}};
+  } else {
+    out["tornadoes"] = nullptr;
+  }
   // Hail by its lower size in inches, wind by its lower speed in knots (0: no measured speed).
   out["hail"] = ClassTable(table, kHailReports, kHailByClass, kHailFatalities, kHailInjuries,
                            {0.75, 1.0, 1.5, 2.0, 3.0, 4.0});

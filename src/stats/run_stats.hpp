@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reports/statistics.hpp"
+#include "reports/tornado_counts.hpp"
 #include "scene/scene.hpp"
 #include "verification/verifier.hpp"
 
@@ -18,6 +19,8 @@ namespace sm::stats {
 /// areas drawn, and what the reports say of them (the verification of the export).
 class RunStats final : public scene::Listener {
  public:
+  /// The whole tornadoes are rated and their casualties counted by their whole tracks.
+  [[nodiscard]] bool WantsTornadoTracks() const override { return true; }
   void Begin(const scene::RunInfo& run) override;
   void OutlookArea(const scene::OutlookAreaMark& area) override;
   void WatchBox(const scene::WatchMark& watch) override;
@@ -38,11 +41,13 @@ class RunStats final : public scene::Listener {
 
   /// The JSON text of the run: its period in CST and UTC, its line, the counts of the
   /// statistics table (tornado segments by rating, unrated ones apart, hail and wind by
-  /// class, each with fatalities and injuries; the totals) and of what this listener heard.
+  /// class, each with fatalities and injuries; the totals), the run's whole tornadoes (by
+  /// the rating of their whole track, on the scale of their date) and what this listener heard.
   [[nodiscard]] std::string Json(const reports::StatisticsTable& table, const RunText& text) const;
 
  private:
   const common::RunSettings* m_settings = nullptr;
+  const reports::TornadoTally* m_tornadoes = nullptr;
   int m_tornadoWatches = 0, m_severeWatches = 0, m_otherWatches = 0;
   std::vector<std::string> m_areaCategories;  ///< of every area drawn, as its header names it
   std::optional<verification::Verifier> m_verifier;

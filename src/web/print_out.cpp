@@ -73,6 +73,8 @@ std::optional<json> StatisticsReply(std::string_view statsText, std::string_view
     }
     out["tables"] = tables;
     if (!stats.at("furtherSelection").is_null()) out["furtherSelection"] = stats.at("furtherSelection");
+    // The whole tornadoes beside the segments, where the run counted them.
+    if (stats.contains("tornadoes") && stats.at("tornadoes").is_object()) out["tornadoes"] = stats.at("tornadoes");
     out["watches"] = stats.at("watches");
     out["outlookAreas"] = stats.at("outlookAreas");
     out["verification"] = stats.at("verification");

@@ -18,6 +18,7 @@ namespace sm::web {
 /// "hailReports", "windReports", "tornadoSegments"; "unrated" (segments, fatalities, injuries)
 /// when there are unrated segments; "tables", the three tables of the statistics report
 /// (title, columns, rows of label and values); "furtherSelection" when the run had one;
+/// "tornadoes", the whole tornadoes beside the segments, when the run counted them;
 /// "watches", "outlookAreas" and "verification" as --stats gives them; and "text", the
 /// print-out with LF line ends. Nothing when the --stats text is not such a file, with error
 /// saying why.

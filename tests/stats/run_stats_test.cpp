@@ -80,20 +80,25 @@ std::vector<long> Cells(const json& byColumn, const json& total) {
   return cells;
 }
 
-// Runs with PRINT and --stats, and compares every figure of the print-out with the JSON.
-void ExpectStatsAsPrinted(const fs::path& installation, const std::vector<std::string>& words) {
+// Runs with PRINT and --stats, and compares every figure of the print-out with the JSON, which
+// it returns.
+json ExpectStatsAsPrinted(const fs::path& installation, const std::vector<std::string>& words) {
   test::TempDir dir;
   std::vector<std::string> args = {"--dir", installation.string(), "--no-window", "--output", (dir / "out").string(),
                                    "--printer", (dir / "print.txt").string(), "--stats", (dir / "stats.json").string()};
   args.insert(args.end(), words.begin(), words.end());
   fs::create_directories(dir / "out");
   const test::RunResult run = test::RunProgram(SM_STORMAP_EXE, args, dir.Path());
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("statistics written to " + (dir / "stats.json").string()));
   const Printed printed = ReadPrintOut(test::ReadFile(dir / "print.txt"));
-  const json stats = json::parse(test::ReadFile(dir / "stats.json"));
+  const json stats = json::parse(test::ReadFile(dir / "stats.json"), nullptr, false);
+  if (!stats.is_object()) {
+    ADD_FAILURE() << "no statistics file: " << run.err;
+    return stats;
+  }
   const json& totals = stats.at("totals");
-  ASSERT_EQ(printed.totals.size(), 6u);
+  EXPECT_EQ(printed.totals.size(), 6u);
   EXPECT_EQ(printed.totals.at("TOT"), totals.at("reports").get<long>());
   EXPECT_EQ(printed.totals.at("TORN"), totals.at("tornadoSegments").get<long>());
   EXPECT_EQ(printed.totals.at("HAIL"), totals.at("hail").get<long>());
@@ -112,7 +117,10 @@ void ExpectStatsAsPrinted(const fs::path& installation, const std::vector<std::s
                          Table{"TORNADO SEGMENTS", "tornadoSegments", "Segments"}}) {
     SCOPED_TRACE(t.printed);
     const json& table = stats.at(t.key);
-    ASSERT_TRUE(printed.rows.count(std::string(t.printed) + "/" + t.rowLabel));
+    if (!printed.rows.count(std::string(t.printed) + "/" + t.rowLabel)) {
+      ADD_FAILURE() << "no row " << t.rowLabel;
+      continue;
+    }
     EXPECT_EQ(printed.rows.at(std::string(t.printed) + "/" + t.rowLabel), Cells(table.at("byColumn"), table.at("inColumns")));
     EXPECT_EQ(printed.rows.at(std::string(t.printed) + "/Fatalities"),
               Cells(table.at("fatalitiesByColumn"), table.at("fatalities")));
@@ -122,6 +130,7 @@ void ExpectStatsAsPrinted(const fs::path& installation, const std::vector<std::s
   EXPECT_EQ(printed.unratedSegments, unrated.at("segments").get<long>());
   EXPECT_EQ(printed.unratedFatalities, unrated.at("fatalities").get<long>());
   EXPECT_EQ(printed.unratedInjuries, unrated.at("injuries").get<long>());
+  return stats;
 }
 
 TEST(RunStats, TheDemonstrationDayAsPrinted) {
@@ -177,9 +186,25 @@ TEST(RunStats, RealDaysAsPrinted) {
       SM_IMPORT_EXE, {"--quiet", "reports", "--data", "data", (shared / "spc/database/1950-2022_torn.csv.zip").string()},
       dir.Path());
   ASSERT_EQ(import.exitCode, 0) << import.err;
-  ExpectStatsAsPrinted(dir.Path(), {"--", "040374 0000 040474 2359 BNA 10 PRINT"});
+  // The whole tornadoes beside the segments, as Python's csv module counts the whole-track
+  // rows (sg 1) of 1950-2022_torn.csv for the dates, by mag: 147 tornadoes of 3-4 April 1974
+  // (F0 12, F1 38, F2 34, F3 33, F4 23, F5 7), 39 of 20 May 2019 (EF0 10, EF1 9, EF2 3, EF3 1,
+  // 16 unrated); every one of them has a segment in these maps.
+  const json outbreak = ExpectStatsAsPrinted(dir.Path(), {"--", "040374 0000 040474 2359 BNA 10 PRINT"});
+  ASSERT_TRUE(outbreak.is_object() && outbreak.at("tornadoes").is_object());
+  EXPECT_EQ(outbreak.at("tornadoes").at("tornadoes"), 147);
+  EXPECT_EQ(outbreak.at("tornadoes").at("byRating"), json::parse("[12, 38, 34, 33, 23, 7]"));
+  EXPECT_EQ(outbreak.at("tornadoes").at("unrated"), 0);
+  EXPECT_EQ(outbreak.at("tornadoes").at("scale"), "F");
+  EXPECT_EQ(outbreak.at("tornadoSegments").at("reports"), 156);
   // A day with unrated tornadoes, which the print-out counts apart.
-  ExpectStatsAsPrinted(dir.Path(), {"--from", "2019-05-20", "--to", "2019-05-20", "--center", "OKC", "--scale", "10", "--print"});
+  const json day = ExpectStatsAsPrinted(
+      dir.Path(), {"--from", "2019-05-20", "--to", "2019-05-20", "--center", "OKC", "--scale", "10", "--print"});
+  ASSERT_TRUE(day.is_object() && day.at("tornadoes").is_object());
+  EXPECT_EQ(day.at("tornadoes").at("tornadoes"), 39);
+  EXPECT_EQ(day.at("tornadoes").at("byRating"), json::parse("[10, 9, 3, 1, 0, 0]"));
+  EXPECT_EQ(day.at("tornadoes").at("unrated"), 16);
+  EXPECT_EQ(day.at("tornadoes").at("scale"), "EF");
 #endif
 }
 

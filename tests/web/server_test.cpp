@@ -442,6 +442,7 @@ TEST_F(WebServerTest, AViewIsOneRunAndItsFiguresAreStormapsStats) {
   EXPECT_EQ(stats["tables"][2]["rows"][2]["values"][6], own["tornadoSegments"]["injuries"]);
   EXPECT_EQ(stats["periodUtc"][0], own["period"]["begin"]["utc"]);
   EXPECT_EQ(stats["watches"], own["watches"]);
+  EXPECT_EQ(stats["tornadoes"]["tornadoes"], own["tornadoes"]["tornadoes"]);
 }
 
 TEST_F(WebServerTest, ErrorsAreJsonWithAStatusThatSaysWhatWasWrong) {
