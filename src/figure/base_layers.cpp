@@ -2,6 +2,7 @@
 // Reading and projecting the base map of figures and its graticule.
 #include "figure/base_layers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -101,7 +102,8 @@ std::optional<GeoBaseLayers> ParseBaseLayers(std::string_view text, std::string&
     const std::string_view kind = line.substr(0, a);
     const std::string id(line.substr(a + 1, b - a - 1));
     std::vector<GeoPoint> points;
-    points.reserve(static_cast<std::size_t>(count));
+    // The count is the file's word: room is made as the points come.
+    points.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), std::size_t{1} << 12));
     for (long i = 0; i < static_cast<long>(count); ++i) {
       if (!NextLine(text, pos, line)) return fail("the file ends inside a record");
       ++lineNumber;

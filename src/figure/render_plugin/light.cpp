@@ -1012,9 +1012,9 @@ class LightPainter {
 
   // ---- legend ----
 
-  /// One cell of a strip: a symbol with its label and, under it, its count.
+  /// One cell of a strip: a symbol, its label and after it its count.
   struct StripCell {
-    enum Kind : std::uint8_t { Rating, Unrated, HailClass, WindClass, Text, GridClass } kind = Rating;
+    enum Kind : std::uint8_t { Rating, Unrated, HailSize, WindSpeed, Text, GridClass } kind = Rating;
     int index = 0;
     std::string label;
     std::string count;
@@ -1082,7 +1082,7 @@ class LightPainter {
         const std::array<const char*, 3> hailLabels = {"< 1 in", "1\u20131.99", "\u2265 2 in"};
         const std::array<const char*, 3> windLabels = {"< 50 kt", "50\u201364", "\u2265 65 kt"};
         for (int k = 0; k < 3; ++k) {
-          classes.cells.push_back({hail ? StripCell::HailClass : StripCell::WindClass, k,
+          classes.cells.push_back({hail ? StripCell::HailSize : StripCell::WindSpeed, k,
                                    (hail ? hailLabels : windLabels)[static_cast<std::size_t>(k)], ""});
         }
         m_legendItems.push_back(classes);
@@ -1296,14 +1296,14 @@ class LightPainter {
         cairo_set_dash(m_cr, nullptr, 0, 0);
         return;
       }
-      case StripCell::HailClass: {
+      case StripCell::HailSize: {
         cairo_new_sub_path(m_cr);
         cairo_arc(m_cr, mx, my, kHailDiameterPt[static_cast<std::size_t>(c.index)] * u / 2, 0, 2 * std::numbers::pi);
         SetColour(m_cr, HailColours(m_options.palette)[static_cast<std::size_t>(c.index)]);
         cairo_fill(m_cr);
         return;
       }
-      case StripCell::WindClass: {
+      case StripCell::WindSpeed: {
         const double side = kWindSidePt[static_cast<std::size_t>(c.index)] * u;
         cairo_rectangle(m_cr, mx - side / 2, my - side / 2, side, side);
         SetColour(m_cr, WindColours(m_options.palette)[static_cast<std::size_t>(c.index)]);
