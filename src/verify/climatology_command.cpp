@@ -102,7 +102,7 @@ int RunClimatology(const ClimatologyCommand& command, std::ostream& err) {
 
     const ConusGrid grid;
     long unusable = 0;
-    const std::vector<Report> reports = ReadReports(run.installation, firstYear, lastYear, run.hazard, run.significant, unusable);
+    const std::vector<Report> reports = ReadReports(run.installation, firstYear, lastYear, run.hazard, run.significant, unusable, nullptr, &err);
     // Every (cell, day) with a report within the distance of the cell's centre, once.
     std::vector<std::uint64_t> cellDays;
     std::vector<int> cells;

@@ -33,6 +33,8 @@ class Installation {
   /// The path on disk of a yearly file of the data directory: prefix "SVR", "TORN", "WW",
   /// "ACS" or "PRB" and the full year.
   [[nodiscard]] std::filesystem::path YearFile(std::string_view prefix, int year) const;
+  /// The data directory as a prefix of its files' names (ending in its separator), absolute.
+  [[nodiscard]] std::string DataPrefix() const { return (m_dir / m_dataDirectory).string(); }
 
  private:
   std::filesystem::path m_dir;

@@ -162,7 +162,7 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
     std::string missing;
     const bool intoNextYear = YearOf(run.lastDay + 1) != YearOf(run.lastDay);
     const std::vector<Report> reports = ReadReports(run.installation, YearOf(run.firstDay), YearOf(run.lastDay + 1), run.hazard,
-                                                    false, unusable, intoNextYear ? &missing : nullptr);
+                                                    false, unusable, intoNextYear ? &missing : nullptr, &err);
     if (!missing.empty()) {
       err << "stormap-verify: " << missing << " is missing: the convective day " << DateText(run.lastDay)
           << " is without the reports of " << DateText(run.lastDay + 1) << " before 06:00 CST\n";

@@ -74,7 +74,7 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
     // within it when any point of its straight line from start to end is).
     long unusable = 0;
     const std::vector<Report> reports =
-        ReadReports(run.installation, YearOf(run.firstDay), YearOf(run.lastDay), run.hazard, run.significant, unusable);
+        ReadReports(run.installation, YearOf(run.firstDay), YearOf(run.lastDay), run.hazard, run.significant, unusable, nullptr, &err);
     std::map<long, std::vector<NearReport>> reportDays;
     for (const Report& r : reports) {
       const long day = CstDayOf(r.minute);

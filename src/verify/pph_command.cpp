@@ -99,7 +99,7 @@ int RunPph(const PphCommand& command, std::ostream& err) {
     // year reaches into the next year, whose file may not be there yet.
     const bool intoNextYear = YearOf(run.lastDay + 1) != YearOf(run.lastDay);
     const std::vector<Report> reports = ReadReports(run.installation, YearOf(run.firstDay), YearOf(run.lastDay + 1),
-                                                    run.hazard, run.significant, unusable, intoNextYear ? &missing : nullptr);
+                                                    run.hazard, run.significant, unusable, intoNextYear ? &missing : nullptr, &err);
     if (!missing.empty()) {
       err << "stormap-verify: " << missing << " is missing: the convective day " << DateText(run.lastDay)
           << " is without the reports of " << DateText(run.lastDay + 1) << " before 06:00 CST\n";

@@ -11,6 +11,7 @@
 #include "common/numbers.hpp"
 #include "common/years.hpp"
 #include "platform/files.hpp"
+#include "reports/database_values.hpp"
 #include "reports/report_record.hpp"
 #include "verification/cst_time.hpp"
 #include "verify/installation.hpp"
@@ -105,12 +106,16 @@ std::string_view HazardName(Hazard hazard) noexcept {
 bool OfHazard(const Report& report, Hazard hazard) noexcept { return Wanted(report.reportClass, hazard); }
 
 std::vector<Report> ReadReports(const Installation& installation, int firstYear, int lastYear, Hazard hazard,
-                                bool significantOnly, long& unusable, std::string* lastYearMissing) {
+                                bool significantOnly, long& unusable, std::string* lastYearMissing, std::ostream* notes) {
   std::vector<Report> out;
   std::string block(kBlockBytes, '\0');
   reports::ReportRecord record;
   Report report;
+  // The database's own positions, kept beside the yearly files by the import, replace the
+  // records' whole minutes where they are.
+  reports::ValuesReader values;
   for (int year = firstYear; year <= lastYear; ++year) {
+    values.Start(installation.DataPrefix(), year);
     std::filesystem::path path = installation.YearFile("SVR", year);
     if (hazard == Hazard::Tornado) {
       const std::filesystem::path tornadoes = installation.YearFile("TORN", year);
@@ -134,13 +139,20 @@ std::vector<Report> ReadReports(const Installation& installation, int firstYear,
       const std::size_t whole = have / reports::kReportRecordSize * reports::kReportRecordSize;
       for (std::size_t at = 0; at < whole; at += reports::kReportRecordSize) {
         reports::ParseReportRecord(std::string_view(block.data() + at, reports::kReportRecordSize), record);
-        if (Decode(record, hazard, significantOnly, report, unusable)) out.push_back(report);
+        if (!Decode(record, hazard, significantOnly, report, unusable)) continue;
+        if (const reports::DatabaseValues* v = values.Find(record); v != nullptr && v->startLatitude && v->startLongitude) {
+          report.track.start = {*v->startLatitude, *v->startLongitude};
+          report.track.end = report.track.start;
+          if (report.hasEnd && v->endLatitude && v->endLongitude) report.track.end = {*v->endLatitude, *v->endLongitude};
+        }
+        out.push_back(report);
       }
       kept = have - whole;
       if (kept > 0) std::memmove(block.data(), block.data() + whole, kept);
       if (got == 0) break;
     }
     if (std::ferror(file.get()) != 0) throw VerifyError(path.string() + ": read failed: " + std::strerror(errno));
+    if (notes != nullptr && !values.Problem().empty()) *notes << "stormap-verify: " << values.Path() << ": " << values.Problem() << '\n';
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,9 @@ constexpr int kSignificantWindKnots = 65;
 struct Report {
   verification::ReportClass reportClass = verification::ReportClass::Other;
   std::int64_t minute = 0;  ///< CST minutes since 1970-01-01 00:00 CST
-  Track track;              ///< start and end; the end is the start for a single point
+  /// Start and end (the end is the start for a single point): the database's own positions
+  /// where the installation keeps them beside the yearly files, else the record's whole minutes.
+  Track track;
   bool hasEnd = false;      ///< the record has an end point
   int rating = -1;          ///< tornadoes: F/EF 0-5; -1 unrated (and for hail and wind)
   double hailInches = 0;    ///< hail: diameter; 0 when none was recorded
@@ -54,9 +57,12 @@ struct Report {
 /// that have no position, are left out and counted in unusable. Throws VerifyError naming the
 /// file when a year has no file or its file cannot be read: a missing year would read as one
 /// without reports. The last year may be missing when lastYearMissing is given (a convective
-/// day of 31 December reaches into the next year): it is then set to the file's name.
+/// day of 31 December reaches into the next year): it is then set to the file's name. A values
+/// file beside a yearly file that cannot be used is said on notes (the year's positions are
+/// then the records' whole minutes).
 std::vector<Report> ReadReports(const Installation& installation, int firstYear, int lastYear, Hazard hazard,
-                                bool significantOnly, long& unusable, std::string* lastYearMissing = nullptr);
+                                bool significantOnly, long& unusable, std::string* lastYearMissing = nullptr,
+                                std::ostream* notes = nullptr);
 
 /// "EF3", "F2", "EFU": the rating of a tornado with the scale of its date (the Enhanced Fujita
 /// scale from 1 February 2007); "2.75 in" for hail, "65 kt" (or "measured no speed") for wind.

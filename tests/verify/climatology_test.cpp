@@ -145,9 +145,9 @@ TEST(Climatology, TornadoDays1982To2011EqualTheNumpyPeer) {
   const GeoTiff ours = ReadGeoTiff(dir / "plain.tif");
   ASSERT_EQ(annual.size(), ours.bands[0].size());
   for (std::size_t cell = 0; cell < annual.size(); ++cell) ASSERT_NEAR(ours.bands[0][cell], annual[cell], 1e-9) << cell;
-  // The highest cell: 3.27 days a year (98 dates in 30 years) at column 48, row 34, on Tampa Bay.
-  EXPECT_THAT(peer, HasSubstr("highest 3.2666666666666666 2190\n"));
-  EXPECT_THAT(plain.err, HasSubstr("highest 3.26666667 days per year at 27.63 N 82.64 W (column 48, row 34)"));
+  // The highest cell: 3.2 days a year (96 dates in 30 years) at column 48, row 34, on Tampa Bay.
+  EXPECT_THAT(peer, HasSubstr("highest 3.2 2190\n"));
+  EXPECT_THAT(plain.err, HasSubstr("highest 3.2 days per year at 27.63 N 82.64 W (column 48, row 34)"));
   const std::string fields = RunPeer("npz_text.py", {(dir / "peer.npz").string(), "smoothed", "daily"});
   const std::vector<double> expected = NumberLines(fields);
   const GeoTiff smoothed = ReadGeoTiff(dir / "smooth.tif");
@@ -157,7 +157,8 @@ TEST(Climatology, TornadoDays1982To2011EqualTheNumpyPeer) {
       ASSERT_NEAR(smoothed.bands[band][cell], expected[band * smoothed.bands[band].size() + cell], 1e-9) << band << " " << cell;
     }
   }
-  EXPECT_THAT(smooth.err, HasSubstr("highest 1.27902804 days per year at 31.94 N 90.47 W (column 38, row 29)"));
+  // Smoothed, the highest lies on the plains of eastern Colorado.
+  EXPECT_THAT(smooth.err, HasSubstr("highest 1.27618489 days per year at 39.74 N 103.07 W (column 24, row 18)"));
 }
 
 }  // namespace

@@ -121,23 +121,11 @@ def point_to_arcs_km(p, a, b):
     return np.where(single, gc(p[None, :], a), np.where(within, cross_track, ends))
 
 
-def _packed_degrees(value):
-    """The importer's rounding: whole degrees and minutes rounded to the nearest (halves to
-    even, 60 carried), read back as degrees to a millionth."""
-    magnitude = abs(value)
-    whole = math.floor(magnitude)
-    minutes = round((magnitude - whole) * 60.0)
-    if minutes >= 60:
-        minutes -= 60
-        whole += 1
-    return round(whole + minutes / 60.0, 6)
-
-
 def read_tornadoes(path):
     """The tornado segments the importer keeps, as a list of dicts: every row but the whole-
     track rows of multi-state tornadoes (sn 0, sg 1) and rows without a start; times in CST
-    (tz 9 is GMT, six hours later; every other zone is taken as CST); positions at the
-    records' whole minutes, west negative; no end point when elat or elon is 0."""
+    (tz 9 is GMT, six hours later; every other zone is taken as CST); positions as the CSV
+    gives them, west negative; no end point when elat or elon is 0."""
     if str(path).endswith(".zip"):
         with zipfile.ZipFile(path) as z:
             text = z.read(z.namelist()[0]).decode("latin-1")
@@ -155,8 +143,8 @@ def read_tornadoes(path):
         if r["tz"] == "9":
             moment -= dt.timedelta(hours=6)
         elat, elon = float(r["elat"]), float(r["elon"])
-        start = (_packed_degrees(slat), -_packed_degrees(slon))
-        end = (_packed_degrees(elat), -_packed_degrees(elon)) if elat > 0 and elon < 0 else start
+        start = (slat, slon)
+        end = (elat, elon) if elat > 0 and elon < 0 else start
         rows.append({"om": int(r["om"]), "cst": moment, "mag": int(r["mag"]), "start": start, "end": end,
                      "stf": int(r["stf"]), "counties": [int(r[k]) for k in ("f1", "f2", "f3", "f4")]})
     return rows
