@@ -9,6 +9,12 @@
 #include "platform/options.hpp"
 #include "verify/commands.hpp"
 
+// Fontconfig, which cairo asks for the figures' fonts, keeps a little memory from loading its
+// configuration that it never gives back; the leak checker of a sanitizer build is told so,
+// and still sees every leak of our own. Weak: the printer of the platform may say the same.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions();
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 void AddCommon(CLI::App* app, sm::verify::CommonOptions& options) {
