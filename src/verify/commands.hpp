@@ -19,7 +19,8 @@ int RunPph(const PphCommand& command, std::ostream& err);
 struct PointCommand {
   CommonOptions common;
   std::string at;               ///< --at STATION or LAT,LON
-  std::string within = "25mi";  ///< --within
+  std::string county;           ///< --county FIPS, instead of --at
+  std::string within;           ///< --within (25 miles of a point, 0 of a county when not given)
 };
 int RunPoint(const PointCommand& command, std::ostream& err);
 

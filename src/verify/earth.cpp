@@ -44,4 +44,29 @@ double DistanceToArcKm(const UnitVector& p, const UnitVector& a, const UnitVecto
   return std::min(GreatCircleKm(p, a), GreatCircleKm(p, b));
 }
 
+namespace {
+
+// True when the point x of the arc's great circle lies on the shorter arc from a to b.
+bool OnArc(const UnitVector& x, const UnitVector& a, const UnitVector& b) noexcept {
+  const UnitVector n = Cross(a, b);
+  return Dot(Cross(a, x), n) >= 0 && Dot(Cross(x, b), n) >= 0 && Dot(x, a) + Dot(x, b) > 0;
+}
+
+}  // namespace
+
+double ArcToArcKm(const UnitVector& a1, const UnitVector& a2, const UnitVector& b1, const UnitVector& b2) noexcept {
+  const UnitVector n1 = Cross(a1, a2), n2 = Cross(b1, b2);
+  const UnitVector line = Cross(n1, n2);
+  const double length = Length(line);
+  if (Length(n1) > 0 && Length(n2) > 0 && length > 0) {
+    // The two great circles meet at two opposite points: the arcs cross when one of them lies on both.
+    for (const double sign : {1.0, -1.0}) {
+      const UnitVector x{sign * line.x / length, sign * line.y / length, sign * line.z / length};
+      if (OnArc(x, a1, a2) && OnArc(x, b1, b2)) return 0;
+    }
+  }
+  return std::min({DistanceToArcKm(a1, b1, b2), DistanceToArcKm(a2, b1, b2), DistanceToArcKm(b1, a1, a2),
+                   DistanceToArcKm(b2, a1, a2)});
+}
+
 }  // namespace sm::verify

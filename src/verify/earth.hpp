@@ -26,4 +26,8 @@ struct UnitVector {
 /// (a straight track on the earth); the distance to a when a and b are the same point.
 [[nodiscard]] double DistanceToArcKm(const UnitVector& p, const UnitVector& a, const UnitVector& b) noexcept;
 
+/// The distance in km between two short great-circle arcs a1-a2 and b1-b2: 0 when they cross,
+/// else the least distance from an end of one to the other.
+[[nodiscard]] double ArcToArcKm(const UnitVector& a1, const UnitVector& a2, const UnitVector& b1, const UnitVector& b2) noexcept;
+
 }  // namespace sm::verify

@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
   AddCommon(pointCmd, point.common);
   pointCmd->add_option("--at", point.at, "a station of the installation (OKC) or a point LAT,LON (west negative)")
       ->type_name("STATION|LAT,LON");
-  pointCmd->add_option("--within", point.within, "the distance: 25mi, 40km")->type_name("DISTANCE")->capture_default_str();
+  pointCmd->add_option("--county", point.county, "a county by its five-digit FIPS code (40109), instead of --at")
+      ->type_name("FIPS");
+  pointCmd->add_option("--within", point.within, "the distance: 25mi, 40km (default 25mi of a point, 0 of a county)")
+      ->type_name("DISTANCE");
 
   ClimatologyCommand climatology;
   CLI::App* climatologyCmd =

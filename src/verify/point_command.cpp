@@ -13,6 +13,7 @@
 #include "verify/outlook_files.hpp"
 #include "verify/outlook_regions.hpp"
 #include "verify/place_option.hpp"
+#include "verify/report_source.hpp"
 
 namespace sm::verify {
 
@@ -64,9 +65,20 @@ nlohmann::json ReportJson(const NearReport& n) {
 int RunPoint(const PointCommand& command, std::ostream& err) {
   return RunGuarded(err, [&]() {
     const CommonRun run = ReadCommonOptions(command.common, {Format::Csv, Format::Json});
-    if (command.at.empty()) throw UsageError("no --at: name a station (OKC) or a point LAT,LON");
-    const double withinKm = ParseDistanceKm(command.within, "--within");
-    const Place place = ReadPlace(command.at, run.installation);
+    if (command.at.empty() == command.county.empty()) {
+      throw UsageError(command.at.empty() ? "no --at or --county: name a station (OKC), a point LAT,LON or a county's FIPS code"
+                                          : "--at and --county name two places: give one");
+    }
+    const bool county = !command.county.empty();
+    const double withinKm = ParseDistanceKm(command.within.empty() ? (county ? "0" : "25mi") : command.within, "--within");
+    Place place;
+    CountyPlace countyPlace;
+    if (county) {
+      countyPlace = ReadCountyPlace(command.county, run.installation);
+      place = countyPlace.centre;
+    } else {
+      place = ReadPlace(command.at, run.installation);
+    }
     const ConusGrid grid;
     const UnitVector here = ToUnitVector(place.point.latitude, place.point.longitude);
 
@@ -79,6 +91,11 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
     for (const Report& r : reports) {
       const long day = CstDayOf(r.minute);
       if (day < run.firstDay || day > run.lastDay) continue;
+      if (county) {
+        const std::optional<double> km = countyPlace.DistanceKm(r, withinKm);
+        if (km) reportDays[day].push_back({&r, *km});
+        continue;
+      }
       const double km = DistanceToArcKm(here, ToUnitVector(r.track.start.latitude, r.track.start.longitude),
                                         ToUnitVector(r.track.end.latitude, r.track.end.longitude));
       if (km <= withinKm) reportDays[day].push_back({&r, km});
@@ -93,7 +110,10 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
     for (const Outlook& o : outlooks) {
       if (o.dayNumber != 1 || o.date < run.firstDay || o.date > run.lastDay) continue;
       ++outlooksRead;
-      const int rank = OutlookRegions(o, grid).HighestRank(place.point);
+      const OutlookRegions regions(o, grid);
+      int rank = regions.HighestRank(place.point);
+      // A county lies in an area when any point of its outline does.
+      for (const LatLon& p : countyPlace.outline) rank = std::max(rank, regions.HighestRank(p));
       if (rank < 0) continue;
       if (outlookDays.empty() || outlookDays.back().date != o.date) outlookDays.push_back({o.date, {}, -1});
       outlookDays.back().issuances.emplace_back(UtcOfCst(o.outlookTime), rank);
@@ -139,7 +159,9 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
         }
         WriteTextFile(staged, text, o.path.string());
       } else {
-        nlohmann::json json = {{"place", {{"name", place.name}, {"latitude", place.point.latitude}, {"longitude", place.point.longitude}}},
+        nlohmann::json placeJson = {{"name", place.name}, {"latitude", place.point.latitude}, {"longitude", place.point.longitude}};
+        if (county) placeJson["county"] = command.county;
+        nlohmann::json json = {{"place", placeJson},
                                {"within_miles", withinKm / kKmPerMile},
                                {"within_km", withinKm},
                                {"kind", HazardName(run.hazard)},

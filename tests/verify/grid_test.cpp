@@ -40,6 +40,19 @@ TEST(DistanceToArcKm, AcrossAlongAndBeyondTheTrack) {
   }
 }
 
+TEST(ArcToArcKm, CrossingArcsTouchAndOthersAreTheirEndsApart) {
+  const double toRadians = 3.14159265358979323846 / 180;
+  const auto v = [](double lat, double lon) { return ToUnitVector(lat, lon); };
+  const UnitVector e1 = v(0, 0), e2 = v(0, 10);  // along the equator
+  // A meridian crossing it; one stopping a degree short of it; one beyond its end, whose
+  // nearest ends (1 N 12 E and 0 N 10 E) form a right angle at the equator: cos d = cos 1 cos 2.
+  EXPECT_EQ(ArcToArcKm(e1, e2, v(-1, 5), v(1, 5)), 0.0);
+  EXPECT_NEAR(ArcToArcKm(e1, e2, v(1, 5), v(2, 5)), kEarthRadiusKm * toRadians, 1e-6);
+  EXPECT_NEAR(ArcToArcKm(e1, e2, v(1, 12), v(2, 12)),
+              kEarthRadiusKm * std::acos(std::cos(1 * toRadians) * std::cos(2 * toRadians)), 1e-6);
+  EXPECT_NEAR(ArcToArcKm(e1, e2, v(-1, 12), v(1, 12)), kEarthRadiusKm * 2 * toRadians, 1e-6);
+}
+
 TEST(ConusGrid, CellsAndCentresAsPROJsCommandLineGivesThem) {
   const ConusGrid grid;
   // Positions from cs2cs EPSG:4269 EPSG:5070 (and -I for the centres): Oklahoma City's station

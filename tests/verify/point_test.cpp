@@ -102,6 +102,53 @@ TEST(Point, FixtureDaysReportsAndOutlooks) {
   EXPECT_EQ(nlohmann::json::parse(ReadFile(dir / "wide.json"))["report_days"][0]["reports"].size(), 2U);
 }
 
+TEST(Point, ACountyByItsRecordsItsOutlineAndItsNeighbourhood) {
+  TempDir dir;
+  WriteVerifyInstallation(dir.Path());
+  // The county: the box 35 00 N to 36 00 N, 98 00 W to 97 00 W. One minute of longitude at 35.5 N
+  // is 6371 km x pi / 10800 x cos 35.5 = 1.508 km.
+  WriteFile(dir / "CNTYMAP.DAT", CountyLine("40109", "BOX", "350009800360009800360009700350009700"));
+  const auto tornado = [](std::string_view mmdd, std::string_view start, std::string_view counties, std::string_view om) {
+    return ReportRecord({{1, "91"}, {3, "OK"}, {6, "40"}, {8, mmdd.substr(0, 2)}, {10, mmdd.substr(2, 2)}, {12, "1500"},
+                         {18, "1"}, {23, start}, {42, om}, {63, counties}, {75, "1"}});
+  };
+  const std::string records = tornado("0501", "340009000", "109", "     1") +  // far away, but its record names the county
+                              tornado("0502", "353009730", "017", "     2") +  // inside, another county named
+                              tornado("0503", "353009654", "", "     3") +     // 6 minutes east: 9.05 km out
+                              tornado("0504", "353009500", "", "     4");      // far
+  WriteFile(dir / "data/TORN1991", records);
+  WriteFile(dir / "data/SVR1991", records);
+  // An outlook whose slight risk covers only the county's north-west corner.
+  WriteFile(dir / "data/ACS1991",
+            AcsArea(" 6", "91", "0501", "0700", "SLGT", "3545  098303630  098303630  097453545  097459999  00000"));
+  const auto days = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"point", "--dir", dir.Path().string(), "--county", "40109", "--from", "1991-01-01",
+                                     "--to", "1991-12-31", "--output", "c.json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = RunVerify(args, dir.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return nlohmann::json::parse(ReadFile(dir / "c.json"));
+  };
+  const nlohmann::json inside = days({});
+  ASSERT_EQ(inside["report_days"].size(), 2U);
+  EXPECT_EQ(inside["report_days"][0]["date"], "1991-05-01");
+  EXPECT_EQ(inside["report_days"][1]["date"], "1991-05-02");
+  EXPECT_EQ(inside["report_days"][1]["reports"][0]["distance_km"], 0.0);
+  EXPECT_EQ(inside["place"]["county"], "40109");
+  EXPECT_EQ(inside["place"]["name"], "BOX 40109");
+  ASSERT_EQ(inside["outlook_days"].size(), 1U);
+  EXPECT_EQ(inside["outlook_days"][0]["highest"], "SLGT");
+  const nlohmann::json near = days({"--within", "10km"});
+  ASSERT_EQ(near["report_days"].size(), 3U);
+  EXPECT_NEAR(near["report_days"][2]["reports"][0]["distance_km"].get<double>(), 6 * 6371 * kPi / 10800 * std::cos(35.5 * kPi / 180),
+              0.01);
+  const RunResult unknown = RunVerify({"point", "--dir", dir.Path().string(), "--county", "40111", "--date", "1991-05-01",
+                                       "--output", "x.json"},
+                                      dir.Path());
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_THAT(unknown.err, HasSubstr("--county 40111: no county of that FIPS code"));
+}
+
 TEST(Point, UsageErrorsNameTheOption) {
   TempDir dir;
   WriteFixture(dir.Path());
@@ -111,7 +158,9 @@ TEST(Point, UsageErrorsNameTheOption) {
     const char* message;
   };
   const Case cases[] = {
-      {{"point", "--dir", d, "--date", "1991-05-01", "--output", "x.json"}, "no --at"},
+      {{"point", "--dir", d, "--date", "1991-05-01", "--output", "x.json"}, "no --at or --county"},
+      {{"point", "--dir", d, "--at", "OKC", "--county", "40109", "--date", "1991-05-01", "--output", "x.json"}, "give one"},
+      {{"point", "--dir", d, "--county", "OK109", "--date", "1991-05-01", "--output", "x.json"}, "five-digit FIPS code"},
       {{"point", "--dir", d, "--at", "XYZ", "--date", "1991-05-01", "--output", "x.json"}, "--at XYZ: no station XYZ"},
       {{"point", "--dir", d, "--at", "95,-97", "--date", "1991-05-01", "--output", "x.json"}, "--at 95,-97"},
       {{"point", "--dir", d, "--at", "OKC", "--within", "25 furlongs", "--date", "1991-05-01", "--output", "x.json"},
