@@ -66,49 +66,35 @@ bool CheckExportTarget(const std::string& path, std::string& error) {
 }
 
 std::vector<PlannedLayer> PlanLayers(ExportFormat format, std::string_view fileName, bool watches, bool outlook) {
-  using verification::ReportClass;
   const std::string name(fileName);
   const std::string extension = SplitName(fileName).second;
   std::vector<PlannedLayer> layers;
   // One file holds every layer; the others put each layer but the reports in a file beside.
   const bool oneFile = format == ExportFormat::GeoPackage || format == ExportFormat::Kml;
-  auto fileOf = [&](std::string_view layer) { return oneFile ? name : Beside(fileName, layer, extension); };
-  if (outlook) {
-    if (format == ExportFormat::Shapefile) {
-      layers.push_back({LayerContent::OutlookAreas, Beside(fileName, "outlook_areas", extension), "outlook_areas",
-                        LayerShape::Polygon, std::nullopt});
-      layers.push_back({LayerContent::OutlookAreas, Beside(fileName, "outlook_lines", extension), "outlook_lines",
-                        LayerShape::Line, std::nullopt});
-    } else {
-      layers.push_back({LayerContent::OutlookAreas, fileOf("outlook_areas"), "outlook_areas", LayerShape::Any, std::nullopt});
-    }
-  }
-  switch (format) {
-    case ExportFormat::GeoPackage:
-      layers.push_back({LayerContent::Reports, name, "tornadoes", LayerShape::Any, ReportClass::Tornado});
-      layers.push_back({LayerContent::Reports, name, "hail", LayerShape::Point, ReportClass::Hail});
-      layers.push_back({LayerContent::Reports, name, "wind", LayerShape::Point, ReportClass::Wind});
-      break;
-    case ExportFormat::Shapefile:
-      layers.push_back({LayerContent::Reports, name, "reports", LayerShape::Point, std::nullopt});
-      layers.push_back({LayerContent::Reports, Beside(fileName, "tracks", extension), "tracks", LayerShape::Line,
-                        std::nullopt});
-      break;
-    case ExportFormat::Csv:
-      layers.push_back({LayerContent::Reports, name, "reports", LayerShape::None, std::nullopt});
-      break;
-    case ExportFormat::GeoJson:
-    case ExportFormat::Kml:
-      layers.push_back({LayerContent::Reports, name, "reports", LayerShape::Any, std::nullopt});
-      break;
-  }
-  if (watches) layers.push_back({LayerContent::Watches, fileOf("watches"), "watches", LayerShape::Polygon, std::nullopt});
-  if (outlook) {
+  auto add = [&](LayerContent content, std::string_view layer, LayerShape shape) {
+    std::string file = oneFile ? name : Beside(fileName, layer, extension);
     // A shapefile table without geometry is a lone .dbf file.
-    const std::string file = format == ExportFormat::Shapefile ? Beside(fileName, "outlook_categories", ".dbf")
-                                                               : fileOf("outlook_categories");
-    layers.push_back({LayerContent::OutlookCategories, file, "outlook_categories", LayerShape::None, std::nullopt});
+    if (format == ExportFormat::Shapefile && shape == LayerShape::None) file = Beside(fileName, layer, ".dbf");
+    layers.push_back({content, std::move(file), std::string(layer), shape});
+  };
+  if (outlook) {
+    add(LayerContent::OutlookAreas, "outlook_areas", LayerShape::Polygon);
+    add(LayerContent::OutlookLines, "outlook_lines", LayerShape::Line);
   }
+  if (!oneFile) {
+    layers.push_back({LayerContent::Reports, name, "reports",
+                      format == ExportFormat::Csv ? LayerShape::None : LayerShape::Point});
+  }
+  add(LayerContent::TornadoSegments, "tornado_segments", LayerShape::Line);
+  add(LayerContent::TornadoPoints, "tornado_points", LayerShape::Point);
+  add(LayerContent::Hail, "hail", LayerShape::Point);
+  add(LayerContent::Wind, "wind", LayerShape::Point);
+  add(LayerContent::Tornadoes, "tornadoes", LayerShape::Point);
+  if (watches) {
+    add(LayerContent::Watches, "watches", LayerShape::Polygon);
+    add(LayerContent::WatchBoxes, "watch_boxes", LayerShape::Polygon);
+  }
+  if (outlook) add(LayerContent::OutlookCategories, "outlook_categories", LayerShape::None);
   return layers;
 }
 

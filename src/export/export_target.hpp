@@ -29,25 +29,40 @@ enum class ExportFormat {
 /// that exists. Returns false and sets error (a sentence naming what is wrong) otherwise.
 [[nodiscard]] bool CheckExportTarget(const std::string& path, std::string& error);
 
-/// What a layer holds.
-enum class LayerContent { Reports, Watches, OutlookAreas, OutlookCategories };
-/// The geometry a layer takes: any (mixed), one type only, or none (a table).
-enum class LayerShape { Any, Point, Line, Polygon, None };
+/// What a layer holds. Each kind of report has a layer of its own with its own fields; the
+/// formats of one layer to a file also have every report in one table (Reports) of the fields
+/// all kinds share.
+enum class LayerContent {
+  Reports,            ///< every report at its start point (formats of one layer to a file)
+  TornadoSegments,    ///< tornado segments with a track
+  TornadoPoints,      ///< tornado segments of a single point
+  Tornadoes,          ///< whole tornadoes: a tornado of several segments once
+  Hail,
+  Wind,
+  Watches,            ///< the watch areas of the products (else the record's box on the earth)
+  WatchBoxes,         ///< the boxes as the map draws them
+  OutlookAreas,       ///< outlook areas: the products' rings and the open lines closed along the border
+  OutlookLines,       ///< the open lines as the products give them
+  OutlookCategories,  ///< a table: the reports per category
+};
+/// The geometry a layer takes: one type only, or none (a table).
+enum class LayerShape { Point, Line, Polygon, None };
 
 /// One layer of an export: the file it is in (a name beside the export name), its name in
-/// that file, what it holds and which geometry. A report layer may take one class only.
+/// that file, what it holds and which geometry.
 struct PlannedLayer {
   LayerContent content = LayerContent::Reports;
   std::string file;
   std::string layer;
-  LayerShape shape = LayerShape::Any;
-  std::optional<verification::ReportClass> reportClass;
+  LayerShape shape = LayerShape::Point;
 };
 
 /// The layers of an export named fileName (no directory), in the order in which they are
-/// created and filled: outlook areas (with an outlook), reports, watches (with watches),
-/// outlook categories (with an outlook). Formats that hold one layer per file put the reports
-/// in fileName itself and every other layer in STEM_layer.EXT beside it.
+/// created and filled: outlook areas and lines (with an outlook), reports (in the formats of
+/// one layer to a file), tornado segments and points, hail, wind, whole tornadoes, watches and
+/// their drawn boxes (with watches), outlook categories (with an outlook). GeoPackage and KML
+/// put every layer in fileName; the other formats put the reports in fileName itself and every
+/// other layer in STEM_layer.EXT beside it (a shapefile's table in STEM_layer.dbf).
 [[nodiscard]] std::vector<PlannedLayer> PlanLayers(ExportFormat format, std::string_view fileName, bool watches,
                                                    bool outlook);
 

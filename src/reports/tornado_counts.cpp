@@ -120,6 +120,7 @@ const TornadoEntry* TornadoTally::Add(const ReportRecord& record, const Database
     TornadoEntry& e = m_scratch;
     e = TornadoEntry{};
     e.segments = 1;
+    e.serial = m_serial++;
     e.enhancedScale = OnEnhancedScale(year * 10000 + month * 100 + day);
     e.rating = SegmentRating(record);
     e.fatalities = record.fatalities;
@@ -136,6 +137,7 @@ const TornadoEntry* TornadoTally::Add(const ReportRecord& record, const Database
     open.firstDay = dayNumber;
     open.entry.id = named ? values->tornado : std::to_string(year) + "-" + std::to_string(om);
     open.entry.enhancedScale = OnEnhancedScale(year * 10000 + month * 100 + day);
+    open.entry.serial = m_serial++;
   }
   TornadoEntry& e = m_open[place->second - m_openBase].entry;
   ++e.segments;
@@ -161,6 +163,7 @@ TornadoCounts TornadoTally::Counts() const {
 std::vector<TornadoEntry> TornadoTally::Tornadoes() const {
   std::vector<TornadoEntry> all = m_list;
   for (const Open& open : m_open) all.push_back(open.entry);
+  std::sort(all.begin(), all.end(), [](const TornadoEntry& a, const TornadoEntry& b) { return a.serial < b.serial; });
   return all;
 }
 

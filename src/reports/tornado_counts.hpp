@@ -69,6 +69,7 @@ struct TornadoEntry {
   float injuries = 0;
   bool fromTrack = false;      ///< the rating and casualties are its whole track's (from the values file)
   bool enhancedScale = false;  ///< rated on the Enhanced Fujita scale (by its date)
+  std::uint64_t serial = 0;    ///< its place among the run's tornadoes, from 0, by its first plotted segment
 };
 
 /// Counts the whole tornadoes of the plotted tornado segments (kind 1). A segment belongs to
@@ -104,6 +105,7 @@ class TornadoTally {
   std::unordered_map<std::uint64_t, std::size_t> m_index;  // key -> place in m_open, counted from m_openBase
   std::size_t m_openBase = 0;
   TornadoEntry m_scratch;               // the last tornado without a number, counted at once
+  std::uint64_t m_serial = 0;           // the next tornado's serial
   std::vector<std::string> m_textIds;   // ids of another form than the database's, by their place
   TornadoCounts m_closed;               // the tornadoes no longer open
   std::vector<TornadoEntry> m_list;     // with keepEvery: the tornadoes no longer open

@@ -100,6 +100,10 @@ struct WatchMark {
   float typeCode = 0;     ///< 1 tornado watch, 2 severe thunderstorm watch
   std::array<Point, 4> corners{};  ///< P1-P4 on the screen, in drawing order
   int colour = 9;
+  /// The watch area as its product gives it (the LAT...LON corners kept beside the watch
+  /// file, WATCHES<year>.csv), in degrees, in the product's order; empty where there is none.
+  std::span<const GeoPoint> productPolygon;
+  std::string_view forecaster;  ///< as the watch product signs it; empty where none is known
 };
 
 /// One report that passed selection.

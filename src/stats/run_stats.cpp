@@ -10,7 +10,9 @@
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
 #include "platform/files.hpp"
+#include "reports/tornado_counts.hpp"
 #include "verification/cst_time.hpp"
+#include "verification/earth.hpp"
 #include "verification/product_fields.hpp"
 #include "verification/report_fields.hpp"
 
@@ -91,7 +93,11 @@ void RunStats::Begin(const scene::RunInfo& run) {
   const bool watches = run.settings.watchKinds != -1;
   const bool outlook = run.settings.outlookTime != -1;
   if (watches || outlook) {
-    m_verifier.emplace(watches, outlook, verification::MapArea{run.clipLeft, run.clipTop, run.clipRight, run.clipBottom});
+    // Judged as the export judges: on the earth, the open outlook lines closed along the
+    // installation's national outline.
+    m_verifier.emplace(watches, outlook,
+                       outlook ? verification::LoadNationalBorder(std::string(verification::kNationalOutlineFile))
+                               : verification::FrameBorder());
   }
 }
 
@@ -108,9 +114,11 @@ void RunStats::WatchBox(const scene::WatchMark& watch) {
 }
 
 void RunStats::Report(const scene::ReportMark& report) {
-  if (!m_verifier) return;
+  if (!m_verifier || report.record == nullptr) return;
   verification::Verdict verdict;
-  m_verifier->Verify(report, verification::DecodeReport(report.recordText), verdict);
+  verification::ReportFields fields = verification::DecodeReport(*report.record, report.values);
+  if (fields.tornado.empty() && report.tornado != nullptr) fields.tornado = report.tornado->id;
+  m_verifier->Verify(fields, verdict);
 }
 
 std::string RunStats::Json(const reports::StatisticsTable& table, const RunText& text) const {

@@ -3,6 +3,7 @@
 #include "verification/product_fields.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
@@ -56,6 +57,18 @@ WatchFields DecodeWatch(std::string_view line) {
   w.start = WatchMoment(year, month, day, r.startTime, r.recordTime);
   w.end = WatchMoment(year, month, day, r.endTime, r.recordTime);
   if (r.earlyEndTime != 0) w.earlyEnd = WatchMoment(year, month, day, r.earlyEndTime, r.recordTime);
+  // Degrees and minutes, as the programs' DdmmToDegrees reads them, in double precision.
+  auto degrees = [](std::string_view packed) {
+    const double v = static_cast<double>(ParseNumber(packed)) / 100.0;
+    const double whole = std::floor(v);
+    return whole + (v - whole) / 0.6;
+  };
+  w.lat1 = degrees(r.lat1Text);
+  w.lonWest1 = degrees(r.lon1Text);
+  w.lat2 = degrees(r.lat2Text);
+  w.lonWest2 = degrees(r.lon2Text);
+  w.orientation = RoundToWhole(r.orientationCode);
+  w.halfWidthMiles = r.halfWidth;
   return w;
 }
 

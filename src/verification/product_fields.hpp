@@ -23,6 +23,12 @@ struct WatchFields {
   /// midnight), as the watch selection reads them. nullopt when a field is no valid time; the
   /// early end is nullopt when the field is 0 or blank (the watch ran to its scheduled end).
   std::optional<CstMinute> start, end, earlyEnd;
+  /// The axis end points (degrees north, degrees west positive, from ddmm / dddmm), the side
+  /// words' code (0 either side, 1 north and south, 2 east and west) and the half-width in
+  /// statute miles: the box the record describes.
+  double lat1 = 0, lonWest1 = 0, lat2 = 0, lonWest2 = 0;
+  int orientation = 0;
+  double halfWidthMiles = 0;
 
   /// The end of the time in force: the early end when there is one, else the scheduled end.
   [[nodiscard]] std::optional<CstMinute> InForceUntil() const noexcept { return earlyEnd ? earlyEnd : end; }

@@ -66,15 +66,8 @@ std::string_view ReportSourceName(ReportSource source) noexcept {
   return "database";
 }
 
-ReportFields DecodeReport(std::string_view text) {
-  // A record is 80 bytes; anything shorter reads as if padded with blanks.
-  std::string padded;
-  if (text.size() != reports::kReportRecordSize) {
-    padded.assign(text.substr(0, std::min(text.size(), reports::kReportRecordSize)));
-    padded.resize(reports::kReportRecordSize, ' ');
-    text = padded;
-  }
-  const reports::ReportRecord r = reports::ParseReportRecord(text);
+ReportFields DecodeReport(const reports::ReportRecord& r, const reports::DatabaseValues* values) {
+  const std::string_view text = r.Text();
   ReportFields f;
   f.kindCode = common::RoundToWhole(r.kind);
   f.reportClass = r.IsTornadoClass() ? ReportClass::Tornado
@@ -94,7 +87,7 @@ ReportFields DecodeReport(std::string_view text) {
     f.counties += code;
   }
   if (f.reportClass == ReportClass::Tornado) {
-    if (!reports::IsUnratedTornado(text)) f.fScale = common::RoundToWhole(r.fScale);
+    if (!r.IsUnrated()) f.fScale = common::RoundToWhole(r.fScale);
     f.scaleName = year * 10000 + month * 100 + day >= kEnhancedScaleFrom ? "EF" : "F";
   } else if (f.reportClass == ReportClass::Hail && r.sizeOrSpeed > 0) {
     f.hailInches = static_cast<double>(r.sizeOrSpeed) / 100.0;
@@ -102,7 +95,7 @@ ReportFields DecodeReport(std::string_view text) {
     f.windKnots = common::RoundToWhole(r.sizeOrSpeed);
   }
   f.fatalities = common::RoundToWhole(r.fatalities);
-  f.injuries = common::RoundToWhole(reports::TrueInjuries(text));
+  f.injuries = common::RoundToWhole(r.injuryCount);
   f.damageClass = common::RoundToWhole(r.damageClass);
   const std::string_view number = common::TrimBlanks(common::Columns(text, 42, 6));
   if (!number.empty()) {
@@ -116,6 +109,37 @@ ReportFields DecodeReport(std::string_view text) {
   if (r.IsTornadoClass() && r.endLatitude != 0 && r.endLongitude != 0) {
     f.end = FromWestPositive(PackedToDegrees(r.endLatitude), PackedToDegrees(r.endLongitude));
   }
+  if (values == nullptr || !values->FromDatabase()) return f;
+
+  // The database's own values: its exact positions (the end where the record has one, so that
+  // a track stays a track and a point a point), lengths, losses and kinds of row.
+  if (values->startLatitude && values->startLongitude) {
+    f.start = {RoundDegrees(*values->startLongitude) + 0.0, RoundDegrees(*values->startLatitude)};
+    f.exactPosition = true;
+    if (f.end && values->endLatitude && values->endLongitude) {
+      f.end = LonLat{RoundDegrees(*values->endLongitude) + 0.0, RoundDegrees(*values->endLatitude)};
+    }
+  }
+  f.tornado = values->tornado;
+  f.lengthMiles = values->lengthMiles;
+  f.widthYards = values->widthYards;
+  if (values->lossUnit == reports::MoneyUnit::DamageClass) {
+    if (values->loss) f.lossClass = common::RoundToWhole(*values->loss);
+  } else {
+    f.lossDollars = reports::Dollars(values->loss, values->lossUnit);
+  }
+  f.cropLossDollars = reports::Dollars(values->cropLoss, values->cropLossUnit);
+  f.magnitudeText = values->magnitude;
+  f.magnitudeType = values->magnitudeType;
+  f.databaseTime = values->date + (values->time.empty() ? "" : " " + values->time);
+  f.timeZone = values->tz;
+  f.fc = values->fc;
+  f.ns = values->ns;
+  f.sn = values->sn;
+  f.sg = values->sg;
+  f.track = values->track;
+  f.hasTrack = f.reportClass == ReportClass::Tornado &&
+               (values->track.lengthMiles || values->track.startLatitude || values->track.rating);
   return f;
 }
 

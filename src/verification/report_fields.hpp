@@ -8,7 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "reports/database_values.hpp"
 #include "verification/cst_time.hpp"
+
+namespace sm::reports {
+struct ReportRecord;
+}
 
 namespace sm::verification {
 
@@ -45,12 +50,31 @@ struct ReportFields {
   ReportSource source = ReportSource::Database;
   LonLat start;               ///< to a millionth of a degree
   std::optional<LonLat> end;  ///< the end of a tornado track; nullopt for a single point
+  /// Whether start and end are the database's own (from the values file beside the yearly
+  /// file) or the record's, rounded to the minute (about 1.8 km of latitude).
+  bool exactPosition = false;
+  /// The database's own values, where the values file gives them (else empty or nullopt).
+  std::string tornado;                    ///< the whole tornado a tornado segment belongs to ("2011-307189")
+  std::optional<double> lengthMiles;      ///< len: the segment's path length, statute miles
+  std::optional<double> widthYards;       ///< wid: its path width, yards
+  std::optional<double> lossDollars;      ///< property loss in dollars (1996 on)
+  std::optional<int> lossClass;           ///< the database's loss class before 1996 (0-9)
+  std::optional<double> cropLossDollars;  ///< crop loss in dollars
+  std::string magnitudeText;              ///< mag as the database gives it (-9 unrated; hail inches, wind knots)
+  std::string magnitudeType;              ///< mt of a wind report (measured or estimated)
+  std::string databaseTime;               ///< the database's own date and time ("2011-04-27 00:12:00")
+  std::string timeZone;                   ///< tz as given: 3 CST, 9 GMT
+  std::optional<int> fc, ns, sn, sg;      ///< the database's kind of row
+  reports::TrackValues track;             ///< tornadoes: the whole track
+  bool hasTrack = false;                  ///< the values gave the whole track
 };
 
-/// Decodes one 80-byte record (as read from a yearly file). Never fails: malformed fields
-/// read as the programs read them (ParseNumber), and a date or time that is no valid moment
-/// leaves time empty.
-[[nodiscard]] ReportFields DecodeReport(std::string_view recordText);
+/// Decodes a record as the reading parsed it, with its database values (null where there are
+/// none). Never fails: malformed fields read as the programs read them (ParseNumber), and a
+/// date or time that is no valid moment leaves time empty. Positions are the database's own
+/// where the values give them, else the record's.
+[[nodiscard]] ReportFields DecodeReport(const reports::ReportRecord& record,
+                                        const reports::DatabaseValues* values = nullptr);
 
 /// A packed ddmm or dddmm value (as ParseNumber read it) in decimal degrees, rounded to a
 /// millionth of a degree: the programs' conversion, in double precision.

@@ -9,9 +9,12 @@
 
 namespace sm::verification {
 
-void ClassCounts::Add(ReportClass reportClass) noexcept {
+void ClassCounts::Add(ReportClass reportClass, std::string_view tornado) {
   switch (reportClass) {
-    case ReportClass::Tornado: ++tornadoes; break;
+    case ReportClass::Tornado:
+      ++tornadoes;
+      if (tornado.empty() || m_seen.emplace(tornado).second) ++wholeTornadoes;
+      break;
     case ReportClass::Hail: ++hail; break;
     case ReportClass::Wind: ++wind; break;
     case ReportClass::Other: break;
@@ -46,8 +49,8 @@ auto BoundsOf(const Points& points) {
 
 template <typename B>
 bool NearBox(const B& b, PlanePoint p) noexcept {
-  return p.x >= b.left - kOnOutlinePixels && p.x <= b.right + kOnOutlinePixels && p.y >= b.top - kOnOutlinePixels &&
-         p.y <= b.bottom + kOnOutlinePixels;
+  return p.x >= b.left - kOnOutlineKm && p.x <= b.right + kOnOutlineKm && p.y >= b.top - kOnOutlineKm &&
+         p.y <= b.bottom + kOnOutlineKm;
 }
 
 std::string_view ClassWord(ReportClass c, int n) {
@@ -80,8 +83,12 @@ void Verifier::AddOutlookArea(const scene::OutlookAreaMark& mark) {
   area.headerLine = std::string(mark.headerLine);
   area.fields = DecodeOutlookHeader(mark.headerLine);
   area.closed = mark.closed;
-  area.path.reserve(mark.path.size());
-  for (const scene::Point& p : mark.path) area.path.push_back({p.x, p.y});
+  // The points as read, in degrees: single-precision conversions of whole minutes, taken back
+  // to the minutes they stand for.
+  area.path.reserve(mark.geoPath.size());
+  for (const scene::GeoPoint& g : mark.geoPath) {
+    area.path.push_back(EarthToPlane(DegreesFromSingle(g.latitude), DegreesFromSingle(g.longitude)));
+  }
   const auto b = BoundsOf(area.path);
   m_areaBoxes.push_back({b.left, b.top, b.right, b.bottom});
   std::size_t row = 0;
@@ -99,8 +106,14 @@ void Verifier::AddWatch(const scene::WatchMark& mark) {
   VerifiedWatch watch;
   watch.line = std::string(mark.line);
   watch.fields = DecodeWatch(mark.line);
-  for (std::size_t i = 0; i < watch.corners.size(); ++i) watch.corners[i] = {mark.corners[i].x, mark.corners[i].y};
-  const auto b = BoundsOf(watch.corners);
+  watch.forecaster = std::string(mark.forecaster);
+  watch.fromProduct = mark.productPolygon.size() >= 3;
+  if (watch.fromProduct) {
+    for (const scene::GeoPoint& g : mark.productPolygon) watch.area.push_back(EarthToPlane(g.latitude, g.longitude));
+  } else {
+    watch.area = RecordAreaOf(watch.fields);
+  }
+  const auto b = BoundsOf(watch.area);
   m_watchBoxes.push_back({b.left, b.top, b.right, b.bottom});
   m_watchList.push_back(std::move(watch));
   m_indexed = false;
@@ -123,30 +136,19 @@ void Verifier::IndexWatches() {
 }
 
 void Verifier::CloseOpenLines() {
-  // The same frame for every line, as the figure takes it: it holds the map area and every
-  // point of every open line.
-  m_frame = geometry::MapFrame(m_mapArea.left, m_mapArea.top, m_mapArea.right, m_mapArea.bottom);
-  std::vector<std::vector<scene::Point>> lines(m_areas.size());
-  for (std::size_t i = 0; i < m_areas.size(); ++i) {
-    if (m_areas[i].closed) continue;
-    // Back to the single-precision screen points the line was drawn with: exact.
-    for (const PlanePoint& p : m_areas[i].path) lines[i].push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
-    geometry::GrowToHold(m_frame, lines[i]);
-  }
+  if (m_linesClosed) return;
   for (std::size_t i = 0; i < m_areas.size(); ++i) {
     VerifiedOutlookArea& area = m_areas[i];
     if (area.closed) continue;
-    area.region.clear();
-    for (const scene::Point& p : geometry::CloseAlongFrame(lines[i], m_frame)) area.region.push_back({p.x, p.y});
+    area.region = CloseAlongBorder(area.path, m_border.ring);
     const auto b = BoundsOf(area.region);
     m_areaBoxes[i] = {b.left, b.top, b.right, b.bottom};
   }
   m_linesClosed = true;
 }
 
-std::string Verifier::JudgeOutlook(PlanePoint p, ReportClass reportClass) {
+std::string Verifier::JudgeOutlook(PlanePoint p, ReportClass reportClass, std::string_view tornado) {
   if (!m_linesClosed) CloseOpenLines();
-  const bool inFrame = p.x >= m_frame.left && p.x <= m_frame.right && p.y >= m_frame.top && p.y <= m_frame.bottom;
   int bestInside = -2, bestUnknown = -2;
   std::size_t insideRow = 0;
   auto take = [&](Containment c, std::size_t row) {
@@ -170,7 +172,7 @@ std::string Verifier::JudgeOutlook(PlanePoint p, ReportClass reportClass) {
     const std::size_t row = m_areaCategory[i];
     if (area.closed) {
       if (m_categoryRanks[row] > bestInside && NearBox(m_areaBoxes[i], p) &&
-          RingContains(area.path, p, kOnOutlinePixels)) {
+          RingContains(area.path, p, kOnOutlineKm)) {
         take(Containment::Inside, row);
       }
       continue;
@@ -184,32 +186,32 @@ std::string Verifier::JudgeOutlook(PlanePoint p, ReportClass reportClass) {
   for (std::size_t row = 0; row < m_categories.size(); ++row) {
     if (nearest[row] == kNone || m_categoryRanks[row] <= bestInside) continue;
     const VerifiedOutlookArea& line = m_areas[nearest[row]];
-    Containment c = RightOfOpenLine(line.path, p, kOnOutlinePixels);
-    if (c == Containment::Unknown && !line.region.empty() && inFrame) {
+    Containment c = RightOfOpenLine(line.path, p, kOnOutlineKm);
+    if (c == Containment::Unknown && !line.region.empty()) {
       // Nearest at an end, where the border takes over: the line's area closed along the
-      // map's frame, as the figure fills it, decides.
-      c = RingContains(line.region, p, kOnOutlinePixels, FillRule::NonZero) ? Containment::Inside : Containment::Outside;
+      // border decides.
+      c = RingContains(line.region, p, kOnOutlineKm, FillRule::NonZero) ? Containment::Inside : Containment::Outside;
     }
     take(c, row);
   }
   // An undecided area above the highest one that holds the report leaves the answer open.
   if (bestUnknown > bestInside) {
-    m_unknown.Add(reportClass);
+    m_unknown.Add(reportClass, tornado);
     return std::string(kUnknownCategory);
   }
   if (bestInside == -2) {
-    m_none.Add(reportClass);
+    m_none.Add(reportClass, tornado);
     return std::string(kNoCategory);
   }
-  m_categories[insideRow].reports.Add(reportClass);
+  m_categories[insideRow].reports.Add(reportClass, tornado);
   return m_categories[insideRow].category;
 }
 
-void Verifier::Verify(const scene::ReportMark& report, const ReportFields& fields, Verdict& verdict) {
+void Verifier::Verify(const ReportFields& fields, Verdict& verdict) {
   verdict.watchNumbers.clear();
   verdict.category.clear();
-  const PlanePoint p{report.start.x, report.start.y};
-  m_judged.Add(fields.reportClass);
+  const PlanePoint p = EarthToPlane(fields.start.latitude, -fields.start.longitude);
+  m_judged.Add(fields.reportClass, fields.tornado);
   if (m_watches && fields.time) {
     if (!m_indexed) IndexWatches();
     const CstMinute t = *fields.time;
@@ -228,20 +230,20 @@ void Verifier::Verify(const scene::ReportMark& report, const ReportFields& field
       const std::size_t i = *it;
       VerifiedWatch& w = m_watchList[i];
       if (!w.fields.InForceAt(t) || !NearBox(m_watchBoxes[i], p)) continue;
-      if (!RingContains(w.corners, p, kOnOutlinePixels)) continue;
+      if (!RingContains(w.area, p, kOnOutlineKm)) continue;
       holding.push_back(i);
     }
     std::sort(holding.begin(), holding.end());
     for (std::size_t i : holding) {
       VerifiedWatch& w = m_watchList[i];
-      w.inside.Add(fields.reportClass);
+      w.inside.Add(fields.reportClass, fields.tornado);
       if (!w.firstReport || t < *w.firstReport) w.firstReport = t;
       if (!verdict.watchNumbers.empty()) verdict.watchNumbers += ',';
       verdict.watchNumbers += std::to_string(w.fields.number.value_or(0));
     }
-    if (!holding.empty()) m_inAnyWatch.Add(fields.reportClass);
+    if (!holding.empty()) m_inAnyWatch.Add(fields.reportClass, fields.tornado);
   }
-  if (m_outlook) verdict.category = JudgeOutlook(p, fields.reportClass);
+  if (m_outlook) verdict.category = JudgeOutlook(p, fields.reportClass, fields.tornado);
 }
 
 std::vector<CategoryRow> Verifier::CategoryTable() const {

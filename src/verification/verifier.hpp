@@ -9,9 +9,11 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
-#include "geometry/frame.hpp"
+#include "verification/earth.hpp"
 #include "verification/geometry.hpp"
 #include "verification/product_fields.hpp"
 #include "verification/report_fields.hpp"
@@ -24,25 +26,36 @@ struct ReportMark;
 
 namespace sm::verification {
 
-/// Points this close to an outline (in screen pixels) count as on it. The screen positions
-/// are single precision: a report computed to lie on a box side may come out some
-/// hundred-thousandths of a pixel beside it.
-constexpr double kOnOutlinePixels = 1e-3;
+/// Points this close to an outline (in kilometres of the judging plane: a metre) count as on
+/// it: the corners and positions come as single-precision degrees (some 0.6 m apart), far
+/// finer than any position the products and the database give.
+constexpr double kOnOutlineKm = 1e-3;
 
-/// Reports of each class: tornado-class, hail, wind.
+/// Reports of each class: tornado-class, hail, wind; and the whole tornadoes of the tornado
+/// segments, each once.
 struct ClassCounts {
-  int tornadoes = 0;
+  int tornadoes = 0;  ///< tornado segments (tornado-class reports)
   int hail = 0;
   int wind = 0;
+  int wholeTornadoes = 0;  ///< the whole tornadoes those segments belong to
   [[nodiscard]] int Total() const noexcept { return tornadoes + hail + wind; }
-  void Add(ReportClass reportClass) noexcept;
+  /// Adds a report; a tornado segment's whole tornado is counted once by its id (tornado, as
+  /// ReportFields gives it; without one, a segment is a tornado of its own).
+  void Add(ReportClass reportClass, std::string_view tornado = {});
+
+ private:
+  std::unordered_set<std::string> m_seen;
 };
 
 /// One watch of the run with what its reports say of it.
 struct VerifiedWatch {
   std::string line;  ///< the watch-file line, as read
   WatchFields fields;
-  std::array<PlanePoint, 4> corners{};  ///< the box as drawn, screen pixels, P1-P4
+  /// Its area in the judging plane: the product's polygon, or where there is none the box its
+  /// record describes, built on the earth (RecordAreaOf).
+  std::vector<PlanePoint> area;
+  bool fromProduct = false;  ///< the area is the product's polygon
+  std::string forecaster;    ///< as the watch product signs it; empty where none is known
   ClassCounts inside;                   ///< reports inside the box while the watch was in force
   std::optional<CstMinute> firstReport;  ///< the earliest of them
   /// Minutes from the start to the first report inside while in force; nullopt without one.
@@ -53,19 +66,11 @@ struct VerifiedWatch {
 struct VerifiedOutlookArea {
   std::string headerLine;
   OutlookFields fields;
-  std::vector<PlanePoint> path;  ///< as drawn, screen pixels; a ring repeats its first point
+  std::vector<PlanePoint> path;  ///< its points in the judging plane; a ring repeats its first point
   bool closed = false;
-  /// For an open line, once the first report is judged: the area it stands for, closed along
-  /// the map's frame as the figure fills it; empty when the line cannot close so.
+  /// For an open line: the area it stands for, closed along the national border
+  /// (CloseAlongBorder); empty when the line cannot close so.
   std::vector<PlanePoint> region;
-};
-
-/// The run's map area in screen pixels, both corners included.
-struct MapArea {
-  int left = 1;
-  int top = 1;
-  int right = 639;
-  int bottom = 465;
 };
 
 /// One row of the table of reports per outlook category.
@@ -89,27 +94,34 @@ struct Verdict {
 /// report as it comes. Memory grows with the watches and areas, never with the reports.
 class Verifier {
  public:
-  /// watches: the run selects watches (WT, WS); outlook: it draws an outlook (OTLK=). An
-  /// outlook area given as an open line holds what lies to the right of the line as it is
-  /// followed. The open lines of one category bound its area together (a line the product
-  /// breaks at the border comes as several): the side of the nearest of them to the report
-  /// decides, and where that nearest point is one of the line's ends, the line's area closed
-  /// along the frame round the map area and the run's open lines, as the figure fills it. The
-  /// answer is unknown there only beyond that frame or for a line that cannot be closed so.
-  Verifier(bool watches, bool outlook, MapArea mapArea = {})
-      : m_watches(watches), m_outlook(outlook), m_mapArea(mapArea) {}
+  /// watches: the run selects watches (WT, WS); outlook: it draws an outlook (OTLK=). Every
+  /// answer is found on the earth, in the judging plane (EarthToPlane), whatever map the run
+  /// draws. A report is in a watch in force when the watch's area holds its position (the
+  /// product's polygon, else the record's box built on the earth). An outlook area given as an
+  /// open line holds what lies to the right of the line as it is followed. The open lines of one
+  /// category bound its area together (a line the product breaks at the border comes as
+  /// several): the side of the nearest of them to the report decides, and where that nearest
+  /// point is one of the line's ends, the line's area closed along the border (the national
+  /// outline, CloseAlongBorder). The answer is unknown only for a line that cannot be closed so.
+  Verifier(bool watches, bool outlook, NationalBorder border = FrameBorder())
+      : m_watches(watches), m_outlook(outlook), m_border(std::move(border)) {}
 
   void AddOutlookArea(const scene::OutlookAreaMark& area);
   void AddWatch(const scene::WatchMark& watch);
 
-  /// Judges one report (its screen start point and its decoded time and class) and adds it
-  /// to the tallies. A report without a valid time is in no watch.
-  void Verify(const scene::ReportMark& report, const ReportFields& fields, Verdict& verdict);
+  /// Judges one report (its position, time and class: the start of fields, which holds the
+  /// database's exact position where the values file gives it) and adds it to the tallies. A
+  /// report without a valid time is in no watch.
+  void Verify(const ReportFields& fields, Verdict& verdict);
 
   [[nodiscard]] bool VerifiesWatches() const noexcept { return m_watches; }
+  [[nodiscard]] const NationalBorder& Border() const noexcept { return m_border; }
   [[nodiscard]] bool VerifiesOutlook() const noexcept { return m_outlook; }
   [[nodiscard]] const std::vector<VerifiedWatch>& Watches() const noexcept { return m_watchList; }
   [[nodiscard]] const std::vector<VerifiedOutlookArea>& OutlookAreas() const noexcept { return m_areas; }
+  /// Closes the run's open lines along the border (their regions), once: done when the first
+  /// report is judged, or here for a run without reports.
+  void CloseOpenLines();
   /// The reports per category: the categories of the areas drawn, highest first, then NONE
   /// and UNKNOWN.
   [[nodiscard]] std::vector<CategoryRow> CategoryTable() const;
@@ -126,8 +138,7 @@ class Verifier {
     double left, top, right, bottom;
   };
   void IndexWatches();
-  void CloseOpenLines();
-  std::string JudgeOutlook(PlanePoint p, ReportClass reportClass);
+  std::string JudgeOutlook(PlanePoint p, ReportClass reportClass, std::string_view tornado);
 
   bool m_watches;
   bool m_outlook;
@@ -137,10 +148,9 @@ class Verifier {
   std::vector<std::size_t> m_byStart;
   std::int64_t m_longestMinutes = 0;
   bool m_indexed = false;
-  MapArea m_mapArea;
+  NationalBorder m_border;  // what the open lines are closed along
   std::vector<VerifiedOutlookArea> m_areas;
   std::vector<Box> m_areaBoxes;  // of the ring, or of an open line's region once closed
-  geometry::Bounds m_frame{};    // what the open lines are closed along
   bool m_linesClosed = false;
   std::vector<std::size_t> m_nearestLine;  // per category, scratch of JudgeOutlook
   std::vector<double> m_nearestDistance;

@@ -2,6 +2,8 @@
 // The watch pass: the yearly watch files of the period, record by record, in file order.
 #include "watches/watch_pass.hpp"
 
+#include <vector>
+
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "common/text_reader.hpp"
@@ -11,6 +13,7 @@
 #include "scene/scene.hpp"
 #include "watches/current_file.hpp"
 #include "watches/watch_box.hpp"
+#include "watches/watch_polygons.hpp"
 #include "watches/watch_record.hpp"
 
 namespace sm::watches {
@@ -26,6 +29,20 @@ constexpr int kLastWindowYear = 2049;
 constexpr std::size_t kLongestWatchLine = 1024;
 
 bool InYearWindow(int year) { return year >= kFirstWindowYear && year <= kLastWindowYear; }
+
+/// The polygon of a watch record of a year's file: the one tied to its type, number (columns
+/// 3-6, which the selection does not read), date and record time; null when there is none.
+const WatchPolygon* PolygonOf(const std::vector<WatchPolygon>& polygons, const WatchRecord& record,
+                              std::string_view line, int year) {
+  const int number = common::RoundToWhole(common::ParseNumber(common::Columns(line, 3, 4)));
+  for (const WatchPolygon& p : polygons) {
+    if (p.Ties(common::RoundToWhole(record.typeCode), number, year, common::RoundToWhole(record.month),
+               common::RoundToWhole(record.day), common::RoundToWhole(record.recordTime))) {
+      return &p;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -60,6 +77,17 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
       machine.diag.Skip(name, "no watches read for " + std::to_string(year) + ": " + error);
       continue;
     }
+    // The products' own polygons of the year's watches, for the outputs that judge by them.
+    std::vector<WatchPolygon> polygons;
+    if (machine.Scene() != nullptr) {
+      std::string problem;
+      polygons = ReadWatchPolygons(settings.dataDirectory, year, problem);
+      if (!problem.empty()) {
+        machine.diag.Skip(settings.dataDirectory + WatchPolygonFileName(year),
+                          problem + "; the boxes of " + std::to_string(year) + " stand for their watches");
+      }
+    }
+    std::vector<scene::GeoPoint> polygon;
     std::string line;
     long lineNumber = 0;
     while (reader.ReadLine(line)) {
@@ -80,6 +108,14 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
         mark.typeCode = record.typeCode;
         for (std::size_t i = 0; i < box.corners.size(); ++i) mark.corners[i] = {box.corners[i].x, box.corners[i].y};
         mark.colour = box.colour;
+        polygon.clear();
+        if (const WatchPolygon* p = PolygonOf(polygons, record, line, year)) {
+          for (const auto& [lat, lonWest] : p->corners) {
+            polygon.push_back({static_cast<float>(lat), static_cast<float>(lonWest)});
+          }
+          mark.productPolygon = polygon;
+          mark.forecaster = p->forecaster;
+        }
         listener->WatchBox(mark);
       }
     }

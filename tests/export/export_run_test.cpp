@@ -34,19 +34,32 @@ struct Format {
   std::vector<std::pair<std::string, const char*>> reportLayers;
   std::pair<std::string, const char*> watches;
   std::pair<std::string, const char*> categories;
-  bool geometry;  // the reports carry a geometry (CSV holds positions as columns only)
+  bool geometry;   // the reports carry a geometry (CSV holds positions as columns only)
+  bool allKinds;   // the reports are the one table of every kind (with f_scale), not a layer per kind
 };
 
 const Format kFormats[] = {
-    {".gpkg", {{"out.gpkg", "tornadoes"}, {"out.gpkg", "hail"}, {"out.gpkg", "wind"}}, {"out.gpkg", "watches"},
-     {"out.gpkg", "outlook_categories"}, true},
+    {".gpkg",
+     {{"out.gpkg", "tornado_segments"}, {"out.gpkg", "tornado_points"}, {"out.gpkg", "hail"}, {"out.gpkg", "wind"}},
+     {"out.gpkg", "watches"}, {"out.gpkg", "outlook_categories"}, true, false},
     {".geojson", {{"out.geojson", nullptr}}, {"out_watches.geojson", nullptr},
-     {"out_outlook_categories.geojson", nullptr}, true},
-    {".csv", {{"out.csv", nullptr}}, {"out_watches.csv", nullptr}, {"out_outlook_categories.csv", nullptr}, false},
-    {".kml", {{"out.kml", "reports"}}, {"out.kml", "watches"}, {"out.kml", "outlook_categories"}, true},
-    {".shp", {{"out.shp", nullptr}, {"out_tracks.shp", nullptr}}, {"out_watches.shp", nullptr},
-     {"out_outlook_categories.dbf", nullptr}, true},
+     {"out_outlook_categories.geojson", nullptr}, true, true},
+    {".csv", {{"out.csv", nullptr}}, {"out_watches.csv", nullptr}, {"out_outlook_categories.csv", nullptr}, false, true},
+    {".kml",
+     {{"out.kml", "tornado_segments"}, {"out.kml", "tornado_points"}, {"out.kml", "hail"}, {"out.kml", "wind"}},
+     {"out.kml", "watches"}, {"out.kml", "outlook_categories"}, true, false},
+    {".shp", {{"out.shp", nullptr}}, {"out_watches.shp", nullptr}, {"out_outlook_categories.dbf", nullptr}, true, true},
 };
+
+/// The digits of a text: what a DateTime read back as text holds whichever way a driver writes
+/// it ("1990/05/20 21:00:00+00", "1990-05-20T21:00:00Z", "1990-05-20T21:00Z").
+std::string Digits(const std::string& text) {
+  std::string digits;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
+}
 
 std::vector<ReadFeature> ReadAll(const ExportInstallation& inst, const std::vector<std::pair<std::string, const char*>>& layers) {
   std::vector<ReadFeature> all;
@@ -79,11 +92,16 @@ TEST(ExportRun, EveryFormatHoldsThePrintedTotalsAndTheReportsExactly) {
     EXPECT_EQ(Count(reports, "tornado"), totals.at("TORN"));
     EXPECT_EQ(Count(reports, "hail"), totals.at("HAIL"));
     EXPECT_EQ(Count(reports, "wind"), totals.at("WIND"));
-    if (std::string(format.extension) == ".gpkg") {
-      // One layer per kind: each holds its printed total.
-      EXPECT_EQ(static_cast<long>(test::ReadFile(inst.dir / "out.gpkg", "tornadoes").size()), totals.at("TORN"));
-      EXPECT_EQ(static_cast<long>(test::ReadFile(inst.dir / "out.gpkg", "hail").size()), totals.at("HAIL"));
-      EXPECT_EQ(static_cast<long>(test::ReadFile(inst.dir / "out.gpkg", "wind").size()), totals.at("WIND"));
+    if (!format.allKinds) {
+      // One layer per kind (tornado segments with a track, and of a single point): each holds its
+      // part of the printed total.
+      const fs::path file = inst.dir / ("out" + std::string(format.extension));
+      EXPECT_EQ(static_cast<long>(test::ReadFile(file, "tornado_segments").size() + test::ReadFile(file, "tornado_points").size()),
+                totals.at("TORN"));
+      EXPECT_EQ(static_cast<long>(test::ReadFile(file, "hail").size()), totals.at("HAIL"));
+      EXPECT_EQ(static_cast<long>(test::ReadFile(file, "wind").size()), totals.at("WIND"));
+      // The whole tornadoes: these records of the same day have distinct numbers, each a tornado.
+      EXPECT_EQ(static_cast<long>(test::ReadFile(file, "tornadoes").size()), totals.at("TORN"));
     }
     EXPECT_EQ(test::ReadFile(inst.dir / format.watches.first, format.watches.second).size(), 2U);
     EXPECT_EQ(test::ReadFile(inst.dir / format.categories.first, format.categories.second).size(), 5U);
@@ -92,30 +110,41 @@ TEST(ExportRun, EveryFormatHoldsThePrintedTotalsAndTheReportsExactly) {
     const ReadFeature* track = test::ByNumber(reports, 123456);
     ASSERT_NE(track, nullptr);
     const std::map<std::string, std::string> expectedText = {
-        {"kind", "tornado"}, {"time_cst", "1990-05-20T15:00-06:00"}, {"time_utc", "1990-05-20T21:00Z"},
-        {"state", "OK"},     {"counties", "40109,40081"},            {"scale", "F"},
-        {"source", "database"}, {"watches", "123"},                  {"outlook", "SLGT"}};
+        {"kind", "tornado"},   {"time_cst", "1990-05-20T15:00-06:00"}, {"state", "OK"},
+        {"counties", "40109,40081"}, {"scale", "F"},                   {"source", "database"},
+        {"watches", "123"},    {"outlook", "SLGT"},                    {"tornado_id", "1990-123456"},
+        {"position", "minute"}, {std::string(format.extension) == ".kml" ? "Name" : "name", "F3 tornado 1990-123456"}};
     for (const auto& [field, value] : expectedText) {
       ASSERT_EQ(track->text.count(field), 1U) << field;
       EXPECT_EQ(track->text.at(field), value) << field;
     }
+    ASSERT_EQ(track->text.count("time_utc"), 1U);
+    EXPECT_EQ(Digits(track->text.at("time_utc")).substr(0, 12), "199005202100");
     const std::map<std::string, double> expectedNumbers = {
-        {"kind_code", 1},     {"state_fips", 40},      {"f_scale", 3},          {"fatalities", 2},
-        {"injuries", 1200},   {"damage", 5},           {"start_lat", 35.25},    {"start_lon", -97.5},
-        {"end_lat", 35.333333}, {"end_lon", -97.416667}, {"run_order", 3}};
+        {"kind_code", 1},     {"state_fips", 40},      {format.allKinds ? "f_scale" : "rating", 3},
+        {"fatalities", 2},    {"injuries", 1200},      {"damage", 5},           {"start_lat", 35.25},
+        {"start_lon", -97.5}, {"end_lat", 35.333333},  {"end_lon", -97.416667}, {"run_order", 3}};
     for (const auto& [field, value] : expectedNumbers) {
       ASSERT_EQ(track->number.count(field), 1U) << field;
       EXPECT_EQ(track->number.at(field), value) << field;
     }
     for (const char* absent : {"hail_in", "wind_kt", "in_grid"}) EXPECT_EQ(track->text.count(absent), 0U) << absent;
     if (format.geometry) {
-      EXPECT_EQ(track->geometryType, "Line String");
-      EXPECT_EQ(track->points, (std::vector<std::pair<double, double>>{{-97.5, 35.25}, {-97.416667, 35.333333}}));
+      // A track is a line in the tornado segments' layer; the table of every kind holds each
+      // report at its start.
+      if (format.allKinds) {
+        EXPECT_EQ(track->geometryType, "Point");
+        EXPECT_EQ(track->points, (std::vector<std::pair<double, double>>{{-97.5, 35.25}}));
+      } else {
+        EXPECT_EQ(track->geometryType, "Line String");
+        EXPECT_EQ(track->points, (std::vector<std::pair<double, double>>{{-97.5, 35.25}, {-97.416667, 35.333333}}));
+      }
       const ReadFeature* point = test::ByNumber(reports, 5);
       ASSERT_NE(point, nullptr);
       EXPECT_EQ(point->geometryType, "Point");
       EXPECT_EQ(point->points, (std::vector<std::pair<double, double>>{{-97.5, 35.0}}));
-      EXPECT_EQ(point->text.count("f_scale"), 0U) << "an unrated tornado has no F-scale";
+      EXPECT_EQ(point->text.count(format.allKinds ? "f_scale" : "rating"), 0U) << "an unrated tornado has no F-scale";
+      EXPECT_EQ(point->text.count("label") ? point->text.at("label") : "Unrated", "Unrated");
     }
   }
 }
@@ -201,10 +230,13 @@ TEST(ExportRun, WatchesAndTheOutlookAreVerifiedByTheReports) {
   const test::RunResult run = inst.Run(std::string(test::kDay) + " WT WS OTLK=1300", {"--export", (inst.dir / "v.gpkg").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<ReadFeature> reports;
-  for (const char* layer : {"tornadoes", "hail", "wind"}) {
+  for (const char* layer : {"tornado_segments", "tornado_points", "hail", "wind"}) {
     std::vector<ReadFeature> some = test::ReadFile(inst.dir / "v.gpkg", layer);
     reports.insert(reports.end(), some.begin(), some.end());
   }
+  // Judged on the earth: the watches' boxes as their records describe them (the fixture keeps
+  // no products' polygons), the MDT line carried on along its ends' segments to the border (the
+  // installation has no national outline: a fixed frame far around the country).
   struct Case {
     double om;
     const char* why;
@@ -216,7 +248,7 @@ TEST(ExportRun, WatchesAndTheOutlookAreVerifiedByTheReports) {
       {7, "at watch 123's start, south of its box; south of the MDT line", "", "MDT"},
       {123456, "inside watch 123 while in force", "123", "SLGT"},
       {5, "on the south side of watch 123's box: the outline belongs to the box", "123", "SLGT"},
-      {8, "west of the open MDT line's area, whose ends run straight to the map's frame", "", "SLGT"},
+      {8, "beyond the west end of the MDT line, south of the line carried on", "", "MDT"},
       {4, "inside both overlapping watches while both are in force", "123,124", "SLGT"},
       {9, "in the TSTM ring only, north of the MDT line", "", "TSTM"},
       {11, "inside watch 123 at its end time", "123", "SLGT"},
@@ -244,8 +276,10 @@ TEST(ExportRun, WatchesAndTheOutlookAreVerifiedByTheReports) {
   EXPECT_EQ(watches[0].text.at("type"), "TORNADO");
   EXPECT_EQ(watches[0].number.at("number"), 123);
   EXPECT_EQ(watches[0].text.at("start_cst"), "1990-05-20T14:00-06:00");
-  EXPECT_EQ(watches[0].text.at("end_utc"), "1990-05-21T02:00Z");
-  EXPECT_EQ(watches[0].number.at("forecaster"), 7);
+  EXPECT_EQ(Digits(watches[0].text.at("end_utc")).substr(0, 12), "199005210200");
+  EXPECT_EQ(watches[0].text.at("area"), "record");
+  EXPECT_EQ(watches[0].text.count("forecaster"), 0U) << "no product names one";
+  EXPECT_EQ(watches[0].number.at("segments"), 2);
   EXPECT_EQ(watches[0].number.at("tornadoes"), 2);
   EXPECT_EQ(watches[0].number.at("hail"), 2);
   EXPECT_EQ(watches[0].number.at("wind"), 0);
@@ -259,23 +293,27 @@ TEST(ExportRun, WatchesAndTheOutlookAreVerifiedByTheReports) {
   for (const ReadFeature& row : test::ReadFile(inst.dir / "v.gpkg", "outlook_categories")) {
     table.push_back(row.text.at("category") + "=" + row.text.at("reports"));
   }
-  EXPECT_EQ(table, (std::vector<std::string>{"MDT=1", "SLGT=8", "TSTM=1", "NONE=1", "UNKNOWN=0"}));
+  EXPECT_EQ(table, (std::vector<std::string>{"MDT=2", "SLGT=7", "TSTM=1", "NONE=1", "UNKNOWN=0"}));
 
   // The same summary on standard error, on lines of its own.
   EXPECT_THAT(run.err, HasSubstr("stormap verification: 4 of 11 reports fell inside a watch in force (2 of 2 tornado segments, "
                                  "2 of 5 hail, 0 of 4 wind)\n"));
   EXPECT_THAT(run.err, HasSubstr("stormap verification: tornado watch 123, 1990-05-20 14:00 to 1990-05-20 20:00 CST: 2 "
                                  "tornado segments, 2 hail, 0 wind; first report 60 minutes after the start\n"));
-  EXPECT_THAT(run.err, HasSubstr("stormap verification: outlook category SLGT: 8 reports (2 tornado segments, 4 hail, 2 wind)\n"));
+  EXPECT_THAT(run.err, HasSubstr("stormap verification: outlook category SLGT: 7 reports (2 tornado segments, 3 hail, 2 wind)\n"));
 
+  // Every area a polygon (the MDT line's closed along the frame), the line as given beside.
   const std::vector<ReadFeature> areas = test::ReadFile(inst.dir / "v.gpkg", "outlook_areas");
   ASSERT_EQ(areas.size(), 3U);
-  EXPECT_EQ(areas[0].geometryType, "Polygon");
+  for (const ReadFeature& a : areas) EXPECT_EQ(a.geometryType, "Polygon");
   EXPECT_EQ(areas[0].points.front(), (std::pair<double, double>{-100.0, 33.0}));
   EXPECT_EQ(areas[0].text.at("issue_cst"), "1990-05-20T12:45-06:00");
-  EXPECT_EQ(areas[2].geometryType, "Line String");
   EXPECT_EQ(areas[2].text.at("category"), "MDT");
-  EXPECT_EQ(areas[2].points, (std::vector<std::pair<double, double>>{{-98.0, 34.5}, {-97.0, 34.5}}));
+  EXPECT_EQ(areas[2].text.at("closed_by"), "frame");
+  const std::vector<ReadFeature> lines = test::ReadFile(inst.dir / "v.gpkg", "outlook_lines");
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(lines[0].geometryType, "Line String");
+  EXPECT_EQ(lines[0].points, (std::vector<std::pair<double, double>>{{-98.0, 34.5}, {-97.0, 34.5}}));
 }
 
 // The GeoPackage's spatial indexes (built beside the writing, not by GDAL at the close) are
@@ -299,7 +337,8 @@ TEST(ExportRun, TheGeoPackagesSpatialIndexesFindEveryFeature) {
     }
     return text;
   };
-  for (const char* name : {"tornadoes", "hail", "wind", "watches", "outlook_areas"}) {
+  for (const char* name : {"tornado_segments", "tornado_points", "tornadoes", "hail", "wind", "watches", "watch_boxes",
+                           "outlook_areas", "outlook_lines"}) {
     SCOPED_TRACE(name);
     OGRLayer* layer = d->GetLayerByName(name);
     ASSERT_NE(layer, nullptr);
@@ -333,14 +372,14 @@ TEST(ExportRun, TheGeoPackagesSpatialIndexesFindEveryFeature) {
   }
 }
 
-TEST(ExportRun, WatchPolygonsLieOnTheDrawnBoxes) {
+TEST(ExportRun, TheDrawnBoxesLieWhereTheMapDrawsThem) {
   ExportInstallation inst;
   ASSERT_EQ(inst.Run(std::string(test::kDay) + " WT WS OTLK=1300", {"--export", (inst.dir / "w.geojson").string()}).exitCode, 0);
   map::Projection projection;
   std::string error;
   ASSERT_TRUE(projection.InitProjectionFromText("35,97.5\n100\n0,0\n0,0\n", 35.0f, 97.5f, 0, error));
   projection.SetMapScale(3);
-  const std::vector<ReadFeature> watches = test::ReadFile(inst.dir / "w_watches.geojson");
+  const std::vector<ReadFeature> watches = test::ReadFile(inst.dir / "w_watch_boxes.geojson");
   ASSERT_EQ(watches.size(), 2U);
   std::istringstream lines(sm::test::ReadFile(inst.dir / "data" / "WW1990"));
   std::string line;
@@ -428,7 +467,7 @@ TEST(ExportRun, TheGridImageHoldsEachCellsCountWhereItsCoordinatesSay) {
   }
   EXPECT_EQ(tableTotal, 11);
   // Every report was counted into the grid and says so.
-  for (const char* layer : {"tornadoes", "hail", "wind"}) {
+  for (const char* layer : {"tornado_segments", "tornado_points", "hail", "wind"}) {
     for (const ReadFeature& f : test::ReadFile(inst.dir / "g.gpkg", layer)) EXPECT_EQ(f.number.at("in_grid"), 1);
   }
 }

@@ -63,19 +63,31 @@ std::vector<std::string> Plan(ExportFormat format, bool watches, bool outlook) {
 TEST(PlanLayers, EachFormatPutsItsLayersInTheFilesItCanHold) {
   using V = std::vector<std::string>;
   EXPECT_EQ(Plan(ExportFormat::GeoPackage, true, true),
-            (V{"storms.EXT:outlook_areas", "storms.EXT:tornadoes", "storms.EXT:hail", "storms.EXT:wind",
-               "storms.EXT:watches", "storms.EXT:outlook_categories"}));
-  EXPECT_EQ(Plan(ExportFormat::GeoPackage, false, false), (V{"storms.EXT:tornadoes", "storms.EXT:hail", "storms.EXT:wind"}));
+            (V{"storms.EXT:outlook_areas", "storms.EXT:outlook_lines", "storms.EXT:tornado_segments",
+               "storms.EXT:tornado_points", "storms.EXT:hail", "storms.EXT:wind", "storms.EXT:tornadoes",
+               "storms.EXT:watches", "storms.EXT:watch_boxes", "storms.EXT:outlook_categories"}));
+  EXPECT_EQ(Plan(ExportFormat::GeoPackage, false, false),
+            (V{"storms.EXT:tornado_segments", "storms.EXT:tornado_points", "storms.EXT:hail", "storms.EXT:wind",
+               "storms.EXT:tornadoes"}));
   EXPECT_EQ(Plan(ExportFormat::GeoJson, true, true),
-            (V{"storms_outlook_areas.EXT:outlook_areas", "storms.EXT:reports", "storms_watches.EXT:watches",
-               "storms_outlook_categories.EXT:outlook_categories"}));
-  EXPECT_EQ(Plan(ExportFormat::Csv, true, false), (V{"storms.EXT:reports", "storms_watches.EXT:watches"}));
-  EXPECT_EQ(Plan(ExportFormat::Kml, false, true),
-            (V{"storms.EXT:outlook_areas", "storms.EXT:reports", "storms.EXT:outlook_categories"}));
-  EXPECT_EQ(Plan(ExportFormat::Shapefile, true, true),
             (V{"storms_outlook_areas.EXT:outlook_areas", "storms_outlook_lines.EXT:outlook_lines", "storms.EXT:reports",
-               "storms_tracks.EXT:tracks", "storms_watches.EXT:watches",
-               "storms_outlook_categories.dbf:outlook_categories"}));
+               "storms_tornado_segments.EXT:tornado_segments", "storms_tornado_points.EXT:tornado_points",
+               "storms_hail.EXT:hail", "storms_wind.EXT:wind", "storms_tornadoes.EXT:tornadoes",
+               "storms_watches.EXT:watches", "storms_watch_boxes.EXT:watch_boxes",
+               "storms_outlook_categories.EXT:outlook_categories"}));
+  EXPECT_EQ(Plan(ExportFormat::Csv, true, false),
+            (V{"storms.EXT:reports", "storms_tornado_segments.EXT:tornado_segments",
+               "storms_tornado_points.EXT:tornado_points", "storms_hail.EXT:hail", "storms_wind.EXT:wind",
+               "storms_tornadoes.EXT:tornadoes", "storms_watches.EXT:watches", "storms_watch_boxes.EXT:watch_boxes"}));
+  EXPECT_EQ(Plan(ExportFormat::Kml, false, true),
+            (V{"storms.EXT:outlook_areas", "storms.EXT:outlook_lines", "storms.EXT:tornado_segments",
+               "storms.EXT:tornado_points", "storms.EXT:hail", "storms.EXT:wind", "storms.EXT:tornadoes",
+               "storms.EXT:outlook_categories"}));
+  EXPECT_EQ(Plan(ExportFormat::Shapefile, false, true).back(), "storms_outlook_categories.dbf:outlook_categories");
+  // One geometry type for every layer but the tables.
+  for (const PlannedLayer& l : PlanLayers(ExportFormat::GeoPackage, "storms.gpkg", true, true)) {
+    EXPECT_EQ(l.shape == LayerShape::None, l.content == LayerContent::OutlookCategories) << l.layer;
+  }
   EXPECT_EQ(GridImageName("storms.gpkg"), "storms_grid.tif");
   EXPECT_EQ(GridTableName("storms.gpkg"), "storms_grid.csv");
   EXPECT_EQ(MetadataFileName(ExportFormat::Csv, "storms.csv"), "storms_metadata.txt");

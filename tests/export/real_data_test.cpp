@@ -68,7 +68,9 @@ TEST(ExportRealData, TheOutbreakOf27April2011HoldsTheSpcRowsOfThatDay) {
   ASSERT_GT(whole.size(), 200U);
 
   std::vector<long> exported;
-  for (const test::ReadFeature& f : test::ReadFile(out, "tornadoes")) exported.push_back(static_cast<long>(f.number.at("om")));
+  for (const char* layer : {"tornado_segments", "tornado_points"}) {
+    for (const test::ReadFeature& f : test::ReadFile(out, layer)) exported.push_back(static_cast<long>(f.number.at("om")));
+  }
   EXPECT_TRUE(test::ReadFile(out, "hail").empty());
   EXPECT_TRUE(test::ReadFile(out, "wind").empty());
   std::sort(whole.begin(), whole.end());
@@ -113,7 +115,9 @@ TEST(ExportRealData, TheTornadoesOf6June2010TakeTheCategoryOfTheAreaAroundThem) 
       dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::map<long, std::string> category;
-  for (const test::ReadFeature& f : test::ReadFile(out, "tornadoes")) {
+  std::vector<test::ReadFeature> segments = test::ReadFile(out, "tornado_segments");
+  for (const test::ReadFeature& f : test::ReadFile(out, "tornado_points")) segments.push_back(f);
+  for (const test::ReadFeature& f : segments) {
     category[static_cast<long>(f.number.at("om"))] = f.text.at("outlook");
   }
   EXPECT_EQ(category, (std::map<long, std::string>{{577, "NONE"}, {578, "SLGT"}}));

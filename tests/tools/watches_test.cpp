@@ -120,7 +120,8 @@ TEST_F(SawProducts, FileTheirRecordsAndApplyCancellations) {
       stations, 2019, 5, reporter);
   EXPECT_EQ(s.watches, 1);
   EXPECT_EQ(s.cancellations, 1);
-  EXPECT_THAT(messages.str(), HasSubstr("SEL9.txt: not a watch approximation (SAW) product"));
+  // A public watch product names a forecaster, here of a watch that is not imported.
+  EXPECT_THAT(messages.str(), HasSubstr("SEL9.txt: forecaster of WW 169: that watch is neither imported"));
   EXPECT_THAT(messages.str(), HasSubstr("SAW-cancelled.txt: cancellation of WW 575: that watch is neither imported"));
   const std::string file = test::ReadFile(dir / "WW2019");
   // MULLEN NE (42 03N 101 04W) 75 miles W, O'NEILL NE (42 28N 098 41W) 35 miles NNE; ends at
@@ -271,6 +272,47 @@ TEST_F(SawProducts, DrawnBoxesLieOnTheProductsCorners) {
       EXPECT_LT(nearest, 0.15) << lat << " " << lon;
     }
   }
+}
+
+}  // namespace
+}  // namespace sm::importer
+
+namespace sm::importer {
+namespace {
+
+// The product's own polygon is kept beside the watch file with the record it ties to, and a
+// public watch product (SEL) of the same watch and issue names its forecaster; the two files
+// are one set.
+TEST_F(SawProducts, KeepTheProductsPolygonAndForecasterBesideTheWatchFile) {
+  test::TempDir dir;
+  // WW 53 of 21 March 2022: "LAT...LON 34989724 32279800 32270057 34989989" (a longitude below
+  // 50 is 100 more: 00.57 is 100.57 W). Its public product is made here: the data holds none of
+  // that watch.
+  test::WriteFile(dir / "SEL3.txt",
+                  "WWUS20 KWNS 211858\nSEL3\nSPC WW 211858\n\nSevere Thunderstorm Watch Number 53\n"
+                  "NWS Storm Prediction Center Norman OK\n158 PM CDT Mon Mar 21 2022\n\n...Hart\n");
+  const std::string data = (dir / "data").string();
+  fs::create_directories(data);
+  const WatchImportSummary s = ImportWatches(
+      data, {(products / "SAW3_jabber.txt").string(), (dir / "SEL3.txt").string()}, stations, 2022, 3, reporter);
+  EXPECT_EQ(s.watches, 1);
+  EXPECT_EQ(s.forecasters, 1);
+  const std::string polygons = test::ReadFile(dir / "data" / "WATCHES2022.csv");
+  EXPECT_EQ(polygons, "WKT,type,number,date,issue,forecaster\n"
+                      "\"POLYGON ((-97.24 34.98,-98.00 32.27,-100.57 32.27,-99.89 34.98,-97.24 34.98))\",2,53,"
+                      "2022-03-21,1258,Hart\n");
+  // The record itself is as it was: the forecaster column stays blank (it holds a number).
+  const std::string record = test::ReadFile(dir / "data" / "WW2022");
+  EXPECT_EQ(record.substr(0, 33), " 2  53 22 03 21 1258 1300 2000   ");
+  // Importing the SAW again keeps the polygon and the forecaster; a SEL without its watch is
+  // reported and changes nothing.
+  test::WriteFile(dir / "SEL9.txt", test::ReadFile(products / "SEL9.txt"));
+  const WatchImportSummary again = ImportWatches(
+      data, {(products / "SAW3_jabber.txt").string(), (dir / "SEL9.txt").string()}, stations, 2022, 3, reporter);
+  EXPECT_EQ(again.forecasters, 0);
+  EXPECT_EQ(again.skipped, 1);
+  EXPECT_THAT(messages.str(), HasSubstr("SEL9.txt: forecaster of WW 169: that watch is neither imported nor in the watch files"));
+  EXPECT_EQ(test::ReadFile(dir / "data" / "WATCHES2022.csv"), polygons);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "reports/database_values.hpp"
+#include "reports/report_record.hpp"
 #include "verification/product_fields.hpp"
 #include "verification/report_fields.hpp"
 #include "verification/verification_fixtures.hpp"
@@ -17,10 +19,54 @@ using test::WatchLine;
 
 std::string IsoOf(const std::optional<CstMinute>& moment) { return moment ? IsoCst(*moment) : "none"; }
 
+/// A record's text as the reading parses it (a shorter text padded with blanks).
+ReportFields Decode(std::string text, const reports::DatabaseValues* values = nullptr) {
+  text.resize(reports::kReportRecordSize, ' ');
+  return DecodeReport(reports::ParseReportRecord(text), values);
+}
+
+TEST(DecodeReport, TheDatabasesOwnValuesWhereTheValuesFileGivesThem) {
+  // 27 April 2011, om 307189: the record rounds 32.9045 N, 90.4135 W to 3254, 09025 (32.9 N,
+  // 90.416667 W); the database gives $0.07 million of loss and $0.2 million of crop loss.
+  const std::string record = ReportRecord({{1, "11"}, {3, "MS"}, {6, "28"}, {8, "04"}, {10, "27"}, {12, "0012"}, {18, "1"},
+                                           {23, "3254"}, {27, "09025"}, {32, "3301"}, {36, "09019"}, {42, "307189"},
+                                           {52, "000"}, {56, "000"}, {59, "5"}, {63, "163"}, {75, "1"}});
+  const ReportFields rounded = Decode(record);
+  EXPECT_FALSE(rounded.exactPosition);
+  EXPECT_DOUBLE_EQ(rounded.start.latitude, 32.9);
+  EXPECT_DOUBLE_EQ(rounded.start.longitude, -90.416667);
+  EXPECT_EQ(rounded.scaleName, "EF");
+  std::string line = reports::HashText(reports::RecordHash(record + std::string(80 - record.size(), ' '))) +
+                     ",1,2011-307189,307189,2011,04,27,2011-04-27,00:12:00,3,MS,28,48,1,,0,0,0.07,million USD,0.2,"
+                     "million USD,32.9045,-90.4135,33.0173,-90.3111,9.66,250,1,1,1,163,51,0,0,0,1,0,0,0.07,0.2,"
+                     "32.9045,-90.4135,33.0173,-90.3111,9.66,250,1";
+  std::uint64_t hash = 0;
+  reports::DatabaseValues values;
+  ASSERT_TRUE(reports::ParseValuesLine(line, hash, values));
+  const ReportFields f = Decode(record, &values);
+  EXPECT_TRUE(f.exactPosition);
+  EXPECT_DOUBLE_EQ(f.start.latitude, 32.9045);
+  EXPECT_DOUBLE_EQ(f.start.longitude, -90.4135);
+  ASSERT_TRUE(f.end);
+  EXPECT_DOUBLE_EQ(f.end->latitude, 33.0173);
+  EXPECT_EQ(f.tornado, "2011-307189");
+  EXPECT_DOUBLE_EQ(*f.lengthMiles, 9.66);
+  EXPECT_DOUBLE_EQ(*f.widthYards, 250);
+  EXPECT_DOUBLE_EQ(*f.lossDollars, 70000);
+  EXPECT_DOUBLE_EQ(*f.cropLossDollars, 200000);
+  EXPECT_FALSE(f.lossClass);
+  EXPECT_EQ(f.databaseTime, "2011-04-27 00:12:00");
+  EXPECT_EQ(f.timeZone, "3");
+  EXPECT_EQ(f.sg, 1);
+  EXPECT_TRUE(f.hasTrack);
+  EXPECT_EQ(f.track.rating, 1);
+  EXPECT_EQ(f.damageClass, 5);  // the record's class stays beside the dollars
+}
+
 TEST(DecodeReport, ATornadoSegmentInTheUnitsOfAGis) {
   // Xenia, Ohio, 3 April 1974 as the importer writes it: 1150 injured, kept whole in
   // columns 48-51 beside the 999 of columns 56-58.
-  const ReportFields f = DecodeReport(ReportRecord({{1, "74"}, {3, "OH"}, {6, "39"}, {8, "04"}, {10, "03"}, {12, "1630"},
+  const ReportFields f = Decode(ReportRecord({{1, "74"}, {3, "OH"}, {6, "39"}, {8, "04"}, {10, "03"}, {12, "1630"},
                                               {18, "1"}, {23, "3941"}, {27, "08400"}, {32, "3943"}, {36, "08352"},
                                               {42, "   123"}, {48, "1150"}, {52, " 32"}, {56, "999"}, {59, "8"},
                                               {63, "057"}, {66, "027"}, {75, "5"}}));
@@ -81,7 +127,7 @@ TEST(DecodeReport, MagnitudesRatingsAndSources) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    const ReportFields f = DecodeReport(c.record);
+    const ReportFields f = Decode(c.record);
     EXPECT_EQ(f.fScale, c.fScale);
     EXPECT_EQ(f.scaleName, c.scale);
     EXPECT_EQ(f.hailInches, c.hail);
@@ -92,9 +138,9 @@ TEST(DecodeReport, MagnitudesRatingsAndSources) {
 }
 
 TEST(DecodeReport, ATimeThatIsNoMomentLeavesTheTimeEmpty) {
-  EXPECT_FALSE(DecodeReport(ReportRecord({{1, "90"}, {8, "02"}, {10, "30"}, {12, "1200"}, {18, "6"}})).time);
-  EXPECT_FALSE(DecodeReport(ReportRecord({{1, "90"}, {8, "05"}, {10, "20"}, {12, "2400"}, {18, "6"}})).time);
-  EXPECT_FALSE(DecodeReport("short").time);
+  EXPECT_FALSE(Decode(ReportRecord({{1, "90"}, {8, "02"}, {10, "30"}, {12, "1200"}, {18, "6"}})).time);
+  EXPECT_FALSE(Decode(ReportRecord({{1, "90"}, {8, "05"}, {10, "20"}, {12, "2400"}, {18, "6"}})).time);
+  EXPECT_FALSE(Decode("short").time);
 }
 
 TEST(Degrees, PackedAndSinglePrecisionValuesGiveTheDegreesTheyStandFor) {

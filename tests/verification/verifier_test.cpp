@@ -10,6 +10,8 @@
 
 #include "scene/scene.hpp"
 #include "verification/verification_fixtures.hpp"
+#include "reports/report_record.hpp"
+#include "verification/earth.hpp"
 #include "verification/verifier.hpp"
 
 namespace sm::verification {
@@ -17,80 +19,86 @@ namespace {
 
 using ::testing::HasSubstr;
 
-/// A watch box drawn as the square (left, top)-(right, bottom) of the screen.
-scene::WatchMark Box(const std::string& line, float left, float top, float right, float bottom) {
+/// A watch whose product gave the area between two parallels and two meridians (degrees
+/// north, degrees west): meridians are straight lines of the judging plane, so a point on one
+/// lies on the area's side.
+scene::WatchMark Area(const std::string& line, float south, float west, float north, float east,
+                      std::vector<scene::GeoPoint>& polygon) {
+  polygon = {{south, west}, {south, east}, {north, east}, {north, west}};
   scene::WatchMark mark;
   mark.line = line;
   mark.typeCode = 1;
-  mark.corners = {scene::Point{left, top}, scene::Point{right, top}, scene::Point{right, bottom}, scene::Point{left, bottom}};
+  mark.productPolygon = polygon;
   return mark;
 }
 
-/// A hail report of 04/30/90 (or of the given day) at an hhmm time, at a screen point.
+/// A hail report of 04/30/90 (or of the given day) at an hhmm time, at a position (degrees
+/// north, degrees west), as the database gives it.
 struct Judged {
   Verdict verdict;
   ReportFields fields;
 };
-Judged Judge(Verifier& verifier, float x, float y, std::string_view hhmm, std::string_view kind = "6",
-             std::string_view day = "30") {
-  const std::string record = test::ReportRecord({{1, "90"}, {8, "04"}, {10, day}, {12, hhmm}, {18, kind}, {23, "3500"}, {27, "09700"}});
-  scene::ReportMark mark;
-  mark.recordText = record;
-  mark.start = {x, y};
-  Judged j{{}, DecodeReport(record)};
-  verifier.Verify(mark, j.fields, j.verdict);
+Judged Judge(Verifier& verifier, double lat, double lonWest, std::string_view hhmm, std::string_view kind = "6",
+             std::string_view day = "30", std::string_view month = "04") {
+  const std::string record =
+      test::ReportRecord({{1, "90"}, {8, month}, {10, day}, {12, hhmm}, {18, kind}, {23, "3500"}, {27, "09700"}});
+  Judged j{{}, DecodeReport(reports::ParseReportRecord(record))};
+  j.fields.start = FromWestPositive(lat, lonWest);
+  verifier.Verify(j.fields, j.verdict);
   return j;
 }
 
 class WatchVerification : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Watch 123 from 1400 to 2000 over the square 100-200; watch 124 from 1600 to 2200 over
-    // the square 150-250, overlapping it; watch 125 over the same place, ended early at 1500.
+    // Watch 123 from 1400 to 2000 over 35-36 N, 97-98 W; watch 124 from 1600 to 2200 over
+    // 35.5-36.5 N, 96.5-97.5 W, overlapping it; watch 125 over 37-38 N, 95-96 W, ended early
+    // at 1500.
     m_lines = {test::WatchLine("1400", "1400", "2000", "    ", "0123"), test::WatchLine("1600", "1600", "2200", "    ", "0124"),
                test::WatchLine("1300", "1300", "1900", "1500", "0125")};
-    verifier.AddWatch(Box(m_lines[0], 100, 100, 200, 200));
-    verifier.AddWatch(Box(m_lines[1], 150, 150, 250, 250));
-    verifier.AddWatch(Box(m_lines[2], 300, 300, 400, 400));
+    verifier.AddWatch(Area(m_lines[0], 35, 98, 36, 97, m_polygons[0]));
+    verifier.AddWatch(Area(m_lines[1], 35.5f, 97.5f, 36.5f, 96.5f, m_polygons[1]));
+    verifier.AddWatch(Area(m_lines[2], 37, 96, 38, 95, m_polygons[2]));
   }
   std::vector<std::string> m_lines;
+  std::vector<scene::GeoPoint> m_polygons[3];
   Verifier verifier{true, false};
 };
 
 TEST_F(WatchVerification, AReportCountsForTheWatchesInForceWhoseBoxHoldsIt) {
   struct Case {
     const char* what;
-    float x, y;
+    double lat, lonWest;
     const char* hhmm;
     const char* watches;
   };
   const Case kCases[] = {
-      {"inside watch 123 before its start", 120, 120, "1359", ""},
-      {"at its start", 120, 120, "1400", "123"},
-      {"during it", 120, 120, "1730", "123"},
-      {"at its end", 120, 120, "2000", "123"},
-      {"after its end", 120, 120, "2001", ""},
-      {"inside both overlapping watches while both are in force", 175, 175, "1700", "123,124"},
-      {"inside both before the second starts", 175, 175, "1500", "123"},
-      {"on the right side of watch 123: the outline counts as inside", 200, 150, "1500", "123"},
-      {"a hundredth of a pixel outside that side", 200.01f, 150, "1500", ""},
-      {"on the corner both boxes share a side with", 150, 200, "1700", "123,124"},
-      {"inside watch 125 before its early end", 350, 350, "1500", "125"},
-      {"inside watch 125 after its early end, before its scheduled end", 350, 350, "1501", ""},
-      {"outside every box", 500, 100, "1700", ""},
+      {"inside watch 123 before its start", 35.2, 97.8, "1359", ""},
+      {"at its start", 35.2, 97.8, "1400", "123"},
+      {"during it", 35.2, 97.8, "1730", "123"},
+      {"at its end", 35.2, 97.8, "2000", "123"},
+      {"after its end", 35.2, 97.8, "2001", ""},
+      {"inside both overlapping watches while both are in force", 35.75, 97.25, "1700", "123,124"},
+      {"inside both before the second starts", 35.75, 97.25, "1500", "123"},
+      {"on the east side of watch 123: the outline counts as inside", 35.3, 97.0, "1500", "123"},
+      {"a thousandth of a degree (90 m) east of that side", 35.3, 96.999, "1500", ""},
+      {"on the west side of watch 124, inside 123", 35.75, 97.5, "1700", "123,124"},
+      {"inside watch 125 before its early end", 37.5, 95.5, "1500", "125"},
+      {"inside watch 125 after its early end, before its scheduled end", 37.5, 95.5, "1501", ""},
+      {"outside every area", 40, 100, "1700", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Judge(verifier, c.x, c.y, c.hhmm).verdict.watchNumbers, c.watches);
+    EXPECT_EQ(Judge(verifier, c.lat, c.lonWest, c.hhmm).verdict.watchNumbers, c.watches);
   }
 }
 
 TEST_F(WatchVerification, WatchesCountTheirReportsByKindAndTheLeadTimeToTheFirst) {
-  Judge(verifier, 120, 120, "1300");                 // before: not counted
-  Judge(verifier, 175, 175, "1745", "1");            // both
-  Judge(verifier, 175, 175, "1615", "7");            // both
-  Judge(verifier, 120, 120, "1420");                 // 123 only
-  Judge(verifier, 120, 120, "2400");                 // no valid time: in no watch
+  Judge(verifier, 35.2, 97.8, "1300");                // before: not counted
+  Judge(verifier, 35.75, 97.25, "1745", "1");         // both
+  Judge(verifier, 35.75, 97.25, "1615", "7");         // both
+  Judge(verifier, 35.2, 97.8, "1420");                // 123 only
+  Judge(verifier, 35.2, 97.8, "2400");                // no valid time: in no watch
   const std::vector<VerifiedWatch>& w = verifier.Watches();
   ASSERT_EQ(w.size(), 3U);
   EXPECT_EQ(w[0].inside.tornadoes, 1);
@@ -117,147 +125,168 @@ TEST_F(WatchVerification, WatchesCountTheirReportsByKindAndTheLeadTimeToTheFirst
 
 TEST(WatchVerificationTimes, AWatchPastMidnightHoldsTheReportsOfTheNextDay) {
   Verifier verifier(true, false);
-  verifier.AddWatch(Box(test::WatchLine("2200", "2200", "0400"), 0, 0, 100, 100));
-  EXPECT_EQ(Judge(verifier, 50, 50, "2300").verdict.watchNumbers, "123");
-  EXPECT_EQ(Judge(verifier, 50, 50, "0300", "6", "01").verdict.watchNumbers, "");  // 1 April, not 1 May
+  std::vector<scene::GeoPoint> polygon;
+  verifier.AddWatch(Area(test::WatchLine("2200", "2200", "0400"), 35, 98, 36, 97, polygon));
+  EXPECT_EQ(Judge(verifier, 35.5, 97.5, "2300").verdict.watchNumbers, "123");
+  EXPECT_EQ(Judge(verifier, 35.5, 97.5, "0300", "6", "01").verdict.watchNumbers, "");  // 1 April, not 1 May
   // 30 April ends the month: the watch runs into 1 May.
-  const std::string record = test::ReportRecord({{1, "90"}, {8, "05"}, {10, "01"}, {12, "0300"}, {18, "6"}});
-  scene::ReportMark mark;
-  mark.recordText = record;
-  mark.start = {50, 50};
-  Verdict verdict;
-  verifier.Verify(mark, DecodeReport(record), verdict);
-  EXPECT_EQ(verdict.watchNumbers, "123");
+  EXPECT_EQ(Judge(verifier, 35.5, 97.5, "0300", "6", "01", "05").verdict.watchNumbers, "123");
 }
 
-/// An outlook area of the given header, drawn along the screen points.
-struct Area {
+TEST(WatchVerificationAreas, AWatchWithoutItsProductsPolygonIsTheBoxItsRecordDescribesOnTheEarth) {
+  // An axis along 35 N from 98 W to 96 W, 69.09 statute miles (a degree of latitude, 111.19 km
+  // on the sphere of 6371 km) north and south of it: the area from 34 to 36 N between the
+  // meridians of the axis ends.
+  const std::string line = sm::test::WatchLine({.type = " 1", .number = "0123", .year = "90", .month = "04", .day = "30",
+                                                .recordTime = "1400", .start = "1400", .end = "2000", .forecaster = "07",
+                                                .mark = "", .lat1 = "3500", .lon1 = "09800", .lat2 = "3500",
+                                                .lon2 = "09600", .orientation = "1", .halfWidth = " 69",
+                                                .earlyEnd = "    ", .tail = ""});
+  Verifier verifier(true, false);
+  scene::WatchMark mark;
+  mark.line = line;
+  mark.typeCode = 1;
+  verifier.AddWatch(mark);
+  ASSERT_EQ(verifier.Watches().size(), 1U);
+  EXPECT_FALSE(verifier.Watches()[0].fromProduct);
+  struct Case {
+    double lat, lonWest;
+    const char* watches;
+  };
+  const Case kCases[] = {{35.0, 97.0, "123"}, {35.98, 97.0, "123"}, {36.02, 97.0, ""}, {34.02, 97.0, "123"},
+                         {33.98, 97.0, ""},  {35.0, 98.02, ""},   {35.0, 96.02, "123"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lonWest));
+    EXPECT_EQ(Judge(verifier, c.lat, c.lonWest, "1500").verdict.watchNumbers, c.watches);
+  }
+}
+
+/// An outlook area of the given header along points in degrees (north, west positive).
+struct OutlookArea {
   std::string header;
-  std::vector<scene::Point> path;
+  std::vector<scene::GeoPoint> points;
   bool closed;
 };
-void AddArea(Verifier& verifier, const Area& area) {
+void AddArea(Verifier& verifier, const OutlookArea& area) {
   scene::OutlookAreaMark mark;
   mark.headerLine = area.header;
-  mark.path = area.path;
+  mark.geoPath = area.points;
   mark.closed = area.closed;
   verifier.AddOutlookArea(mark);
 }
-std::vector<scene::Point> Square(float left, float top, float right, float bottom) {
-  return {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
+/// The ring between two parallels and two meridians, closed.
+std::vector<scene::GeoPoint> Quadrangle(float south, float west, float north, float east) {
+  return {{north, west}, {north, east}, {south, east}, {south, west}, {north, west}};
 }
 
-TEST(OutlookVerification, AReportTakesTheHighestCategoryOfTheAreasHoldingIt) {
+TEST(OutlookVerification, AReportTakesTheHighestCategoryOfTheAreasHoldingItOnTheEarth) {
   Verifier verifier(false, true);
-  // Nested rings: TSTM 0-400, SLGT 100-300, ENH 150-250 (risk code 6 like SLGT), and a MDT
-  // line heading east along y = 200 from x -100 to 600: its area lies to the south (below).
-  AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", Square(0, 0, 400, 400), true});
-  AddArea(verifier, {" 6   1 14 05 06 0645 0700 ENH ", Square(150, 150, 250, 250), true});
-  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", Square(100, 100, 300, 300), true});
-  AddArea(verifier, {" 7   1 14 05 06 0645 0700 MDT ", {{-100, 200}, {600, 200}}, false});
+  // Nested rings: TSTM 30-44 N 80-100 W, SLGT 33-41 N 84-96 W, ENH 35-39 N 87-93 W (risk
+  // code 6 like SLGT), and a MDT line running south along 90 W from 42 N to 32 N: its area
+  // lies to its right, the west. Without the national outline, the fixed frame closes it.
+  AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", Quadrangle(30, 100, 44, 80), true});
+  AddArea(verifier, {" 6   1 14 05 06 0645 0700 ENH ", Quadrangle(35, 93, 39, 87), true});
+  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", Quadrangle(33, 96, 41, 84), true});
+  AddArea(verifier, {" 7   1 14 05 06 0645 0700 MDT ", {{42, 90}, {32, 90}}, false});
   struct Case {
     const char* what;
-    float x, y;
+    double lat, lonWest;
     const char* category;
   };
   const Case kCases[] = {
-      {"outside every area, north of the MDT line", 500, 20, "NONE"},
-      {"in TSTM only", 50, 50, "TSTM"},
-      {"in SLGT only", 120, 120, "SLGT"},
-      {"beyond the map's frame, past the east end of the MDT line", 650, 250, "UNKNOWN"},
-      {"in ENH, north of (left of) the MDT line", 200, 170, "ENH"},
-      {"in ENH, south of (right of) the MDT line", 200, 230, "MDT"},
-      {"on the MDT line", 200, 200, "MDT"},
-      {"on the ENH ring, north of the line", 150, 180, "ENH"},
+      {"outside every area, east of the MDT line's end", 45, 85, "NONE"},
+      {"in TSTM only, east of the line", 31, 82, "TSTM"},
+      {"in SLGT only, east of the line", 34, 85, "SLGT"},
+      {"south of the MDT line's end, west of its meridian: closed along the frame", 25, 95, "MDT"},
+      {"in ENH, east of (left of) the MDT line", 37, 88, "ENH"},
+      {"in ENH, west of (right of) the MDT line", 37, 92, "MDT"},
+      {"on the MDT line", 37, 90, "MDT"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Judge(verifier, c.x, c.y, "1200").verdict.category, c.category);
+    EXPECT_EQ(Judge(verifier, c.lat, c.lonWest, "1200").verdict.category, c.category);
   }
   const std::vector<CategoryRow> table = verifier.CategoryTable();
   std::vector<std::string> names;
   for (const CategoryRow& row : table) names.push_back(row.category + "=" + std::to_string(row.reports.Total()));
-  EXPECT_EQ(names, (std::vector<std::string>{"MDT=2", "ENH=2", "SLGT=1", "TSTM=1", "NONE=1", "UNKNOWN=1"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"MDT=3", "ENH=1", "SLGT=1", "TSTM=1", "NONE=1", "UNKNOWN=0"}));
   EXPECT_EQ(table[0].riskCode, 7);
   EXPECT_FALSE(table.back().riskCode);
 
   std::ostringstream summary;
   verifier.WriteSummary(summary, "P: ", 10);
-  EXPECT_THAT(summary.str(), HasSubstr("P: outlook category MDT: 2 reports (0 tornado segments, 2 hail, 0 wind)\n"));
-  EXPECT_THAT(summary.str(), HasSubstr("P: outlook category UNKNOWN: 1 report (0 tornado segments, 1 hail, 0 wind)\n"));
+  EXPECT_THAT(summary.str(), HasSubstr("P: outlook category MDT: 3 reports (0 tornado segments, 3 hail, 0 wind)\n"));
+  EXPECT_THAT(summary.str(), HasSubstr("P: outlook category UNKNOWN: 0 reports (0 tornado segments, 0 hail, 0 wind)\n"));
 }
 
 TEST(OutlookVerification, AnUndecidedAreaBelowTheAnswerDoesNotMatter) {
-  // A map area of 300 by 300: the report east of it is beyond the frame the TSTM line closes
-  // along, but inside the SLGT ring.
-  Verifier verifier(false, true, MapArea{1, 1, 300, 300});
-  AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", {{0, 100}, {100, 100}}, false});
-  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", Square(0, 0, 400, 400), true});
-  EXPECT_EQ(Judge(verifier, 350, 50, "1200").verdict.category, "SLGT");
-  EXPECT_EQ(Judge(verifier, 350, 350, "1200").verdict.category, "SLGT");
+  // A TSTM "line" of one point, which tells no side and cannot be closed: it can be neither
+  // told nor ruled out; the SLGT ring holding the report decides.
+  Verifier verifier(false, true);
+  AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", {{46, 110}, {46, 110}}, false});
+  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", Quadrangle(33, 96, 41, 84), true});
+  EXPECT_EQ(Judge(verifier, 37, 90, "1200").verdict.category, "SLGT");
+  EXPECT_EQ(Judge(verifier, 45, 100, "1200").verdict.category, "UNKNOWN");
 }
 
-TEST(OutlookVerification, AnOpenLineHoldsItsRiskSideOutToTheMapsFrameAndNoMore) {
-  // On the whole screen's map (1,1)-(639,465): a TSTM line running north along the west, its
-  // area the east of it; a short SLGT line far off in the south-east, running east, its area
-  // the strip south of it down to the frame. Its nearest point to most of the map is one of
-  // its ends, which must not leave the rest of the map undecided.
-  Verifier verifier(false, true);
-  AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", {{100, 400}, {80, 50}}, false});
-  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", {{520, 420}, {560, 440}}, false});
+TEST(CloseAlongBorder, TheAreaRightOfTheLineOutToTheBorder) {
+  // A square border of the plane, 2000 km a side (x east, y south).
+  const std::vector<PlanePoint> border = {{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}};
   struct Case {
     const char* what;
-    float x, y;
-    const char* category;
+    std::vector<PlanePoint> line;
+    std::vector<PlanePoint> inside, outside;
   };
   const Case kCases[] = {
-      {"far from the short line, east of the long one", 450, 200, "TSTM"},
-      {"between the short line and the bottom of the frame", 540, 450, "SLGT"},
-      {"north of the short line", 540, 400, "TSTM"},
-      {"on the short line", 540, 430, "SLGT"},
-      {"west of the long line", 30, 200, "NONE"},
-      {"beyond the frame", 700, 200, "UNKNOWN"},
-      {"no position at all", std::nanf(""), 200, "UNKNOWN"},
+      {"a line from beyond the border, eastward to the middle: the south half",
+       {{-2000, 0}, {0, 0}}, {{500, 500}, {-500, 10}, {999, 999}}, {{500, -500}, {-500, -10}}},
+      {"a line inside, eastward: carried on both ways, the part south of it",
+       {{-500, -200}, {500, -200}}, {{0, 0}, {900, 900}}, {{0, -500}, {-900, -900}}},
+      {"the same line westward: the part north of it", {{500, -200}, {-500, -200}}, {{0, -500}}, {{0, 0}}},
+      {"a line that bends, southward then westward", {{500, -2000}, {500, 500}, {-2000, 500}},
+       {{0, 0}, {-500, -500}}, {{800, 0}, {0, 800}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Judge(verifier, c.x, c.y, "1200").verdict.category, c.category);
+    const std::vector<PlanePoint> region = CloseAlongBorder(c.line, border);
+    ASSERT_GE(region.size(), 4U);
+    for (const PlanePoint& p : c.inside) EXPECT_TRUE(RingContains(region, p, 1e-6, FillRule::NonZero)) << p.x << "," << p.y;
+    for (const PlanePoint& p : c.outside) EXPECT_FALSE(RingContains(region, p, 1e-6, FillRule::NonZero)) << p.x << "," << p.y;
   }
-  // The regions, as the figure fills them, each within the frame round the map.
-  for (const VerifiedOutlookArea& area : verifier.OutlookAreas()) {
-    ASSERT_GE(area.region.size(), 4U) << area.fields.category;
-    for (const PlanePoint& p : area.region) {
-      EXPECT_TRUE(p.x >= 0 && p.x <= 640 && p.y >= 0 && p.y <= 466) << p.x << "," << p.y;
-    }
-  }
+  // A line beside the border that, carried on, never meets it cannot be closed.
+  EXPECT_TRUE(CloseAlongBorder({{-3000, 5000}, {3000, 5000}}, border).empty());
+  EXPECT_TRUE(CloseAlongBorder({{0, 0}, {0, 0}}, border).empty());
 }
 
-TEST(OutlookVerification, ALineThatCannotBeClosedIsUndecidedOnlyWhereItsEndIsNearest) {
-  // A SLGT line coiled round its first end, which cannot reach the frame either way without
-  // crossing the line: no area can be drawn for it. Beside a segment, the segment's side still
-  // decides; nearest its end, inside the TSTM ring, SLGT can be neither told nor ruled out.
-  Verifier verifier(false, true);
-  AddArea(verifier, {" 0   1 14 05 06 0645 0700 TSTM", Square(10, 10, 600, 400), true});
-  AddArea(verifier,
-          {" 6   1 14 05 06 0645 0700 SLGT", {{320, 233}, {320, 10}, {300, 10}, {300, 450}, {340, 450}, {340, 10}, {330, 10}, {330, 233}}, false});
-  EXPECT_EQ(Judge(verifier, 322, 236, "1200").verdict.category, "UNKNOWN");
-  EXPECT_TRUE(verifier.OutlookAreas()[1].region.empty());
-  EXPECT_EQ(Judge(verifier, 100, 100, "1200").verdict.category, "SLGT");  // west of the southward segment
-  EXPECT_EQ(Judge(verifier, 310, 100, "1200").verdict.category, "TSTM");  // east of it, left of the coil
+TEST(JudgingPlane, IsThePolarStereographicPlaneTrueAt45NorthAndGoesBack) {
+  // On the central meridian, 45 N lies R (1 + sin 45) tan 22.5 = 6371 x (1 + 0.70711) x
+  // 0.41421 = 6371 x 0.70711 km from the pole: 4504.99 km.
+  EXPECT_NEAR(EarthToPlane(45, 97.5).y, 6371 * std::sqrt(0.5), 1e-6);
+  EXPECT_NEAR(EarthToPlane(45, 97.5).x, 0, 1e-9);
+  EXPECT_LT(EarthToPlane(35, 100).x, 0);  // west of the central meridian
+  for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{{25.5, 80.2}, {48.9, 124.7}, {35.4, 97.6}}) {
+    double lat2 = 0, lon2 = 0;
+    PlaneToEarth(EarthToPlane(lat, lon), lat2, lon2);
+    EXPECT_NEAR(lat2, lat, 1e-9);
+    EXPECT_NEAR(lon2, lon, 1e-9);
+  }
+  // A degree of latitude on the sphere of 6371 km is 111.195 km.
+  double lat = 0, lon = 0;
+  Destination(35, 97, 0, 111.195, lat, lon);
+  EXPECT_NEAR(lat, 36, 1e-4);
+  EXPECT_NEAR(lon, 97, 1e-9);
 }
 
-TEST(OutlookVerification, TheLinesOfOneCategoryBoundItsAreaTogether) {
-  // One SLGT line broken by the border into two, as a product gives a coast: a short piece
-  // heading west-south-west near the bottom (whose area, closed along the frame, is all of the
-  // map above it) and a piece heading north-east then east; the SLGT area lies between them.
-  // A report far north is nearest the second piece and left of it, whatever the first one's
-  // closed area says.
-  Verifier verifier(false, true);
-  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", {{560, 440}, {500, 460}}, false});
-  AddArea(verifier, {" 6   1 14 05 06 0645 0700 SLGT", {{440, 450}, {460, 400}, {560, 390}}, false});
-  EXPECT_EQ(Judge(verifier, 300, 100, "1200").verdict.category, "NONE");
-  EXPECT_EQ(Judge(verifier, 510, 420, "1200").verdict.category, "SLGT");
-  EXPECT_EQ(Judge(verifier, 600, 100, "1200").verdict.category, "NONE");
+TEST(NationalOutlineOf, TakesTheLargestRingOfTheUnitedStates) {
+  const std::string figmap =
+      "FIGMAP 1\r\nCOUNTRY CAN 3\r\n50.0,100.0\r\n51.0,100.0\r\n51.0,101.0\r\n"
+      "COUNTRY USA 4\r\n40.0,100.0\r\n41.0,100.0\r\n41.0,101.0\r\n40.0,101.0\r\n"
+      "COUNTRY USA 4\r\n30.0,80.0\r\n45.0,80.0\r\n45.0,110.0\r\n30.0,110.0\r\nLAKE - 3\r\n1,1\r\n2,2\r\n3,3\r\n";
+  const std::optional<std::vector<PlanePoint>> outline = NationalOutlineOf(figmap);
+  ASSERT_TRUE(outline);
+  ASSERT_EQ(outline->size(), 4U);
+  EXPECT_NEAR((*outline)[0].x, EarthToPlane(30, 80).x, 1e-9);
+  EXPECT_FALSE(NationalOutlineOf("FIGMAP 1\r\nCOUNTRY CAN 1\r\n50,100\r\n"));
 }
 
 }  // namespace

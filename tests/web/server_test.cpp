@@ -236,7 +236,8 @@ TEST_F(WebServerTest, TheViewAndTheArchivesHoldEveryLayerOfTheExport) {
   ASSERT_EQ(res->status, 200) << res->body;
   const json view = json::parse(res->body);
   EXPECT_EQ(view["line"], kDemoLine);
-  for (const char* layer : {"reports", "watches", "outlook_areas", "outlook_categories"}) {
+  for (const char* layer : {"reports", "tornado_segments", "tornadoes", "watches", "watch_boxes", "outlook_areas",
+                            "outlook_lines", "outlook_categories"}) {
     SCOPED_TRACE(layer);
     ASSERT_TRUE(view["layers"].contains(layer));
     EXPECT_EQ(view["layers"][layer]["type"], "FeatureCollection");
@@ -258,7 +259,7 @@ TEST_F(WebServerTest, TheViewAndTheArchivesHoldEveryLayerOfTheExport) {
   test::WriteFile(out / "a.zip", zip->body);
   const test::RunResult listed = test::RunProgram("/usr/bin/unzip", {"-l", (out / "a.zip").string()}, out.Path());
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
-  for (const char* name : {"stormap-052049-OKC.shp", "stormap-052049-OKC.dbf", "stormap-052049-OKC_tracks.shp",
+  for (const char* name : {"stormap-052049-OKC.shp", "stormap-052049-OKC.dbf", "stormap-052049-OKC_tornado_segments.shp",
                            "stormap-052049-OKC_watches.shp", "stormap-052049-OKC_outlook_areas.shp",
                            "stormap-052049-OKC_outlook_categories.dbf", "stormap-052049-OKC_metadata.txt"}) {
     EXPECT_THAT(listed.out, HasSubstr(name));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <tuple>
@@ -13,12 +14,15 @@
 #include "import/offset16.hpp"
 #include "import/product_text.hpp"
 #include "import/report_records.hpp"
+#include "platform/places.hpp"
+#include "watches/watch_polygons.hpp"
 
 namespace sm::importer {
 
 namespace {
 
 constexpr long kMaxCancelLagMinutes = 3 * 24 * 60;  // a cancellation follows its watch within days
+constexpr long kMaxSelLagMinutes = 90;               // a public watch product goes out with its SAW
 // A year of watches is a few thousand records of 70 bytes; a product a few kilobytes.
 constexpr std::size_t kLargestWatchFile = std::size_t{16} << 20;
 constexpr std::size_t kLargestProduct = std::size_t{1} << 20;
@@ -72,6 +76,10 @@ DateTime RecordMoment(const WatchFields& f) { return {f.year, f.month, f.day, f.
 
 std::string WatchFileOf(const std::string& dataDir, int year) { return JoinPath(dataDir, YearFileName("WW", year)); }
 
+std::string PolygonFileOf(const std::string& dataDir, int year) {
+  return JoinPath(dataDir, watches::WatchPolygonFileName(year));
+}
+
 void LoadYear(const std::string& dataDir, int year, std::map<WatchKey, WatchFields>& all, std::set<int>& loaded) {
   if (!loaded.insert(year).second) return;
   std::string bytes;
@@ -82,14 +90,48 @@ void LoadYear(const std::string& dataDir, int year, std::map<WatchKey, WatchFiel
     f.year = year;  // the file's year: the record holds only its last two digits
     all.emplace(KeyOf(f), f);
   }
+  // The polygons and forecasters kept beside the records, each with the record it ties to.
+  std::string polygons;
+  if (!ReadFileIfPresent(PolygonFileOf(dataDir, year), polygons, kLargestWatchFile)) return;
+  for (const watches::WatchPolygon& p : watches::ParseWatchPolygons(polygons)) {
+    const auto it = all.find({p.year, p.month, p.day, p.issueHhmm, p.number});
+    if (it == all.end() || it->second.type != p.type) continue;
+    it->second.corners = p.corners;
+    it->second.forecaster = p.forecaster;
+  }
 }
 
 void WriteYear(const std::string& dataDir, int year, const std::map<WatchKey, WatchFields>& all) {
   std::string text;
+  std::string polygons = std::string(watches::kWatchPolygonHeader) + "\n";
+  bool anyPolygon = false;
   for (const auto& [key, f] : all) {
-    if (std::get<0>(key) == year) text += FormatWatchRecord(f) + "\r\n";
+    if (std::get<0>(key) != year) continue;
+    text += FormatWatchRecord(f) + "\r\n";
+    if (f.corners.size() < 3 && f.forecaster.empty()) continue;
+    watches::WatchPolygon p;
+    p.type = f.type;
+    p.number = f.number;
+    p.year = f.year;
+    p.month = f.month;
+    p.day = f.day;
+    p.issueHhmm = f.recordTime;
+    p.corners = f.corners;
+    p.forecaster = f.forecaster;
+    polygons += watches::WatchPolygonLine(p) + "\n";
+    anyPolygon = true;
   }
-  WriteDataFile(WatchFileOf(dataDir, year), text);
+  // The records and the polygons of their watches are one set: never found apart.
+  const std::string path = WatchFileOf(dataDir, year), polygonPath = PolygonFileOf(dataDir, year);
+  const std::filesystem::path at = platform::WritingPath(path);
+  YearFileReplacements replacement(DataGeneration(at.has_parent_path() ? at.parent_path().string() : std::string()));
+  std::vector<YearFile> files;
+  files.push_back({path, path, std::move(text), false});
+  std::string there;
+  const bool had = ReadFileIfPresent(polygonPath, there, kLargestWatchFile);
+  if (anyPolygon || had) files.push_back({polygonPath, polygonPath, std::move(polygons), false});
+  replacement.Replace(std::move(files), platform::NameLookup::IgnoreCase);
+  replacement.Finish();
 }
 
 using product::DigitsAt;
@@ -362,6 +404,40 @@ std::optional<SawProduct> ParseSawProduct(const std::string& text, const std::st
   return p;
 }
 
+std::optional<SelForecaster> ParseSelForecaster(const std::string& text, int year, int month) {
+  const std::vector<std::string> lines = SplitLines(text);
+  bool isSel = false;
+  std::string issue;
+  std::optional<int> number;
+  std::string name;
+  for (const std::string& raw : lines) {
+    const std::string line = common::UpperCase(raw);
+    if (line.rfind("SEL", 0) == 0) isSel = true;
+    if (issue.empty()) issue = WmoIssue(line).value_or(std::string());
+    if (line.find("HAS CANCELLED") != std::string::npos) return std::nullopt;
+    const std::size_t at = line.find("WATCH NUMBER ");
+    if (!number && at != std::string::npos) {
+      const std::size_t digits = at + std::string_view("WATCH NUMBER ").size();
+      const std::size_t end = line.find_first_not_of("0123456789", digits);
+      const std::string n = line.substr(digits, end == std::string::npos ? std::string::npos : end - digits);
+      if (!n.empty() && n.size() <= 4) number = std::stoi(n);
+    }
+    // The forecaster signs the product on a line of its own: "...Hart".
+    const std::string_view trimmed = common::TrimBlanks(raw);
+    if (trimmed.size() > 3 && trimmed.substr(0, 3) == "..." && trimmed[3] != '.') {
+      const std::string_view signature = common::TrimBlanks(trimmed.substr(3));
+      const bool words = !signature.empty() && signature.size() <= 40 &&
+                         signature.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz .'/-") ==
+                             std::string_view::npos;
+      if (words) name = std::string(signature);
+    }
+  }
+  if (!isSel || !number || name.empty() || issue.empty()) return std::nullopt;
+  const std::optional<DateTime> issued = DayTime(issue, year, month, 0);
+  if (!issued) return std::nullopt;
+  return SelForecaster{*number, *issued, name};
+}
+
 std::string FormatWatchRecord(const WatchFields& f) {
   std::string line(67, ' ');
   Put(line, 1, RightAligned(f.type, 2));
@@ -433,6 +509,7 @@ std::optional<WatchFields> WatchRecordOf(const SawProduct& p, const StationIndex
   f.endTime = Hhmm(end);
   f.orientation = p.orientation;
   f.halfWidth = p.halfWidthMiles;
+  if (p.corners.size() >= 3) f.corners = p.corners;
   double lat[2] = {0, 0};
   double lon[2] = {0, 0};
   bool fromStations = p.hasAxis;
@@ -494,10 +571,17 @@ WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<s
     int by = 0;  // the watch that replaces it
   };
   std::vector<Ending> endings;
+  std::vector<std::pair<SelForecaster, std::string>> forecasters;  // and the file that names each
   for (const std::string& input : inputs) {
     const std::string file = BaseName(input);
     ++summary.products;
-    const std::optional<SawProduct> p = ParseSawProduct(ReadWholeFile(input, kLargestProduct), file, year, month, reporter);
+    const std::string text = ReadWholeFile(input, kLargestProduct);
+    // A public watch product names the forecaster of its watch, which the SAW does not.
+    if (std::optional<SelForecaster> sel = ParseSelForecaster(text, year, month)) {
+      forecasters.emplace_back(std::move(*sel), file);
+      continue;
+    }
+    const std::optional<SawProduct> p = ParseSawProduct(text, file, year, month, reporter);
     if (!p) {
       ++summary.skipped;
       continue;
@@ -514,7 +598,10 @@ WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<s
     LoadYear(dataDir, f->year, all, loaded);
     WatchFields record = *f;
     // Importing a product again keeps an early end that a cancellation set meanwhile.
-    if (const auto it = all.find(KeyOf(record)); it != all.end()) record.earlyEnd = it->second.earlyEnd;
+    if (const auto it = all.find(KeyOf(record)); it != all.end()) {
+      record.earlyEnd = it->second.earlyEnd;
+      if (record.forecaster.empty()) record.forecaster = it->second.forecaster;  // so is the forecaster named
+    }
     all[KeyOf(record)] = record;
     dirty.insert(f->year);
     ++summary.watches;
@@ -555,6 +642,26 @@ WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<s
     target->earlyEnd = hhmm;
     dirty.insert(target->year);
     ++(e.cancellation ? summary.cancellations : summary.replacementsApplied);
+  }
+  for (const auto& [sel, file] : forecasters) {
+    // The watch of that number whose issue the product's is: the two products go out together.
+    const DateTime issued = AddMinutes(sel.issued, kCstMinusUtcMinutes);
+    LoadYear(dataDir, issued.year, all, loaded);
+    WatchFields* target = nullptr;
+    for (auto& [key, f] : all) {
+      if (f.number != sel.number) continue;
+      if (std::llabs(MinutesOf(issued) - MinutesOf(RecordMoment(f))) > kMaxSelLagMinutes) continue;
+      target = &f;
+    }
+    if (target == nullptr) {
+      reporter.Skip(file, 0, "forecaster of WW " + std::to_string(sel.number) +
+                                 ": that watch is neither imported nor in the watch files");
+      ++summary.skipped;
+      continue;
+    }
+    target->forecaster = sel.name;
+    dirty.insert(target->year);
+    ++summary.forecasters;
   }
   for (const int y : dirty) WriteYear(dataDir, y, all);
   return summary;

@@ -56,6 +56,11 @@ struct WatchFields {
   int halfWidth = 0;
   int earlyEnd = -1;         ///< hhmm CST of a cancellation, -1 none
   std::string note;          ///< text after column 68 (not read): "DEMONSTRATION" marks made-up data
+  /// Not of the record, but kept beside it (WATCHES<year>.csv): the product's LAT...LON corners
+  /// (degrees N and W; empty when the product gave none) and the forecaster its public watch
+  /// product (SEL) names (empty where none was imported).
+  std::vector<std::pair<double, double>> corners;
+  std::string forecaster;
 };
 
 /// Lays a watch record out: 1-2 type, 3-6 watch number, 8-9 year, 11-12 month, 14-15 day,
@@ -83,11 +88,25 @@ struct WatchImportSummary {
   long skipped = 0;              ///< products not used (a cancellation whose watch is not found among them)
   long replacements = 0;         ///< imported watches that replace an earlier one
   long replacementsApplied = 0;  ///< of those, the earlier watch found and ended at the new one's start
+  long forecasters = 0;          ///< public watch products (SEL) whose forecaster was given to their watch
 };
+
+/// The forecaster that a public watch product (SEL) names on its last line ("...Hart"), with
+/// the watch number and the product's issue time (UTC, from its WMO heading ddhhmm in the
+/// month given); nullopt for a text that is no SEL of a watch or names none.
+struct SelForecaster {
+  int number = 0;
+  DateTime issued;  ///< UTC
+  std::string name;
+};
+[[nodiscard]] std::optional<SelForecaster> ParseSelForecaster(const std::string& text, int year, int month);
 
 /// Imports SAW files into the yearly watch files WW<year> of dataDir (merging with what
 /// they hold: a watch of the same number and issue replaces its old line), then applies
-/// cancellations and replacements as early end times. Lines are ordered by date and time.
+/// cancellations and replacements as early end times, and the forecasters that public watch
+/// products (SEL) among the inputs name to the watches of their number and issue. Lines are
+/// ordered by date and time. Beside each WW<year>, WATCHES<year>.csv (watches::WatchPolygonLine)
+/// holds the products' polygons and forecasters of its watches; the two are replaced as one set.
 WatchImportSummary ImportWatches(const std::string& dataDir, const std::vector<std::string>& inputs,
                                  const StationIndex& stations, int year, int month, Reporter& reporter);
 

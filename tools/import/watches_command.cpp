@@ -57,6 +57,7 @@ int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& e
           << Counted(s.replacementsApplied, "earlier watch", "earlier watches") << " ended, "
           << s.replacements - s.replacementsApplied << " not found";
     }
+    if (s.forecasters > 0) out << "; " << Counted(s.forecasters, "forecaster", "forecasters") << " named";
     out << "\n";
     return 0;
   } catch (const std::exception& e) {

@@ -3,16 +3,21 @@
 #include "export/gis/gis_export.hpp"
 
 #include <cpl_json.h>
+#include <gdal_utils.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "common/calendar.hpp"
+#include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "export/gis/detail/feature_writer.hpp"
 #include "export/gis/detail/gdal_output.hpp"
+#include "export/gis/detail/kml_times.hpp"
 #include "export/gis/detail/spatial_index.hpp"
 #include "export/gis/detail/staged_files.hpp"
 #include "export/export_target.hpp"
@@ -20,6 +25,8 @@
 #include "map/carto2/projection.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
+#include "reports/tornado_counts.hpp"
+#include "verification/earth.hpp"
 #include "verification/verifier.hpp"
 
 namespace sm::exports {
@@ -35,17 +42,19 @@ namespace {
 constexpr const char* kSummaryPrefix = "stormap verification: ";
 // A run over decades may select thousands of watches; the summary names the first ones.
 constexpr std::size_t kWatchesInSummary = 100;
-// ISO 8601 texts: "1974-04-03T13:30-06:00" and "1974-04-03T19:30Z".
+// ISO 8601 texts: "1974-04-03T13:30-06:00"; where a format has no DateTime, "1974-04-03T19:30Z".
 constexpr int kCstTextWidth = 22, kUtcTextWidth = 17;
 constexpr int kDegreesWidth = 11, kDegreesDecimals = 6;
+// The KML is made from the layers written into a GeoPackage beside it: KML cannot go back to a
+// folder once the next is begun, and the reports of every kind come mixed.
+constexpr const char* kKmlSource = ".kml-layers.gpkg";
 
 const char* DriverName(ExportFormat format) {
   switch (format) {
     case ExportFormat::GeoPackage: return "GPKG";
     case ExportFormat::GeoJson: return "GeoJSON";
     case ExportFormat::Csv: return "CSV";
-    // The KML driver writes as it goes; LIBKML would hold the whole document in memory.
-    case ExportFormat::Kml: return "KML";
+    case ExportFormat::Kml: return "GPKG";  // the layers, translated to KML at the end
     case ExportFormat::Shapefile: return "ESRI Shapefile";
   }
   return "GPKG";
@@ -53,70 +62,141 @@ const char* DriverName(ExportFormat format) {
 
 OGRwkbGeometryType GeometryOf(LayerShape shape) {
   switch (shape) {
-    case LayerShape::Any: return wkbUnknown;
     case LayerShape::Point: return wkbPoint;
     case LayerShape::Line: return wkbLineString;
     case LayerShape::Polygon: return wkbPolygon;
     case LayerShape::None: return wkbNone;
   }
-  return wkbUnknown;
+  return wkbNone;
 }
 
-/// Builds a layer's field list and remembers where each field is.
+/// Builds a layer's field list and remembers where each field is; -1 for a field left out.
 class Schema {
  public:
+  /// dateTimes: the format holds DateTime fields (a shapefile does not: its times are ISO text).
+  explicit Schema(bool dateTimes = true) : m_dateTimes(dateTimes) {}
   int Add(FieldDefinition definition) {
     m_fields.push_back(definition);
     return static_cast<int>(m_fields.size()) - 1;
   }
-  /// Two fields for a moment: CST and UTC.
-  int AddMoment(const char* cstName, const char* utcName) {
-    const int first = Add({cstName, OFTString, kCstTextWidth});
-    Add({utcName, OFTString, kUtcTextWidth});
+  /// Two fields for a moment: UTC as a DateTime, and the CST text beside it.
+  int AddMoment(const char* utcName, const char* cstName) {
+    const int first = Add(m_dateTimes ? FieldDefinition{utcName, OFTDateTime} : FieldDefinition{utcName, OFTString, kUtcTextWidth});
+    Add({cstName, OFTString, kCstTextWidth});
     return first;
   }
+  [[nodiscard]] bool DateTimes() const noexcept { return m_dateTimes; }
   [[nodiscard]] const std::vector<FieldDefinition>& Fields() const noexcept { return m_fields; }
 
  private:
+  bool m_dateTimes;
   std::vector<FieldDefinition> m_fields;
 };
 
+// Whole numbers of 32 bits: KML has no wider type, and no count or database number needs one.
 struct ReportColumns {
   Schema schema;
-  int runOrder, kind, kindCode, time, state, stateFips, counties, fScale, scale, hail, wind, fatalities, injuries,
-      damage, om, source, startLat, startLon, endLat, endLon;
-  int inGrid = -1, watches = -1, outlook = -1;
-  // Whole numbers of 32 bits: KML has no wider type, and no count or database number needs one.
-  ReportColumns(bool grid, bool withWatches, bool withOutlook) {
+  int name = -1, runOrder, kind, kindCode, time, state, stateFips, counties, fatalities, injuries, damage, lossUsd,
+      lossClass, cropLossUsd, om, source, position, startLat, startLon;
+  int tornado = -1, endLat = -1, endLon = -1, fScale = -1, scale = -1, label = -1, hail = -1, wind = -1;
+  int lengthMiles = -1, widthYards = -1, dbMag = -1, dbMagType = -1, dbTime = -1, dbZone = -1, fc = -1, ns = -1,
+      sn = -1, sg = -1;
+  int inGrid = -1, watches = -1, outlook = -1, style = -1;
+  /// The fields of a layer of content: every report (the fields of all kinds), or one kind.
+  ReportColumns(LayerContent content, bool dateTimes, bool grid, bool withWatches, bool withOutlook, bool kml)
+      : schema(dateTimes) {
+    const bool all = content == LayerContent::Reports;
+    const bool tornadoes = all || content == LayerContent::TornadoSegments || content == LayerContent::TornadoPoints;
+    name = schema.Add({"name", OFTString, 40});
     runOrder = schema.Add({"run_order", OFTInteger, 10});
     kind = schema.Add({"kind", OFTString, 8});
     kindCode = schema.Add({"kind_code", OFTInteger, 1});
-    time = schema.AddMoment("time_cst", "time_utc");
+    time = schema.AddMoment("time_utc", "time_cst");
+    if (tornadoes) tornado = schema.Add({"tornado_id", OFTString, 16});
     state = schema.Add({"state", OFTString, 2});
     stateFips = schema.Add({"state_fips", OFTInteger, 2});
     counties = schema.Add({"counties", OFTString, 23});
-    fScale = schema.Add({"f_scale", OFTInteger, 1});
-    scale = schema.Add({"scale", OFTString, 2});
-    hail = schema.Add({"hail_in", OFTReal, 5, 2});
-    wind = schema.Add({"wind_kt", OFTInteger, 3});
+    if (tornadoes) {
+      fScale = schema.Add({all ? "f_scale" : "rating", OFTInteger, 1});
+      scale = schema.Add({"scale", OFTString, 2});
+      label = schema.Add({"label", OFTString, 13});
+    }
+    if (all || content == LayerContent::Hail) hail = schema.Add({"hail_in", OFTReal, 5, 2});
+    if (all || content == LayerContent::Wind) wind = schema.Add({"wind_kt", OFTInteger, 3});
     fatalities = schema.Add({"fatalities", OFTInteger, 4});
     injuries = schema.Add({"injuries", OFTInteger, 5});
     damage = schema.Add({"damage", OFTInteger, 1});
+    lossUsd = schema.Add({"loss_usd", OFTReal, 14, 0});
+    lossClass = schema.Add({"loss_class", OFTInteger, 1});
+    cropLossUsd = schema.Add({"closs_usd", OFTReal, 14, 0});
+    if (tornadoes && !all) {
+      lengthMiles = schema.Add({"len_mi", OFTReal, 7, 2});
+      widthYards = schema.Add({"wid_yd", OFTReal, 5, 0});
+    }
     om = schema.Add({"om", OFTInteger, 10});
     source = schema.Add({"source", OFTString, 13});
+    if (!all) {
+      dbMag = schema.Add({"db_mag", OFTString, 8});
+      if (content == LayerContent::Wind) dbMagType = schema.Add({"db_mt", OFTString, 2});
+      dbTime = schema.Add({"db_time", OFTString, 19});
+      dbZone = schema.Add({"db_tz", OFTString, 2});
+      if (tornadoes) {
+        fc = schema.Add({"fc", OFTInteger, 1});
+        ns = schema.Add({"ns", OFTInteger, 1});
+        sn = schema.Add({"sn", OFTInteger, 1});
+        sg = schema.Add({"sg", OFTInteger, 2});
+      }
+    }
+    position = schema.Add({"position", OFTString, 8});
+    startLat = schema.Add({"start_lat", OFTReal, kDegreesWidth, kDegreesDecimals});
+    startLon = schema.Add({"start_lon", OFTReal, kDegreesWidth, kDegreesDecimals});
+    if (all || content == LayerContent::TornadoSegments) {
+      endLat = schema.Add({"end_lat", OFTReal, kDegreesWidth, kDegreesDecimals});
+      endLon = schema.Add({"end_lon", OFTReal, kDegreesWidth, kDegreesDecimals});
+    }
+    if (grid) inGrid = schema.Add({"in_grid", OFTInteger, 1});
+    if (withWatches) watches = schema.Add({"watches", OFTString, 80});
+    if (withOutlook) outlook = schema.Add({"outlook", OFTString, 8});
+    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
+  }
+};
+
+struct TornadoColumns {
+  Schema schema;
+  int name, runOrder, tornado, time, rating, scale, label, ratedBy, segments, states, fatalities, injuries, lossUsd,
+      lossClass, cropLossUsd, lengthMiles, widthYards, position, startLat, startLon, endLat, endLon;
+  int style = -1;
+  TornadoColumns(bool dateTimes, bool kml) : schema(dateTimes) {
+    name = schema.Add({"name", OFTString, 40});
+    runOrder = schema.Add({"run_order", OFTInteger, 10});
+    tornado = schema.Add({"tornado_id", OFTString, 16});
+    time = schema.AddMoment("time_utc", "time_cst");
+    rating = schema.Add({"rating", OFTInteger, 1});
+    scale = schema.Add({"scale", OFTString, 2});
+    label = schema.Add({"label", OFTString, 13});
+    ratedBy = schema.Add({"rated_by", OFTString, 8});
+    segments = schema.Add({"segments", OFTInteger, 4});
+    states = schema.Add({"states", OFTInteger, 2});
+    fatalities = schema.Add({"fatalities", OFTInteger, 4});
+    injuries = schema.Add({"injuries", OFTInteger, 5});
+    lossUsd = schema.Add({"loss_usd", OFTReal, 14, 0});
+    lossClass = schema.Add({"loss_class", OFTInteger, 1});
+    cropLossUsd = schema.Add({"closs_usd", OFTReal, 14, 0});
+    lengthMiles = schema.Add({"len_mi", OFTReal, 7, 2});
+    widthYards = schema.Add({"wid_yd", OFTReal, 5, 0});
+    position = schema.Add({"position", OFTString, 8});
     startLat = schema.Add({"start_lat", OFTReal, kDegreesWidth, kDegreesDecimals});
     startLon = schema.Add({"start_lon", OFTReal, kDegreesWidth, kDegreesDecimals});
     endLat = schema.Add({"end_lat", OFTReal, kDegreesWidth, kDegreesDecimals});
     endLon = schema.Add({"end_lon", OFTReal, kDegreesWidth, kDegreesDecimals});
-    if (grid) inGrid = schema.Add({"in_grid", OFTInteger, 1});
-    if (withWatches) watches = schema.Add({"watches", OFTString, 80});
-    if (withOutlook) outlook = schema.Add({"outlook", OFTString, 8});
+    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
   }
 };
 
 struct CountColumns {
-  int tornadoes, hail, wind, reports;
+  int segments, tornadoes, hail, wind, reports;
   void AddTo(Schema& schema) {
+    segments = schema.Add({"segments", OFTInteger, 7});
     tornadoes = schema.Add({"tornadoes", OFTInteger, 7});
     hail = schema.Add({"hail", OFTInteger, 7});
     wind = schema.Add({"wind", OFTInteger, 7});
@@ -126,33 +206,54 @@ struct CountColumns {
 
 struct WatchColumns {
   Schema schema;
-  int runOrder, type, number, forecaster, issue, start, end, earlyEnd, leadMinutes;
+  int name, runOrder, type, number, forecaster, area, issue, start, end, earlyEnd, leadMinutes;
+  int style = -1;
   CountColumns counts;
-  WatchColumns() {
+  WatchColumns(bool dateTimes, bool kml) : schema(dateTimes) {
+    name = schema.Add({"name", OFTString, 40});
     runOrder = schema.Add({"run_order", OFTInteger, 6});
     type = schema.Add({"type", OFTString, 11});
     number = schema.Add({"number", OFTInteger, 4});
-    forecaster = schema.Add({"forecaster", OFTInteger, 2});
-    issue = schema.AddMoment("issue_cst", "issue_utc");
-    start = schema.AddMoment("start_cst", "start_utc");
-    end = schema.AddMoment("end_cst", "end_utc");
-    earlyEnd = schema.AddMoment("early_cst", "early_utc");
+    forecaster = schema.Add({"forecaster", OFTString, 40});
+    area = schema.Add({"area", OFTString, 7});
+    issue = schema.AddMoment("issue_utc", "issue_cst");
+    start = schema.AddMoment("start_utc", "start_cst");
+    end = schema.AddMoment("end_utc", "end_cst");
+    earlyEnd = schema.AddMoment("early_utc", "early_cst");
     counts.AddTo(schema);
     leadMinutes = schema.Add({"lead_min", OFTInteger, 7});
+    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
+  }
+};
+
+struct BoxColumns {
+  Schema schema;
+  int name, runOrder, type, number;
+  int style = -1;
+  BoxColumns(bool dateTimes, bool kml) : schema(dateTimes) {
+    name = schema.Add({"name", OFTString, 40});
+    runOrder = schema.Add({"run_order", OFTInteger, 6});
+    type = schema.Add({"type", OFTString, 11});
+    number = schema.Add({"number", OFTInteger, 4});
+    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
   }
 };
 
 struct AreaColumns {
   Schema schema;
-  int runOrder, category, riskCode, day, issue, valid, closed;
-  AreaColumns() {
+  int name, runOrder, category, riskCode, day, issue, valid, closed, border;
+  int style = -1;
+  AreaColumns(bool dateTimes, bool kml, bool areas) : schema(dateTimes) {
+    name = schema.Add({"name", OFTString, 40});
     runOrder = schema.Add({"run_order", OFTInteger, 6});
     category = schema.Add({"category", OFTString, 8});
     riskCode = schema.Add({"risk_code", OFTInteger, 2});
     day = schema.Add({"day", OFTInteger, 2});
-    issue = schema.AddMoment("issue_cst", "issue_utc");
-    valid = schema.AddMoment("valid_cst", "valid_utc");
+    issue = schema.AddMoment("issue_utc", "issue_cst");
+    valid = schema.AddMoment("valid_utc", "valid_cst");
     closed = schema.Add({"closed", OFTInteger, 1});
+    border = areas ? schema.Add({"closed_by", OFTString, 8}) : -1;
+    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
   }
 };
 
@@ -167,12 +268,39 @@ struct CategoryColumns {
   }
 };
 
+/// The colours of the outlook categories as the SPC draws them, and of the kinds of report
+/// and watch, as KML styles ("#RRGGBBAA").
+std::string CategoryColour(std::string_view category) {
+  struct Colour {
+    std::string_view category, rgb;
+  };
+  static constexpr Colour kColours[] = {{"TSTM", "C0E8C0"}, {"MRGL", "7FC57F"}, {"SLGT", "F6F67F"},
+                                        {"ENH", "E6C27F"},  {"MDT", "E67F7F"},  {"HIGH", "FE7FFE"}};
+  for (const Colour& c : kColours) {
+    if (c.category == category) return std::string(c.rgb);
+  }
+  return "FFFFFF";
+}
+
+/// The UTC date and time of a CST moment.
+void UtcParts(CstMinute moment, int& year, int& month, int& day, int& hour, int& minute) {
+  const std::int64_t utc = moment.minutes + verification::kUtcMinusCstMinutes;
+  const std::int64_t days = utc >= 0 ? utc / 1440 : -((-utc + 1439) / 1440);
+  const std::int64_t inDay = utc - days * 1440;
+  common::CivilFromDays(static_cast<long>(days), year, month, day);
+  hour = static_cast<int>(inDay / 60);
+  minute = static_cast<int>(inDay % 60);
+}
+
 /// The feature being filled for a layer, its fields addressed by their place in the Schema:
 /// a driver may hold fields of its own before ours (KML's Name and Description, CSV's WKT).
+/// A field the schema left out (-1) is not set.
 class Row {
  public:
-  Row(OGRFeature& feature, const std::vector<int>& places) : m_f(feature), m_places(places) {}
+  Row(OGRFeature& feature, const std::vector<int>& places, bool dateTimes)
+      : m_f(feature), m_places(places), m_dateTimes(dateTimes) {}
   void Text(int field, const std::string& text) {
+    if (field < 0) return;
     if (text.empty()) {
       m_f.SetFieldNull(Place(field));
     } else {
@@ -180,10 +308,16 @@ class Row {
     }
   }
   void Text(int field, std::string_view text) { Text(field, std::string(text)); }
-  void Whole(int field, std::int64_t value) { m_f.SetField(Place(field), static_cast<GIntBig>(value)); }
-  void Real(int field, double value) { m_f.SetField(Place(field), value); }
+  void Text(int field, const char* text) { Text(field, std::string(text)); }
+  void Whole(int field, std::int64_t value) {
+    if (field >= 0) m_f.SetField(Place(field), static_cast<GIntBig>(value));
+  }
+  void Real(int field, double value) {
+    if (field >= 0) m_f.SetField(Place(field), value);
+  }
   template <typename T>
   void Number(int field, const std::optional<T>& value) {
+    if (field < 0) return;
     if (!value) {
       m_f.SetFieldNull(Place(field));
     } else if constexpr (std::is_floating_point_v<T>) {
@@ -192,12 +326,24 @@ class Row {
       Whole(field, static_cast<std::int64_t>(*value));
     }
   }
+  /// A moment: UTC in the first field (a DateTime, or its ISO text), the CST text in the next.
   void Moment(int firstField, const std::optional<CstMinute>& moment) {
-    Text(firstField, moment ? verification::IsoCst(*moment) : std::string());
-    Text(firstField + 1, moment ? verification::IsoUtc(*moment) : std::string());
+    if (firstField < 0) return;
+    if (!moment) {
+      m_f.SetFieldNull(Place(firstField));
+    } else if (m_dateTimes) {
+      int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+      UtcParts(*moment, year, month, day, hour, minute);
+      constexpr int kUtc = 100;  // OGR's time zone flag of UTC
+      m_f.SetField(Place(firstField), year, month, day, hour, minute, 0.0f, kUtc);
+    } else {
+      m_f.SetField(Place(firstField), verification::IsoUtc(*moment).c_str());
+    }
+    Text(firstField + 1, moment ? verification::IsoCst(*moment) : std::string());
   }
   void Counts(const CountColumns& c, const verification::ClassCounts& counts) {
-    Whole(c.tornadoes, counts.tornadoes);
+    Whole(c.segments, counts.tornadoes);
+    Whole(c.tornadoes, counts.wholeTornadoes);
     Whole(c.hail, counts.hail);
     Whole(c.wind, counts.wind);
     Whole(c.reports, counts.Total());
@@ -207,7 +353,60 @@ class Row {
   int Place(int field) const { return m_places[static_cast<std::size_t>(field)]; }
   OGRFeature& m_f;
   const std::vector<int>& m_places;
+  bool m_dateTimes;
 };
+
+/// Adds points of the judging plane to a line or ring, in degrees (longitude east first).
+void AddPlanePoints(OGRSimpleCurve& curve, const std::vector<verification::PlanePoint>& points) {
+  for (const verification::PlanePoint& p : points) {
+    double lat = 0, lonWest = 0;
+    verification::PlaneToEarth(p, lat, lonWest);
+    const LonLat g = verification::FromWestPositive(lat, lonWest);
+    curve.addPoint(g.longitude, g.latitude);
+  }
+}
+
+/// What the export keeps of a whole tornado from its first segment, for its layer at the end.
+struct TornadoFacts {
+  std::optional<CstMinute> time;
+  reports::TrackValues track;
+  bool hasTrack = false;
+  bool enhancedScale = false;
+  LonLat start;  ///< of the first segment
+  std::optional<LonLat> end;
+  bool exactPosition = false;
+  std::optional<double> lossDollars, cropLossDollars;
+  std::optional<int> lossClass;
+};
+
+/// The name of a report for a GIS label: "EF3 tornado 2011-307189", "1.75 in hail", "65 kt wind";
+/// tornado is the id of its whole tornado (empty where it has none).
+std::string ReportName(const verification::ReportFields& f, const std::string& tornado) {
+  char text[64];
+  switch (f.reportClass) {
+    case ReportClass::Tornado: {
+      const std::string rating = f.fScale ? reports::RatingLabel(f.scaleName, *f.fScale) : reports::UnratedLabel(f.scaleName);
+      return rating + " tornado" + (tornado.empty() ? "" : " " + tornado);
+    }
+    case ReportClass::Hail:
+      if (!f.hailInches) return "hail";
+      std::snprintf(text, sizeof text, "%.2f in hail", *f.hailInches);
+      return text;
+    case ReportClass::Wind:
+      return f.windKnots ? std::to_string(*f.windKnots) + " kt wind" : "wind";
+    case ReportClass::Other: break;
+  }
+  return "report";
+}
+
+/// The KML style of a report: its kind's colour as the map draws it (red tornadoes, green
+/// hail, blue wind), a track as a line, a point as a symbol.
+std::string ReportStyle(ReportClass reportClass, bool track) {
+  const char* colour = reportClass == ReportClass::Tornado ? "#FF0000FF"
+                       : reportClass == ReportClass::Hail  ? "#00A000FF"
+                                                           : "#0000FFFF";
+  return track ? std::string("PEN(c:") + colour + ",w:3px)" : std::string("SYMBOL(id:\"ogr-sym-3\",c:") + colour + ")";
+}
 
 }  // namespace
 
@@ -236,13 +435,19 @@ class ExportListener::Impl {
     detail::SpatialIndexBuilder* tree = nullptr;  // the layer's spatial index, built beside
     std::vector<int> places;                   // where each field of the Schema is in the layer
   };
+  /// A watch as the run drew it, for its two layers.
+  struct WatchShapes {
+    std::vector<LonLat> product;  // the product's polygon; empty where there is none
+    std::array<std::optional<LonLat>, 4> box;  // the drawn box
+  };
 
   bool Fail(const detail::GdalMessages& messages, std::string_view what);
   void FailWith(std::string reason);
   /// The layer of the plan at index (creating it and every layer planned before it).
   Layer* LayerAt(std::size_t index);
-  /// The first planned layer of this content that takes the geometry and the class.
-  Layer* LayerFor(LayerContent content, LayerShape shape, std::optional<ReportClass> reportClass);
+  /// The planned layer of this content; null when the plan has none.
+  Layer* LayerFor(LayerContent content);
+  const Schema& SchemaOf(LayerContent content) const;
   GDALDataset* DatasetFor(const std::string& file);
   detail::FeatureWriter* WriterFor(const std::string& file);
   /// Hands the filled feature over to be written; false once a write into its file failed.
@@ -251,17 +456,26 @@ class ExportListener::Impl {
   void DrainWriters();
   /// Puts the spatial indexes built beside the writing into the closed GeoPackage file.
   void InstallSpatialIndexes();
+  /// KML: the layers written into a GeoPackage beside it, translated into the KML file.
+  void TranslateToKml();
   std::optional<LonLat> ScreenToLonLat(scene::Point p) const;
+  void WriteReport(Layer& layer, const ReportColumns& c, const scene::ReportMark& report,
+                   const verification::ReportFields& fields, const verification::Verdict& verdict, bool track);
+  void WriteOutlook();
+  void WriteTornadoes();
   void WriteWatches();
   void WriteCategories();
   void WriteGrid();
   void WriteMetadataFile();
   [[nodiscard]] std::string MetadataJson() const;
+  [[nodiscard]] std::string LayerDescription(LayerContent content) const;
 
   ExportRequest m_request;
   platform::Diagnostics& m_diag;
   std::ostream& m_summary;
   ExportFormat m_format = ExportFormat::GeoPackage;
+  bool m_kml = false;
+  bool m_dateTimes = true;
   fs::path m_target;
   std::string m_runLine;
   std::string m_furtherSelection;  // what the named options selected beyond the line; empty for none
@@ -271,6 +485,7 @@ class ExportListener::Impl {
   std::string m_failure;  // the first failure; nothing more is written after it
   map::ProjectionState m_state;
   std::optional<verification::Verifier> m_verifier;
+  const reports::TornadoTally* m_tally = nullptr;
   detail::StagedFiles m_staged;
   std::vector<std::pair<std::string, detail::DatasetPtr>> m_datasets;
   std::vector<std::unique_ptr<detail::SpatialIndexBuilder>> m_trees;
@@ -282,13 +497,15 @@ class ExportListener::Impl {
   OGRSpatialReference m_geographic;
   OGRSpatialReference m_mapPlane;
   std::unique_ptr<OGRCoordinateTransformation> m_toGeographic;
-  std::optional<ReportColumns> m_reportColumns;
-  WatchColumns m_watchColumns;
-  AreaColumns m_areaColumns;
+  std::optional<ReportColumns> m_allColumns, m_segmentColumns, m_pointColumns, m_hailColumns, m_windColumns;
+  std::optional<TornadoColumns> m_tornadoColumns;
+  std::optional<WatchColumns> m_watchColumns;
+  std::optional<BoxColumns> m_boxColumns;
+  std::optional<AreaColumns> m_areaColumns, m_lineColumns;
   CategoryColumns m_categoryColumns;
-  std::vector<std::array<std::optional<LonLat>, 4>> m_watchCorners;
+  std::vector<WatchShapes> m_watchShapes;
+  std::unordered_map<std::uint64_t, TornadoFacts> m_tornadoFacts;  // by the tally's serial
   std::int64_t m_reports = 0;
-  int m_areas = 0;
   std::vector<float> m_gridCounts;
   int m_gridColumns = 0, m_gridRows = 0, m_gridFirstX = 0, m_gridFirstY = 0;
 };
@@ -308,18 +525,39 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   detail::GdalMessages messages;
   m_begun = true;
   m_format = FormatOfName(m_request.path).value_or(ExportFormat::GeoPackage);
+  m_kml = m_format == ExportFormat::Kml;
+  // A shapefile's table has no DateTime: its times are ISO texts.
+  m_dateTimes = m_format != ExportFormat::Shapefile;
   m_target = m_request.path;  // the user's name, used as given
   // Whatever was typed, as every format can hold it.
   m_request.commandLine = detail::ValidText(m_request.commandLine);
   m_runLine = detail::ValidText(run.settings.commandLine);
   m_furtherSelection = detail::ValidText(run.furtherSelection);
   m_state = run.projection.state;
+  m_tally = run.tornadoes;
   const bool watches = run.settings.watchKinds != -1;
   const bool outlook = run.settings.outlookTime != -1;
   m_grid = run.settings.countGrid == 1;
-  m_verifier.emplace(watches, outlook, verification::MapArea{run.clipLeft, run.clipTop, run.clipRight, run.clipBottom});
-  m_reportColumns.emplace(m_grid, watches, outlook);
+  // The open outlook lines are closed along the national outline of the installation.
+  verification::NationalBorder border = outlook ? verification::LoadNationalBorder(std::string(verification::kNationalOutlineFile))
+                                                : verification::FrameBorder();
+  if (outlook && !border.national) {
+    m_diag.Skip(border.note, "open outlook lines are closed along a fixed frame instead of the national border");
+  }
+  m_verifier.emplace(watches, outlook, std::move(border));
+  m_allColumns.emplace(LayerContent::Reports, m_dateTimes, m_grid, watches, outlook, m_kml);
+  m_segmentColumns.emplace(LayerContent::TornadoSegments, m_dateTimes, m_grid, watches, outlook, m_kml);
+  m_pointColumns.emplace(LayerContent::TornadoPoints, m_dateTimes, m_grid, watches, outlook, m_kml);
+  m_hailColumns.emplace(LayerContent::Hail, m_dateTimes, m_grid, watches, outlook, m_kml);
+  m_windColumns.emplace(LayerContent::Wind, m_dateTimes, m_grid, watches, outlook, m_kml);
+  m_tornadoColumns.emplace(m_dateTimes, m_kml);
+  m_watchColumns.emplace(m_dateTimes, m_kml);
+  m_boxColumns.emplace(m_dateTimes, m_kml);
+  m_areaColumns.emplace(m_dateTimes, m_kml, true);
+  m_lineColumns.emplace(m_dateTimes, m_kml, false);
+  const std::string fileName = m_kml ? std::string(kKmlSource) : m_target.filename().string();
   for (PlannedLayer& plan : PlanLayers(m_format, m_target.filename().string(), watches, outlook)) {
+    if (m_kml) plan.file = fileName;
     m_layers.push_back({std::move(plan), nullptr, nullptr, nullptr, {}});
   }
   std::string error;
@@ -348,7 +586,7 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
     return;
   }
   // The single-file formats hold one transaction from here to Finish.
-  if (m_format == ExportFormat::GeoPackage || m_format == ExportFormat::Kml) (void)DatasetFor(m_layers.front().plan.file);
+  if (m_format == ExportFormat::GeoPackage || m_kml) (void)DatasetFor(m_layers.front().plan.file);
 }
 
 GDALDataset* ExportListener::Impl::DatasetFor(const std::string& file) {
@@ -394,10 +632,60 @@ void ExportListener::Impl::DrainWriters() {
   }
 }
 
+const Schema& ExportListener::Impl::SchemaOf(LayerContent content) const {
+  switch (content) {
+    case LayerContent::Reports: return m_allColumns->schema;
+    case LayerContent::TornadoSegments: return m_segmentColumns->schema;
+    case LayerContent::TornadoPoints: return m_pointColumns->schema;
+    case LayerContent::Hail: return m_hailColumns->schema;
+    case LayerContent::Wind: return m_windColumns->schema;
+    case LayerContent::Tornadoes: return m_tornadoColumns->schema;
+    case LayerContent::Watches: return m_watchColumns->schema;
+    case LayerContent::WatchBoxes: return m_boxColumns->schema;
+    case LayerContent::OutlookAreas: return m_areaColumns->schema;
+    case LayerContent::OutlookLines: return m_lineColumns->schema;
+    case LayerContent::OutlookCategories: return m_categoryColumns.schema;
+  }
+  return m_allColumns->schema;
+}
+
+std::string ExportListener::Impl::LayerDescription(LayerContent content) const {
+  constexpr std::string_view kUnits =
+      " Positions in degrees of WGS 84 (start_lat, start_lon, end_lat, end_lon): the database's own where position "
+      "is \"database\", else the record's, rounded to the minute. Times in UTC (time_utc, a DateTime) with the CST "
+      "text beside (time_cst). Losses in US dollars (loss_usd, closs_usd; loss_class the database's class before "
+      "1996), lengths in statute miles (len_mi), widths in yards (wid_yd).";
+  switch (content) {
+    case LayerContent::Reports: return "Every report plotted, at its start point, with the fields all kinds share." + std::string(kUnits);
+    case LayerContent::TornadoSegments:
+      return "Tornado segments with a track, as the database gives them: a tornado that crossed state lines has one "
+             "per state (tornado_id names the whole tornado; rating on the scale of its date, F before 1 February "
+             "2007, EF from then)." + std::string(kUnits);
+    case LayerContent::TornadoPoints: return "Tornado segments of a single point (no end of the track)." + std::string(kUnits);
+    case LayerContent::Tornadoes:
+      return "Whole tornadoes, each once if any of its segments was plotted, at the start of its whole track, with the "
+             "whole track's rating, casualties, loss, length and width (rated_by \"segments\" where the database's "
+             "values were not kept: the highest rating and the sums of its plotted segments)." + std::string(kUnits);
+    case LayerContent::Hail: return "Large hail reports (hail_in: diameter in inches)." + std::string(kUnits);
+    case LayerContent::Wind: return "Damaging wind reports (wind_kt: speed in knots; empty where none was measured)." + std::string(kUnits);
+    case LayerContent::Watches:
+      return "Watches: the area of the watch product (its LAT...LON corners; area \"product\"), or where none was "
+             "kept the box its record describes, built on the earth (area \"record\"); the reports inside while it was "
+             "in force (segments, tornadoes, hail, wind), lead_min minutes from the start to the first. Times in UTC "
+             "(DateTime) with the CST texts beside.";
+    case LayerContent::WatchBoxes: return "The watch boxes as the map draws them from the records.";
+    case LayerContent::OutlookAreas:
+      return "Outlook areas: the products' rings, and the open lines closed along the national border (closed_by), "
+             "as the reports are judged by them. Times in UTC (DateTime) with the CST texts beside.";
+    case LayerContent::OutlookLines: return "The open outlook lines as the products give them: the area lies to their right.";
+    case LayerContent::OutlookCategories: return "The reports plotted in each outlook category.";
+  }
+  return {};
+}
+
 ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
   if (!m_failure.empty() || index >= m_layers.size()) return nullptr;
-  // Layers are made in the planned order (KML cannot go back to an earlier folder), and only
-  // while no feature is being written.
+  // Layers are made in the planned order, and only while no feature is being written.
   if (m_created <= index) DrainWriters();
   while (m_created <= index) {
     if (!m_failure.empty()) return nullptr;
@@ -405,37 +693,30 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
     GDALDataset* dataset = DatasetFor(l.plan.file);
     if (dataset == nullptr) return nullptr;
     detail::GdalMessages messages;
-    const Schema* schema = nullptr;
-    switch (l.plan.content) {
-      case LayerContent::Reports: schema = &m_reportColumns->schema; break;
-      case LayerContent::Watches: schema = &m_watchColumns.schema; break;
-      case LayerContent::OutlookAreas: schema = &m_areaColumns.schema; break;
-      case LayerContent::OutlookCategories: schema = &m_categoryColumns.schema; break;
-    }
+    const Schema& schema = SchemaOf(l.plan.content);
     detail::Options options;
     if (m_format == ExportFormat::GeoJson) {
       options.Set("NATIVE_MEDIA_TYPE", "application/vnd.geo+json");
       options.Set("NATIVE_DATA", MetadataJson());
     }
+    if (m_format == ExportFormat::GeoPackage) options.Set("DESCRIPTION", LayerDescription(l.plan.content));
     const bool indexed = m_format == ExportFormat::GeoPackage && l.plan.shape != LayerShape::None;
     // GDAL would index the layer's features one by one once the file is closed; the index
-    // is built beside the writing instead.
-    if (indexed) options.Set("SPATIAL_INDEX", "NO");
+    // is built beside the writing instead (and a KML's layers need none).
+    if (indexed || m_kml) options.Set("SPATIAL_INDEX", "NO");
     if (m_format == ExportFormat::Csv) {
       options.Set("CREATE_CSVT", "YES");
       options.Set("STRING_QUOTING", "IF_NEEDED");
       if (l.plan.shape != LayerShape::None) options.Set("GEOMETRY", "AS_WKT");
     }
-    const OGRwkbGeometryType geometry = m_format == ExportFormat::Csv && l.plan.content == LayerContent::Reports
-                                            ? wkbNone
-                                            : GeometryOf(l.plan.shape);
+    const OGRwkbGeometryType geometry = GeometryOf(l.plan.shape);
     l.layer = detail::CreateLayer(*dataset, l.plan.layer, geometry == wkbNone ? nullptr : &m_geographic, geometry,
-                                  schema->Fields(), options);
+                                  schema.Fields(), options);
     if (l.layer == nullptr) {
       Fail(messages, l.plan.file + ": layer " + l.plan.layer);
       return nullptr;
     }
-    for (const FieldDefinition& definition : schema->Fields()) {
+    for (const FieldDefinition& definition : schema.Fields()) {
       l.places.push_back(l.layer->GetLayerDefn()->GetFieldIndex(definition.name));
     }
     if (std::find(l.places.begin(), l.places.end(), -1) != l.places.end()) {
@@ -453,14 +734,9 @@ ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
   return &m_layers[index];
 }
 
-ExportListener::Impl::Layer* ExportListener::Impl::LayerFor(LayerContent content, LayerShape shape,
-                                                            std::optional<ReportClass> reportClass) {
+ExportListener::Impl::Layer* ExportListener::Impl::LayerFor(LayerContent content) {
   for (std::size_t i = 0; i < m_layers.size(); ++i) {
-    const PlannedLayer& p = m_layers[i].plan;
-    if (p.content != content) continue;
-    if (p.reportClass && reportClass && *p.reportClass != *reportClass) continue;
-    if (p.shape != LayerShape::Any && p.shape != LayerShape::None && p.shape != shape) continue;
-    return LayerAt(i);
+    if (m_layers[i].plan.content == content) return LayerAt(i);
   }
   return nullptr;
 }
@@ -484,99 +760,133 @@ std::optional<LonLat> ExportListener::Impl::ScreenToLonLat(scene::Point p) const
 void ExportListener::Impl::OutlookArea(const scene::OutlookAreaMark& area) {
   if (!m_begun) return;
   m_verifier->AddOutlookArea(area);
-  ++m_areas;
-  if (!m_failure.empty()) return;
-  const verification::VerifiedOutlookArea& a = m_verifier->OutlookAreas().back();
-  // A ring of at least three points is an area; any other path stays the line it is.
-  const bool ring = area.closed && area.geoPath.size() >= 4;
-  OGRLineString line;
-  for (const scene::GeoPoint& g : area.geoPath) {
-    const LonLat p = verification::FromWestPositive(verification::DegreesFromSingle(g.latitude),
-                                                    verification::DegreesFromSingle(g.longitude));
-    line.addPoint(p.longitude, p.latitude);
-  }
-  if (line.getNumPoints() == 1) line.addPoint(line.getX(0), line.getY(0));
-  Layer* layer = LayerFor(LayerContent::OutlookAreas, ring ? LayerShape::Polygon : LayerShape::Line, std::nullopt);
-  if (layer == nullptr) return;
-  detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
-  Row row(*feature, layer->places);
-  OGRFeature& f = *feature;
-  const AreaColumns& c = m_areaColumns;
-  row.Whole(c.runOrder, m_areas);
-  row.Text(c.category, a.fields.category);
-  row.Whole(c.riskCode, a.fields.riskCode);
-  row.Whole(c.day, a.fields.day);
-  row.Moment(c.issue, a.fields.issue);
-  row.Moment(c.valid, a.fields.valid);
-  row.Whole(c.closed, area.closed ? 1 : 0);
-  if (ring) {
-    OGRPolygon polygon;
-    OGRLinearRing outline;
-    outline.addSubLineString(&line);
-    polygon.addRing(&outline);
-    f.SetGeometry(&polygon);
-  } else {
-    f.SetGeometry(&line);
-  }
-  Write(*layer, std::move(feature));
 }
 
 void ExportListener::Impl::WatchBox(const scene::WatchMark& watch) {
   if (!m_begun) return;
   m_verifier->AddWatch(watch);
-  std::array<std::optional<LonLat>, 4> corners;
-  for (std::size_t i = 0; i < corners.size(); ++i) corners[i] = ScreenToLonLat(watch.corners[i]);
-  m_watchCorners.push_back(corners);
+  WatchShapes shapes;
+  for (const scene::GeoPoint& g : watch.productPolygon) {
+    shapes.product.push_back(verification::FromWestPositive(g.latitude, g.longitude));
+  }
+  for (std::size_t i = 0; i < shapes.box.size(); ++i) shapes.box[i] = ScreenToLonLat(watch.corners[i]);
+  m_watchShapes.push_back(std::move(shapes));
 }
 
-void ExportListener::Impl::Report(const scene::ReportMark& report) {
-  if (!m_begun) return;
-  const verification::ReportFields fields = verification::DecodeReport(report.recordText);
-  verification::Verdict verdict;
-  m_verifier->Verify(report, fields, verdict);
-  ++m_reports;
-  if (!m_failure.empty()) return;
-  Layer* layer = LayerFor(LayerContent::Reports, fields.end ? LayerShape::Line : LayerShape::Point, fields.reportClass);
-  if (layer == nullptr) return;
-  detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
-  Row row(*feature, layer->places);
+void ExportListener::Impl::WriteReport(Layer& layer, const ReportColumns& c, const scene::ReportMark& report,
+                                       const verification::ReportFields& fields, const verification::Verdict& verdict,
+                                       bool track) {
+  detail::FeaturePtr feature = layer.writer->Take(*layer.layer);
+  Row row(*feature, layer.places, m_dateTimes);
   OGRFeature& f = *feature;
-  const ReportColumns& c = *m_reportColumns;
+  row.Text(c.name, ReportName(fields, report.tornado != nullptr ? report.tornado->id : std::string()));
   row.Whole(c.runOrder, m_reports);
   row.Text(c.kind, verification::ReportClassName(fields.reportClass));
   row.Whole(c.kindCode, fields.kindCode);
   row.Moment(c.time, fields.time);
+  row.Text(c.tornado, report.tornado != nullptr ? report.tornado->id : std::string());
   row.Text(c.state, fields.state);
   row.Whole(c.stateFips, fields.stateFips);
   row.Text(c.counties, fields.counties);
   row.Number(c.fScale, fields.fScale);
   row.Text(c.scale, fields.scaleName);
+  if (c.label >= 0 && fields.reportClass == ReportClass::Tornado) {
+    row.Text(c.label, fields.fScale ? reports::RatingLabel(fields.scaleName, *fields.fScale)
+                                    : reports::UnratedLabel(fields.scaleName));
+  }
   row.Number(c.hail, fields.hailInches);
   row.Number(c.wind, fields.windKnots);
   row.Whole(c.fatalities, fields.fatalities);
   row.Whole(c.injuries, fields.injuries);
   row.Whole(c.damage, fields.damageClass);
+  row.Number(c.lossUsd, fields.lossDollars);
+  row.Number(c.lossClass, fields.lossClass);
+  row.Number(c.cropLossUsd, fields.cropLossDollars);
+  row.Number(c.lengthMiles, fields.lengthMiles);
+  row.Number(c.widthYards, fields.widthYards);
   row.Number(c.om, fields.databaseNumber);
   row.Text(c.source, verification::ReportSourceName(fields.source));
+  row.Text(c.dbMag, fields.magnitudeText);
+  row.Text(c.dbMagType, fields.magnitudeType);
+  row.Text(c.dbTime, fields.databaseTime);
+  row.Text(c.dbZone, fields.timeZone);
+  row.Number(c.fc, fields.fc);
+  row.Number(c.ns, fields.ns);
+  row.Number(c.sn, fields.sn);
+  row.Number(c.sg, fields.sg);
+  row.Text(c.position, fields.exactPosition ? "database" : "minute");
   row.Real(c.startLat, fields.start.latitude);
   row.Real(c.startLon, fields.start.longitude);
   row.Number(c.endLat, fields.end ? std::optional<double>(fields.end->latitude) : std::nullopt);
   row.Number(c.endLon, fields.end ? std::optional<double>(fields.end->longitude) : std::nullopt);
-  if (c.inGrid >= 0) row.Whole(c.inGrid, report.countedInGrid ? 1 : 0);
-  if (c.watches >= 0) row.Text(c.watches, verdict.watchNumbers);
-  if (c.outlook >= 0) row.Text(c.outlook, verdict.category);
-  if (layer->plan.shape != LayerShape::None && m_format != ExportFormat::Csv) {
-    if (fields.end) {
-      OGRLineString track;
-      track.addPoint(fields.start.longitude, fields.start.latitude);
-      track.addPoint(fields.end->longitude, fields.end->latitude);
-      f.SetGeometry(&track);
-    } else {
-      OGRPoint point(fields.start.longitude, fields.start.latitude);
-      f.SetGeometry(&point);
-    }
+  row.Whole(c.inGrid, report.countedInGrid ? 1 : 0);
+  row.Text(c.watches, verdict.watchNumbers);
+  row.Text(c.outlook, verdict.category);
+  row.Text(c.style, ReportStyle(fields.reportClass, track));
+  if (layer.plan.shape == LayerShape::Line && fields.end) {
+    OGRLineString line;
+    line.addPoint(fields.start.longitude, fields.start.latitude);
+    line.addPoint(fields.end->longitude, fields.end->latitude);
+    f.SetGeometry(&line);
+  } else if (layer.plan.shape == LayerShape::Point) {
+    OGRPoint point(fields.start.longitude, fields.start.latitude);
+    f.SetGeometry(&point);
   }
-  Write(*layer, std::move(feature));
+  Write(layer, std::move(feature));
+}
+
+void ExportListener::Impl::Report(const scene::ReportMark& report) {
+  if (!m_begun || report.record == nullptr) return;
+  verification::ReportFields fields = verification::DecodeReport(*report.record, report.values);
+  // Its whole tornado as the run counts it (by its record's number where no values name it).
+  if (fields.tornado.empty() && report.tornado != nullptr) fields.tornado = report.tornado->id;
+  verification::Verdict verdict;
+  m_verifier->Verify(fields, verdict);
+  ++m_reports;
+  // What the whole tornado's layer takes of its first segment.
+  if (report.tornado != nullptr && report.tornado->segments == 1) {
+    TornadoFacts facts;
+    facts.time = fields.time;
+    facts.track = fields.track;
+    facts.hasTrack = fields.hasTrack;
+    facts.enhancedScale = report.tornado->enhancedScale;
+    facts.start = fields.start;
+    facts.end = fields.end;
+    facts.exactPosition = fields.exactPosition;
+    facts.lossDollars = fields.lossDollars;
+    facts.cropLossDollars = fields.cropLossDollars;
+    facts.lossClass = fields.lossClass;
+    if (fields.hasTrack && fields.track.loss && report.values != nullptr) {
+      // The whole track's losses, in the units of its year.
+      if (report.values->lossUnit == reports::MoneyUnit::DamageClass) {
+        facts.lossClass = common::RoundToWhole(*fields.track.loss);
+        facts.lossDollars.reset();
+      } else {
+        facts.lossDollars = reports::Dollars(fields.track.loss, report.values->lossUnit);
+      }
+      facts.cropLossDollars = reports::Dollars(fields.track.cropLoss, report.values->cropLossUnit);
+    }
+    m_tornadoFacts[report.tornado->serial] = std::move(facts);
+  }
+  if (!m_failure.empty()) return;
+  if (Layer* all = LayerFor(LayerContent::Reports)) WriteReport(*all, *m_allColumns, report, fields, verdict, false);
+  if (!m_failure.empty()) return;
+  switch (fields.reportClass) {
+    case ReportClass::Tornado:
+      if (fields.end) {
+        if (Layer* l = LayerFor(LayerContent::TornadoSegments)) WriteReport(*l, *m_segmentColumns, report, fields, verdict, true);
+      } else if (Layer* l = LayerFor(LayerContent::TornadoPoints)) {
+        WriteReport(*l, *m_pointColumns, report, fields, verdict, false);
+      }
+      break;
+    case ReportClass::Hail:
+      if (Layer* l = LayerFor(LayerContent::Hail)) WriteReport(*l, *m_hailColumns, report, fields, verdict, false);
+      break;
+    case ReportClass::Wind:
+      if (Layer* l = LayerFor(LayerContent::Wind)) WriteReport(*l, *m_windColumns, report, fields, verdict, false);
+      break;
+    case ReportClass::Other: break;
+  }
 }
 
 void ExportListener::Impl::GridCounts(const scene::GridMark& grid) {
@@ -588,49 +898,184 @@ void ExportListener::Impl::GridCounts(const scene::GridMark& grid) {
   m_gridFirstY = grid.firstY;
 }
 
-void ExportListener::Impl::WriteWatches() {
-  Layer* layer = LayerFor(LayerContent::Watches, LayerShape::Polygon, std::nullopt);
-  if (layer == nullptr) return;
-  const WatchColumns& c = m_watchColumns;
+void ExportListener::Impl::WriteOutlook() {
+  m_verifier->CloseOpenLines();
+  const bool national = m_verifier->Border().national;
   int order = 0;
-  for (const verification::VerifiedWatch& w : m_verifier->Watches()) {
-    const auto& corners = m_watchCorners[static_cast<std::size_t>(order)];
+  for (const verification::VerifiedOutlookArea& a : m_verifier->OutlookAreas()) {
+    ++order;
+    auto fill = [&](Layer& layer, const AreaColumns& c, OGRGeometry& geometry, const char* closedBy) {
+      detail::FeaturePtr feature = layer.writer->Take(*layer.layer);
+      Row row(*feature, layer.places, m_dateTimes);
+      row.Text(c.name, a.fields.category + " outlook area");
+      row.Whole(c.runOrder, order);
+      row.Text(c.category, a.fields.category);
+      row.Whole(c.riskCode, a.fields.riskCode);
+      row.Whole(c.day, a.fields.day);
+      row.Moment(c.issue, a.fields.issue);
+      row.Moment(c.valid, a.fields.valid);
+      row.Whole(c.closed, a.closed ? 1 : 0);
+      row.Text(c.border, closedBy);
+      const std::string colour = CategoryColour(a.fields.category);
+      row.Text(c.style, "PEN(c:#" + colour + "FF,w:2px);BRUSH(fc:#" + colour + "80)");
+      feature->SetGeometry(&geometry);
+      return Write(layer, std::move(feature));
+    };
+    // The area: a ring of the product, or an open line closed along the border.
+    const std::vector<verification::PlanePoint>& outline = a.closed ? a.path : a.region;
+    if (outline.size() >= 3) {
+      if (Layer* layer = LayerFor(LayerContent::OutlookAreas)) {
+        OGRPolygon polygon;
+        OGRLinearRing ring;
+        AddPlanePoints(ring, outline);
+        ring.closeRings();
+        polygon.addRing(&ring);
+        if (!fill(*layer, *m_areaColumns, polygon, a.closed ? "" : national ? "border" : "frame")) return;
+      }
+    }
+    if (!a.closed && a.path.size() >= 2) {
+      if (Layer* layer = LayerFor(LayerContent::OutlookLines)) {
+        OGRLineString line;
+        AddPlanePoints(line, a.path);
+        if (!fill(*layer, *m_lineColumns, line, "")) return;
+      }
+    }
+  }
+}
+
+void ExportListener::Impl::WriteTornadoes() {
+  Layer* layer = LayerFor(LayerContent::Tornadoes);
+  if (layer == nullptr || m_tally == nullptr) return;
+  const TornadoColumns& c = *m_tornadoColumns;
+  for (const reports::TornadoEntry& t : m_tally->Tornadoes()) {
+    const auto found = m_tornadoFacts.find(t.serial);
+    if (found == m_tornadoFacts.end()) continue;
+    const TornadoFacts& facts = found->second;
+    const std::string scale = t.enhancedScale ? "EF" : "F";
     detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
-    Row row(*feature, layer->places);
-    OGRFeature& f = *feature;
-    row.Whole(c.runOrder, ++order);
-    row.Text(c.type, w.fields.typeName);
-    row.Number(c.number, w.fields.number);
-    row.Number(c.forecaster, w.fields.forecaster);
-    row.Moment(c.issue, w.fields.issue);
-    row.Moment(c.start, w.fields.start);
-    row.Moment(c.end, w.fields.end);
-    row.Moment(c.earlyEnd, w.fields.earlyEnd);
-    row.Counts(c.counts, w.inside);
-    row.Number(c.leadMinutes, w.LeadMinutes());
-    OGRLinearRing ring;
-    for (std::size_t i = 0; i <= corners.size(); ++i) {
-      const std::optional<LonLat>& p = corners[i % corners.size()];
-      if (p) ring.addPoint(p->longitude, p->latitude);
+    Row row(*feature, layer->places, m_dateTimes);
+    const std::string label = t.rating >= 0 ? reports::RatingLabel(scale, t.rating) : reports::UnratedLabel(scale);
+    row.Text(c.name, label + " tornado" + (t.id.empty() ? "" : " " + t.id));
+    row.Whole(c.runOrder, static_cast<std::int64_t>(t.serial) + 1);
+    row.Text(c.tornado, t.id);
+    row.Moment(c.time, facts.time);
+    row.Number(c.rating, t.rating >= 0 ? std::optional<int>(t.rating) : std::nullopt);
+    row.Text(c.scale, scale);
+    row.Text(c.label, label);
+    row.Text(c.ratedBy, t.fromTrack ? "track" : "segments");
+    row.Whole(c.segments, t.segments);
+    row.Number(c.states, facts.hasTrack ? facts.track.states : std::nullopt);
+    row.Whole(c.fatalities, common::RoundToWhole(t.fatalities));
+    row.Whole(c.injuries, common::RoundToWhole(t.injuries));
+    row.Number(c.lossUsd, facts.lossDollars);
+    row.Number(c.lossClass, facts.lossClass);
+    row.Number(c.cropLossUsd, facts.cropLossDollars);
+    row.Number(c.lengthMiles, facts.hasTrack ? facts.track.lengthMiles : std::nullopt);
+    row.Number(c.widthYards, facts.hasTrack ? facts.track.widthYards : std::nullopt);
+    // The whole track's ends where the values give them, else the first segment's.
+    LonLat start = facts.start;
+    std::optional<LonLat> end = facts.end;
+    bool exact = facts.exactPosition;
+    if (facts.hasTrack && facts.track.startLatitude && facts.track.startLongitude) {
+      start = {*facts.track.startLongitude + 0.0, *facts.track.startLatitude};
+      end.reset();
+      if (facts.track.endLatitude && facts.track.endLongitude) end = LonLat{*facts.track.endLongitude + 0.0, *facts.track.endLatitude};
+      exact = true;
     }
-    OGRPolygon polygon;
-    if (ring.getNumPoints() == 5) {
-      polygon.addRing(&ring);
-      f.SetGeometry(&polygon);
-    } else {
-      f.SetGeometryDirectly(nullptr);
-    }
+    row.Text(c.position, exact ? "database" : "minute");
+    row.Real(c.startLat, start.latitude);
+    row.Real(c.startLon, start.longitude);
+    row.Number(c.endLat, end ? std::optional<double>(end->latitude) : std::nullopt);
+    row.Number(c.endLon, end ? std::optional<double>(end->longitude) : std::nullopt);
+    row.Text(c.style, ReportStyle(ReportClass::Tornado, false));
+    OGRPoint point(start.longitude, start.latitude);
+    feature->SetGeometry(&point);
     if (!Write(*layer, std::move(feature))) return;
   }
 }
 
+void ExportListener::Impl::WriteWatches() {
+  const std::vector<verification::VerifiedWatch>& watches = m_verifier->Watches();
+  auto name = [](const verification::VerifiedWatch& w) {
+    const std::string kind = w.fields.typeCode == 1 ? "Tornado watch" : w.fields.typeCode == 2 ? "Severe thunderstorm watch" : "Watch";
+    return kind + (w.fields.number ? " " + std::to_string(*w.fields.number) : std::string());
+  };
+  auto style = [](const verification::VerifiedWatch& w) {
+    return w.fields.typeCode == 1 ? std::string("PEN(c:#FF0000FF,w:2px);BRUSH(fc:#FF000030)")
+                                  : std::string("PEN(c:#0000FFFF,w:2px);BRUSH(fc:#0000FF30)");
+  };
+  if (Layer* layer = LayerFor(LayerContent::Watches)) {
+    const WatchColumns& c = *m_watchColumns;
+    int order = 0;
+    for (const verification::VerifiedWatch& w : watches) {
+      detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
+      Row row(*feature, layer->places, m_dateTimes);
+      row.Text(c.name, name(w));
+      row.Whole(c.runOrder, ++order);
+      row.Text(c.type, w.fields.typeName);
+      row.Number(c.number, w.fields.number);
+      row.Text(c.forecaster, w.forecaster);
+      row.Text(c.area, w.fromProduct ? "product" : "record");
+      row.Moment(c.issue, w.fields.issue);
+      row.Moment(c.start, w.fields.start);
+      row.Moment(c.end, w.fields.end);
+      row.Moment(c.earlyEnd, w.fields.earlyEnd);
+      row.Counts(c.counts, w.inside);
+      row.Number(c.leadMinutes, w.LeadMinutes());
+      row.Text(c.style, style(w));
+      // The product's polygon as it gives it, or the record's area as it is judged.
+      OGRLinearRing ring;
+      const WatchShapes& shapes = m_watchShapes[static_cast<std::size_t>(order - 1)];
+      if (!shapes.product.empty()) {
+        for (const LonLat& g : shapes.product) ring.addPoint(g.longitude, g.latitude);
+      } else {
+        AddPlanePoints(ring, w.area);
+      }
+      ring.closeRings();
+      OGRPolygon polygon;
+      if (ring.getNumPoints() >= 4) {
+        polygon.addRing(&ring);
+        feature->SetGeometry(&polygon);
+      }
+      if (!Write(*layer, std::move(feature))) return;
+    }
+  }
+  if (Layer* layer = LayerFor(LayerContent::WatchBoxes)) {
+    const BoxColumns& c = *m_boxColumns;
+    int order = 0;
+    for (const verification::VerifiedWatch& w : watches) {
+      const WatchShapes& shapes = m_watchShapes[static_cast<std::size_t>(order)];
+      detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
+      Row row(*feature, layer->places, m_dateTimes);
+      row.Text(c.name, name(w) + " (drawn box)");
+      row.Whole(c.runOrder, ++order);
+      row.Text(c.type, w.fields.typeName);
+      row.Number(c.number, w.fields.number);
+      row.Text(c.style, style(w));
+      OGRLinearRing ring;
+      for (std::size_t i = 0; i <= shapes.box.size(); ++i) {
+        const std::optional<LonLat>& p = shapes.box[i % shapes.box.size()];
+        if (p) ring.addPoint(p->longitude, p->latitude);
+      }
+      OGRPolygon polygon;
+      if (ring.getNumPoints() == 5) {
+        polygon.addRing(&ring);
+        feature->SetGeometry(&polygon);
+      } else {
+        feature->SetGeometryDirectly(nullptr);
+      }
+      if (!Write(*layer, std::move(feature))) return;
+    }
+  }
+}
+
 void ExportListener::Impl::WriteCategories() {
-  Layer* layer = LayerFor(LayerContent::OutlookCategories, LayerShape::None, std::nullopt);
+  Layer* layer = LayerFor(LayerContent::OutlookCategories);
   if (layer == nullptr) return;
   const CategoryColumns& c = m_categoryColumns;
   for (const verification::CategoryRow& row : m_verifier->CategoryTable()) {
     detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
-    Row fill(*feature, layer->places);
+    Row fill(*feature, layer->places, m_dateTimes);
     fill.Text(c.category, row.category);
     fill.Number(c.riskCode, row.riskCode);
     fill.Counts(c.counts, row.reports);
@@ -778,11 +1223,45 @@ void ExportListener::Impl::WriteMetadataFile() {
   if (!platform::ReplaceFileContents(m_staged.Stage(*name).string(), text, error)) FailWith(*name + ": " + error);
 }
 
+void ExportListener::Impl::TranslateToKml() {
+  if (!m_failure.empty()) return;
+  detail::GdalMessages messages;
+  const fs::path source = m_staged.Stage(kKmlSource);
+  const fs::path kml = m_staged.Stage(m_target.filename().string());
+  detail::DatasetPtr layers(static_cast<GDALDataset*>(GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr)));
+  if (layers == nullptr) {
+    Fail(messages, m_target.filename().string());
+    return;
+  }
+  // Each placemark named by the name field, styled by its OGR_STYLE (the SPC's colours of the
+  // outlook categories); the times follow (AddKmlTimes).
+  const char* arguments[] = {"-f", "KML", "-dsco", "NameField=name", nullptr};
+  GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
+  GDALDatasetH from = layers.get();
+  int failed = 0;
+  GDALDatasetH made = GDALVectorTranslate(kml.c_str(), nullptr, 1, &from, options, &failed);
+  GDALVectorTranslateOptionsFree(options);
+  if (made == nullptr || failed != 0) {
+    if (made != nullptr) GDALClose(made);
+    Fail(messages, m_target.filename().string());
+    return;
+  }
+  GDALClose(made);
+  layers.reset();
+  std::error_code ec;
+  fs::remove(source, ec);
+  std::string error;
+  if (!detail::AddKmlTimes(kml, error)) FailWith(m_target.filename().string() + ": " + error);
+}
+
 void ExportListener::Impl::Finish() {
   m_finished = true;
   if (!m_begun) return;
-  // The products whose counts are complete now, each layer made as it is written (KML cannot
-  // go back to a folder once the next is begun); then every planned layer exists, empty or not.
+  // What is complete only now: the outlook's areas (its open lines closed along the border),
+  // the whole tornadoes, the watches with their counts and the table of categories; then every
+  // planned layer exists, empty or not.
+  if (m_verifier->VerifiesOutlook()) WriteOutlook();
+  WriteTornadoes();
   if (m_verifier->VerifiesWatches()) WriteWatches();
   if (m_verifier->VerifiesOutlook()) WriteCategories();
   if (!m_layers.empty()) (void)LayerAt(m_layers.size() - 1);
@@ -801,6 +1280,7 @@ void ExportListener::Impl::Finish() {
     }
   }
   InstallSpatialIndexes();
+  if (m_kml) TranslateToKml();
   if (m_verifier->VerifiesWatches() || m_verifier->VerifiesOutlook()) {
     m_verifier->WriteSummary(m_summary, kSummaryPrefix, kWatchesInSummary);
   }

@@ -24,6 +24,8 @@ class ExportListener final : public scene::Listener {
   ExportListener(const ExportListener&) = delete;
   ExportListener& operator=(const ExportListener&) = delete;
 
+  /// Each report's database values (exact positions, lengths, losses) go into its fields.
+  [[nodiscard]] bool WantsDatabaseValues() const override { return true; }
   void Begin(const scene::RunInfo& run) override;
   void OutlookArea(const scene::OutlookAreaMark& area) override;
   void WatchBox(const scene::WatchMark& watch) override;

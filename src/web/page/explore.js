@@ -252,9 +252,10 @@
       const colour = COLOURS[kind];
       const className = `report ${kind} r${p.run_order}`;
       let layer;
-      if (f.geometry.type === 'LineString') {
-        const [a, b] = f.geometry.coordinates;
-        layer = L.polyline([[a[1], a[0]], [b[1], b[0]]], { color: colour, weight: 3.5, renderer, className });
+      // Every report is at its start; a tornado's track runs on to its end point.
+      if (p.end_lat !== undefined && p.end_lat !== null && p.end_lon !== undefined && p.end_lon !== null) {
+        const [x, y] = f.geometry.coordinates;
+        layer = L.polyline([[y, x], [p.end_lat, p.end_lon]], { color: colour, weight: 3.5, renderer, className });
       } else {
         const [x, y] = f.geometry.coordinates;
         layer = L.circleMarker([y, x], {
