@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Child processes through posix_spawn, watched with poll on their pipes and a pidfd.
+// Child processes through fork and exec, watched with poll on their pipes and a pidfd.
 #include "web/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,22 +61,43 @@ bool MakePipe(Pipe& p) {
   return true;
 }
 
-// The spawn's attributes and file actions, destroyed with the object.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    ::posix_spawnattr_init(&attr);
-    ::posix_spawn_file_actions_init(&actions);
+// What the child does between fork and exec: system calls only, as another thread of this
+// process may have held a lock of the C library at the fork that the child would wait for
+// forever. Its process group of its own lets the time limit end whatever it starts too;
+// signals are as a freshly started program expects them, whatever this server blocks or
+// ignores. A failure is told through report (close-on-exec: it closes without a word when the
+// program starts).
+[[noreturn]] void ReportAndExit(int report) {
+  const int code = errno;
+  (void)!::write(report, &code, sizeof code);
+  ::_exit(127);
+}
+
+[[noreturn]] void BecomeChild(const char* program, char* const* argv, char* const* envp, const char* cwd, int outFd,
+                              int errFd, int report, rlim_t memoryLimit) {
+  const auto fail = [report] { ReportAndExit(report); };
+  ::setpgid(0, 0);
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) (void)::sigaction(signal, &defaults, nullptr);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int in = ::open("/dev/null", O_RDONLY);
+  if (in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0) {
+    fail();
   }
-  ~SpawnSetup() {
-    ::posix_spawnattr_destroy(&attr);
-    ::posix_spawn_file_actions_destroy(&actions);
+  // Connections of other requests and the listening socket stay with the server.
+  ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(report) - 1, 0);
+  ::close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+  if (::chdir(cwd) != 0) fail();
+  if (memoryLimit > 0) {
+    const rlimit limit{memoryLimit, memoryLimit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) fail();
   }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-};
+  ::execve(program, argv, envp);
+  ReportAndExit(report);
+}
 
 std::vector<char*> CStrings(const std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -100,6 +121,13 @@ bool Drain(int fd, std::string& text, bool& truncated, std::size_t limit) {
   return true;
 }
 
+// True once fd (when there is one) is readable: the caller cancels.
+bool Cancelled(int fd) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
 void RecordStatus(int status, ChildResult& result) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
@@ -109,42 +137,55 @@ void RecordStatus(int status, ChildResult& result) {
 
 ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                      const std::filesystem::path& workingDirectory, const ChildLimits& limits) {
+  if (argv.empty()) {
+    ChildResult result;
+    result.startError = "no program given";
+    return result;
+  }
+  return RunChild(argv[0], argv, environment, workingDirectory, limits);
+}
+
+ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& argv,
+                     const std::vector<std::string>& environment, const std::filesystem::path& workingDirectory,
+                     const ChildLimits& limits) {
   ChildResult result;
   if (argv.empty()) {
     result.startError = "no program given";
     return result;
   }
-  Pipe out, err;
-  if (!MakePipe(out) || !MakePipe(err)) {
+  Pipe out, err, report;
+  if (!MakePipe(out) || !MakePipe(err) || !MakePipe(report)) {
     result.startError = std::string("pipe: ") + std::strerror(errno);
     return result;
   }
-  SpawnSetup setup;
-  // Its own process group, so that the time limit ends whatever it started too; signals as
-  // a freshly started program expects them, whatever this server blocks or ignores.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  ::posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  ::posix_spawnattr_setpgroup(&setup.attr, 0);
-  ::posix_spawnattr_setsigmask(&setup.attr, &none);
-  ::posix_spawnattr_setsigdefault(&setup.attr, &all);
-  ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&setup.actions, out.write.Get(), STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(&setup.actions, err.write.Get(), STDERR_FILENO);
-  // Connections of other requests and the listening socket stay with the server.
-  ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-  ::posix_spawn_file_actions_addchdir_np(&setup.actions, workingDirectory.c_str());
-
+  // Everything the child needs is made before the fork: it allocates nothing.
   std::vector<char*> args = CStrings(argv);
   std::vector<char*> env = CStrings(environment);
+  const std::string programPath = program.string();
+  const std::string cwd = workingDirectory.string();
   const Clock::time_point start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attr, args.data(), env.data());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    BecomeChild(programPath.c_str(), args.data(), env.data(), cwd.c_str(), out.write.Get(), err.write.Get(),
+                report.write.Get(), static_cast<rlim_t>(limits.memoryLimitBytes));
+  }
   out.write.Close();
   err.write.Close();
-  if (spawned != 0) {
-    result.startError = argv[0] + ": " + std::strerror(spawned);
+  report.write.Close();
+  if (pid < 0) {
+    result.startError = programPath + ": fork: " + std::strerror(errno);
+    return result;
+  }
+  int code = 0;
+  ssize_t told = 0;
+  do {
+    told = ::read(report.read.Get(), &code, sizeof code);
+  } while (told < 0 && errno == EINTR);
+  if (told == static_cast<ssize_t>(sizeof code)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.startError = programPath + ": " + std::strerror(code);
     return result;
   }
   result.started = true;
@@ -168,13 +209,18 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std
       result.timedOut = true;
       ::kill(-pid, SIGKILL);
     }
-    std::array<pollfd, 3> fds{};
+    if (!ended && !result.cancelled && Cancelled(limits.cancelFd)) {
+      result.cancelled = true;
+      ::kill(-pid, SIGKILL);
+    }
+    std::array<pollfd, 4> fds{};
     nfds_t count = 0;
     if (outOpen) fds[count++] = {out.read.Get(), POLLIN, 0};
     if (errOpen) fds[count++] = {err.read.Get(), POLLIN, 0};
     if (!ended && pidfd.Get() >= 0) fds[count++] = {pidfd.Get(), POLLIN, 0};
+    if (!ended && !result.cancelled && limits.cancelFd >= 0) fds[count++] = {limits.cancelFd, POLLIN, 0};
     int wait = 10;
-    if (!result.timedOut && !ended) {
+    if (!result.timedOut && !result.cancelled && !ended) {
       wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
       // Without a pidfd the child's end is looked for every few milliseconds.
       if (pidfd.Get() < 0) wait = std::min(wait, 5);
@@ -190,6 +236,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std
   while (!hasEnded()) {
     if (Clock::now() >= deadline && !result.timedOut) {
       result.timedOut = true;
+      ::kill(-pid, SIGKILL);
+    }
+    if (!result.cancelled && Cancelled(limits.cancelFd)) {
+      result.cancelled = true;
       ::kill(-pid, SIGKILL);
     }
     pollfd p{pidfd.Get(), POLLIN, 0};

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Finding the server's connections among this process's sockets, and ending those whose
-// client takes too long.
+// Connections read and written under their deadline and limits, and the bounded line of
+// accepted connections waiting for a thread.
 #include "web/connection_guard.hpp"
 
-#include <dirent.h>
 #include <netdb.h>
-#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
-#include <vector>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace sm::web {
 
@@ -19,119 +18,209 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the sockets are looked at: a slow client is ended at most this much late.
-constexpr std::chrono::milliseconds kScanInterval{200};
+// What one read from the socket takes at most: the library reads a request head a byte at a
+// time, from this buffer.
+constexpr std::size_t kReadBlock = 16 * 1024;
+// How long an answer under way may still take to go out once the server stops.
+constexpr std::chrono::milliseconds kStopGrace{1000};
 
-std::optional<int> PortOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  return std::nullopt;
-}
+thread_local bool t_refusing = false;
+thread_local Clock::time_point t_accepted{};
 
-// The client of an accepted connection of port on fd, or nothing for any other descriptor.
-std::optional<std::string> ClientOf(int fd, int port) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
-  sockaddr_storage local{}, peer{};
-  socklen_t localLength = sizeof local, peerLength = sizeof peer;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return std::nullopt;
-  if (PortOf(local) != port) return std::nullopt;
-  // The listening socket has no peer.
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return std::nullopt;
+void AddressOf(const sockaddr_storage& address, socklen_t length, std::string& ip, int& port) {
   char host[NI_MAXHOST];
-  if (::getnameinfo(reinterpret_cast<sockaddr*>(&peer), peerLength, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) {
-    return std::nullopt;
+  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, nullptr, 0,
+                    NI_NUMERICHOST) != 0) {
+    return;
   }
-  const std::optional<int> peerPort = PortOf(peer);
-  if (!peerPort) return std::nullopt;
-  return ConnectionGuard::PeerName(host, *peerPort);
-}
-
-std::vector<int> OpenDescriptors() {
-  std::vector<int> fds;
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return fds;
-  const int own = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    char* end = nullptr;
-    const long fd = std::strtol(entry->d_name, &end, 10);
-    if (end != entry->d_name && *end == '\0' && fd != own) fds.push_back(static_cast<int>(fd));
-  }
-  ::closedir(dir);
-  return fds;
+  ip = host;
+  if (address.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
 }
 
 }  // namespace
 
-ConnectionGuard::ConnectionGuard(int port, std::chrono::milliseconds deadline)
-    : m_port(port), m_deadline(deadline), m_thread([this] { Watch(); }) {}
+ClientStream::ClientStream(int socket, const ConnectionLimits& limits, int stopFd, Clock::time_point accepted)
+    : m_socket(socket), m_limits(limits), m_stopFd(stopFd), m_since(accepted), m_buffer(kReadBlock) {}
 
-ConnectionGuard::~ConnectionGuard() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-  }
-  m_wake.notify_all();
-  m_thread.join();
+std::chrono::milliseconds ClientStream::Left(std::chrono::milliseconds timeout) const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_since + m_limits.deadline - Clock::now());
+  return std::min(timeout, left);
 }
 
-std::string ConnectionGuard::PeerName(const std::string& address, int port) { return address + "|" + std::to_string(port); }
-
-void ConnectionGuard::SetPhase(const std::string& peer, Phase phase) {
-  std::lock_guard lock(m_mutex);
-  Connection& c = m_connections[peer];
-  c.phase = phase;
-  c.since = Clock::now();
-}
-
-void ConnectionGuard::RequestRead(const std::string& peer) { SetPhase(peer, Phase::Handler); }
-void ConnectionGuard::AnswerReady(const std::string& peer) { SetPhase(peer, Phase::Client); }
-void ConnectionGuard::AnswerSent(const std::string& peer) { SetPhase(peer, Phase::Client); }
-
-std::size_t ConnectionGuard::Ended() const {
-  std::lock_guard lock(m_mutex);
-  return m_ended;
-}
-
-void ConnectionGuard::Watch() {
-  std::unique_lock lock(m_mutex);
-  while (!m_stop) {
-    lock.unlock();
-    Scan();
-    lock.lock();
-    m_wake.wait_for(lock, kScanInterval, [this] { return m_stop; });
-  }
-}
-
-void ConnectionGuard::Scan() {
-  const Clock::time_point now = Clock::now();
-  std::vector<std::pair<int, std::string>> late;
-  std::vector<std::pair<int, std::string>> open;
-  for (int fd : OpenDescriptors()) {
-    if (auto client = ClientOf(fd, m_port)) open.emplace_back(fd, std::move(*client));
-  }
-  {
-    std::lock_guard lock(m_mutex);
-    for (auto& [peer, c] : m_connections) c.seen = false;
-    for (const auto& [fd, peer] : open) {
-      auto [it, added] = m_connections.try_emplace(peer);
-      Connection& c = it->second;
-      if (added) c.since = now;  // first seen: the client is sending its request
-      c.seen = true;
-      if (c.phase == Phase::Client && now - c.since > m_deadline) late.emplace_back(fd, peer);
+bool ClientStream::Wait(short events, std::chrono::milliseconds timeout) const {
+  if (m_broken) return false;
+  for (;;) {
+    std::chrono::milliseconds wait = Left(timeout);
+    // Once the server stops, nothing more is read; an answer under way has a moment to go out.
+    const bool writing = (events & POLLIN) == 0;
+    if (writing && m_stopFd >= 0 && !m_stopSeen) {
+      pollfd stop{m_stopFd, POLLIN, 0};
+      if (::poll(&stop, 1, 0) > 0) m_stopSeen = Clock::now();
     }
-    // Connections that are gone are forgotten (their handler, if any, has ended too).
-    std::erase_if(m_connections, [](const auto& entry) { return !entry.second.seen && entry.second.phase == Phase::Client; });
-  }
-  for (const auto& [fd, peer] : late) {
-    // The descriptor may have been closed and reused since it was looked at: only the same
-    // client's connection is ended.
-    if (ClientOf(fd, m_port) != peer) continue;
-    ::shutdown(fd, SHUT_RDWR);
-    std::lock_guard lock(m_mutex);
-    ++m_ended;
-    m_connections.erase(peer);
+    if (m_stopSeen) {
+      wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(*m_stopSeen + kStopGrace - Clock::now()));
+    }
+    if (wait.count() <= 0) {
+      m_broken = true;
+      return false;
+    }
+    pollfd fds[2] = {{m_socket, events, 0}, {m_stopFd, POLLIN, 0}};
+    const int ready = ::poll(fds, m_stopFd >= 0 && !writing ? 2 : 1, static_cast<int>(wait.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0 && !writing && (fds[1].revents & POLLIN) != 0) {
+      m_broken = true;  // the server stops
+      return false;
+    }
+    if (ready > 0 && fds[0].revents != 0) return true;
+    if (ready == 0 && wait < timeout) {
+      m_broken = true;  // the deadline passed
+      return false;
+    }
+    if (ready == 0) return false;
+    m_broken = true;
+    return false;
   }
 }
+
+bool ClientStream::WaitForRequest(std::chrono::milliseconds keepAlive) {
+  if (m_broken || m_headTooLarge) return false;
+  // A request after an answer has the deadline from the answer's end; the first has it from
+  // the connection's acceptance, however long it waited for a thread.
+  if (m_phase != Phase::Head) m_since = Clock::now();
+  m_phase = Phase::Head;
+  m_headBytes = m_headLines = m_lineBytes = 0;
+  if (m_begin < m_end) return true;
+  return Wait(POLLIN, keepAlive);
+}
+
+void ClientStream::Account(const char* bytes, std::size_t count) {
+  if (m_phase != Phase::Head) return;
+  for (std::size_t i = 0; i < count && m_phase == Phase::Head; ++i) {
+    ++m_headBytes;
+    if (bytes[i] == '\n') {
+      ++m_headLines;
+      // The empty line that ends the head (one before the request line is part of it).
+      if (m_lineBytes == 0 && m_headLines > 1) m_phase = Phase::Body;
+      m_lineBytes = 0;
+    } else if (bytes[i] != '\r') {
+      ++m_lineBytes;
+    }
+  }
+  // The request line and mostHeaders header lines.
+  if (m_headBytes > m_limits.longestHead || m_headLines > m_limits.mostHeaders + 1) m_headTooLarge = true;
+}
+
+bool ClientStream::is_readable() const { return m_begin < m_end || Wait(POLLIN, m_limits.ioTimeout); }
+
+bool ClientStream::is_writable() const { return Wait(POLLOUT, m_limits.ioTimeout); }
+
+ssize_t ClientStream::read(char* ptr, std::size_t size) {
+  if (m_broken || m_headTooLarge) return -1;
+  while (m_begin == m_end) {
+    if (!Wait(POLLIN, m_limits.ioTimeout)) return -1;
+    const ssize_t n = ::recv(m_socket, m_buffer.data(), m_buffer.size(), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) {
+      m_broken = true;
+      return n;
+    }
+    m_begin = 0;
+    m_end = static_cast<std::size_t>(n);
+  }
+  const std::size_t taken = std::min(size, m_end - m_begin);
+  std::memcpy(ptr, m_buffer.data() + m_begin, taken);
+  m_begin += taken;
+  Account(ptr, taken);
+  if (m_headTooLarge) return -1;
+  return static_cast<ssize_t>(taken);
+}
+
+ssize_t ClientStream::write(const char* ptr, std::size_t size) {
+  if (m_phase != Phase::Answer) {
+    m_phase = Phase::Answer;
+    m_since = Clock::now();
+  }
+  for (;;) {
+    if (!Wait(POLLOUT, m_limits.ioTimeout)) return -1;
+    const ssize_t n = ::send(m_socket, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      m_broken = true;
+      return -1;
+    }
+  }
+}
+
+void ClientStream::get_remote_ip_and_port(std::string& ip, int& port) const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) AddressOf(address, length, ip, port);
+}
+
+void ClientStream::get_local_ip_and_port(std::string& ip, int& port) const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) AddressOf(address, length, ip, port);
+}
+
+ConnectionQueue::ConnectionQueue(std::size_t threads, std::size_t waiting) : m_waitingLimit(waiting) {
+  for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) m_threads.emplace_back([this] { Serve(); });
+}
+
+ConnectionQueue::~ConnectionQueue() { shutdown(); }
+
+void ConnectionQueue::enqueue(std::function<void()> fn) {
+  Waiting waiting{std::move(fn), Clock::now()};
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_stop && m_waiting.size() < m_waitingLimit) {
+      m_waiting.push_back(std::move(waiting));
+      m_ready.notify_one();
+      return;
+    }
+  }
+  Refuse(waiting);
+}
+
+void ConnectionQueue::shutdown() {
+  std::deque<Waiting> refused;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_stop && m_threads.empty()) return;
+    m_stop = true;
+    refused.swap(m_waiting);
+  }
+  m_ready.notify_all();
+  for (Waiting& waiting : refused) Refuse(waiting);
+  for (std::thread& thread : m_threads) thread.join();
+  m_threads.clear();
+}
+
+void ConnectionQueue::Serve() {
+  for (;;) {
+    Waiting waiting;
+    {
+      std::unique_lock lock(m_mutex);
+      m_ready.wait(lock, [this] { return m_stop || !m_waiting.empty(); });
+      if (m_stop) return;
+      waiting = std::move(m_waiting.front());
+      m_waiting.pop_front();
+    }
+    t_accepted = waiting.accepted;
+    waiting.serve();
+  }
+}
+
+void ConnectionQueue::Refuse(Waiting& waiting) {
+  t_refusing = true;
+  t_accepted = waiting.accepted;
+  waiting.serve();
+  t_refusing = false;
+}
+
+bool ConnectionQueue::Refusing() noexcept { return t_refusing; }
+
+Clock::time_point ConnectionQueue::AcceptedAt() noexcept { return t_accepted; }
 
 }  // namespace sm::web

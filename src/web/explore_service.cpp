@@ -341,7 +341,9 @@ Reply ExploreService::History(const HistoryQuery& asked) {
   for (const std::string& line : lines) {
     Reply run = m_maps.Map({line, "geojson", false});
     if (run.status != 200) return run;
-    const json exported = json::parse(run.body, nullptr, false);
+    std::string text = run.body;
+    if (run.file != nullptr && !run.file->ReadAll(text)) return MapService::Error(500, "the export cannot be read");
+    const json exported = json::parse(text, nullptr, false);
     if (exported.is_discarded() || !exported.contains("features")) return MapService::Error(500, "the export cannot be read");
     for (const json& feature : exported["features"]) {
       const json& p = feature["properties"];

@@ -29,9 +29,6 @@ std::string LayerOf(const fs::path& file, std::string_view stem) {
 struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
-struct SourceFree {
-  void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
 
 std::string ZipError(const char* what, zip_error_t* error) {
   std::string text = std::string(what) + ": " + zip_error_strerror(error);
@@ -117,22 +114,16 @@ bool GeoJsonLayers(const std::vector<fs::path>& files, std::string_view stem, st
   return true;
 }
 
-bool ZipArchive(const std::vector<fs::path>& files, std::string_view stem, std::string_view saveStem, std::string& bytes,
+bool ZipArchive(const std::vector<fs::path>& files, std::string_view stem, std::string_view saveStem, const fs::path& path,
                 std::string& error) {
-  zip_error_t zipError;
-  zip_error_init(&zipError);
-  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &zipError));
-  if (!buffer) {
-    error = ZipError("no archive buffer", &zipError);
-    return false;
-  }
-  std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &zipError));
+  int zipError = 0;
+  std::unique_ptr<zip_t, ZipCloser> archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zipError));
   if (!archive) {
-    error = ZipError("no archive", &zipError);
+    zip_error_t reason;
+    zip_error_init_with_code(&reason, zipError);
+    error = ZipError("no archive", &reason);
     return false;
   }
-  // The archive takes the buffer over when it is opened; it is kept for reading back.
-  zip_source_keep(buffer.get());
   for (const fs::path& file : files) {
     const std::string name = std::string(saveStem) + NameOf(file).substr(stem.size());
     zip_source_t* source = zip_source_file(archive.get(), file.c_str(), 0, -1);
@@ -147,19 +138,6 @@ bool ZipArchive(const std::vector<fs::path>& files, std::string_view stem, std::
     return false;
   }
   (void)archive.release();  // closed
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(buffer.get(), &stat) < 0 || zip_source_open(buffer.get()) < 0) {
-    error = "the archive cannot be read back";
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(stat.size));
-  const zip_int64_t read = zip_source_read(buffer.get(), bytes.data(), stat.size);
-  zip_source_close(buffer.get());
-  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
-    error = "the archive cannot be read back";
-    return false;
-  }
   return true;
 }
 

@@ -24,10 +24,11 @@ namespace sm::web {
 [[nodiscard]] bool GeoJsonLayers(const std::vector<std::filesystem::path>& files, std::string_view stem,
                                  std::string& json, std::string& error);
 
-/// A zip archive (deflated) of files, each named as in the directory with its leading stem
-/// replaced by saveStem ("output_watches.shp" becomes "stormap-042711-BHM_watches.shp").
-/// False and error set when a file cannot be read or the archive cannot be made.
+/// Writes a zip archive (deflated) of files to path, each named as in the directory with its
+/// leading stem replaced by saveStem ("output_watches.shp" becomes
+/// "stormap-042711-BHM_watches.shp"); the answer is sent from that file. False and error set
+/// when a file cannot be read or the archive cannot be made.
 [[nodiscard]] bool ZipArchive(const std::vector<std::filesystem::path>& files, std::string_view stem,
-                              std::string_view saveStem, std::string& bytes, std::string& error);
+                              std::string_view saveStem, const std::filesystem::path& path, std::string& error);
 
 }  // namespace sm::web

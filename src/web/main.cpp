@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -28,6 +29,17 @@ constexpr int kExitUsage = 2;
 // is a few megabytes.
 constexpr rlim_t kLargestRunFile = 256ull << 20;
 constexpr std::size_t kMostRunsAtOnce = 8;
+// The address space a run may take by default, in MiB: a run over the whole record with an
+// export takes about a quarter of it.
+constexpr std::size_t kRunMemoryMiB = 2048;
+// Under the address sanitizer a program reserves terabytes of address space at its start, so
+// no limit of it can be set on a run.
+constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
 
 // The stormap beside this program (as installed), else the one of the build tree.
 fs::path DefaultStormap() {
@@ -65,6 +77,7 @@ int main(int argc, char** argv) {
   double timeLimit = 20, clientTimeout = 10;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::size_t jobs = std::min<std::size_t>(cores, kMostRunsAtOnce), queue = 64, connections = 64;
+  std::size_t runMemory = kRunMemoryMiB;
   app.add_option("--dir", dir,
                  "The installation to serve (default: $STORMAP_DIR, else the working directory when it holds "
                  "stormap.cfg, else the installed one)")->type_name("DIR");
@@ -75,7 +88,13 @@ int main(int argc, char** argv) {
   app.add_option("--jobs", jobs, "Runs of stormap at once (default: the processors, at most 8)")->check(CLI::Range(1, 256));
   app.add_option("--queue", queue, "Requests that may wait for a run; more are answered 503 (default 64)")
       ->check(CLI::Range(0, 100000));
-  app.add_option("--connections", connections, "Connections served at once (default 64)")->check(CLI::Range(1, 4096));
+  app.add_option("--connections", connections,
+                 "Connections served at once (default 64); as many more may wait for their turn, and any beyond "
+                 "them are answered 503")
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--run-memory", runMemory,
+                 "MiB of address space each run of stormap may take; 0 for no limit (default 2048)")
+      ->check(CLI::Range(0, 1 << 20));
   app.add_option("--time-limit", timeLimit, "Seconds a run may take before it is ended (default 20)")
       ->check(CLI::Validator([](std::string& input) { return sm::platform::RangeCheck(input, 0.01, 3600.0); },
                              "FLOAT in [0.01 - 3600]"));
@@ -150,12 +169,16 @@ int main(int argc, char** argv) {
   service.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimit * 1000));
   service.runsAtOnce = jobs;
   service.runsWaiting = queue;
+  // The runs at once share the processors: each takes its part (STORMAP_THREADS).
+  service.runThreads = static_cast<unsigned>(std::max<std::size_t>(1, cores / jobs));
+  if (!kAddressSanitizer) service.runMemoryBytes = runMemory << 20;
   MapService maps(installation, service);
 
   ServerSettings serverSettings;
   serverSettings.address = listen;
   serverSettings.port = port;
   serverSettings.connections = connections;
+  serverSettings.waitingConnections = connections;
   serverSettings.clientDeadline = std::chrono::milliseconds(static_cast<long long>(clientTimeout * 1000));
   WebServer server(maps, serverSettings);
   ExploreService explore(maps);
@@ -164,18 +187,30 @@ int main(int argc, char** argv) {
     std::cerr << "stormap-web: " << error << '\n';
     return kExitFailure;
   }
-  const std::string host = listen.find(':') != std::string::npos ? "[" + listen + "]" : listen;
-  std::cout << "stormap-web: serving " << installation.directory.string() << " at http://" << host << ":" << server.Port()
-            << "/" << std::endl;
+  std::cout << "stormap-web: serving " << installation.directory.string() << " at http://" << server.Address() << ":"
+            << server.Port() << "/" << std::endl;
 
+  // The first signal stops the server in order: nothing more is accepted, no queued run
+  // starts, the running ones are ended, and the work directory goes once the connections'
+  // threads are done. A second one ends it at once.
+  std::atomic<bool> served{false};
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (served) return;
+    maps.Shutdown();
     server.Stop();
+    sigwait(&stopSignals, &signal);
+    if (served) return;
+    std::error_code removeError;
+    fs::remove_all(root.Path(), removeError);
+    ::_exit(128 + signal);
   });
-  const bool served = server.Run();
-  // Ended by anything but a signal: the signal thread is released by one of its own.
+  const bool ok = server.Run();
+  // Ended by anything but a signal, or done after one: the signal thread is released by one
+  // of its own.
+  served = true;
   ::pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  return served ? 0 : kExitFailure;
+  return ok ? 0 : kExitFailure;
 }

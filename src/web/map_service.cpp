@@ -2,6 +2,9 @@
 // Map requests as stormap runs, and their outputs or failures as replies.
 #include "web/map_service.hpp"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -23,9 +26,14 @@ using nlohmann::json;
 
 namespace {
 
-// Output files of a run, inside its own directory.
+// Output files of a run, inside its own directory; the run is told them relative to it, so
+// that what it writes into its outputs (an export's metadata and the statistics hold its
+// command line) names no path of this server.
 constexpr const char* kScreenFile = "screen.png";
 constexpr const char* kPrintFile = "print.txt";
+constexpr const char* kArchiveFile = "archive.zip";
+// The name the runs are started under, whatever the path of the program.
+constexpr const char* kProgramName = "stormap";
 constexpr std::string_view kExportStem = "output";
 // Identifiers offered for a station that is not in the file.
 constexpr std::size_t kSimilarStations = 8;
@@ -91,7 +99,6 @@ std::string SaveName(std::string_view line, std::string_view extension) { return
 Reply JsonReply(int status, const json& body) {
   Reply reply;
   reply.status = status;
-  reply.contentType = "application/json";
   reply.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
   return reply;
 }
@@ -168,7 +175,7 @@ const std::vector<FormatInfo>& Formats() {
       {"screen", "", "png", "image/png", false, false},
       {"stats", "", "json", "application/json", false, false},
       {"geojson", "--export", "geojson", "application/geo+json", true, false},
-      {"csv", "--export", "csv", "text/csv; charset=us-ascii", true, false},
+      {"csv", "--export", "csv", "text/csv; charset=utf-8", true, false},
       {"gpkg", "--export", "gpkg", "application/geopackage+sqlite3", true, false},
       {"kml", "--export", "kml", "application/vnd.google-earth.kml+xml", true, false},
       // Every layer, each in a file of its own, in one archive.
@@ -185,12 +192,23 @@ MapService::MapService(Installation installation, ServiceSettings settings)
     : m_installation(std::move(installation)),
       m_settings(std::move(settings)),
       m_queue(m_settings.runsAtOnce, m_settings.runsWaiting) {
+  m_cancelFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   m_options = ProgramOptions(m_settings.stormapProgram, m_settings.workParent);
   if (m_installation.stationFile.empty()) {
     m_stationError = m_installation.directory.string() + " has no STANDARD.STN";
   } else {
     (void)m_stations.Load(m_installation.stationFile, m_stationError);
   }
+}
+
+MapService::~MapService() {
+  if (m_cancelFd >= 0) ::close(m_cancelFd);
+}
+
+void MapService::Shutdown() noexcept {
+  m_queue.Close();
+  const std::uint64_t one = 1;
+  if (m_cancelFd >= 0) (void)!::write(m_cancelFd, &one, sizeof one);
 }
 
 Reply MapService::Error(int status, const std::string& message) { return JsonReply(status, ErrorJson(status, message)); }
@@ -229,11 +247,13 @@ Reply MapService::Map(const MapQuery& query) {
   }
 
   RunQueue::Turn turn(m_queue, m_settings.timeLimit);
-  if (turn.Result() != RunQueue::Outcome::Granted) {
-    Reply reply = Error(503, turn.Result() == RunQueue::Outcome::Full
-                                 ? "the server is busy: every place in its queue of runs is taken; try again shortly"
-                                 : "the server is busy: no run could start in time; try again shortly");
-    return reply;
+  switch (turn.Result()) {
+    case RunQueue::Outcome::Granted: break;
+    case RunQueue::Outcome::Full:
+      return Error(503, "the server is busy: every place in its queue of runs is taken; try again shortly");
+    case RunQueue::Outcome::TimedOut:
+      return Error(503, "the server is busy: no run could start in time; try again shortly");
+    case RunQueue::Outcome::Closed: return Error(503, "the server is stopping");
   }
 
   RunDirectory dir(m_settings.workParent, m_installation);
@@ -241,28 +261,33 @@ Reply MapService::Map(const MapQuery& query) {
   const fs::path screen = dir / kScreenFile;
   const fs::path print = dir / kPrintFile;
   const fs::path statsFile = dir / kStatsFile;
-  const fs::path output = dir / (std::string(kExportStem) + "." + std::string(format->extension));
+  const std::string outputName = std::string(kExportStem) + "." + std::string(format->extension);
+  const fs::path output = dir / outputName;
 
-  std::vector<std::string> argv = {m_settings.stormapProgram.string(), "--no-window", "--png", screen.string(),
-                                   "--printer", print.string()};
+  // The run's working directory is its own: every place is told it relative to it.
+  std::vector<std::string> argv = {kProgramName, "--no-window", "--png", kScreenFile, "--printer", kPrintFile};
   const bool view = format->name == "view";
   if (format->name == "stats" || view) {
     // The figures come from --stats; the keys print the totals and the report for its text.
-    argv.insert(argv.end(), {"--stats", statsFile.string()});
+    argv.insert(argv.end(), {"--stats", kStatsFile});
     if (!HasPrintKeyword(line)) argv.insert(argv.end(), {"--keys", kPrintKeys});
   }
   if (!format->option.empty()) {
-    argv.insert(argv.end(), {std::string(format->option), output.string()});
+    argv.insert(argv.end(), {std::string(format->option), outputName});
   }
   if (query.utc) argv.emplace_back("--utc");
-  argv.insert(argv.end(), {"--sections", m_installation.sectionsDirectory.string(), "--dir", dir.Path().string(), "--", line});
+  argv.insert(argv.end(), {"--dir", ".", "--", line});
 
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C", "HOME=" + dir.Path().string(),
-                                          "TMPDIR=" + dir.Path().string()};
+                                          "TMPDIR=" + dir.Path().string(),
+                                          "STORMAP_THREADS=" + std::to_string(std::max(1u, m_settings.runThreads))};
   for (const std::string& name : m_settings.passedEnvironment) {
     if (const char* value = std::getenv(name.c_str())) environment.push_back(name + "=" + value);
   }
-  const ChildResult run = RunChild(argv, environment, dir.Path(), {m_settings.timeLimit, m_settings.outputLimitBytes});
+  ChildLimits limits{m_settings.timeLimit, m_settings.outputLimitBytes};
+  limits.memoryLimitBytes = m_settings.runMemoryBytes;
+  limits.cancelFd = m_cancelFd;
+  const ChildResult run = RunChild(m_settings.stormapProgram, argv, environment, dir.Path(), limits);
 
   const std::vector<std::string> messages = Messages(run.err, dir.Path());
   auto failure = [&](int status, const std::string& message) {
@@ -273,6 +298,7 @@ Reply MapService::Map(const MapQuery& query) {
     return JsonReply(status, body);
   };
   if (!run.started) return Error(500, "stormap could not be started: " + run.startError);
+  if (run.cancelled) return Error(503, "the server is stopping: the run was ended");
   if (run.timedOut) {
     return failure(504, "the run took longer than " + std::to_string(m_settings.timeLimit.count()) +
                             " ms and was ended");
@@ -314,7 +340,9 @@ Reply MapService::Map(const MapQuery& query) {
   if (format->zipped) {
     std::string error;
     Reply reply;
-    if (!ZipArchive(ExportFiles(dir.Path(), kExportStem), kExportStem, SaveStem(line), reply.body, error)) {
+    const fs::path archive = dir / kArchiveFile;
+    if (!ZipArchive(ExportFiles(dir.Path(), kExportStem), kExportStem, SaveStem(line), archive, error) ||
+        (reply.file = ReplyFile::Open(archive, error)) == nullptr) {
       return failure(500, "the export cannot be packed: " + error);
     }
     reply.contentType = std::string(format->contentType);
@@ -353,8 +381,9 @@ Reply MapService::Map(const MapQuery& query) {
   }
   const fs::path& file = format->name == "screen" ? screen : output;
   Reply reply;
-  reply.body = ReadWholeFile(file, ok);
-  if (!ok) return failure(500, "stormap made no " + std::string(format->name) + " output");
+  std::string error;
+  reply.file = ReplyFile::Open(file, error);
+  if (reply.file == nullptr) return failure(500, "stormap made no " + std::string(format->name) + " output");
   reply.contentType = std::string(format->contentType);
   reply.fileName = SaveName(line, format->name == "screen" ? "screen.png" : format->extension);
   reply.attachment = format->attachment;

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "web/reply_file.hpp"
 #include "web/run_queue.hpp"
 #include "web/stations.hpp"
 #include "web/workspace.hpp"
@@ -20,8 +22,10 @@ namespace sm::web {
 /// An answer: status, body and how to present it.
 struct Reply {
   int status = 200;
-  std::string contentType = "application/json";
+  std::string contentType = "application/json; charset=utf-8";
   std::string body;
+  /// The body when it is an output file of the run (body is then empty): sent from the file.
+  std::shared_ptr<const ReplyFile> file;
   std::string fileName;     ///< a name for saving the body, empty for none
   bool attachment = false;  ///< offer the body for saving rather than showing it
 };
@@ -35,6 +39,11 @@ struct ServiceSettings {
   std::size_t runsWaiting = 64;
   /// Output of a run kept for a reply (standard output and error each).
   std::size_t outputLimitBytes = 1u << 20;
+  /// The address space each run may take, in bytes (0: no limit).
+  std::size_t runMemoryBytes = 0;
+  /// The threads each run may use (STORMAP_THREADS), so that the runs at once share the
+  /// processors instead of each taking them all.
+  unsigned runThreads = 1;
   /// Environment variables passed on to the runs, when set (sanitizer settings, for example);
   /// everything else of this process's environment stays here.
   std::vector<std::string> passedEnvironment = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
@@ -64,6 +73,9 @@ class MapService {
   /// Asks the program which of the options it has (the figure and export formats need
   /// theirs) and reads the station file.
   MapService(Installation installation, ServiceSettings settings);
+  ~MapService();
+  MapService(const MapService&) = delete;
+  MapService& operator=(const MapService&) = delete;
 
   /// GET /map. Never throws for anything a request holds.
   [[nodiscard]] Reply Map(const MapQuery& query);
@@ -76,6 +88,9 @@ class MapService {
   [[nodiscard]] const Installation& GetInstallation() const noexcept { return m_installation; }
   [[nodiscard]] RunQueue& Queue() noexcept { return m_queue; }
   [[nodiscard]] const StationIndex& StationList() const noexcept { return m_stations; }
+  /// The server stops: no queued run starts, and the running ones are ended at once (their
+  /// requests are answered 503). Safe from any thread, once or more.
+  void Shutdown() noexcept;
 
   /// An error reply: {"error": message, "status": status}.
   [[nodiscard]] static Reply Error(int status, const std::string& message);
@@ -87,6 +102,7 @@ class MapService {
   StationIndex m_stations;
   std::string m_stationError;
   RunQueue m_queue;
+  int m_cancelFd = -1;  // readable once the runs must end (an eventfd)
 };
 
 }  // namespace sm::web

@@ -21,11 +21,15 @@ class RunQueue {
     Granted,   ///< the caller runs now and must call Release when done
     Full,      ///< running and waiting places were all taken: the caller was not queued
     TimedOut,  ///< no turn came within the wait limit
+    Closed,    ///< the queue was closed (the server stops): no run starts any more
   };
 
   /// Takes a running place, waiting up to maxWait for one (first come, first served).
   [[nodiscard]] Outcome Acquire(std::chrono::milliseconds maxWait);
   void Release();
+  /// Starts no run any more: every caller waiting for a turn, and every later one, is told
+  /// Closed at once.
+  void Close();
 
   [[nodiscard]] std::size_t Running() const;
   [[nodiscard]] std::size_t Waiting() const;
@@ -54,6 +58,7 @@ class RunQueue {
   std::size_t m_running = 0;
   std::list<std::uint64_t> m_waiters;  // tickets in order of arrival
   std::uint64_t m_nextTicket = 0;
+  bool m_closed = false;
 };
 
 }  // namespace sm::web

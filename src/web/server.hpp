@@ -19,8 +19,10 @@ namespace sm::web {
 struct ServerSettings {
   std::string address = "127.0.0.1";
   int port = 8080;  ///< 0: any free port
-  /// Connections served at once (one thread each); more wait to be accepted.
+  /// Connections served at once (one thread each).
   std::size_t connections = 64;
+  /// Accepted connections that may wait for a thread; one more is answered 503 at once.
+  std::size_t waitingConnections = 64;
   /// Longest wait for one read from or write to a client.
   std::chrono::milliseconds ioTimeout{5000};
   /// Longest time a client may take to send a whole request or to take a whole answer.
@@ -48,8 +50,12 @@ class WebServer {
   bool Bind(std::string& error);
   /// The port bound (the chosen one for port 0).
   [[nodiscard]] int Port() const noexcept;
-  /// Serves until Stop is called (from another thread or a signal handler's thread).
+  /// The address bound, as a URL writes it ("127.0.0.1", "[::1]").
+  [[nodiscard]] std::string Address() const;
+  /// Serves until Stop is called (from another thread).
   bool Run();
+  /// Stops accepting and ends every connection's reads and writes at once; Run returns once
+  /// the connections' threads have ended.
   void Stop();
 
  private:

@@ -2,14 +2,18 @@
 // Resolving an installation once, and the private directories the runs work in.
 #include "web/workspace.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 #include "common/configuration.hpp"
+#include "platform/file_set.hpp"
 #include "platform/files.hpp"
+#include "platform/kept_files.hpp"
 
 namespace sm::web {
 
@@ -30,6 +34,41 @@ fs::path MakeTemporaryDirectory(const fs::path& parent, const std::string& prefi
     return {};
   }
   return fs::path(pattern);
+}
+
+// Fills dir with a link to each file of the installation's data directory (its own hidden
+// files, the locks, journals and kept generations of imports, aside), as an import that was
+// interrupted would leave them once complete: each file a journal replaces is read through
+// the replacement while that is still there, and a file it removes is left out. The journal
+// that puts a whole kept generation back goes first, as it is carried out first.
+void LinkDataFiles(const fs::path& data, const fs::path& dir, std::error_code& ec) {
+  std::map<std::string, fs::path> files;
+  std::vector<fs::path> journals;
+  const fs::path whole = platform::WholeDirectoryJournal(data);
+  for (auto it = fs::directory_iterator(data, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.front() != '.') {
+      files.emplace(std::move(name), it->path());
+    } else if (name.ends_with(".set")) {
+      journals.push_back(it->path());
+    }
+  }
+  if (ec) return;
+  std::stable_partition(journals.begin(), journals.end(), [&](const fs::path& j) { return j.filename() == whole.filename(); });
+  for (const fs::path& journal : journals) {
+    for (platform::JournalEntry& entry : platform::ReadJournal(journal)) {
+      std::error_code missing;
+      if (entry.temporary.empty()) {
+        files.erase(entry.target);
+      } else if (fs::exists(entry.temporary, missing)) {
+        files[entry.target] = std::move(entry.temporary);
+      }
+    }
+  }
+  for (const auto& [name, file] : files) {
+    fs::create_symlink(file, dir / name, ec);
+    if (ec) return;
+  }
 }
 
 void RemoveTree(const fs::path& path) {
@@ -74,11 +113,17 @@ RunDirectory::RunDirectory(const fs::path& parent, const Installation& installat
   m_path = MakeTemporaryDirectory(parent, "run-", m_error);
   if (m_path.empty()) return;
   std::error_code ec;
-  fs::create_symlink(installation.dataDirectory, m_path / "data", ec);
+  fs::create_directory(m_path / "data", ec);
+  if (!ec) LinkDataFiles(installation.dataDirectory, m_path / "data", ec);
   if (!ec) fs::create_directory(m_path / "grids", ec);
   if (!ec) fs::create_directory(m_path / "images", ec);
   for (const auto& [name, file] : installation.runFiles) {
     if (!ec) fs::create_symlink(file, m_path / name, ec);
+  }
+  // The section files as stormap looks for them by default, in the installation (here).
+  std::error_code none;
+  if (!ec && fs::is_directory(installation.sectionsDirectory, none)) {
+    fs::create_directory_symlink(installation.sectionsDirectory, m_path / "GRAPHIC", ec);
   }
   if (ec) {
     m_error = m_path.string() + ": " + ec.message();

@@ -24,11 +24,15 @@ struct Installation {
 /// False and error set when it is no directory or its data directory does not exist.
 bool OpenInstallation(const std::filesystem::path& directory, Installation& installation, std::string& error);
 
-/// A fresh directory (mode 0700) inside parent for one run: its own stormap.cfg whose data
-/// directory is the installation's (through a link) and whose grid and image directories are
-/// its own, and links to the installation's station, projection and map files. The current
-/// files, the picture, the print-out, grids and images of the run land here and nowhere else.
-/// Removed with everything in it when the object goes (links are removed, never followed).
+/// A fresh directory (mode 0700) inside parent for one run: its own stormap.cfg whose grid
+/// and image directories are its own, links to the installation's station, projection and
+/// map files and to its section files (GRAPHIC), and a data directory of its own that holds a
+/// link to each file of the installation's. The current files, the picture, the print-out,
+/// grids and images of the run land here and nowhere else. The installation is only read:
+/// where an import that was interrupted left the journal of a set of yearly files, the link
+/// of each file the journal replaces leads to its replacement while that is still there
+/// (the files as the import completes them), and nothing is carried out. Removed with
+/// everything in it when the object goes (links are removed, never followed).
 class RunDirectory {
  public:
   /// Check Ok() afterwards; Error() says why it could not be made.

@@ -66,5 +66,25 @@ TEST(RunQueue, ATurnReleasesItsPlace) {
   EXPECT_EQ(queue.Running(), 0U);
 }
 
+TEST(RunQueue, AClosedQueueStartsNoRunAndWakesItsWaiters) {
+  RunQueue queue(1, 5);
+  ASSERT_EQ(queue.Acquire(0ms), Outcome::Granted);
+  std::vector<std::thread> waiters;
+  std::atomic<int> closed{0};
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&] {
+      if (queue.Acquire(60000ms) == Outcome::Closed) ++closed;
+    });
+  }
+  while (queue.Waiting() != 3) std::this_thread::yield();
+  queue.Close();
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(closed, 3);
+  // The running one ends as it will; no later caller gets a turn, even with a place free.
+  queue.Release();
+  EXPECT_EQ(queue.Acquire(0ms), Outcome::Closed);
+  EXPECT_EQ(queue.Running(), 0U);
+}
+
 }  // namespace
 }  // namespace sm::web
