@@ -3,6 +3,7 @@
 // clients that each ask for a different map at once.
 //
 // Usage: web_load_bench [clients [rounds [jobs [format]]]]
+//        web_load_bench memory [clients [jobs]]
 // Builds an installation from the default one (its map files and stations) and the real
 // tornado database of 1950-2022 (from the shared data), starts stormap-web on a free port with
 // --jobs jobs (default: its own default), and
@@ -13,6 +14,9 @@
 //    for a map of its own year and station (format, default svg; screen when this stormap
 //    makes no figure), and counts every answer.
 // Prints the latency percentiles of each and every answer that was not a 200.
+// First, clients at once (default 50) ask for the whole record as GeoJSON (each answer tens of
+// megabytes, read and dropped as it comes), and the server's peak resident memory during
+// that is printed; "memory" does only that.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -78,11 +83,37 @@ void Print(const char* what, const std::vector<double>& ms) {
 
 }  // namespace
 
+// The largest resident memory of a process since it was last reset, in KiB (VmHWM).
+long PeakKb(pid_t pid) {
+  FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+  }
+  std::fclose(status);
+  return kb;
+}
+
+// Starts the peak of a process's resident memory again from what it holds now.
+void ResetPeak(pid_t pid) {
+  FILE* refs = std::fopen(("/proc/" + std::to_string(pid) + "/clear_refs").c_str(), "w");
+  if (refs == nullptr) return;
+  std::fputs("5", refs);
+  std::fclose(refs);
+}
+
 int main(int argc, char** argv) {
+  const bool memoryOnly = argc > 1 && std::string(argv[1]) == "memory";
+  if (memoryOnly) {
+    --argc;
+    ++argv;
+  }
   const int clients = argc > 1 ? std::atoi(argv[1]) : 50;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  const int jobs = argc > 3 ? std::atoi(argv[3]) : 0;
-  std::string loadFormat = argc > 4 ? argv[4] : "svg";
+  const int rounds = memoryOnly ? 1 : argc > 2 ? std::atoi(argv[2]) : 5;
+  const int jobs = argc > (memoryOnly ? 2 : 3) ? std::atoi(argv[memoryOnly ? 2 : 3]) : 0;
+  std::string loadFormat = !memoryOnly && argc > 4 ? argv[4] : "svg";
   if (clients < 1 || clients > 1000 || rounds < 1 || jobs < 0) {
     std::cerr << "usage: web_load_bench [clients (1-1000) [rounds [jobs [format]]]]\n";
     return 2;
@@ -112,7 +143,7 @@ int main(int argc, char** argv) {
   int out[2];
   if (::pipe(out) != 0) return 1;
   std::vector<std::string> args = {SM_WEB_EXE, "--dir", inst.string(), "--port", "0", "--work", (dir / "work").string(),
-                                   "--queue", std::to_string(std::max(64, clients * 2))};
+                                   "--queue", std::to_string(std::max(64, clients * 2)), "--time-limit", "300"};
   if (jobs > 0) args.insert(args.end(), {"--jobs", std::to_string(jobs)});
   const pid_t server = ::fork();
   if (server == 0) {
@@ -152,6 +183,47 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   const std::string whole = "010150 0000 123122 2359 OKC 10";
+  {
+    // Many clients at once for answers of tens of megabytes: the server sends each from its
+    // file; its memory is what it holds besides.
+    ResetPeak(server);
+    const long before = PeakKb(server);
+    std::vector<std::thread> threads;
+    std::vector<double> ms(static_cast<std::size_t>(clients));
+    std::vector<std::size_t> sizes(static_cast<std::size_t>(clients));
+    std::atomic<int> ready{0}, bad{0};
+    for (int i = 0; i < clients; ++i) {
+      threads.emplace_back([&, i] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(600, 0);
+        client.set_connection_timeout(60, 0);
+        std::size_t size = 0;
+        ++ready;
+        while (ready.load() < clients) std::this_thread::yield();
+        const auto start = Clock::now();
+        const httplib::Result r = client.Get("/map?format=geojson&line=" + httplib::detail::encode_query_param(whole),
+                                             [&size](const char*, std::size_t length) {
+                                               size += length;
+                                               return true;
+                                             });
+        ms[static_cast<std::size_t>(i)] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        sizes[static_cast<std::size_t>(i)] = size;
+        if (!r || r->status != 200) ++bad;
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    failures += bad;
+    Print((std::to_string(clients) + " clients at once, whole record as GeoJSON (" +
+           std::to_string(sizes.front() >> 10) + " KiB)").c_str(), ms);
+    std::printf("%-48s %.1f MB (%.1f MB before), %d answers not 200\n", "stormap-web peak resident memory",
+                static_cast<double>(PeakKb(server)) / 1024, static_cast<double>(before) / 1024, bad.load());
+  }
+  if (memoryOnly) {
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    fs::remove_all(dir);
+    return failures == 0 ? 0 : 1;
+  }
   // The page's view of one day (every layer of the export with the statistics: one run), and a
   // place's history over every year.
   const std::string day = "042711 0000 042711 2359 BHM 3 WT WS TL=000";

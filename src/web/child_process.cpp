@@ -14,6 +14,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace sm::web {
 
@@ -121,6 +123,37 @@ bool Drain(int fd, std::string& text, bool& truncated, std::size_t limit) {
   return true;
 }
 
+// The process groups of the children running now.
+struct RunningChildren {
+  std::mutex mutex;
+  std::set<pid_t> groups;
+};
+
+RunningChildren& Running() {
+  static RunningChildren running;
+  return running;
+}
+
+// Holds a child's group in the list from its start until it is reaped.
+class RunningChild {
+ public:
+  explicit RunningChild(pid_t pid) : m_pid(pid) {
+    const std::lock_guard lock(Running().mutex);
+    Running().groups.insert(pid);
+  }
+  ~RunningChild() { Release(); }
+  /// Before the child is reaped.
+  void Release() {
+    const std::lock_guard lock(Running().mutex);
+    Running().groups.erase(m_pid);
+  }
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+ private:
+  pid_t m_pid;
+};
+
 // True once fd (when there is one) is readable: the caller cancels.
 bool Cancelled(int fd) {
   if (fd < 0) return false;
@@ -134,6 +167,12 @@ void RecordStatus(int status, ChildResult& result) {
 }
 
 }  // namespace
+
+void KillRunningChildren() noexcept {
+  // Not reaped before they are off the list: no group id here is another process's yet.
+  const std::lock_guard lock(Running().mutex);
+  for (const pid_t group : Running().groups) ::kill(-group, SIGKILL);
+}
 
 ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                      const std::filesystem::path& workingDirectory, const ChildLimits& limits) {
@@ -189,6 +228,7 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
     return result;
   }
   result.started = true;
+  RunningChild running(pid);
   Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
   const Clock::time_point deadline = start + limits.timeLimit;
@@ -246,6 +286,7 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
     ::poll(&p, pidfd.Get() >= 0 ? 1 : 0, 5);
   }
   ::kill(-pid, SIGKILL);
+  running.Release();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

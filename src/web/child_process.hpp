@@ -51,6 +51,10 @@ struct ChildResult {
                                    const std::vector<std::string>& environment,
                                    const std::filesystem::path& workingDirectory, const ChildLimits& limits);
 
+/// Kills every child that RunChild runs now, with what it started (its process group): for a
+/// program that ends at once, before the threads that run them can.
+void KillRunningChildren() noexcept;
+
 /// RunChild with argv[0] as the program's path.
 [[nodiscard]] ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                                    const std::filesystem::path& workingDirectory, const ChildLimits& limits);

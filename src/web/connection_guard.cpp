@@ -89,26 +89,31 @@ bool ClientStream::WaitForRequest(std::chrono::milliseconds keepAlive) {
   // the connection's acceptance, however long it waited for a thread.
   if (m_phase != Phase::Head) m_since = Clock::now();
   m_phase = Phase::Head;
-  m_headBytes = m_headLines = m_lineBytes = 0;
+  m_headBytes = m_headLines = m_lineBytes = m_longestLine = 0;
   if (m_begin < m_end) return true;
   return Wait(POLLIN, keepAlive);
 }
 
 void ClientStream::Account(const char* bytes, std::size_t count) {
-  if (m_phase != Phase::Head) return;
   for (std::size_t i = 0; i < count && m_phase == Phase::Head; ++i) {
     ++m_headBytes;
     if (bytes[i] == '\n') {
-      ++m_headLines;
       // The empty line that ends the head (one before the request line is part of it).
-      if (m_lineBytes == 0 && m_headLines > 1) m_phase = Phase::Body;
+      if (m_lineBytes == 0 && m_headLines > 0) {
+        m_phase = Phase::Body;
+        break;
+      }
+      ++m_headLines;
       m_lineBytes = 0;
     } else if (bytes[i] != '\r') {
-      ++m_lineBytes;
+      m_longestLine = std::max(m_longestLine, ++m_lineBytes);
+    }
+    // The request line and mostHeaders header lines, in longestHead bytes.
+    if (m_headBytes > m_limits.longestHead || m_headLines > m_limits.mostHeaders + 1) {
+      m_headTooLarge = true;
+      return;
     }
   }
-  // The request line and mostHeaders header lines.
-  if (m_headBytes > m_limits.longestHead || m_headLines > m_limits.mostHeaders + 1) m_headTooLarge = true;
 }
 
 bool ClientStream::is_readable() const { return m_begin < m_end || Wait(POLLIN, m_limits.ioTimeout); }

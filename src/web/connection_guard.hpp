@@ -48,6 +48,12 @@ class ClientStream final : public httplib::Stream {
   bool WaitForRequest(std::chrono::milliseconds keepAlive);
   /// True once a request head went beyond the limits (answered 431, then the connection ends).
   [[nodiscard]] bool HeadTooLarge() const noexcept { return m_headTooLarge; }
+  /// The longest line of the request head read so far, its line end aside.
+  [[nodiscard]] std::size_t LongestHeadLine() const noexcept { return m_longestLine; }
+  /// The connection ends after the answer being made (the request could not be read whole,
+  /// so what follows it cannot be told apart).
+  void CloseAfterAnswer() noexcept { m_closeAfterAnswer = true; }
+  [[nodiscard]] bool ClosingAfterAnswer() const noexcept { return m_closeAfterAnswer; }
   /// True once anything was written to the client since the request began.
   [[nodiscard]] bool Answered() const noexcept { return m_phase == Phase::Answer; }
   /// True once a read or write failed: the connection ends after this request.
@@ -77,6 +83,8 @@ class ClientStream final : public httplib::Stream {
   std::size_t m_headBytes = 0;
   std::size_t m_headLines = 0;
   std::size_t m_lineBytes = 0;  // bytes of the head line being read, its line feed aside
+  std::size_t m_longestLine = 0;
+  bool m_closeAfterAnswer = false;
   bool m_headTooLarge = false;
   mutable bool m_broken = false;
   mutable std::optional<std::chrono::steady_clock::time_point> m_stopSeen;  // when a write found the server stopping

@@ -14,6 +14,7 @@
 #include "platform/options.hpp"
 #include "platform/places.hpp"
 #include "web/explore_routes.hpp"
+#include "web/child_process.hpp"
 #include "web/map_service.hpp"
 #include "web/server.hpp"
 #include "web/workspace.hpp"
@@ -202,8 +203,12 @@ int main(int argc, char** argv) {
     server.Stop();
     sigwait(&stopSignals, &signal);
     if (served) return;
+    KillRunningChildren();
+    // The runs' own threads may be removing their directories at the same moment.
     std::error_code removeError;
-    fs::remove_all(root.Path(), removeError);
+    for (int attempt = 0; attempt < 5 && fs::exists(root.Path(), removeError); ++attempt) {
+      fs::remove_all(root.Path(), removeError);
+    }
     ::_exit(128 + signal);
   });
   const bool ok = server.Run();

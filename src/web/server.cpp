@@ -30,6 +30,8 @@ namespace {
 
 // A request is a query of a few hundred characters; nothing is ever uploaded.
 constexpr std::size_t kLongestBody = 64 * 1024;
+// The longest header line the library reads (CPPHTTPLIB_HEADER_MAX_LENGTH of its build).
+constexpr std::size_t kLongestHeaderLine = 8192;
 // A station is looked up by its identifier or a word of its place's name.
 constexpr std::size_t kLongestStationSearch = 40;
 // Requests served on one kept-alive connection before it is closed.
@@ -305,7 +307,7 @@ class HttpServer final : public httplib::Server {
       if (!ok && stream.HeadTooLarge() && !stream.Answered()) {
         WriteRawAnswer(sock, 431, ReasonOf(431));
       }
-      if (!ok || closed || stream.Broken() || stream.HeadTooLarge()) break;
+      if (!ok || closed || stream.Broken() || stream.HeadTooLarge() || stream.ClosingAfterAnswer()) break;
     }
     t_stream = nullptr;
     t_range.reset();
@@ -420,7 +422,14 @@ void WebServer::Impl::Routes() {
   // request, a head beyond its limits) are JSON errors too.
   http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
-    if (t_stream != nullptr && t_stream->HeadTooLarge()) res.status = 431;
+    if (t_stream != nullptr) {
+      // A head beyond our limits, or a line beyond the library's own (it says 400 for that).
+      if (t_stream->HeadTooLarge() || (res.status == 400 && t_stream->LongestHeadLine() > kLongestHeaderLine)) {
+        res.status = 431;
+      }
+      // A request that could not be read whole leaves nothing after it that can be trusted.
+      if (res.status == 400 || res.status == 413 || res.status == 414 || res.status == 431) t_stream->CloseAfterAnswer();
+    }
     std::string message = ReasonOf(res.status);
     if (res.status == 404) message = "no such page: the pages are /, /map, /stations, /formats, /outlines, /start and /history";
     const Reply reply = MapService::Error(res.status, message);

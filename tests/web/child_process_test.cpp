@@ -5,7 +5,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -85,6 +90,61 @@ TEST(RunChild, InheritsNoOpenFileOfTheParent) {
   ::close(fd);
   // Standard input, output and error, and the descriptor ls reads the directory with.
   EXPECT_EQ(r.out, "0\n1\n2\n3\n");
+}
+
+TEST(RunChild, HoldsTheChildToItsMemoryAndEndsItWhenCancelled) {
+  // A shell that makes a text of 64 MB: within no limit, not within 32 MB of address space.
+  const std::vector<std::string> large = {kShell, "-c", "x=$(head -c 67108864 /dev/zero | tr '\\0' a); echo ${#x}"};
+  ChildLimits roomy{20000ms, 1024};
+  const ChildResult whole = RunIt(large, "/", roomy);
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_EQ(whole.out, "67108864\n");
+  ChildLimits tight = roomy;
+  tight.memoryLimitBytes = 32u << 20;
+  const ChildResult limited = RunIt(large, "/", tight);
+  EXPECT_TRUE(limited.started);
+  EXPECT_NE(limited.out, "67108864\n");
+  EXPECT_TRUE(limited.exitCode != 0 || limited.signal != 0);
+
+  // Cancelled from another thread: the child and what it started end at once.
+  const int cancel = ::eventfd(0, EFD_CLOEXEC);
+  ChildLimits cancellable{30000ms, 1024};
+  cancellable.cancelFd = cancel;
+  std::thread canceller([cancel] {
+    std::this_thread::sleep_for(200ms);
+    const std::uint64_t one = 1;
+    (void)!::write(cancel, &one, sizeof one);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ChildResult cancelled = RunIt({kShell, "-c", "sleep 30 & sleep 30"}, "/", cancellable);
+  canceller.join();
+  ::close(cancel);
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_FALSE(cancelled.timedOut);
+  EXPECT_EQ(cancelled.signal, SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST(RunChild, StartsWithTheDefaultSignalsAndCanBeKilledWithEveryOtherChild) {
+  // A signal this process ignores is the child's to take as any program does.
+  const auto ignored = std::signal(SIGTERM, SIG_IGN);
+  const ChildResult terminated = RunIt({kShell, "-c", "kill -TERM $$; sleep 5"});
+  std::signal(SIGTERM, ignored);
+  EXPECT_EQ(terminated.signal, SIGTERM);
+  // Every running child ends at once when the program must (asked until it has ended).
+  std::atomic<bool> ended{false};
+  std::thread killer([&ended] {
+    while (!ended) {
+      KillRunningChildren();
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ChildResult killed = RunIt({kShell, "-c", "sleep 30"}, "/", {30000ms, 1024});
+  ended = true;
+  killer.join();
+  EXPECT_EQ(killed.signal, SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 }  // namespace

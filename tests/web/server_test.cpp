@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "support/test_support.hpp"
+#include "web/web_fixture.hpp"
 
 extern char** environ;
 
@@ -33,147 +34,9 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using nlohmann::json;
 using namespace std::chrono_literals;
+using namespace fixture;
 
-// The made-up day of the demonstration database, around OKC, with watches and an outlook.
-constexpr const char* kDemoLine = "052049 0000 052149 1200 OKC 3 WT WS OTLK=0700";
-
-std::string MapPath(std::string_view line, std::string_view format) {
-  return "/map?line=" + httplib::detail::encode_query_param(std::string(line)) + "&format=" + std::string(format);
-}
-
-// A small installation made by the importer: the demonstration database, an outline of
-// Oklahoma and Kansas, and four stations.
-class Installation {
- public:
-  Installation() {
-    const fs::path inst = Path();
-    auto import = [&](const std::vector<std::string>& args) {
-      const test::RunResult r = test::RunProgram(SM_IMPORT_EXE, args, m_dir.Path());
-      EXPECT_EQ(r.exitCode, 0) << r.err;
-    };
-    import({"configure", "--dir", inst.string()});
-    test::WriteFile(m_dir / "states.geojson",
-                    R"({"type":"FeatureCollection","features":[)"
-                    R"({"type":"Feature","properties":{"name":"Oklahoma"},"geometry":{"type":"Polygon","coordinates":)"
-                    R"([[[-103.0,36.5],[-94.4,36.5],[-94.4,33.6],[-103.0,33.6],[-103.0,36.5]]]}},)"
-                    R"({"type":"Feature","properties":{"name":"Kansas"},"geometry":{"type":"Polygon","coordinates":)"
-                    R"([[[-102.05,37.0],[-94.6,37.0],[-94.6,40.0],[-102.05,40.0],[-102.05,37.0]]]}}]})");
-    import({"outlines", "--output", inst.string(), "--states", (m_dir / "states.geojson").string()});
-    test::WriteFile(m_dir / "stations.csv",
-                    "iata,name,city,state,country,latitude,longitude\n"
-                    "OKC,Will Rogers,Oklahoma City,OK,USA,35.39,-97.60\nOKM,Okmulgee,Okmulgee,OK,USA,35.67,-95.95\n"
-                    "ICT,Eisenhower,Wichita,KS,USA,37.65,-97.43\nTUL,Tulsa,Tulsa,OK,USA,36.20,-95.89\n");
-    import({"stations", "--output", (inst / "STANDARD.STN").string(), "--names", (inst / "STATIONS.CSV").string(),
-            (m_dir / "stations.csv").string()});
-    import({"demo", "--data", (inst / "data").string()});
-  }
-  [[nodiscard]] fs::path Path() const { return m_dir / "inst"; }
-
-  // What stormap itself makes of line in this installation: its screen and its print-out
-  // after the keys P and S.
-  struct Direct {
-    std::string png;
-    std::string printOut;
-  };
-  // The figure stormap itself writes of line (FILE.svg, .png, ...).
-  [[nodiscard]] std::string RunFigure(const std::string& line, const std::string& extension) const {
-    test::TempDir out;
-    const test::RunResult r = test::RunProgram(
-        SM_STORMAP_EXE,
-        {"--no-window", "--png", (out / "s.png").string(), "--printer", (out / "p.txt").string(), "--figure",
-         (out / ("f." + extension)).string(), "--dir", Path().string(), "--", line},
-        out.Path());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return test::ReadFile(out / ("f." + extension));
-  }
-  [[nodiscard]] Direct RunStormap(const std::string& line) const {
-    test::TempDir out;
-    const test::RunResult r = test::RunProgram(
-        SM_STORMAP_EXE,
-        {"--no-window", "--png", (out / "s.png").string(), "--printer", (out / "p.txt").string(), "--keys", "PS",
-         "--dir", Path().string(), "--", line},
-        out.Path());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return {test::ReadFile(out / "s.png"), test::ReadFile(out / "p.txt")};
-  }
-
- private:
-  test::TempDir m_dir;
-};
-
-// stormap-web started on a free port, ended (and checked to end cleanly) when the object goes.
-class Server {
- public:
-  explicit Server(const fs::path& installation, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {SM_WEB_EXE, "--dir", installation.string(), "--port", "0", "--work", m_work.Path().string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    if (::pipe(out) != 0) return;
-    m_errFile = m_work.Path().parent_path() / (m_work.Path().filename().string() + ".err");
-    std::vector<std::string> environment = test::EnvironmentWith({});
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::dup2(out[1], 1);
-      const int err = ::open(m_errFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-      ::dup2(err, 2);
-      std::vector<char*> argv, envp;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      for (auto& e : environment) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    // The first line names the address: "stormap-web: serving DIR at http://127.0.0.1:PORT/".
-    std::string line;
-    char c = 0;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 20000) > 0 && ::read(out[0], &c, 1) == 1) line += c;
-    ::close(out[0]);
-    const std::size_t colon = line.rfind(':');
-    if (colon != std::string::npos) m_port = std::atoi(line.c_str() + colon + 1);
-  }
-  ~Server() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << Errors();
-    // Every run's private directory, and the server's own, are gone.
-    EXPECT_TRUE(fs::is_empty(m_work.Path())) << Errors();
-  }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
-
-  [[nodiscard]] int Port() const { return m_port; }
-  [[nodiscard]] std::string Errors() const { return test::ReadFile(m_errFile); }
-  [[nodiscard]] const fs::path& Work() const { return m_work.Path(); }
-
-  [[nodiscard]] httplib::Result Get(const std::string& path, const httplib::Headers& headers = {}) const {
-    httplib::Client client("127.0.0.1", m_port);
-    client.set_read_timeout(30, 0);
-    client.set_url_encode(false);  // the request goes as written
-    return client.Get(path, headers);
-  }
-
- private:
-  test::TempDir m_work;
-  fs::path m_errFile;
-  pid_t m_pid = -1;
-  int m_port = 0;
-};
-
-class WebServerTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { s_installation = new Installation(); }
-  static void TearDownTestSuite() {
-    delete s_installation;
-    s_installation = nullptr;
-  }
-  static Installation* s_installation;
-};
-Installation* WebServerTest::s_installation = nullptr;
+class WebServerTest : public WithInstallation {};
 
 bool HasFormat(const Server& server, const std::string& name) {
   const auto res = server.Get("/formats");
@@ -554,16 +417,6 @@ TEST_F(WebServerTest, SimultaneousRequestsNeverShareTheirFiles) {
   }
 }
 
-// A stand-in for stormap that answers --capabilities (with nothing) and otherwise runs for a
-// long time.
-fs::path SlowStormap(const test::TempDir& dir, const char* seconds) {
-  const fs::path script = dir / "slow-stormap";
-  test::WriteFile(script, std::string("#!/bin/sh\n[ \"$1\" = --capabilities ] && exit 0\necho $$ >> \"$(dirname \"$0\")/pids\"\n"
-                                      "sleep ") + seconds + " & echo $! >> \"$(dirname \"$0\")/pids\"\nwait\n");
-  fs::permissions(script, fs::perms::owner_all);
-  return script;
-}
-
 TEST_F(WebServerTest, ARunLongerThanTheLimitIsEndedAndReported) {
   test::TempDir dir;
   const fs::path slow = SlowStormap(dir, "30");
@@ -638,28 +491,6 @@ TEST_F(WebServerTest, AFullQueueIsAnsweredAtOnceWith503) {
   EXPECT_EQ((statuses[1] == 503) + (statuses[2] == 503), 1) << statuses[1] << " " << statuses[2];
   EXPECT_GT(statuses[1], 0);
   EXPECT_GT(statuses[2], 0);
-}
-
-// A raw connection to the server.
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// True when the server has closed fd (a read gives the end or an error) within wait.
-bool ClosedWithin(int fd, std::chrono::milliseconds wait) {
-  pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
-  char buffer[512];
-  return ::recv(fd, buffer, sizeof buffer, 0) <= 0;
 }
 
 TEST_F(WebServerTest, SlowClientsAreCutOffWhileOthersAreServed) {
