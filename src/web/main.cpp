@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::size_t jobs = std::min<std::size_t>(cores, kMostRunsAtOnce), queue = 64, connections = 64;
   std::size_t runMemory = kRunMemoryMiB;
+  unsigned runThreads = 0;
   app.add_option("--dir", dir,
                  "The installation to serve (default: $STORMAP_DIR, else the working directory when it holds "
                  "stormap.cfg, else the installed one)")->type_name("DIR");
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
   app.add_option("--run-memory", runMemory,
                  "MiB of address space each run of stormap may take; 0 for no limit (default 2048)")
       ->check(CLI::Range(0, 1 << 20));
+  app.add_option("--run-threads", runThreads,
+                 "Threads each run of stormap may use (STORMAP_THREADS; default: the processors shared among "
+                 "--jobs runs)")
+      ->check(CLI::Range(1, 256));
   app.add_option("--time-limit", timeLimit, "Seconds a run may take before it is ended (default 20)")
       ->check(CLI::Validator([](std::string& input) { return sm::platform::RangeCheck(input, 0.01, 3600.0); },
                              "FLOAT in [0.01 - 3600]"));
@@ -171,7 +176,7 @@ int main(int argc, char** argv) {
   service.runsAtOnce = jobs;
   service.runsWaiting = queue;
   // The runs at once share the processors: each takes its part (STORMAP_THREADS).
-  service.runThreads = static_cast<unsigned>(std::max<std::size_t>(1, cores / jobs));
+  service.runThreads = runThreads > 0 ? runThreads : static_cast<unsigned>(std::max<std::size_t>(1, cores / jobs));
   if (!kAddressSanitizer) service.runMemoryBytes = runMemory << 20;
   MapService maps(installation, service);
 

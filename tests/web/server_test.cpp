@@ -192,7 +192,8 @@ TEST_F(WebServerTest, OutlinesFirstViewAndAPointsHistory) {
 }
 
 TEST_F(WebServerTest, TheScreenAndTheStatisticsAreStormapsOwn) {
-  Server server(s_installation->Path());
+  // The runs' threads as the figure below is made with.
+  Server server(s_installation->Path(), {"--run-threads", "2"});
   const Installation::Direct direct = s_installation->RunStormap(kDemoLine);
   ASSERT_FALSE(direct.png.empty());
 
@@ -207,7 +208,7 @@ TEST_F(WebServerTest, TheScreenAndTheStatisticsAreStormapsOwn) {
     const auto figure = server.Get(MapPath(kDemoLine, format));
     ASSERT_TRUE(figure);
     EXPECT_EQ(figure->status, 200);
-    const std::string own = s_installation->RunFigure(kDemoLine, format);
+    const std::string own = s_installation->RunFigure(kDemoLine, format, 2);
     ASSERT_FALSE(own.empty());
     EXPECT_TRUE(figure->body == own) << "the served figure differs from stormap's";
   }
@@ -444,7 +445,8 @@ TEST_F(WebServerTest, ARunLongerThanTheLimitIsEndedAndReported) {
 // the file "started" beside it), runs until the file "go" is there (at most a minute).
 fs::path GatedStormap(const test::TempDir& dir) {
   const fs::path script = dir / "gated-stormap";
-  test::WriteFile(script, "#!/bin/sh\n[ \"$1\" = --help ] && exit 0\nhere=$(dirname \"$0\")\necho $$ >> \"$here/started\"\n"
+  test::WriteFile(script, "#!/bin/sh\n[ \"$1\" = --help ] || [ \"$1\" = --capabilities ] && exit 0\nhere=$(dirname \"$0\")\n"
+                          "echo $$ >> \"$here/started\"\n"
                           "n=0\nwhile [ ! -e \"$here/go\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done\n");
   fs::permissions(script, fs::perms::owner_all);
   return script;

@@ -71,14 +71,15 @@ class Installation {
     std::string png;
     std::string printOut;
   };
-  // The figure stormap itself writes of line (FILE.svg, .png, ...).
-  [[nodiscard]] std::string RunFigure(const std::string& line, const std::string& extension) const {
+  // The figure stormap itself writes of line (FILE.svg, .png, ...), with the threads of a
+  // run of the server (--run-threads).
+  [[nodiscard]] std::string RunFigure(const std::string& line, const std::string& extension, int threads) const {
     test::TempDir out;
     const test::RunResult r = test::RunProgram(
         SM_STORMAP_EXE,
         {"--no-window", "--png", (out / "s.png").string(), "--printer", (out / "p.txt").string(), "--figure",
          (out / ("f." + extension)).string(), "--dir", Path().string(), "--", line},
-        out.Path());
+        out.Path(), {"STORMAP_THREADS=" + std::to_string(threads)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return test::ReadFile(out / ("f." + extension));
   }
