@@ -752,6 +752,23 @@ std::optional<NamedRequest> ReadNamedOptions(const platform::PlatformOptions& op
                                                   {"day", &q.ignoreDay}, {"time", &q.ignoreTime}})) {
     return std::nullopt;
   }
+  // A window that repeats holds nothing when its begin comes after its end.
+  {
+    const common::CivilMinute b = common::CivilOf(q.begin, common::TimeZone::Cst);
+    const common::CivilMinute e = common::CivilOf(q.end, common::TimeZone::Cst);
+    struct Window {
+      bool on;
+      const char* part;
+      int first, last;
+    };
+    for (const Window& w : {Window{q.ignoreMonth, "month", b.month, e.month}, Window{q.ignoreDay, "day", b.day, e.day},
+                            Window{q.ignoreTime, "time", b.hour * 100 + b.minute, e.hour * 100 + e.minute}}) {
+      if (w.on && w.first > w.last) {
+        r.Fail(kIgnore, std::string("the ") + w.part + " window holds nothing: --from's " + w.part + " comes after --to's");
+        return std::nullopt;
+      }
+    }
+  }
   if (const std::string* v = r.Value(kGrid); v != nullptr && !ReadName(r, kGrid, *v, q.gridName)) return std::nullopt;
   if (const std::string* v = r.Value(kSaveImage); v != nullptr && !ReadName(r, kSaveImage, *v, q.saveImageName)) {
     return std::nullopt;

@@ -234,6 +234,10 @@ TEST(NamedOptions, MistakesAreOneLineNamingTheOptionAndItsForm) {
       {{{"--from", "1974-04-03"}, {"--to", "1974-04-04"}, {"--center", "SAM"}, {"--scale", "10"}},
        "--center SAM: the line would read the station as the keyword SAM"},
       {With({{"--stats", "counts.txt"}}), "--stats counts.txt does not end in .json ("},
+      {{{"--from", "1990-05-20"}, {"--to", "2010-04-28"}, {"--center", "OKC"}, {"--scale", "3"}, {"--ignore", "month"}},
+       "--ignore month: the month window holds nothing: --from's month comes after --to's ("},
+      {{{"--from", "1990-05-20T23:00"}, {"--to", "1990-05-21T01:00"}, {"--center", "OKC"}, {"--scale", "3"}, {"--ignore", "time"}},
+       "--ignore time: the time window holds nothing"},
   };
   for (const Case& c : kCases) {
     std::string trace;
