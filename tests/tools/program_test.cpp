@@ -111,7 +111,9 @@ TEST(StormapImport, AFailureLeavesTheOldOutputInPlace) {
   test::TempDir dir;
   test::WriteFile(dir / "STANDARD.STN", "old station file");
   test::WriteFile(dir / "foreign.csv", "iata,name,city,state,country,latitude,longitude\nLHR,Heathrow,London,,UK,51.47,-0.45\n");
-  const test::RunResult run = Import({"stations", "--output", (dir / "STANDARD.STN").string(), (dir / "foreign.csv").string()}, dir.Path());
+  // Without the importer's own key sites, which would otherwise be placed.
+  const test::RunResult run = Import(
+      {"stations", "--output", (dir / "STANDARD.STN").string(), "--no-key-sites", (dir / "foreign.csv").string()}, dir.Path());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, HasSubstr("no station could be placed"));
   EXPECT_EQ(test::ReadFile(dir / "STANDARD.STN"), "old station file");

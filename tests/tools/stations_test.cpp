@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "import/key_sites.hpp"
 #include "import/key_stations.hpp"
 #include "import/station_import.hpp"
 #include "stormap/station_list.hpp"
@@ -266,6 +267,41 @@ TEST(StationFile, EveryStationOfTheDefaultInstallationIsFound) {
     EXPECT_NEAR(lat, listed[id].first, 0.006) << id;
     EXPECT_NEAR(lon, listed[id].second, 0.006) << id;
   }
+  // The first-order stations and upper-air sites that no airport is: from the importer's own
+  // table, found where the NCAR/AWC station list puts them (Fort Worth 32 49 N 97 17 W,
+  // Birmingham/Alabaster 33 10 N 86 46 W, North Little Rock 34 50 N 92 16 W), and every other
+  // one of the table.
+  struct Site {
+    const char* id;
+    double lat, lon;
+  };
+  for (const Site& site : {Site{"FWD", 32 + 49 / 60.0, 97 + 17 / 60.0}, Site{"BMX", 33 + 10 / 60.0, 86 + 46 / 60.0},
+                           Site{"LZK", 34 + 50 / 60.0, 92 + 16 / 60.0}}) {
+    float lat = 0, lon = 0;
+    stormap::FindStation(site.id, stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
+    EXPECT_NEAR(lat, site.lat, 0.006) << site.id;
+    EXPECT_NEAR(lon, site.lon, 0.006) << site.id;
+  }
+  const std::vector<Station> sites = KeySitesBeyondAirports();
+  EXPECT_EQ(sites.size(), 56U);
+  for (const Station& site : sites) {
+    EXPECT_TRUE(IsKeyStation(site.identifier)) << site.identifier;
+    EXPECT_EQ(listed.count(site.identifier), 0U) << site.identifier << " is an airport of the list";
+    float lat = 0, lon = 0;
+    stormap::FindStation(site.identifier, stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
+    EXPECT_NEAR(lat, site.lat, 0.006) << site.identifier;
+    EXPECT_NEAR(lon, site.lonWest, 0.006) << site.identifier;
+  }
+  EXPECT_THAT(run.out, HasSubstr("key sites: 56 first-order stations and upper-air sites that no list holds"));
+  // Without them, FWD is no station of the file.
+  const fs::path bare = dir / "BARE.STN";
+  ASSERT_EQ(test::RunProgram(SM_IMPORT_EXE, {"stations", "--output", bare.string(), "--no-key-sites", airports.string()},
+                             dir.Path())
+                .exitCode,
+            0);
+  float lat = 0, lon = 0;
+  stormap::FindStation("FWD", stormap::LoadLetterStartTable(), lat, lon, nullptr, bare.string());
+  EXPECT_EQ(lat, -999);
   // Those left out are named, one message each.
   EXPECT_THAT(run.err, HasSubstr(": no room left among the letter K"));
   // And the file that make-installation.sh built, when it is there, is the same.

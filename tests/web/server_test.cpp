@@ -321,7 +321,7 @@ TEST_F(WebServerTest, ErrorsAreJsonWithAStatusThatSaysWhatWasWrong) {
   const Case kCases[] = {
       {MapPath("052049 0000 052149 1200 XYZ 3", "screen"), 404, "station XYZ is not in the station file"},
       {MapPath("052049 0000 052149 1200 XYZ 3", "stats"), 404, "NOT FOUND IN MASTER LIST"},
-      {MapPath("052049 0000 052149 1200 OKX 3", "view"), 404, "\"similar\":[{\"id\":\"OKC\""},
+      {MapPath("052049 0000 052149 1200 OKQ 3", "view"), 404, "\"similar\":[{\"id\":\"OKC\""},
       {MapPath("0520", "screen"), 400, "too short"},
       {MapPath("hello", "screen"), 400, "names no station"},
       {MapPath("052049 0000 052149 1200     3", "stats"), 400, "names no station"},
@@ -552,7 +552,8 @@ TEST_F(WebServerTest, ServesThePageItsFilesAndTheStations) {
   ASSERT_TRUE(stations);
   ASSERT_EQ(stations->status, 200);
   const json body = json::parse(stations->body);
-  ASSERT_EQ(body["stations"].size(), 2U);
+  // OKC and OKM of the list, OKX (Upton, New York) of the importer's key sites.
+  ASSERT_EQ(body["stations"].size(), 3U);
   EXPECT_EQ(body["stations"][0]["id"], "OKC");
   EXPECT_NEAR(body["stations"][0]["latitude"].get<double>(), 35.39, 0.005);
   // West longitudes negative, to the hundredth the station file holds, and the place's name.
@@ -562,7 +563,7 @@ TEST_F(WebServerTest, ServesThePageItsFilesAndTheStations) {
   EXPECT_EQ(body["stations"][0]["state"], "OK");
   EXPECT_TRUE(body["stations"][0]["number"].is_null()) << "no station number in the file";
   EXPECT_EQ(body["stations"][1]["id"], "OKM");
-  EXPECT_EQ(json::parse(server.Get("/stations?prefix=x")->body)["stations"].size(), 0U);
+  EXPECT_EQ(json::parse(server.Get("/stations?prefix=qq")->body)["stations"].size(), 0U);
 }
 
 TEST(WebServerProgram, SaysWhyItCannotStart) {

@@ -27,6 +27,7 @@ struct StationsCommand {
   std::string output;               ///< STANDARD.STN path
   std::vector<std::string> inputs;  ///< station lists
   std::string traffic;              ///< flights per airport (origin,destination,count), or empty
+  bool keySites = true;             ///< add the key sites no list holds (KeySitesBeyondAirports)
   std::string names;                ///< the names table of the placed stations to write, or empty
   bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
 };

@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
   stationsCmd->add_option("--traffic", stations.traffic,
                           "flights per airport (origin,destination,count, as flights-airport.csv): busier airports first")
       ->type_name("FILE");
+  stationsCmd->add_flag("!--no-key-sites", stations.keySites,
+                        "leave out the first-order stations and upper-air sites of the importer's own table that no list holds");
   stationsCmd->add_option("inputs", stations.inputs, "stations.txt, sfstns.tbl or airports.csv lists, best first")
       ->required()
       ->type_name("FILE");

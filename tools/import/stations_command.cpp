@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The stations subcommand: station lists into STANDARD.STN.
 #include <ostream>
+#include <set>
 
 #include "import/commands.hpp"
+#include "import/key_sites.hpp"
 #include "import/station_import.hpp"
 
 namespace sm::importer {
@@ -15,6 +17,20 @@ int RunStations(const StationsCommand& command, std::ostream& out, std::ostream&
       std::vector<Station> list = ReadStationList(input, reporter);
       out << input << ": " << Counted(static_cast<long>(list.size()), "station", "stations") << "\n";
       all.insert(all.end(), list.begin(), list.end());
+    }
+    if (command.keySites) {
+      // The first-order stations and upper-air sites that no list given holds: from the
+      // importer's own table, after the lists (an identifier of a list keeps its place).
+      std::set<std::string> listed;
+      for (const Station& s : all) listed.insert(s.identifier);
+      long added = 0;
+      for (Station& site : KeySitesBeyondAirports()) {
+        if (listed.count(site.identifier) != 0) continue;
+        all.push_back(std::move(site));
+        ++added;
+      }
+      out << "key sites: " << Counted(added, "first-order station or upper-air site", "first-order stations and upper-air sites")
+          << " that no list holds, from the importer's table\n";
     }
     if (!command.traffic.empty()) {
       out << command.traffic << ": " << Counted(ApplyTraffic(command.traffic, all, reporter), "station", "stations")

@@ -444,18 +444,18 @@ async function desktop() {
   assert.equal(await linked.textContent('#lon-msg'), '');
 
   // An unknown station: said so in words, with the identifiers spelled nearly so, and no downloads.
-  await linked.fill('#line', `${DAY.group} OKX 3`);
+  await linked.fill('#line', `${DAY.group} OKQ 3`);
   await linked.dispatchEvent('#line', 'input');
   await linked.click('#show');
   await linked.waitForSelector('#error:not([hidden])');
   const error = await linked.textContent('#error');
-  assert.match(error, /station OKX is not in the station file/);
+  assert.match(error, /station OKQ is not in the station file/);
   assert.doesNotMatch(error, /MASTER LIST|ABORTED/, 'no message meant for the screen of 1990');
   assert.ok(await linked.locator('#error .similar li', { hasText: 'OKC' }).count() === 1, 'OKC is offered');
   assert.ok(await linked.isHidden('#explore'), 'no map or downloads of an older view stay beside the error');
   assert.ok(await linked.isHidden('#downloads'));
   assert.ok(await inSight(linked, '#error'), 'the error is brought into sight');
-  assert.match(await linked.textContent('#station-msg'), /OKX is not in the station file/, 'and beside the field');
+  assert.match(await linked.textContent('#station-msg'), /OKQ is not in the station file/, 'and beside the field');
   await linked.screenshot({ path: path.join(outDir, 'unknown-station.png') });
   await linked.locator('#error .similar button', { hasText: 'OKC' }).click();
   await shown(linked, `${DAY.group} OKC 3`);
