@@ -4,8 +4,10 @@
 //
 // Usage: floor_bench [--repeats N] [--data DIR] [--installation DIR] [--build DIR]
 //   1. 50 synthetic years (1.5 million records): stormap over the whole period, against cat
-//      of the same files (goal: at most 10 x).
-//   2. The tornado record 1950-2022 to a PNG (ICT, scale 10): stormap, against GMT drawing
+//      of the same files (goal: at most 7 x).
+//   2. The tornado record 1950-2022 to a PNG (ICT, scale 10): stormap, against cat of the
+//      yearly files it reads (goal: at most 2.5 x; told both for the report files alone and
+//      with the values files beside them, which the run reads too), and against GMT drawing
 //      the same tracks and points (goal: at most 20 ms, 25 x faster than GMT); GMT is
 //      skipped with a message where it is not installed.
 //   3. The base map alone (the default installation, a period without reports): stormap,
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     const std::string tenth = sm::bench::Digits((kFirstYear + 9) % 100, 2);
     const std::string period = "0101" + sm::bench::Digits(kFirstYear % 100, 2) + " 0000 1231" + last + " 2359 OKC 5";
     const Pair fifty = Interleaved(StormapArgs(period), cat, dir, repeats);
-    std::printf("1. %d synthetic years, %d records (%.1f MB), \"%s\"; goal at most 10 x cat\n", kYears,
+    std::printf("1. %d synthetic years, %d records (%.1f MB), \"%s\"; goal at most 7 x cat\n", kYears,
                 kYears * kRecordsPerYear, static_cast<double>(bytes) / 1e6, period.c_str());
     Ratio(fifty, "cat of the same files", "stormap / cat");
     const std::string tenYears = "0101" + sm::bench::Digits(kFirstYear % 100, 2) + " 0000 1231" + tenth + " 2359 OKC 5";
@@ -179,6 +181,34 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string record = "010150 0000 123122 2359 ICT 10";
+    // The yearly files the run reads: the severe-report file of each year, and the values
+    // file beside it where the import wrote one.
+    std::vector<std::string> reports = {"cat"}, withValues = {"cat"};
+    std::uintmax_t reportBytes = 0, valueBytes = 0;
+    for (int year = 1950; year <= 2022; ++year) {
+      const fs::path file = dir / "data" / ("SVR" + std::to_string(year));
+      const fs::path values = dir / "data" / ("VALUES" + std::to_string(year) + ".csv");
+      if (fs::exists(file)) {
+        reports.push_back(file.string());
+        withValues.push_back(file.string());
+        reportBytes += fs::file_size(file);
+      }
+      if (fs::exists(values)) {
+        withValues.push_back(values.string());
+        valueBytes += fs::file_size(values);
+      }
+    }
+    const Pair againstReports = Interleaved(StormapArgs(record), reports, dir, repeats);
+    std::printf("2. the tornado record 1950-2022 to a PNG, \"%s\"; goal at most 2.5 x cat of its yearly files\n",
+                record.c_str());
+    std::printf("  its report files (%.1f MB):\n", static_cast<double>(reportBytes) / 1e6);
+    Ratio(againstReports, "cat", "stormap / cat");
+    if (valueBytes > 0) {
+      const Pair againstAll = Interleaved(StormapArgs(record), withValues, dir, repeats);
+      std::printf("  its report files and the values files beside them (%.1f MB):\n",
+                  static_cast<double>(reportBytes + valueBytes) / 1e6);
+      Ratio(againstAll, "cat", "stormap / cat");
+    }
     std::vector<std::string> gmt;
     if (sm::bench::HaveProgram("gmt")) {
       sm::bench::WriteGmtInput(dir / "data", dir / "tracks.txt", dir / "points.txt");
@@ -189,8 +219,7 @@ int main(int argc, char** argv) {
              "&& gmt plot points.txt -Si0.07i -Gred && gmt end"};
     }
     const Pair drawn = Interleaved(StormapArgs(record), gmt, dir, repeats);
-    std::printf("2. the tornado record 1950-2022 to a PNG, \"%s\"; goal at most 20 ms and 25 x faster than GMT\n",
-                record.c_str());
+    std::printf("  and against GMT: goal at most 20 ms and 25 x faster than GMT\n");
     if (!gmt.empty()) {
       Ratio(drawn, "GMT drawing the same tracks", "stormap / GMT");
       std::printf("  GMT / stormap: %.1f\n", drawn.peer / drawn.ours);
