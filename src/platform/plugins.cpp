@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Loading the window and PDF libraries of the platform.
+// Loading the libraries of the programs, each only by the program of its own build.
 #include "platform/plugins.hpp"
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -28,24 +30,42 @@ std::vector<fs::path> LibraryDirectories() {
 }  // namespace
 
 void* PlatformLibraryFunction(const std::string& name, const char* symbol, std::string& error) {
+  return LibraryFunctionIn(LibraryDirectories(), name, symbol, error);
+}
+
+void* LibraryFunctionIn(const std::vector<fs::path>& directories, const std::string& name, const char* symbol,
+                        std::string& error) {
   const std::string file = "lib" + name + ".so";
   std::string reasons;
-  for (const fs::path& dir : LibraryDirectories()) {
+  auto because = [&](const std::string& reason) { reasons += (reasons.empty() ? "" : "; ") + reason; };
+  for (const fs::path& dir : directories) {
     const fs::path path = dir / file;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) continue;
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       const char* why = ::dlerror();
-      reasons += std::string(reasons.empty() ? "" : "; ") + (why != nullptr ? why : path.string());
+      because(why != nullptr ? why : path.string());
+      continue;
+    }
+    using StampFunction = const char* (*)();
+    const auto stamp = reinterpret_cast<StampFunction>(::dlsym(library, kBuildStampSymbol));
+    const char* built = stamp != nullptr ? stamp() : nullptr;
+    if (built == nullptr || std::strcmp(built, BuildStamp()) != 0) {
+      // Told before the library goes, with the stamp it holds.
+      because(path.string() + " is of another build of the programs" +
+              (built != nullptr ? " (stamp " + std::string(built) + ", the program's " + BuildStamp() + ")" : ""));
+      ::dlclose(library);
       continue;
     }
     void* function = ::dlsym(library, symbol);
     if (function != nullptr) return function;
-    reasons += std::string(reasons.empty() ? "" : "; ") + path.string() + " has no " + symbol;
+    because(path.string() + " has no " + symbol);
   }
   error = "the library " + file + " cannot be loaded (" + (reasons.empty() ? "not found" : reasons) + ")";
   return nullptr;
 }
+
+const char* BuildStamp() noexcept { return SM_BUILD_STAMP; }
 
 }  // namespace sm::platform
