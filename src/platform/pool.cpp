@@ -55,7 +55,7 @@ int Pool::Started() const {
   return static_cast<int>(m_threads.size());
 }
 
-bool Pool::Hand(const Entry& entry) {
+bool Pool::Hand(const Entry& entry, bool first) {
   bool wake = false;
   {
     const std::lock_guard lock(m_mutex);
@@ -69,20 +69,25 @@ bool Pool::Hand(const Entry& entry) {
       }
     }
     if (m_threads.empty()) return false;
-    m_queue.push_back(entry);
+    if (first) {
+      m_queue.push_front(entry);
+    } else {
+      m_queue.push_back(entry);
+    }
     m_handed.fetch_add(1, std::memory_order_release);
-    wake = m_idle > 0;
+    // Only a thread asleep is woken: one that looks for work sees it come.
+    wake = m_sleepers > 0;
   }
   if (wake) m_wake.notify_one();
   return true;
 }
 
-void Pool::Submit(Job& job) {
+void Pool::Submit(Job& job, bool first) {
   assert(job.m_state.load(std::memory_order_relaxed) == Job::kIdle);
   job.m_failure = nullptr;
   job.m_state.store(Job::kQueued, std::memory_order_relaxed);
   if (m_budget == 1) return;
-  Hand({&job, nullptr, nullptr});
+  Hand({&job, nullptr, nullptr}, first);
 }
 
 void Pool::Finish(Job& job) {
@@ -129,7 +134,11 @@ void Pool::Serve(int worker) {
       lock.unlock();
       LookFor(kLookTime, [&] { return m_handed.load(std::memory_order_acquire) != seen; });
       lock.lock();
-      m_wake.wait(lock, [&] { return !m_queue.empty() || m_stopping; });
+      if (m_queue.empty() && !m_stopping) {
+        ++m_sleepers;
+        m_wake.wait(lock, [&] { return !m_queue.empty() || m_stopping; });
+        --m_sleepers;
+      }
       --m_idle;
     }
     if (m_queue.empty()) return;  // stopping, and nothing left

@@ -60,8 +60,9 @@ class Pool {
   [[nodiscard]] int Started() const;
 
   /// Hands job over to the pool's threads and returns at once. With no thread to be had it
-  /// waits for Finish.
-  void Submit(Job& job);
+  /// waits for Finish. first: the job goes before all work waiting (for a job that the owner
+  /// will soon wait for, behind work it will need later).
+  void Submit(Job& job, bool first = false);
   /// Returns once job has run (at once for a job not handed over): here, as worker 0, when no
   /// thread has taken it yet; throws what it threw.
   void Finish(Job& job);
@@ -77,8 +78,9 @@ class Pool {
     void* argument;
   };
   void Serve(int worker);
-  // Queues entry and lets a thread know; false when the pool has no thread and can start none.
-  bool Hand(const Entry& entry);
+  // Queues entry (first: before all waiting) and lets a thread know; false when the pool has no
+  // thread and can start none.
+  bool Hand(const Entry& entry, bool first = false);
   static void RunJob(Job& job, int worker) noexcept;
   static void SubmitTask(void* context, void (*task)(void*), void* argument);
   static void RunParts(void* context, std::size_t parts, void (*part)(void*, std::size_t), void* argument);
@@ -88,6 +90,7 @@ class Pool {
   std::condition_variable m_wake;
   std::deque<Entry> m_queue;  // handed over and not yet taken (under m_mutex)
   int m_idle = 0;             // threads waiting for work (under m_mutex)
+  int m_sleepers = 0;         // of them, those asleep (under m_mutex)
   std::atomic<unsigned> m_handed{0};  // entries ever queued, for the threads looking for one
   bool m_stopping = false;    // under m_mutex
   std::vector<std::thread> m_threads;  // under m_mutex

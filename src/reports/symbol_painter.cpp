@@ -59,8 +59,9 @@ void SymbolPainter::Paint(const PlotValues& values) {
       return;
     }
     try {
-      m_ring = std::make_unique<Symbol[]>(kChunks * kChunk);
-      m_counts = std::make_unique<std::uint32_t[]>(kChunks);
+      // Left as the system gives it: a short run touches only the first pages of the ring.
+      m_ring = std::make_unique_for_overwrite<Symbol[]>(kChunks * kChunk);
+      m_counts = std::make_unique_for_overwrite<std::uint32_t[]>(kChunks);
     } catch (const std::bad_alloc&) {
       // No room for the ring: every symbol is painted at once.
       m_ring.reset();
@@ -106,7 +107,8 @@ void SymbolPainter::Activate() {
     m_screen.Lend(this);
     m_lent = true;
   }
-  m_pool->Submit(m_job);
+  // Before the pieces of reports waiting: the caller needs the room in the ring first.
+  m_pool->Submit(m_job, true);
 }
 
 void SymbolPainter::PaintAll() {

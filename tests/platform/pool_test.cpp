@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,40 @@ TEST(Pool, AJobNoThreadHasTakenIsDoneByItsFinish) {
   gate.Open();
   pool.Finish(hold);
   EXPECT_EQ(pool.Started(), 1);
+}
+
+TEST(Pool, AJobHandedOverFirstIsTakenBeforeThoseWaiting) {
+  // The one thread held by a job; three more handed over, the last of them first: the thread,
+  // let go, takes it before the other two (the caller leaves all three to it).
+  Pool pool(2);
+  Gate gate, holding;
+  FunctionJob hold([&](int) {
+    holding.Open();
+    gate.Wait();
+  });
+  pool.Submit(hold);
+  ASSERT_TRUE(holding.Wait());
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<char> order;
+  auto note = [&](char name) {
+    return [&, name](int) {
+      const std::lock_guard lock(mutex);
+      order.push_back(name);
+      changed.notify_all();
+    };
+  };
+  FunctionJob a(note('a')), b(note('b')), c(note('c'));
+  pool.Submit(a);
+  pool.Submit(b);
+  pool.Submit(c, true);
+  gate.Open();
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, kDeadline, [&] { return order.size() == 3; }));
+  }
+  for (FunctionJob* job : {&hold, &a, &b, &c}) pool.Finish(*job);
+  EXPECT_EQ(std::string(order.begin(), order.end()), "cab");
 }
 
 TEST(Pool, NeverMoreThreadsThanTheBudget) {
