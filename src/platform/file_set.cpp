@@ -31,17 +31,23 @@ bool InDirectory(const fs::path& path, const fs::path& dir) {
   return path.parent_path().lexically_normal() == dir.lexically_normal();
 }
 
-// Where the temporary a journal line names lies in dir: a name of dir, or a name in a
-// directory of its own directly inside dir (not a link to one elsewhere). Empty for any
-// other path, which is none of ours.
+// Where the temporary a journal line names lies in dir: a name of dir, or a file in a
+// staging directory of its own directly inside dir (".NAME.part-...", not a link to one
+// elsewhere). Empty for any other path, which is none of ours.
 fs::path TemporaryIn(const fs::path& dir, const std::string& temporary) {
   const std::size_t slash = temporary.find('/');
   if (slash == std::string::npos) return NameFitsJournal(temporary) ? dir / temporary : fs::path();
   const std::string directory = temporary.substr(0, slash);
   const std::string name = temporary.substr(slash + 1);
-  if (!NameFitsJournal(directory) || !NameFitsJournal(name)) return {};
+  if (!NameFitsJournal(directory) || !NameFitsJournal(name) || directory.front() != '.' ||
+      directory.find(".part-") == std::string::npos) {
+    return {};
+  }
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(dir / directory, ec))) return {};
+  // Only a file: a directory of the staging directory is nothing a set puts in place.
+  const fs::file_status status = fs::symlink_status(dir / directory / name, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) return {};
   return dir / directory / name;
 }
 
@@ -221,13 +227,17 @@ bool CompleteFileSet(const fs::path& journal) {
   bool complete = true;
   bool generationChecked = false;
   bool keeping = false;
+  std::string generation;  // the one a set keeps into: every line of its journal names it
   std::vector<fs::path> emptied;
   for (const JournalEntry& entry : ReadJournal(journal)) {
     if (!entry.generation.empty() && !generationChecked) {
       // The generation becomes the directory's own before anything it keeps is replaced.
       generationChecked = true;
+      generation = entry.generation;
       keeping = MakeGenerationCurrent(dir, entry.generation);
     }
+    // A line that names another generation is none of the set's.
+    if (!entry.generation.empty() && entry.generation != generation) continue;
     std::string unkept;  // KeepPrevious notes a file it could not keep in the generation itself
     const fs::path target = dir / entry.target;
     if (entry.temporary.empty()) {

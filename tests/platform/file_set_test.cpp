@@ -97,8 +97,8 @@ TEST(FileSetReplacement, TheFirstFileThatCannotBeMadeDurableIsNamed) {
 TEST(FileSetReplacement, FilesWrittenBitByBitOrByALibraryArePutInPlaceWithTheOthers) {
   test::TempDir dir;
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) test::WriteFile(dir / name, "old\r\n");
-  // C.TXT as a library leaves it: complete, in a directory of its own beside the set.
-  test::WriteFile(dir / ".staged" / "C.TXT", "new C.TXT");
+  // C.TXT as a library leaves it: complete, in a staging directory of its own beside the set.
+  test::WriteFile(dir / ".C.part-1-0" / "C.TXT", "new C.TXT");
   {
     FileSetReplacement set(dir / ".A.set");
     std::string error;
@@ -106,7 +106,7 @@ TEST(FileSetReplacement, FilesWrittenBitByBitOrByALibraryArePutInPlaceWithTheOth
     ASSERT_NE(a, nullptr) << error;
     for (const char* piece : {"new ", "A", ".TXT"}) a->Write(std::string_view(piece));
     ASSERT_TRUE(set.Add((dir / "B.TXT").string(), "new B.TXT", error, kLater)) << error;
-    ASSERT_TRUE(set.AddWritten(dir / ".staged" / "C.TXT", "C.TXT", error)) << error;
+    ASSERT_TRUE(set.AddWritten(dir / ".C.part-1-0" / "C.TXT", "C.TXT", error)) << error;
     // A file anywhere else is none of the set's.
     EXPECT_FALSE(FileSetReplacement(dir / ".X.set").AddWritten(dir / "C.TXT", "C.TXT", error));
     EXPECT_EQ(error, "not a file of the set's directory");
@@ -120,16 +120,22 @@ TEST(FileSetReplacement, FilesWrittenBitByBitOrByALibraryArePutInPlaceWithTheOth
 TEST(FileSetReplacement, AJournalNeverMovesAFileFromOutsideItsDirectory) {
   test::TempDir dir, elsewhere;
   test::WriteFile(elsewhere / "secret", "not ours");
-  fs::create_directory_symlink(elsewhere.Path(), dir / ".link");
-  test::WriteFile(dir / ".own" / "new", "ours");
-  // Lines that lead out of the directory (a path, "..", a link to a directory elsewhere) are
-  // skipped; the line of a directory of its own is carried out.
-  test::WriteFile(dir / ".A.set", "../x\tA\n" + elsewhere.Path().string() + "/secret\tB\n.link/secret\tC\n"
-                                  "../" + elsewhere.Path().filename().string() + "/secret\tD\n.own/new\tE\n.own/new\t../F\n");
+  fs::create_directory_symlink(elsewhere.Path(), dir / ".link.part-1-0");
+  test::WriteFile(dir / ".E.part-1-0" / "new", "ours");
+  test::WriteFile(dir / ".kept" / "old", "kept");
+  fs::create_directories(dir / ".G.part-1-0" / "sub");
+  // Lines that lead out of the directory (a path, "..", a link to a directory elsewhere), or
+  // into any directory of it but a staging one, or to what is no file, are skipped; the line
+  // of a staging directory of its own is carried out.
+  test::WriteFile(dir / ".A.set", "../x\tA\n" + elsewhere.Path().string() + "/secret\tB\n.link.part-1-0/secret\tC\n"
+                                  "../" + elsewhere.Path().filename().string() + "/secret\tD\n.E.part-1-0/new\tE\n"
+                                  ".E.part-1-0/new\t../F\n.kept/old\tK\n.G.part-1-0/sub\tG\n");
   EXPECT_TRUE(CompleteFileSet(dir / ".A.set"));
   EXPECT_EQ(test::ReadFile(elsewhere / "secret"), "not ours");
-  for (const char* name : {"A", "B", "C", "D"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const char* name : {"A", "B", "C", "D", "K", "G"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
   EXPECT_EQ(test::ReadFile(dir / "E"), "ours");
+  EXPECT_EQ(test::ReadFile(dir / ".kept" / "old"), "kept");
+  EXPECT_TRUE(fs::is_directory(dir / ".G.part-1-0" / "sub"));
   EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "F"));
 }
 
