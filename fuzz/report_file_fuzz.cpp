@@ -7,6 +7,7 @@
 #include "common/run_settings.hpp"
 #include "fuzz_support.hpp"
 #include "platform/machine.hpp"
+#include "reports/period_reading.hpp"
 #include "reports/statistics.hpp"
 #include "reports/year_files.hpp"
 
