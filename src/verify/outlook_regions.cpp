@@ -1,65 +1,64 @@
 // SPDX-License-Identifier: MIT
-// Outlook areas on the equal-area plane.
+// Outlook areas on the judging plane.
 #include "verify/outlook_regions.hpp"
 
 #include <algorithm>
 #include <limits>
+#include <ostream>
+
+#include "verification/verifier.hpp"
+#include "verify/installation.hpp"
 
 namespace sm::verify {
 
 namespace {
-// A point within a metre of an outline is on it, and held.
-constexpr double kOnOutlineMetres = 1.0;
+
+verification::PlanePoint PlaneOf(const LatLon& p) noexcept { return verification::EarthToPlane(p.latitude, -p.longitude); }
+
 }  // namespace
 
-OutlookRegions::OutlookRegions(const Outlook& outlook, const ConusGrid& grid) : m_grid(grid) {
+verification::NationalBorder LoadBorder(const Installation& installation, std::ostream& err) {
+  verification::NationalBorder border =
+      verification::LoadNationalBorder(installation.File(verification::kNationalOutlineFile).string());
+  if (!border.note.empty()) err << "stormap-verify: " << border.note << "; the open outlook lines are closed along a frame\n";
+  return border;
+}
+
+OutlookRegions::OutlookRegions(const Outlook& outlook, const ConusGrid& grid, const verification::NationalBorder& border)
+    : m_grid(grid) {
   for (const OutlookArea& a : outlook.areas) {
     Area area;
     area.rank = a.rank;
     area.closed = a.closed;
-    area.west = area.south = std::numeric_limits<double>::infinity();
-    area.east = area.north = -std::numeric_limits<double>::infinity();
-    for (const LatLon& p : a.points) {
-      verification::PlanePoint q;
-      if (!ToPoint(p, q)) continue;
-      area.points.push_back(q);
-      area.west = std::min(area.west, q.x);
-      area.east = std::max(area.east, q.x);
-      area.south = std::min(area.south, q.y);
-      area.north = std::max(area.north, q.y);
-    }
+    for (const LatLon& p : a.points) area.points.push_back(PlaneOf(p));
     if (area.points.size() < 2) continue;
+    if (!area.closed) area.region = verification::CloseAlongBorder(area.points, border.ring);
+    area.left = area.top = std::numeric_limits<double>::infinity();
+    area.right = area.bottom = -std::numeric_limits<double>::infinity();
+    for (const verification::PlanePoint& q : area.points) {
+      area.left = std::min(area.left, q.x);
+      area.right = std::max(area.right, q.x);
+      area.top = std::min(area.top, q.y);
+      area.bottom = std::max(area.bottom, q.y);
+    }
     m_areas.push_back(std::move(area));
     if (std::find(m_ranks.begin(), m_ranks.end(), a.rank) == m_ranks.end()) m_ranks.push_back(a.rank);
   }
   std::sort(m_ranks.begin(), m_ranks.end());
 }
 
-bool OutlookRegions::ToPoint(const LatLon& point, verification::PlanePoint& p) const {
-  double x = 0, y = 0;
-  if (!m_grid.ToPlane(point, x, y)) return false;
-  p = {x, -y};
-  return true;
-}
-
-bool OutlookRegions::Holds(int rank, const LatLon& point) const {
-  verification::PlanePoint p;
-  if (!ToPoint(point, p)) return false;
-  return HoldsAt(rank, p.x, -p.y);
-}
-
-bool OutlookRegions::HoldsAt(int rank, double x, double y) const {
-  const verification::PlanePoint p{x, -y};
+bool OutlookRegions::HoldsPlane(int rank, verification::PlanePoint p) const {
+  using verification::kOnOutlineKm;
   const Area* nearestLine = nullptr;
   double nearest = std::numeric_limits<double>::infinity();
   for (const Area& area : m_areas) {
     if (area.rank != rank) continue;
     if (area.closed) {
-      if (p.x < area.west - kOnOutlineMetres || p.x > area.east + kOnOutlineMetres || p.y < area.south - kOnOutlineMetres ||
-          p.y > area.north + kOnOutlineMetres) {
+      if (p.x < area.left - kOnOutlineKm || p.x > area.right + kOnOutlineKm || p.y < area.top - kOnOutlineKm ||
+          p.y > area.bottom + kOnOutlineKm) {
         continue;
       }
-      if (verification::RingContains(area.points, p, kOnOutlineMetres)) return true;
+      if (verification::RingContains(area.points, p, kOnOutlineKm)) return true;
       continue;
     }
     const double d = verification::SquaredDistanceToLine(area.points, p);
@@ -68,36 +67,36 @@ bool OutlookRegions::HoldsAt(int rank, double x, double y) const {
       nearestLine = &area;
     }
   }
-  return nearestLine != nullptr &&
-         verification::RightOfOpenLine(nearestLine->points, p, kOnOutlineMetres) == verification::Containment::Inside;
+  if (nearestLine == nullptr) return false;
+  verification::Containment c = verification::RightOfOpenLine(nearestLine->points, p, kOnOutlineKm);
+  if (c == verification::Containment::Unknown && !nearestLine->region.empty()) {
+    // Nearest at an end, where the border takes over.
+    c = verification::RingContains(nearestLine->region, p, kOnOutlineKm, verification::FillRule::NonZero)
+            ? verification::Containment::Inside
+            : verification::Containment::Outside;
+  }
+  return c == verification::Containment::Inside;
 }
 
-int OutlookRegions::HighestRank(const LatLon& point, int limit) const {
-  verification::PlanePoint p;
-  if (!ToPoint(point, p)) return -1;
-  return HighestRankAt(p.x, -p.y, limit);
-}
-
-int OutlookRegions::HighestRankAt(double x, double y, int limit) const {
+int OutlookRegions::HighestRankPlane(verification::PlanePoint p, int limit) const {
   for (auto rank = m_ranks.rbegin(); rank != m_ranks.rend(); ++rank) {
-    if (*rank < limit && HoldsAt(*rank, x, y)) return *rank;
+    if (*rank < limit && HoldsPlane(*rank, p)) return *rank;
   }
   return -1;
 }
 
-bool OutlookRegions::Bounds(double& west, double& south, double& east, double& north) const noexcept {
-  // An open line's area runs on to the border, beyond any box of its points.
-  if (m_areas.empty() || std::any_of(m_areas.begin(), m_areas.end(), [](const Area& a) { return !a.closed; })) return false;
-  west = south = std::numeric_limits<double>::infinity();
-  east = north = -std::numeric_limits<double>::infinity();
-  for (const Area& a : m_areas) {
-    west = std::min(west, a.west);
-    east = std::max(east, a.east);
-    // The areas keep y southward.
-    south = std::min(south, -a.north);
-    north = std::max(north, -a.south);
-  }
-  return true;
+bool OutlookRegions::Holds(int rank, const LatLon& point) const { return HoldsPlane(rank, PlaneOf(point)); }
+
+int OutlookRegions::HighestRank(const LatLon& point, int limit) const { return HighestRankPlane(PlaneOf(point), limit); }
+
+bool OutlookRegions::HoldsAt(int rank, double x, double y) const {
+  LatLon point;
+  return m_grid.ToLatLon(x, y, point) && Holds(rank, point);
+}
+
+int OutlookRegions::HighestRankAt(double x, double y, int limit) const {
+  LatLon point;
+  return m_grid.ToLatLon(x, y, point) ? HighestRank(point, limit) : -1;
 }
 
 }  // namespace sm::verify

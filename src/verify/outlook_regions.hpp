@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: MIT
-// Which areas of an outlook hold a point of the earth.
+// Which areas of an outlook hold a point of the earth, judged as the run's verification judges
+// them: on the one fixed judging plane, the open lines closed along the national border.
 #pragma once
 
 #include <vector>
 
+#include "verification/earth.hpp"
 #include "verification/geometry.hpp"
 #include "verify/conus_grid.hpp"
 #include "verify/outlook_files.hpp"
 
 namespace sm::verify {
 
-/// The areas of one outlook on the plane of the grid (EPSG:5070), ready to be asked of points.
-/// A ring holds what lies inside it. An open line holds what lies to its right as it is
-/// followed; the open lines of one level bound its area together, so the side of the nearest
-/// of them decides, and where the nearest point of the line is one of its ends (only the
-/// border could tell) the point is held by none.
+/// The areas of one outlook on the judging plane (verification::EarthToPlane), ready to be
+/// asked of points. A ring holds what lies inside it. An open line holds what lies to its right
+/// as it is followed; the open lines of one level bound its area together: the side of the
+/// nearest of them decides, and where the nearest point of that line is one of its ends, its
+/// area closed along the national border (verification::CloseAlongBorder) does.
 class OutlookRegions {
  public:
-  OutlookRegions(const Outlook& outlook, const ConusGrid& grid);
+  OutlookRegions(const Outlook& outlook, const ConusGrid& grid, const verification::NationalBorder& border);
 
   /// True when an area of this rank holds the point.
   [[nodiscard]] bool Holds(int rank, const LatLon& point) const;
@@ -26,24 +28,27 @@ class OutlookRegions {
   /// The ranks that have areas, ascending.
   [[nodiscard]] const std::vector<int>& Ranks() const noexcept { return m_ranks; }
 
-  /// The same, for a position of the grid's plane (EPSG:5070 metres, y north).
+  /// The same, for a position of the grid's plane (EPSG:5070 metres).
   [[nodiscard]] bool HoldsAt(int rank, double x, double y) const;
   [[nodiscard]] int HighestRankAt(double x, double y, int limit = 1000) const;
-  /// The plane box of every area, west, south, east, north; false when there is none or an
-  /// area is an open line (whose area reaches beyond its points).
-  bool Bounds(double& west, double& south, double& east, double& north) const noexcept;
 
  private:
   struct Area {
     int rank = -1;
     bool closed = false;
-    std::vector<verification::PlanePoint> points;  // x east, y SOUTH (the geometry's convention)
-    double west = 0, east = 0, north = 0, south = 0;
+    std::vector<verification::PlanePoint> points;  // the judging plane
+    std::vector<verification::PlanePoint> region;  // an open line's area closed along the border
+    double left = 0, right = 0, top = 0, bottom = 0;  // of the ring
   };
-  [[nodiscard]] bool ToPoint(const LatLon& point, verification::PlanePoint& p) const;
+  [[nodiscard]] bool HoldsPlane(int rank, verification::PlanePoint p) const;
+  [[nodiscard]] int HighestRankPlane(verification::PlanePoint p, int limit) const;
   const ConusGrid& m_grid;
   std::vector<Area> m_areas;
   std::vector<int> m_ranks;
 };
+
+/// The national border of an installation (its FIGMAP.DAT), said on err when it is missing
+/// (a fixed frame then stands in for it).
+[[nodiscard]] verification::NationalBorder LoadBorder(const Installation& installation, std::ostream& err);
 
 }  // namespace sm::verify

@@ -152,6 +152,7 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
       areaFiles.emplace_back(std::filesystem::absolute(a, ec), driver);
     }
     const ConusGrid grid;
+    const verification::NationalBorder border = LoadBorder(run.installation, err);
     const std::vector<bool> land = ConterminousCells(grid, ReadCountyRings(run.installation));
     std::vector<int> landCells;
     for (int cell = 0; cell < ConusGrid::kCells; ++cell) {
@@ -224,7 +225,7 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
 
       if (cat != categoricalOf.end()) {
         day.categorical = true;
-        const OutlookRegions regions(*cat->second, grid);
+        const OutlookRegions regions(*cat->second, grid, border);
         std::vector<LevelScores*> rows;
         for (int rank = 0; rank < kCategories; ++rank) rows.push_back(&day.levels[LevelName(rank, false)]);
         for (const int cell : landCells) {
@@ -245,7 +246,7 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
       }
       if (prob != probabilisticOf.end()) {
         day.probabilistic = true;
-        const OutlookRegions regions(*prob->second, grid);
+        const OutlookRegions regions(*prob->second, grid, border);
         for (const int cell : landCells) {
           const LatLon& centre = grid.Centre(cell);
           const int percent = std::max(0, regions.HighestRank(centre, kSignRank));
@@ -441,7 +442,7 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
                         " 12 UTC to " + DateText(date + 1) + " 12 UTC, as dots";
       std::shared_ptr<OutlookRegions> regions;
       if (probability || cat != categoricalOf.end()) {
-        regions = std::make_shared<OutlookRegions>(probability ? *prob->second : *cat->second, grid);
+        regions = std::make_shared<OutlookRegions>(probability ? *prob->second : *cat->second, grid, border);
         RegionLayer layer;
         std::vector<int> ranks;
         for (const int rank : regions->Ranks()) {
@@ -467,7 +468,8 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
       } else {
         figure.notes.push_back("No outlook of " + issuanceText + " for this day in the installation");
       }
-      figure.notes.push_back("An area the product gives as a line holds what lies to its right, as the scores judge it");
+      figure.notes.push_back("An area the product gives as a line holds what lies to its right, closed along the national "
+                             "border, as the scores judge it");
       figure.notes.push_back(SoftwareText());
       DrawMapFigure(staged, m.format, figure, grid, LoadMapBackground(run.installation, err), m.path.string());
     }

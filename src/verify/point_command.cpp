@@ -103,6 +103,7 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
 
     // The outlooks: every day-1 outlook of the period's dates whose areas held the place.
     std::vector<int> missingYears;
+    const verification::NationalBorder border = LoadBorder(run.installation, err);
     const std::vector<Outlook> outlooks =
         ReadCategoricalOutlooks(run.installation, YearOf(run.firstDay), YearOf(run.lastDay), missingYears);
     std::vector<OutlookDay> outlookDays;
@@ -110,7 +111,7 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
     for (const Outlook& o : outlooks) {
       if (o.dayNumber != 1 || o.date < run.firstDay || o.date > run.lastDay) continue;
       ++outlooksRead;
-      const OutlookRegions regions(o, grid);
+      const OutlookRegions regions(o, grid, border);
       int rank = regions.HighestRank(place.point);
       // A county lies in an area when any point of its outline does.
       for (const LatLon& p : countyPlace.outline) rank = std::max(rank, regions.HighestRank(p));
