@@ -44,4 +44,9 @@ struct OutlooksCommand {
 };
 int RunOutlooks(const OutlooksCommand& command, std::ostream& err);
 
+struct WatchesCommand {
+  CommonOptions common;
+};
+int RunWatches(const WatchesCommand& command, std::ostream& err);
+
 }  // namespace sm::verify

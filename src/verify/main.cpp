@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
       ->type_name("FILE")
       ->allow_extra_args(false);
 
+  WatchesCommand watches;
+  CLI::App* watchesCmd = app.add_subcommand("watches", "how the tornado and severe thunderstorm watches of a period verified, by year");
+  AddCommon(watchesCmd, watches.common);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -94,5 +98,6 @@ int main(int argc, char** argv) {
   if (pointCmd->parsed()) return RunPoint(point, std::cerr);
   if (climatologyCmd->parsed()) return RunClimatology(climatology, std::cerr);
   if (outlooksCmd->parsed()) return RunOutlooks(outlooks, std::cerr);
+  if (watchesCmd->parsed()) return RunWatches(watches, std::cerr);
   return 2;
 }

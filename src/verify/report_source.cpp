@@ -140,10 +140,16 @@ std::vector<Report> ReadReports(const Installation& installation, int firstYear,
       for (std::size_t at = 0; at < whole; at += reports::kReportRecordSize) {
         reports::ParseReportRecord(std::string_view(block.data() + at, reports::kReportRecordSize), record);
         if (!Decode(record, hazard, significantOnly, report, unusable)) continue;
-        if (const reports::DatabaseValues* v = values.Find(record); v != nullptr && v->startLatitude && v->startLongitude) {
-          report.track.start = {*v->startLatitude, *v->startLongitude};
-          report.track.end = report.track.start;
-          if (report.hasEnd && v->endLatitude && v->endLongitude) report.track.end = {*v->endLatitude, *v->endLongitude};
+        report.tornado.clear();
+        report.trackRating = -1;
+        if (const reports::DatabaseValues* v = values.Find(record); v != nullptr) {
+          if (v->startLatitude && v->startLongitude) {
+            report.track.start = {*v->startLatitude, *v->startLongitude};
+            report.track.end = report.track.start;
+            if (report.hasEnd && v->endLatitude && v->endLongitude) report.track.end = {*v->endLatitude, *v->endLongitude};
+          }
+          report.tornado = v->tornado;
+          if (v->track.rating) report.trackRating = *v->track.rating;
         }
         out.push_back(report);
       }

@@ -45,6 +45,10 @@ struct Report {
   std::string state;                 ///< postal abbreviation
   std::array<int, 4> counties{};     ///< five-digit FIPS codes of the counties named, 0 for none
   bool significant = false;
+  /// The whole tornado a tornado segment belongs to ("2011-307189", from the values beside the
+  /// yearly files); empty where none is known.
+  std::string tornado;
+  int trackRating = -1;  ///< the whole track's rating where the values give it, else -1
 };
 
 /// True when the report is of the hazard (Severe: every class of the three).
