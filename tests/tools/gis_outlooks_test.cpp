@@ -171,6 +171,36 @@ TEST(ImportGisOutlooks, TheOutlooksCommandTakesTheZipArchiveAsDownloaded) {
   EXPECT_THAT(test::ReadFile(dir / "data/ACS2021"), HasSubstr(" 6   1 21 05 01 0645 0700 SLGT\r\n"));
 }
 
+TEST(ImportGisWatches, TheMesonetsWatchPolygons) {
+  // The Mesonet's archive of the SPC's watch polygons: WW 153 of 21 May 2019 as SAW-replaces.txt
+  // gives it (issued 0917Z, to 1700Z; LAT...LON 36990273 36069666 34349697 35270302), a TOR
+  // watch of 5 corners, and one of no type.
+  test::TempDir dir;
+  const auto feature = [](const std::string& type, int number, const std::string& ring) {
+    return R"({"type":"Feature","properties":{"ISSUE":"201905210917","EXPIRE":"201905211700","SEL":"SEL3","TYPE":")" + type +
+           R"(","NUM":)" + std::to_string(number) + R"(,"IS_PDS":0},"geometry":{"type":"Polygon","coordinates":[[)" + ring +
+           "]]}}";
+  };
+  test::WriteFile(dir / "watches.geojson",
+                  Collection({feature("SVR", 153, "[-102.73,36.99],[-96.66,36.06],[-96.97,34.34],[-103.02,35.27],[-102.73,36.99]"),
+                              feature("TOR", 154, "[-100,35],[-99,35],[-99,36],[-99.5,36.5],[-100,36],[-100,35]"),
+                              feature("XYZ", 155, "[-100,35],[-99,35],[-99,36],[-100,36],[-100,35]")}));
+  const test::RunResult r =
+      test::RunProgram(SM_IMPORT_EXE, {"watch-polygons", "--data", (dir / "data").string(), (dir / "watches.geojson").string()},
+                       dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "1 file: 1 watch, 2 left out\n");
+  EXPECT_THAT(r.err, HasSubstr("watches.geojson: WW 154: a polygon of 5 corners, not the four of a watch"));
+  EXPECT_THAT(r.err, HasSubstr("watches.geojson: feature 3: TYPE \"XYZ\" is neither TOR nor SVR"));
+  // The record: issued 0317 CST, to 1100; the axis between the middles of the short sides; the
+  // half-width half the first short side (36.99 N 102.73 W to 35.27 N 103.02 W, some 119 miles).
+  const std::string record = test::ReadFile(dir / "data/WW2019");
+  EXPECT_EQ(record.substr(0, 30), " 2 153 19 05 21 0317 0317 1100");
+  EXPECT_EQ(record.substr(56, 4), "0060");
+  EXPECT_THAT(test::ReadFile(dir / "data/WATCHES2019.csv"),
+              HasSubstr("\"POLYGON ((-102.73 36.99,-96.66 36.06,-96.97 34.34,-103.02 35.27,-102.73 36.99))\",2,153,2019-05-21,0317,"));
+}
+
 TEST(ImportGisOutlooks, AFileOfNeitherLayoutStopsTheImport) {
   test::TempDir dir;
   test::WriteFile(dir / "roads.geojson",

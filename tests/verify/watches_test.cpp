@@ -167,5 +167,28 @@ TEST(Watches, TheSawProductsOfMay2019EqualAnIndependentCount) {
   EXPECT_THAT(r.err, HasSubstr("0 tornado and 3 severe thunderstorm watches; 510 tornadoes, 0 in a tornado watch, 3 in any watch"));
 }
 
+TEST(Watches, AWatchFromTheArchivesGisFileVerifiesAsItsProduct) {
+  // WW 153 of 21 May 2019 from the Mesonet's polygon file holds the three tornadoes that its SAW
+  // product's polygon holds (the test above, and its independent count).
+  if (SharedDataDir().empty()) GTEST_SKIP() << SharedDataAbsent();
+  TempDir dir;
+  WriteVerifyInstallation(dir.Path());
+  ASSERT_TRUE(ImportTornadoDatabase(dir.Path()));
+  WriteFile(dir / "ww153.geojson",
+            R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"ISSUE":"201905210917",)"
+            R"("EXPIRE":"201905211700","SEL":"SEL3","TYPE":"SVR","NUM":153},"geometry":{"type":"Polygon","coordinates":)"
+            R"([[[-102.73,36.99],[-96.66,36.06],[-96.97,34.34],[-103.02,35.27],[-102.73,36.99]]]}}]})");
+  const RunResult imported =
+      RunProgram(SM_IMPORT_EXE, {"--quiet", "watch-polygons", "--data", (dir / "data").string(), (dir / "ww153.geojson").string()},
+                 dir.Path());
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  const RunResult r = RunVerify({"watches", "--dir", dir.Path().string(), "--date", "2019-05-21", "--output", "w.json"}, dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json json = nlohmann::json::parse(ReadFile(dir / "w.json"));
+  ASSERT_EQ(json["watches"].size(), 1U);
+  EXPECT_EQ(json["watches"][0]["area_from"], "product polygon");
+  EXPECT_EQ(json["watches"][0]["tornado_segments_inside"], 3);
+}
+
 }  // namespace
 }  // namespace sm::test

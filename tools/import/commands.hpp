@@ -43,6 +43,13 @@ struct WatchesCommand {
 };
 int RunWatches(const WatchesCommand& command, std::ostream& out, std::ostream& err);
 
+struct WatchPolygonsCommand {
+  std::string dataDir;
+  std::vector<std::string> inputs;  ///< GIS files of watch polygons
+  bool quiet = false;               ///< --quiet: no notes about single rows (failures only)
+};
+int RunWatchPolygons(const WatchPolygonsCommand& command, std::ostream& out, std::ostream& err);
+
 struct OutlooksCommand {
   std::string dataDir;
   std::vector<std::string> inputs;  ///< outlook point products

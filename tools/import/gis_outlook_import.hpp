@@ -37,6 +37,27 @@ using ReadGisOutlooksFunction = bool (*)(const std::string& path, GisOutlookRead
 inline constexpr const char* kGisImportLibrary = "stormap-gis-import";
 inline constexpr const char* kReadGisOutlooksSymbol = "sm_import_read_gis_outlooks";
 
+/// One watch polygon read from a GIS file (the Iowa Environmental Mesonet's archive of the
+/// SPC's watch polygons: ISSUE, EXPIRE, SEL, TYPE, NUM, ...).
+struct GisWatch {
+  int number = 0;
+  int type = 0;  ///< 1 tornado watch (TOR), 2 severe thunderstorm watch (SVR)
+  DateTime issuedUtc;
+  DateTime expiresUtc;
+  std::vector<std::pair<double, double>> corners;  ///< degrees north and west, the first not repeated
+};
+
+/// What a GIS file of watches held.
+struct GisWatchReading {
+  long features = 0;
+  std::vector<GisWatch> watches;
+  std::vector<std::pair<long, std::string>> problems;
+};
+
+/// The reader of watch polygons the GIS library gives.
+using ReadGisWatchesFunction = bool (*)(const std::string& path, GisWatchReading& reading, std::string& error);
+inline constexpr const char* kReadGisWatchesSymbol = "sm_import_read_gis_watches";
+
 /// True for a name of a GIS file: .shp, .geojson, .json, .kml, .kmz, .gpkg or .zip (any case).
 [[nodiscard]] bool IsGisInput(const std::string& path);
 

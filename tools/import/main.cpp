@@ -115,6 +115,14 @@ int main(int argc, char** argv) {
                        "name every row of the station lists that is not used (else one line counts them)");
   watchesCmd->add_option("inputs", watches.inputs, "SAW product files")->required()->type_name("FILE");
 
+  WatchPolygonsCommand watchPolygons;
+  CLI::App* watchPolygonsCmd = app.add_subcommand(
+      "watch-polygons", "GIS files of watch polygons (the Mesonet's archive: ISSUE, EXPIRE, TYPE, NUM) into the yearly WW files");
+  watchPolygonsCmd->add_option("--data", watchPolygons.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
+  watchPolygonsCmd->add_option("inputs", watchPolygons.inputs, "shapefiles, GeoJSON, KML or zipped shapefiles")
+      ->required()
+      ->type_name("FILE");
+
   OutlooksCommand outlooks;
   CLI::App* outlooksCmd = app.add_subcommand("outlooks", "convective outlook point products into the yearly ACS files");
   outlooksCmd->add_option("--data", outlooks.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
@@ -171,6 +179,7 @@ int main(int argc, char** argv) {
   if (stationsCmd->parsed()) take(stations.inputs), take({stations.traffic});
   if (watchesCmd->parsed()) take(watches.inputs), take(watches.stations);
   if (outlooksCmd->parsed()) take(outlooks.inputs);
+  if (watchPolygonsCmd->parsed()) take(watchPolygons.inputs);
   if (outlinesCmd->parsed()) take({outlines.states, outlines.counties, outlines.roads, outlines.land});
   bool unreadable = false;
   for (const std::string& input : inputs) {
@@ -181,7 +190,7 @@ int main(int argc, char** argv) {
     }
   }
   if (unreadable) return 1;
-  reports.quiet = stations.quiet = watches.quiet = outlooks.quiet = outlines.quiet = undo.quiet = quiet;
+  reports.quiet = stations.quiet = watches.quiet = watchPolygons.quiet = outlooks.quiet = outlines.quiet = undo.quiet = quiet;
   // What the run was, for the generation of what it replaces (and undo's message).
   std::string line = "stormap-import";
   for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
@@ -194,6 +203,7 @@ int main(int argc, char** argv) {
   if (stationsCmd->parsed()) status = RunStations(stations, out, std::cerr);
   if (watchesCmd->parsed()) status = RunWatches(watches, out, std::cerr);
   if (outlooksCmd->parsed()) status = RunOutlooks(outlooks, out, std::cerr);
+  if (watchPolygonsCmd->parsed()) status = RunWatchPolygons(watchPolygons, out, std::cerr);
   if (outlinesCmd->parsed()) status = RunOutlines(outlines, out, std::cerr);
   if (configureCmd->parsed()) status = RunConfigure(configure, out, std::cerr);
   if (demoCmd->parsed()) status = RunDemo(demo, out, std::cerr);

@@ -239,11 +239,57 @@ bool ReadLayer(OGRLayer& layer, const std::string& fileName, GisOutlookReading& 
   return true;
 }
 
-}  // namespace
+bool ReadWatchLayer(OGRLayer& layer, sm::importer::GisWatchReading& reading) {
+  OGRFeatureDefn* definition = layer.GetLayerDefn();
+  const auto index = [&](const char* name) { return definition->GetFieldIndex(name); };
+  if (index("ISSUE") < 0 || index("EXPIRE") < 0 || index("TYPE") < 0 || index("NUM") < 0) return false;
+  std::unique_ptr<OGRCoordinateTransformation> toDegrees;
+  if (const OGRSpatialReference* srs = layer.GetSpatialRef(); srs != nullptr && !srs->IsGeographic()) {
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    toDegrees.reset(OGRCreateCoordinateTransformation(srs, &wgs84));
+  }
+  layer.ResetReading();
+  long number = 0;
+  while (std::unique_ptr<OGRFeature, void (*)(OGRFeature*)> feature{layer.GetNextFeature(), OGRFeature::DestroyFeature}) {
+    ++number;
+    ++reading.features;
+    const auto skip = [&](const std::string& why) { reading.problems.emplace_back(number, why); };
+    sm::importer::GisWatch watch;
+    const std::string type = Upper(Field(*feature, index("TYPE")));
+    watch.type = type == "TOR" ? 1 : type == "SVR" ? 2 : 0;
+    if (watch.type == 0) {
+      skip("TYPE \"" + type + "\" is neither TOR nor SVR");
+      continue;
+    }
+    watch.number = feature->GetFieldAsInteger(index("NUM"));
+    const std::optional<DateTime> issued = TimeOf(Field(*feature, index("ISSUE")));
+    const std::optional<DateTime> expires = TimeOf(Field(*feature, index("EXPIRE")));
+    if (!issued || !expires || watch.number <= 0) {
+      skip("no watch number or no ISSUE and EXPIRE of the form YYYYMMDDHHMM");
+      continue;
+    }
+    watch.issuedUtc = *issued;
+    watch.expiresUtc = *expires;
+    OGRGeometry* geometry = feature->GetGeometryRef();
+    if (geometry != nullptr && toDegrees != nullptr && geometry->transform(toDegrees.get()) != OGRERR_NONE) {
+      skip("its geometry cannot be taken to degrees");
+      continue;
+    }
+    std::vector<std::vector<std::pair<double, double>>> rings;
+    RingsOf(geometry, rings);
+    if (rings.empty() || rings.front().size() < 3) {
+      skip("WW " + std::to_string(watch.number) + " without a polygon");
+      continue;
+    }
+    watch.corners = std::move(rings.front());
+    reading.watches.push_back(std::move(watch));
+  }
+  return true;
+}
 
-extern "C" __attribute__((visibility("default"))) bool sm_import_read_gis_outlooks(const std::string& path,
-                                                                                   GisOutlookReading& reading,
-                                                                                   std::string& error) {
+std::unique_ptr<GDALDataset, DatasetCloser> OpenVector(const std::string& path, std::string& error) {
   static std::once_flag registered;
   std::call_once(registered, [] { GDALAllRegister(); });
   CPLPushErrorHandler(CPLQuietErrorHandler);
@@ -253,10 +299,34 @@ extern "C" __attribute__((visibility("default"))) bool sm_import_read_gis_outloo
     dataset.reset(GDALDataset::Open(("/vsizip/" + path).c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
   }
   CPLPopErrorHandler();
-  if (dataset == nullptr) {
-    error = "GDAL cannot read it as a GIS file: " + std::string(CPLGetLastErrorMsg());
+  if (dataset == nullptr) error = "GDAL cannot read it as a GIS file: " + std::string(CPLGetLastErrorMsg());
+  return dataset;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) bool sm_import_read_gis_watches(const std::string& path,
+                                                                                  sm::importer::GisWatchReading& reading,
+                                                                                  std::string& error) {
+  const auto dataset = OpenVector(path, error);
+  if (dataset == nullptr) return false;
+  bool any = false;
+  for (OGRLayer* layer : dataset->GetLayers()) {
+    if (layer != nullptr && ReadWatchLayer(*layer, reading)) any = true;
+  }
+  if (!any) {
+    error = "no layer has the fields of the Mesonet's archive of watch polygons (ISSUE, EXPIRE, SEL, TYPE, NUM)";
     return false;
   }
+  return true;
+}
+static_assert(std::is_same_v<decltype(&sm_import_read_gis_watches), sm::importer::ReadGisWatchesFunction>);
+
+extern "C" __attribute__((visibility("default"))) bool sm_import_read_gis_outlooks(const std::string& path,
+                                                                                   GisOutlookReading& reading,
+                                                                                   std::string& error) {
+  const auto dataset = OpenVector(path, error);
+  if (dataset == nullptr) return false;
   const std::string fileName = path.substr(path.find_last_of('/') + 1);
   bool any = false;
   for (OGRLayer* layer : dataset->GetLayers()) {
