@@ -133,6 +133,18 @@ void RingsOf(const OGRGeometry* geometry, std::vector<std::vector<std::pair<doub
   rings.push_back(std::move(ring));
 }
 
+// What takes the layer's positions to degrees, longitude first; none for a layer in degrees.
+std::unique_ptr<OGRCoordinateTransformation> ToDegrees(OGRLayer& layer) {
+  std::unique_ptr<OGRCoordinateTransformation> toDegrees;
+  if (const OGRSpatialReference* srs = layer.GetSpatialRef(); srs != nullptr && !srs->IsGeographic()) {
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    toDegrees.reset(OGRCreateCoordinateTransformation(srs, &wgs84));
+  }
+  return toDegrees;
+}
+
 bool ReadLayer(OGRLayer& layer, const std::string& fileName, GisOutlookReading& reading) {
   OGRFeatureDefn* definition = layer.GetLayerDefn();
   const auto index = [&](const char* name) { return definition->GetFieldIndex(name); };
@@ -141,14 +153,7 @@ bool ReadLayer(OGRLayer& layer, const std::string& fileName, GisOutlookReading& 
   if (!spc && !iem) return false;
   reading.layout = spc ? "SPC" : "IEM";
   const NameHints hints = HintsOf(fileName + " " + layer.GetName());
-  // Positions in degrees, longitude first, whatever the layer's own system.
-  std::unique_ptr<OGRCoordinateTransformation> toDegrees;
-  if (const OGRSpatialReference* srs = layer.GetSpatialRef(); srs != nullptr && !srs->IsGeographic()) {
-    OGRSpatialReference wgs84;
-    wgs84.SetWellKnownGeogCS("WGS84");
-    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    toDegrees.reset(OGRCreateCoordinateTransformation(srs, &wgs84));
-  }
+  const std::unique_ptr<OGRCoordinateTransformation> toDegrees = ToDegrees(layer);
   layer.ResetReading();
   long number = 0;
   while (std::unique_ptr<OGRFeature, void (*)(OGRFeature*)> feature{layer.GetNextFeature(), OGRFeature::DestroyFeature}) {
@@ -243,13 +248,7 @@ bool ReadWatchLayer(OGRLayer& layer, sm::importer::GisWatchReading& reading) {
   OGRFeatureDefn* definition = layer.GetLayerDefn();
   const auto index = [&](const char* name) { return definition->GetFieldIndex(name); };
   if (index("ISSUE") < 0 || index("EXPIRE") < 0 || index("TYPE") < 0 || index("NUM") < 0) return false;
-  std::unique_ptr<OGRCoordinateTransformation> toDegrees;
-  if (const OGRSpatialReference* srs = layer.GetSpatialRef(); srs != nullptr && !srs->IsGeographic()) {
-    OGRSpatialReference wgs84;
-    wgs84.SetWellKnownGeogCS("WGS84");
-    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    toDegrees.reset(OGRCreateCoordinateTransformation(srs, &wgs84));
-  }
+  const std::unique_ptr<OGRCoordinateTransformation> toDegrees = ToDegrees(layer);
   layer.ResetReading();
   long number = 0;
   while (std::unique_ptr<OGRFeature, void (*)(OGRFeature*)> feature{layer.GetNextFeature(), OGRFeature::DestroyFeature}) {
