@@ -20,7 +20,7 @@
 
 #include "common/degrees.hpp"
 #include "common/numbers.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace sm::bench {
 
@@ -111,7 +111,7 @@ struct Timed {
 /// projection, the configuration and one small outline; its data directory made, empty.
 inline void WriteSyntheticInstallation(const fs::path& dir) {
   fs::create_directories(dir / "data");
-  Write(dir / "STANDARD.STN", sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
+  Write(dir / "STANDARD.STN", sm::common::StationFileWithOne("OKC", 72353, 3539, 9760));
   Write(dir / "PCCARTO.DAT", "35,97.5\r\n100\r\n0,0\r\n0,0\r\n");
   Write(dir / "stormap.cfg", "data/\ngrids/\nimages/\n");
   Write(dir / "PCMAP.DAT", "BOX\n5\n36.5,99.0\n36.5,96.0\n34.5,96.0\n34.5,99.0\n36.5,99.0\n");

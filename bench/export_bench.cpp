@@ -32,7 +32,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 #endif
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench_runs.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace {
 

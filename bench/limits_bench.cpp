@@ -19,7 +19,7 @@
 #include <iostream>
 #include <string>
 #include <vector>
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace {
 
@@ -91,7 +91,7 @@ void WriteInstallation(const fs::path& dir) {
   fs::create_directories(dir / "data");
   fs::create_directories(dir / "images");
   Writer(dir / "stormap.cfg").Put("data/\ngrids/\nimages/\n");
-  Writer(dir / "STANDARD.STN").Put(sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
+  Writer(dir / "STANDARD.STN").Put(sm::common::StationFileWithOne("OKC", 72353, 3539, 9760));
   Writer(dir / "PCCARTO.DAT").Put("35,97.5\n100\n0,0\n0,0\n");
   Writer(dir / "PCMAP.DAT").Put("OK\n3\n35,97\n36,97\n36,96\nEND\n");
 }

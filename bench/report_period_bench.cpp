@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 #include "bench_runs.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace {
 

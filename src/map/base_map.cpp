@@ -17,8 +17,9 @@ constexpr float kResolutionVeryHigh = 3;
 
 }  // namespace
 
-void DrawBaseMap(const common::RunSettings& settings, const Projection& projection, platform::Machine& machine) {
-  const LayerTarget target{projection, machine.screen, machine.diag, machine.Scene()};
+void DrawBaseMap(const common::RunSettings& settings, const Projection& projection, platform::Machine& machine,
+                 scene::Listener* listener) {
+  const LayerTarget target{projection, machine.screen, machine.diag, listener};
   const int outlineWidth = OutlineWidth(settings);
   const int detailWidth = DetailWidth(outlineWidth);
   const bool veryHigh = settings.baseMapResolution == kResolutionVeryHigh;

@@ -8,6 +8,9 @@ struct RunSettings;
 namespace sm::platform {
 class Machine;
 }
+namespace sm::scene {
+class Listener;
+}
 
 namespace sm::map {
 
@@ -16,6 +19,8 @@ class Projection;
 /// Draws every base-map layer the settings ask for, in order: PCMAP.DAT or STANDARD.MAP,
 /// then CNTYMAP.DAT or the political-boundary sections, then the road sections.
 /// A missing or malformed file skips (the rest of) its layer and says so on standard error.
-void DrawBaseMap(const common::RunSettings& settings, const Projection& projection, platform::Machine& machine);
+/// listener, when given, hears every outline drawn.
+void DrawBaseMap(const common::RunSettings& settings, const Projection& projection, platform::Machine& machine,
+                 scene::Listener* listener = nullptr);
 
 }  // namespace sm::map

@@ -16,11 +16,11 @@
 
 #include "common/numbers.hpp"
 #include "map/carto2/projection.hpp"
+#include "map/plotted_values.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
-#include "reports/plotted_values.hpp"
 #include "scene/scene.hpp"
 
 namespace sm::map {
@@ -204,7 +204,7 @@ bool DrawGridValues(std::string_view base, const Projection& projection, platfor
       const float value = GetRecord(bytes.data() + (RecordNumber(x, y) - 1) * kRecordBytes);
       float sx = 0, sy = 0;
       projection.MapToScreen(static_cast<float>(x), static_cast<float>(y), sx, sy);
-      reports::DrawValue(screen, sx, sy, common::NumberText(value), kCountColour);
+      DrawValue(screen, sx, sy, common::NumberText(value), kCountColour);
     }
   }
   if (listener != nullptr) {

@@ -15,10 +15,6 @@
 #include "platform/screen.hpp"
 #include "platform/window.hpp"
 
-namespace sm::scene {
-class Listener;
-}
-
 namespace sm::platform {
 
 /// Everything of the old PC that the programs use, set up from our options.
@@ -49,11 +45,6 @@ class Machine {
   /// high-resolution section files.
   [[nodiscard]] const std::string& SectionsDirectory() const noexcept { return m_sections; }
 
-  /// The listener that hears every mark the run draws or selects (figures, exports, the run
-  /// summary), or nullptr when nothing beside the screen wants them.
-  [[nodiscard]] scene::Listener* Scene() const noexcept { return m_scene; }
-  void SetScene(scene::Listener* listener) noexcept { m_scene = listener; }
-
   /// Switches to the graphics screen (opens the window when there is one). The final
   /// picture is only written for a program that reached the graphics screen.
   void EnterGraphics();
@@ -83,7 +74,6 @@ class Machine {
   std::unique_ptr<KeySource> m_keys;
   Clock* m_clock = &SystemClock();
   std::unique_ptr<Printer> m_printer;
-  scene::Listener* m_scene = nullptr;
   bool m_graphics = false;
   bool m_everGraphics = false;
   bool m_finished = false;

@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/numbers.hpp"
 
 namespace sm::platform {
 

@@ -241,12 +241,13 @@ struct PreparedYear {
 class PeriodReader {
  public:
   PeriodReader(const common::RunSettings& s, const ReportSelection& sel, StatisticsTable& table, platform::Machine& m,
-               TornadoTally* tally)
+               TornadoTally* tally, scene::Listener* heard)
       : settings(s),
         statistics(table),
         machine(m),
         pool(m.pool),
         tornadoes(tally),
+        listener(heard),
         progress(m.screen),
         endYear(common::FullYear(s.endYear)),
         selecting(sel, m.pool.Count()),
@@ -277,6 +278,7 @@ class PeriodReader {
   platform::Machine& machine;
   platform::Pool& pool;
   TornadoTally* tornadoes;  // null: whole tornadoes are not counted
+  scene::Listener* listener;  // null: no output beside the screen hears the reports
   // The database's own values beside the yearly file of the year in its turn: of every plotted
   // report when a listener asks for them, else of the tornado segments, for their tornado.
   ValuesReader databaseValues;
@@ -324,7 +326,7 @@ class PeriodReader {
       } else if (tornadoes != nullptr && r.kind == 1) {
         own = databaseValues.Find(r, tornadoTracks ? ValuesReader::Detail::All : ValuesReader::Detail::Tornado);
       }
-      PlotReport(r, values, settings, statistics, machine, painter ? &*painter : nullptr, tornadoes, own);
+      PlotReport(r, values, settings, statistics, machine, painter ? &*painter : nullptr, tornadoes, own, listener);
     }
     return keepReading;
   }
@@ -511,9 +513,10 @@ class PeriodReader {
 
 struct PeriodReading::Parts {
   Parts(const common::RunSettings& settings, const map::Projection& projection, float radiusLimit,
-        StatisticsTable& statistics, platform::Machine& machine, const ReportFilter* further, TornadoTally* tornadoes)
+        StatisticsTable& statistics, platform::Machine& machine, const ReportFilter* further, TornadoTally* tornadoes,
+        scene::Listener* listener)
       : selection(settings, projection, radiusLimit, further),
-        reader(settings, selection, statistics, machine, tornadoes) {}
+        reader(settings, selection, statistics, machine, tornadoes, listener) {}
   const ReportSelection selection;
   PeriodReader reader;
   bool begun = false;
@@ -522,11 +525,13 @@ struct PeriodReading::Parts {
 
 PeriodReading::PeriodReading(const common::RunSettings& settings, ReportFileState& state,
                              const map::Projection& projection, float radiusLimit, StatisticsTable& statistics,
-                             platform::Machine& machine, const ReportFilter* further, TornadoTally* tornadoes)
+                             platform::Machine& machine, const ReportFilter* further, TornadoTally* tornadoes,
+                             scene::Listener* listener)
     : m_settings(settings),
       m_state(state),
       m_machine(machine),
-      m_parts(std::make_unique<Parts>(settings, projection, radiusLimit, statistics, machine, further, tornadoes)) {}
+      m_parts(std::make_unique<Parts>(settings, projection, radiusLimit, statistics, machine, further, tornadoes,
+                                      listener)) {}
 
 PeriodReading::~PeriodReading() = default;
 
@@ -562,8 +567,8 @@ void PeriodReading::Read() {
   }
   // Each year's file is chosen and opened in order, and pieces of the files are read ahead of
   // their turn; each year's turn tells what was found and plots its reports, in order.
-  reader.everyValue = m_machine.Scene() != nullptr && m_machine.Scene()->WantsDatabaseValues();
-  reader.tornadoTracks = m_machine.Scene() != nullptr && m_machine.Scene()->WantsTornadoTracks();
+  reader.everyValue = reader.listener != nullptr && reader.listener->WantsDatabaseValues();
+  reader.tornadoTracks = reader.listener != nullptr && reader.listener->WantsTornadoTracks();
   reader.BeginPainting();
   for (std::size_t turn = 0; turn < reader.years.size(); ++turn) {
     if (reader.prepared.empty()) reader.PrepareNext();
@@ -576,8 +581,8 @@ void PeriodReading::Read() {
 
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                       float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
-                      TornadoTally* tornadoes) {
-  PeriodReading reading(settings, state, projection, radiusLimit, statistics, machine, nullptr, tornadoes);
+                      TornadoTally* tornadoes, scene::Listener* listener) {
+  PeriodReading reading(settings, state, projection, radiusLimit, statistics, machine, nullptr, tornadoes, listener);
   reading.Read();
 }
 

@@ -17,6 +17,9 @@ class Projection;
 namespace sm::platform {
 class Machine;
 }
+namespace sm::scene {
+class Listener;
+}
 
 namespace sm::reports {
 
@@ -31,7 +34,8 @@ class TornadoTally;
 /// are missing, fail to read or end in a fragment are reported through machine.diag.
 /// tornadoes, when given, counts the whole tornadoes of the plotted segments, with the values
 /// files beside the yearly files (VALUES<year>.csv); the values of every plotted report are
-/// read when the machine's listener asks for them (scene::Listener::WantsDatabaseValues).
+/// read when listener asks for them (scene::Listener::WantsDatabaseValues). listener, when
+/// given, hears every report plotted or counted.
 ///
 /// The files are read in pieces of a few thousand records, each read, parsed and selected as a
 /// job of the machine's pool, a bounded number of them ahead of the plotting, which takes them
@@ -39,7 +43,7 @@ class TornadoTally;
 /// one thread, and the memory held is the same however many years are read.
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                       float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
-                      TornadoTally* tornadoes = nullptr);
+                      TornadoTally* tornadoes = nullptr, scene::Listener* listener = nullptr);
 
 /// ReadReportPeriod begun before its turn. Begin chooses and opens the files of the first years
 /// and hands their first pieces to the pool: nothing is drawn, told or counted, so that the run
@@ -52,7 +56,8 @@ class PeriodReading {
  public:
   PeriodReading(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                 float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
-                const ReportFilter* further = nullptr, TornadoTally* tornadoes = nullptr);
+                const ReportFilter* further = nullptr, TornadoTally* tornadoes = nullptr,
+                scene::Listener* listener = nullptr);
   ~PeriodReading();
   PeriodReading(const PeriodReading&) = delete;
   PeriodReading& operator=(const PeriodReading&) = delete;

@@ -10,7 +10,7 @@
 #include "map/grid.hpp"
 #include "platform/machine.hpp"
 #include "platform/screen.hpp"
-#include "reports/plotted_values.hpp"
+#include "map/plotted_values.hpp"
 #include "reports/symbol_painter.hpp"
 #include "reports/tornado_counts.hpp"
 #include "scene/scene.hpp"
@@ -24,12 +24,12 @@ constexpr float kHalfGlyphPitch = 3;
 
 /// The F-scale that FSCALE writes: the rating, or U for a tornado without one.
 std::string RatingText(const PlotValues& v) {
-  return v.unrated ? std::string(kUnknownRatingText) : common::NumberText(v.magnitude);
+  return v.unrated ? std::string(map::kUnknownRatingText) : common::NumberText(v.magnitude);
 }
 
 void DrawCentredValue(platform::Screen& screen, const PlotValues& v) {
   const std::string text = common::NumberText(v.magnitude);
-  DrawValue(screen, v.start.x + kHalfGlyphPitch * static_cast<float>(text.size()), v.start.y, text, v.colour);
+  map::DrawValue(screen, v.start.x + kHalfGlyphPitch * static_cast<float>(text.size()), v.start.y, text, v.colour);
 }
 
 
@@ -61,7 +61,7 @@ void TellReport(scene::Listener& listener, const ReportRecord& record, const Plo
 
 void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
                 StatisticsTable& statistics, platform::Machine& machine, SymbolPainter* painter, TornadoTally* tornadoes,
-                const DatabaseValues* databaseValues) {
+                const DatabaseValues* databaseValues, scene::Listener* listener) {
   AccumulateStatistics(statistics, record);
   const TornadoEntry* tornado = tornadoes != nullptr ? tornadoes->Add(record, databaseValues) : nullptr;
   if (settings.printSelectedRecords == 1) machine.GetPrinter().WriteLine(record.Text());
@@ -73,7 +73,7 @@ void PlotReport(const ReportRecord& record, const PlotValues& values, const comm
   } else {
     DrawReportSymbol(machine.screen, values, settings);
   }
-  if (scene::Listener* listener = machine.Scene()) TellReport(*listener, record, values, counted, databaseValues, tornado);
+  if (listener != nullptr) TellReport(*listener, record, values, counted, databaseValues, tornado);
 }
 
 namespace {
@@ -163,7 +163,7 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
     case 1:
       if (v.end == v.start) {
         if (settings.plotFScale == 1) {
-          DrawValue(screen, sx + 4, sy, RatingText(v), c);
+          map::DrawValue(screen, sx + 4, sy, RatingText(v), c);
         } else {
           DrawTriangle(screen, sx, sy, c);
         }
@@ -178,7 +178,7 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
           screen.Line(sx + 1, sy, ex + 1, ey, c);
           screen.Line(sx, sy + 1, ex, ey + 1, c);
         }
-        if (settings.plotFScale == 1) DrawValue(screen, sx + 2, sy - 2, RatingText(v), c);
+        if (settings.plotFScale == 1) map::DrawValue(screen, sx + 2, sy - 2, RatingText(v), c);
       }
       break;
     case 6:

@@ -30,7 +30,7 @@
 #include "stormap/command_line_checks.hpp"
 #include "stormap/run_summary.hpp"
 #include "common/degrees.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 #include "stormap/usage.hpp"
 #include "stormap/capabilities.hpp"
 #include "stormap/named_options.hpp"
@@ -68,14 +68,14 @@ bool StationFileReadable() {
   std::string error;
   platform::FilePtr file = platform::OpenForReading("STANDARD.STN", error);
   if (!file) return false;
-  unsigned char record[kStationRecordBytes];
+  unsigned char record[common::kStationRecordBytes];
   return std::fread(record, 1, sizeof record, file.get()) == sizeof record;
 }
 
 StationKnown KnownStation() {
   return [](std::string_view id) {
     float lat = 0, lon = 0;
-    FindStation(id, LoadLetterStartTable(), lat, lon);
+    common::FindStation(id, common::LoadLetterStartTable(), lat, lon);
     return lat != -999;
   };
 }
@@ -265,7 +265,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
 
   // The tables of the run: the letter start table and the statistics table.
-  LetterStartTable letterStart{};
+  common::LetterStartTable letterStart{};
   reports::StatisticsTable statistics{};
   reports::ReportFileState reportFile;
   std::string periodText;
@@ -328,9 +328,9 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   const float keep = settings.countGrid == 1 ? 1.0f : 0.0f;
   float centreLat = 0, centreLon = 0;
   if (settings.centreLatitude == -1 && settings.centreLongitude == -1) {
-    letterStart = LoadLetterStartTable();
+    letterStart = common::LoadLetterStartTable();
     const std::string wanted(common::TrimBlanks(common::UpperCase(settings.stationText)));
-    FindStation(wanted, letterStart, centreLat, centreLon, &machine.diag);
+    common::FindStation(wanted, letterStart, centreLat, centreLon, &machine.diag);
     if (centreLat == -999) {
       // The station may come from a saved image's attribute file: shown as text, never as commands.
       std::cout << platform::PrintableText(settings.stationText) << " NOT FOUND IN MASTER LIST - PROGRAM ABORTED" << std::endl;
@@ -363,10 +363,6 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   // The whole tornadoes of the plotted segments, counted beside the statistics table; an export
   // lists each of them.
   reports::TornadoTally tornadoes(exporter != nullptr);
-  reports::PeriodReading reading(settings, reportFile, projection, radiusLimit, statistics, machine,
-                                 further ? &*further : nullptr, &tornadoes);
-  reading.Begin();
-
   // What hears the marks of the run beside the screen: the outputs asked for by our options.
   scene::ListenerFanout listeners;
   RunSummary summary;
@@ -376,13 +372,15 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   if (observer != nullptr) listeners.Add(*observer);
   if (figureWriter) listeners.Add(*figureWriter);
   if (exporter) listeners.Add(*exporter);
+  scene::Listener* const listener = listeners.Empty() ? nullptr : &listeners;
+  reports::PeriodReading reading(settings, reportFile, projection, radiusLimit, statistics, machine,
+                                 further ? &*further : nullptr, &tornadoes, listener);
+  reading.Begin();
   const std::string furtherText = further ? further->Selection().Description() : std::string();
-  if (!listeners.Empty()) {
-    machine.SetScene(&listeners);
+  if (listener != nullptr) {
     listeners.Begin(
         {settings, projection, kMapLeft, kMapTop, kMapRight, kMapBottom, furtherText, statistics, &tornadoes});
   }
-  scene::Listener* const listener = machine.Scene();
 
   machine.EnterGraphics();
   screen.RestoreDefaultPalette();
@@ -399,7 +397,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     common::LoadImage(screen, settings.imageDirectory + settings.loadImageName, machine.diag);
     if (listener != nullptr) listener->Background(screen);
   } else {
-    map::DrawBaseMap(settings, projection, machine);
+    map::DrawBaseMap(settings, projection, machine, listener);
   }
 
   // Products, from the bottom layer up.
@@ -410,12 +408,12 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   // The two current files are of one run, put in place together.
   watches::CurrentFileSet currentFiles(machine.diag);
   if (settings.outlookTime != -1) {
-    watches::RunOutlookPass(settings, projection, machine, &currentFiles);
+    watches::RunOutlookPass(settings, projection, machine, &currentFiles, listener);
   } else {
     watches::CreateEmptyCurrentFile("CUROTLK.TXT", machine.diag, &currentFiles);
   }
   if (settings.watchKinds != -1) {
-    watches::RunWatchPass(settings, projection, machine, &currentFiles);
+    watches::RunWatchPass(settings, projection, machine, &currentFiles, listener);
   } else {
     watches::CreateEmptyCurrentFile("curwatch.txt", machine.diag, &currentFiles);
   }

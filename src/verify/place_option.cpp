@@ -7,7 +7,7 @@
 
 #include "common/iso_time.hpp"
 #include "common/numbers.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 #include "verify/boundaries.hpp"
 #include "verify/installation.hpp"
 #include "verify/report_source.hpp"
@@ -86,7 +86,7 @@ Place ReadPlace(const std::string& text, const Installation& installation) {
   const std::string wanted = common::UpperCase(common::TrimBlanks(text));
   float lat = -999, lon = -999;
   const std::string file = installation.File("STANDARD.STN").string();
-  stormap::FindStation(wanted, stormap::LoadLetterStartTable(), lat, lon, nullptr, file);
+  common::FindStation(wanted, common::LoadLetterStartTable(), lat, lon, nullptr, file);
   if (lat == -999 && lon == -999) {
     throw UsageError("--at " + text + ": no station " + wanted + " in " + file + " (or give LAT,LON, " +
                      std::string(common::kLatLonForm) + ")");

@@ -132,7 +132,7 @@ std::string_view OutlookRiskLabel(float highestRiskCode) noexcept {
 }
 
 void RunOutlookPass(const common::RunSettings& settings, const map::Projection& projection,
-                    platform::Machine& machine, CurrentFileSet* currentFiles) {
+                    platform::Machine& machine, CurrentFileSet* currentFiles, scene::Listener* listener) {
   CurrentFile current(kCurrentOutlookFile, machine.diag, currentFiles);
   float highestRisk = kNoRisk;
 
@@ -163,7 +163,6 @@ void RunOutlookPass(const common::RunSettings& settings, const map::Projection& 
       // Drawing: the area's point lines up to the next header; the end of the file ends the pass.
       if (header.riskCode > highestRisk) highestRisk = header.riskCode;
       current.Append(line);
-      scene::Listener* listener = machine.Scene();
       const std::string headerLine = listener != nullptr ? line : std::string();
       AreaOutline outline(projection, machine.screen, listener != nullptr);
       bool endOfFile = !reader.ReadLine(line);
@@ -182,7 +181,7 @@ void RunOutlookPass(const common::RunSettings& settings, const map::Projection& 
   }
 
   machine.screen.Text(kLabelRow, kLabelColumn, OutlookRiskLabel(highestRisk), kLabelColour);
-  if (scene::Listener* listener = machine.Scene()) {
+  if (listener != nullptr) {
     listener->Text(scene::TextRole::RiskLabel, kLabelRow, kLabelColumn, OutlookRiskLabel(highestRisk), kLabelColour);
   }
   current.Close();

@@ -53,7 +53,7 @@ std::string WatchYearText(int fullYear) {
 }
 
 void RunWatchPass(const common::RunSettings& settings, const map::Projection& projection,
-                  platform::Machine& machine, CurrentFileSet* currentFiles) {
+                  platform::Machine& machine, CurrentFileSet* currentFiles, scene::Listener* listener) {
   CurrentFile current(kCurrentWatchFile, machine.diag, currentFiles);
 
   const int firstYear = common::FullYear(common::ParseNumber(settings.beginYearText));
@@ -79,7 +79,7 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
     }
     // The products' own polygons of the year's watches, for the outputs that judge by them.
     std::vector<WatchPolygon> polygons;
-    if (machine.Scene() != nullptr) {
+    if (listener != nullptr) {
       std::string problem;
       polygons = ReadWatchPolygons(settings.dataDirectory, year, problem);
       if (!problem.empty()) {
@@ -102,7 +102,7 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
                           "\" is not 0, 1 or 2; such boxes are drawn across the axis as for code 0");
       }
       const WatchBox box = DrawWatchBox(record, projection, machine.screen);
-      if (scene::Listener* listener = machine.Scene()) {
+      if (listener != nullptr) {
         scene::WatchMark mark;
         mark.line = line;
         mark.typeCode = record.typeCode;

@@ -15,6 +15,9 @@ class Diagnostics;
 namespace sm::map {
 class Projection;
 }
+namespace sm::scene {
+class Listener;
+}
 
 namespace sm::watches {
 
@@ -34,9 +37,11 @@ class CurrentFileSet;
 /// text that is not a two-digit year reads no file and is reported once. A missing or
 /// unreadable yearly file is reported and skipped. A record whose orientation code is not
 /// 0, 1 or 2 is drawn as code 0 and reported once per pass.
-/// With currentFiles, CURWATCH.TXT goes to that set instead of in place at once.
+/// With currentFiles, CURWATCH.TXT goes to that set instead of in place at once. listener,
+/// when given, hears every watch box drawn.
 void RunWatchPass(const common::RunSettings& settings, const map::Projection& projection,
-                  platform::Machine& machine, CurrentFileSet* currentFiles = nullptr);
+                  platform::Machine& machine, CurrentFileSet* currentFiles = nullptr,
+                  scene::Listener* listener = nullptr);
 
 /// Draws the outlook areas of the begin date issued at the OTLK= time, copies their header
 /// lines to "CUROTLK.TXT" and writes the risk label.
@@ -44,9 +49,11 @@ void RunWatchPass(const common::RunSettings& settings, const map::Projection& pr
 /// Only the begin year's file is read: dataDirectory + "ACS" + the full begin year. An area
 /// header of another year than the begin year is skipped like a header that does not match.
 /// A missing or unreadable file is reported; the label then reads "OTLK N/A".
-/// With currentFiles, CUROTLK.TXT goes to that set instead of in place at once.
+/// With currentFiles, CUROTLK.TXT goes to that set instead of in place at once. listener,
+/// when given, hears every outlook area drawn.
 void RunOutlookPass(const common::RunSettings& settings, const map::Projection& projection,
-                    platform::Machine& machine, CurrentFileSet* currentFiles = nullptr);
+                    platform::Machine& machine, CurrentFileSet* currentFiles = nullptr,
+                    scene::Listener* listener = nullptr);
 
 /// Creates a current file empty, replacing any earlier one of the same name in any case.
 /// With set, the empty file goes to that set instead.

@@ -100,10 +100,10 @@ bool StationIndex::Load(const std::filesystem::path& stationFile, std::string& e
     error = stationFile.string() + ": read error";
     return false;
   }
-  std::vector<stormap::StationRecord> records;
+  std::vector<common::StationRecord> records;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (std::size_t at = 0; at + stormap::kStationRecordBytes <= bytes.size(); at += stormap::kStationRecordBytes) {
-    stormap::StationRecord station = stormap::DecodeStationRecord(data + at);
+  for (std::size_t at = 0; at + common::kStationRecordBytes <= bytes.size(); at += common::kStationRecordBytes) {
+    common::StationRecord station = common::DecodeStationRecord(data + at);
     if (!station.identifier.empty()) records.push_back(std::move(station));
   }
   std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.identifier < b.identifier; });
@@ -111,12 +111,12 @@ bool StationIndex::Load(const std::filesystem::path& stationFile, std::string& e
                             [](const auto& a, const auto& b) { return a.identifier == b.identifier; }),
                 records.end());
   // Only what the run's own lookup finds is offered, with the position it finds.
-  const stormap::LetterStartTable letterStart = stormap::LoadLetterStartTable();
+  const common::LetterStartTable letterStart = common::LoadLetterStartTable();
   const std::map<std::string, PlaceName> names = ReadNames(stationFile);
   std::vector<NamedStation> stations;
-  for (const stormap::StationRecord& s : records) {
+  for (const common::StationRecord& s : records) {
     float lat = 0, lon = 0;
-    stormap::FindStation(s.identifier, letterStart, lat, lon, nullptr, stationFile.string());
+    common::FindStation(s.identifier, letterStart, lat, lon, nullptr, stationFile.string());
     if (lat == -999) continue;
     NamedStation station{s.identifier, s.number, {}, {}, Hundredths(lat), -Hundredths(lon) + 0.0};
     if (const auto name = names.find(s.identifier); name != names.end()) {

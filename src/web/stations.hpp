@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace sm::web {
 

@@ -14,9 +14,9 @@
 
 #include "common/numbers.hpp"
 #include "map/carto2/projection.hpp"
+#include "map/plotted_values.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/screen.hpp"
-#include "reports/plotted_values.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::map {
@@ -166,7 +166,7 @@ TEST(DrawGridValues, DrawsEveryCellsCountAtItsMapPosition) {
       const char* text = (x == 10 && y == 51) ? "2" : (x == -3 && y == 45) ? "1" : "0";
       float sx = 0, sy = 0;
       projection.MapToScreen(static_cast<float>(x), static_cast<float>(y), sx, sy);
-      reports::DrawValue(expected, sx, sy, text, 14);
+      DrawValue(expected, sx, sy, text, 14);
     }
   }
   EXPECT_EQ(screen.Pixels(), expected.Pixels());

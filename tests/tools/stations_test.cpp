@@ -12,7 +12,7 @@
 #include "import/key_sites.hpp"
 #include "import/key_stations.hpp"
 #include "import/station_import.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::importer {
@@ -47,14 +47,14 @@ std::vector<FileStation> ReadStationFile(const fs::path& path) {
 
 // Every station of the file is found by the program's lookup at its own position.
 void ExpectEveryStationFound(const fs::path& path) {
-  const stormap::LetterStartTable table = stormap::LoadLetterStartTable();
+  const common::LetterStartTable table = common::LoadLetterStartTable();
   long stations = 0;
   for (const FileStation& s : ReadStationFile(path)) {
     if (s.identifier.empty()) continue;
     ++stations;
     float lat = 0;
     float lon = 0;
-    stormap::FindStation(s.identifier, table, lat, lon, nullptr, path.string());
+    common::FindStation(s.identifier, table, lat, lon, nullptr, path.string());
     EXPECT_EQ(lat, s.lat) << s.identifier;
     EXPECT_EQ(lon, s.lon) << s.identifier;
   }
@@ -90,7 +90,7 @@ TEST(LayOutStations, PutsEachLetterAfterItsTableEntry) {
   const fs::path path = dir / "STANDARD.STN";
   test::WriteFile(path, layout.bytes);
   const std::vector<FileStation> records = ReadStationFile(path);
-  const stormap::LetterStartTable table = stormap::LoadLetterStartTable();
+  const common::LetterStartTable table = common::LoadLetterStartTable();
   auto recordNumber = [&](const std::string& id) {
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (records[i].identifier == id) return static_cast<long>(i + 1);
@@ -114,11 +114,11 @@ TEST(LayOutStations, PutsEachLetterAfterItsTableEntry) {
   // A station number of up to three digits finds its station wherever it lies.
   float lat = 0;
   float lon = 0;
-  stormap::FindStation("353", table, lat, lon, nullptr, path.string());
+  common::FindStation("353", table, lat, lon, nullptr, path.string());
   EXPECT_FLOAT_EQ(lat, 35.39f);
   EXPECT_FLOAT_EQ(lon, 97.6f);
   // No filler answers a number or an empty-looking text.
-  stormap::FindStation("0", table, lat, lon, nullptr, path.string());
+  common::FindStation("0", table, lat, lon, nullptr, path.string());
   EXPECT_EQ(lat, -999);
 }
 
@@ -212,7 +212,7 @@ TEST(StationFile, EveryStationOfTheRealListsIsFound) {
   ExpectEveryStationFound(out);
   float lat = 0;
   float lon = 0;
-  stormap::FindStation("OKC", stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
+  common::FindStation("OKC", common::LoadLetterStartTable(), lat, lon, nullptr, out.string());
   EXPECT_NEAR(lat, 35.38f, 0.02f);
   EXPECT_NEAR(lon, 97.6f, 0.02f);
 }
@@ -263,7 +263,7 @@ TEST(StationFile, EveryStationOfTheDefaultInstallationIsFound) {
     ASSERT_EQ(listed.count(id), 1U) << id << " is not in airports.csv";
     float lat = 0;
     float lon = 0;
-    stormap::FindStation(id, stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
+    common::FindStation(id, common::LoadLetterStartTable(), lat, lon, nullptr, out.string());
     EXPECT_NEAR(lat, listed[id].first, 0.006) << id;
     EXPECT_NEAR(lon, listed[id].second, 0.006) << id;
   }
@@ -278,7 +278,7 @@ TEST(StationFile, EveryStationOfTheDefaultInstallationIsFound) {
   for (const Site& site : {Site{"FWD", 32 + 49 / 60.0, 97 + 17 / 60.0}, Site{"BMX", 33 + 10 / 60.0, 86 + 46 / 60.0},
                            Site{"LZK", 34 + 50 / 60.0, 92 + 16 / 60.0}}) {
     float lat = 0, lon = 0;
-    stormap::FindStation(site.id, stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
+    common::FindStation(site.id, common::LoadLetterStartTable(), lat, lon, nullptr, out.string());
     EXPECT_NEAR(lat, site.lat, 0.006) << site.id;
     EXPECT_NEAR(lon, site.lon, 0.006) << site.id;
   }
@@ -288,7 +288,7 @@ TEST(StationFile, EveryStationOfTheDefaultInstallationIsFound) {
     EXPECT_TRUE(IsKeyStation(site.identifier)) << site.identifier;
     EXPECT_EQ(listed.count(site.identifier), 0U) << site.identifier << " is an airport of the list";
     float lat = 0, lon = 0;
-    stormap::FindStation(site.identifier, stormap::LoadLetterStartTable(), lat, lon, nullptr, out.string());
+    common::FindStation(site.identifier, common::LoadLetterStartTable(), lat, lon, nullptr, out.string());
     EXPECT_NEAR(lat, site.lat, 0.006) << site.identifier;
     EXPECT_NEAR(lon, site.lonWest, 0.006) << site.identifier;
   }
@@ -300,7 +300,7 @@ TEST(StationFile, EveryStationOfTheDefaultInstallationIsFound) {
                 .exitCode,
             0);
   float lat = 0, lon = 0;
-  stormap::FindStation("FWD", stormap::LoadLetterStartTable(), lat, lon, nullptr, bare.string());
+  common::FindStation("FWD", common::LoadLetterStartTable(), lat, lon, nullptr, bare.string());
   EXPECT_EQ(lat, -999);
   // Those left out are named, one message each.
   EXPECT_THAT(run.err, HasSubstr(": no room left among the letter K"));

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::web {
@@ -24,10 +24,10 @@ std::vector<std::string> Ids(const std::vector<NamedStation>& stations) {
 std::string StationFile(const std::vector<std::string>& afterO, const std::vector<std::string>& beforeO) {
   constexpr std::size_t kStartOfO = 1117;
   std::string file;
-  for (const std::string& id : beforeO) file += stormap::EncodeStationRecord(id, 1, 3000, 9000);
-  while (file.size() < kStartOfO * stormap::kStationRecordBytes) file += stormap::EncodeStationRecord("", 0, 0, 0);
+  for (const std::string& id : beforeO) file += common::EncodeStationRecord(id, 1, 3000, 9000);
+  while (file.size() < kStartOfO * common::kStationRecordBytes) file += common::EncodeStationRecord("", 0, 0, 0);
   int n = 0;
-  for (const std::string& id : afterO) file += stormap::EncodeStationRecord(id, 700 + n, 3539 + n, 9760 + n), ++n;
+  for (const std::string& id : afterO) file += common::EncodeStationRecord(id, 700 + n, 3539 + n, 9760 + n), ++n;
   return file;
 }
 

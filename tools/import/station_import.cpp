@@ -10,7 +10,7 @@
 #include "common/numbers.hpp"
 #include "import/csv.hpp"
 #include "import/key_stations.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace sm::importer {
 
@@ -282,7 +282,7 @@ int GroupOf(const std::string& id) {
 
 // The lookup of the program, run over the laid-out records in memory: true when wanted is
 // found and its position equals the station's.
-bool FoundAsProgramDoes(const std::vector<std::array<unsigned char, 16>>& records, const stormap::LetterStartTable& table,
+bool FoundAsProgramDoes(const std::vector<std::array<unsigned char, 16>>& records, const common::LetterStartTable& table,
                         const std::string& wanted, std::size_t expected) {
   const unsigned char first = static_cast<unsigned char>(wanted[0]);
   long start = 0;
@@ -306,7 +306,7 @@ bool FoundAsProgramDoes(const std::vector<std::array<unsigned char, 16>>& record
 }  // namespace
 
 StationLayout LayOutStations(std::vector<Station> stations, Reporter& reporter) {
-  const stormap::LetterStartTable table = stormap::LoadLetterStartTable();
+  const common::LetterStartTable table = common::LoadLetterStartTable();
   // First occurrence of each identifier, in input order.
   std::vector<Station> unique;
   std::map<std::string, std::string> firstSource;

@@ -7,10 +7,10 @@
 
 #include "platform/diagnostics.hpp"
 #include "common/degrees.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 #include "support/test_support.hpp"
 
-namespace sm::stormap {
+namespace sm::common {
 namespace {
 
 using ::testing::HasSubstr;
@@ -105,9 +105,9 @@ TEST_F(FindStationTest, OverLongIdentifierDoesNotOpenTheFile) {
 }
 
 }  // namespace
-}  // namespace sm::stormap
+}  // namespace sm::common
 
-namespace sm::stormap {
+namespace sm::common {
 namespace {
 
 TEST(StationFileWithOne, IsFoundByIdentifierAndNumber) {
@@ -125,4 +125,4 @@ TEST(StationFileWithOne, IsFoundByIdentifierAndNumber) {
 }
 
 }  // namespace
-}  // namespace sm::stormap
+}  // namespace sm::common

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Small numbers on the map: a 4 x 6 digit font drawn by pen macros, right to left.
-#include "reports/plotted_values.hpp"
+#include "map/plotted_values.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "common/numbers.hpp"
 #include "platform/screen.hpp"
 
-namespace sm::reports {
+namespace sm::map {
 
 namespace {
 
@@ -130,4 +130,4 @@ void DrawValue(platform::Screen& screen, float x, float y, std::string_view text
   if (negative) drawGlyph(kMinusGlyph);
 }
 
-}  // namespace sm::reports
+}  // namespace sm::map

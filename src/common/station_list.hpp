@@ -10,7 +10,7 @@ namespace sm::platform {
 class Diagnostics;
 }
 
-namespace sm::stormap {
+namespace sm::common {
 
 /// Record numbers after which the stations of each initial letter start: entry 1 is A,
 /// entry 26 is Z; entry 0 is unused.
@@ -53,4 +53,4 @@ struct StationRecord {
 void FindStation(std::string_view wanted, const LetterStartTable& letterStart, float& lat, float& lon,
                  platform::Diagnostics* diag = nullptr, std::string_view fileName = "STANDARD.STN");
 
-}  // namespace sm::stormap
+}  // namespace sm::common

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The plotted-value digits: glyph macros, their interpreter and the right-to-left layout.
-#include "reports/plotted_values.hpp"
+#include "map/plotted_values.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/screen.hpp"
 #include "support/test_support.hpp"
 
-namespace sm::reports {
+namespace sm::map {
 namespace {
 
 // Each glyph alone, anchored at (10, 10) on a screen painted in colour 5, so that the anchor
@@ -318,4 +318,4 @@ F000000000
 }
 
 }  // namespace
-}  // namespace sm::reports
+}  // namespace sm::map

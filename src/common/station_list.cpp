@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The master station file STANDARD.STN.
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
 
-namespace sm::stormap {
+namespace sm::common {
 
 LetterStartTable LoadLetterStartTable() noexcept {
   return {0,    220,  303,  391,  487,  536,  588,  646,  705,  766,  806,  827,  833,  924,
@@ -106,4 +106,4 @@ void FindStation(std::string_view wanted, const LetterStartTable& letterStart, f
   if (std::ferror(file.get()) && diag != nullptr) diag->Skip(fileName, "read error");
 }
 
-}  // namespace sm::stormap
+}  // namespace sm::common

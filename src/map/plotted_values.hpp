@@ -8,7 +8,7 @@ namespace sm::platform {
 class Screen;
 }
 
-namespace sm::reports {
+namespace sm::map {
 
 /// The value text of a tornado without a rating: FSCALE draws it as the glyph U.
 constexpr std::string_view kUnknownRatingText = "U";
@@ -35,4 +35,4 @@ struct MacroPen {
 /// that start no command are passed over.
 void RunMacro(platform::Screen& screen, MacroPen& pen, std::string_view macro);
 
-}  // namespace sm::reports
+}  // namespace sm::map
