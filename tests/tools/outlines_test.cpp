@@ -13,6 +13,7 @@
 #include "common/numbers.hpp"
 #include "import/demo.hpp"
 #include "import/installation.hpp"
+#include "import/outline_texts.hpp"
 #include "import/outlines.hpp"
 #include "import/report_records.hpp"
 #include "map/carto2/projection.hpp"

@@ -5,6 +5,7 @@
 
 #include "import/commands.hpp"
 #include "import/installation.hpp"
+#include "import/outline_texts.hpp"
 #include "import/outlines.hpp"
 
 namespace sm::importer {
