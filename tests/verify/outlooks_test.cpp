@@ -5,6 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -232,6 +236,65 @@ TEST(Outlooks, TheAreasOfADayForGis) {
   EXPECT_EQ(dataset->GetLayerByName("outlook_lines"), nullptr);  // no open lines that day
   GDALClose(dataset);
   EXPECT_THAT(ReadFile(dir / "areas.geojson"), HasSubstr("\"level\": \"SIGN\""));
+}
+
+TEST(Outlooks, TheRealOutlookDaysWithTornadoesEqualAnIndependentCount) {
+  if (SharedDataDir().empty()) GTEST_SKIP() << SharedDataAbsent();
+  if (PeerPython().empty()) GTEST_SKIP() << PeerPythonAbsent();
+  if (!fs::exists(fs::path(SM_BUILD_DIR) / "installation/FIGMAP.DAT")) {
+    GTEST_SKIP() << "the default installation is not built (its county rings and national outline are the land and the border)";
+  }
+  TempDir dir;
+  WriteVerifyInstallation(dir.Path());
+  ASSERT_TRUE(ImportTornadoDatabase(dir.Path()));
+  std::vector<std::string> products;
+  for (const auto& entry : fs::directory_iterator(SharedDataDir() / "spc/products/outlooks")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("PTS", 0) == 0 || name.rfind("SPCPTS", 0) == 0) products.push_back(entry.path().string());
+  }
+  std::sort(products.begin(), products.end());
+  std::vector<std::string> args = {"--quiet", "outlooks", "--data", (dir / "data").string()};
+  args.insert(args.end(), products.begin(), products.end());
+  const RunResult imported = RunProgram(SM_IMPORT_EXE, args, dir.Path());
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  // Every issuance of the products, over the years of the database that they hold.
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<long>> ours;
+  for (const char* issuance : {"0600", "1200", "1300", "1500", "1630", "2000", "0100"}) {
+    const std::string out = std::string("o") + issuance + ".json";
+    const RunResult r = RunVerify({"outlooks", "--dir", dir.Path().string(), "--from", "1987-01-01", "--to", "2021-12-31",
+                                   "--issuance", issuance, "--output", out},
+                                  dir.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The parsed file lives as long as the loop over it.
+    const nlohmann::json json = nlohmann::json::parse(ReadFile(dir / out));
+    for (const nlohmann::json& day : json["days"]) {
+      for (const nlohmann::json& l : day["levels"]) {
+        const nlohmann::json& c = l["reports"];
+        ours[{day["date"].get<std::string>(), issuance, l["level"].get<std::string>()}] = {
+            c["hits"].get<long>(), c["misses"].get<long>(), c["false_alarms"].get<long>(), c["correct_negatives"].get<long>(),
+            l.value("reports_inside", -1L)};
+      }
+    }
+  }
+  std::vector<std::string> peerArgs = {(SharedDataDir() / "spc/database/1950-2022_torn.csv.zip").string(),
+                                       (dir / "CNTYMAP.DAT").string(), (dir / "FIGMAP.DAT").string()};
+  peerArgs.insert(peerArgs.end(), products.begin(), products.end());
+  std::istringstream peer(RunPeer("outlook_peer.py", peerArgs));
+  std::string date, issuance, level;
+  std::set<std::pair<std::string, std::string>> days;
+  std::size_t rows = 0;
+  while (peer >> date >> issuance >> level) {
+    std::vector<long> expected(5);
+    for (long& v : expected) peer >> v;
+    const auto found = ours.find({date, issuance, level});
+    ASSERT_NE(found, ours.end()) << date << " " << issuance << " " << level;
+    EXPECT_EQ(found->second, expected) << date << " " << issuance << " " << level;
+    days.emplace(date, issuance);
+    ++rows;
+  }
+  // The 26 outlooks of the products whose convective days had tornadoes in the database.
+  EXPECT_EQ(days.size(), 26U);
+  EXPECT_GT(rows, 150U);
 }
 
 TEST(Outlooks, TheIssuanceChoosesTheOutlookAndTheLandIsNeeded) {
