@@ -138,6 +138,11 @@ class ValuesReader {
   /// run's yearly files), for the severe-report file or the tornado file, whose records are
   /// those of the severe-report file's tornado lines. The file is read when first needed.
   void Start(const std::string& dataDirectory, int fullYear);
+  /// Reads the file started now rather than when first needed (on another thread, say, before
+  /// the reader's turn).
+  void Preload() {
+    if (m_started && !m_loaded) Load();
+  }
   /// No values file for the yearly file being read.
   void Stop() noexcept;
   /// How much of a line is read: only the record's kind and tornado (what the counting of whole

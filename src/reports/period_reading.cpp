@@ -261,6 +261,13 @@ class PeriodReader {
 
   /// The pieces still handed over are called back (their work is dropped).
   ~PeriodReader() {
+    for (ValuesAhead& ahead : valueReaders) {
+      try {
+        pool.Finish(ahead);
+      } catch (...) {
+        // Values not read are not used.
+      }
+    }
     for (Piece* piece : inFlight) piece->cancel.store(true, std::memory_order_relaxed);
     for (Piece* piece : inFlight) {
       try {
@@ -280,8 +287,21 @@ class PeriodReader {
   TornadoTally* tornadoes;  // null: whole tornadoes are not counted
   scene::Listener* listener;  // null: no output beside the screen hears the reports
   // The database's own values beside the yearly file of the year in its turn: of every plotted
-  // report when a listener asks for them, else of the tornado segments, for their tornado.
-  ValuesReader databaseValues;
+  // report when a listener asks for them, else of the tornado segments, for their tornado. The
+  // file of the year after it is read meanwhile on the pool, into the other reader.
+  struct ValuesAhead final : platform::Job {
+    ValuesReader reader;
+    std::string dataDirectory;
+    int year = 0;
+    bool handed = false;  // started for year, handed to the pool
+    void Run(int) override {
+      reader.Start(dataDirectory, year);
+      reader.Preload();
+    }
+  };
+  std::array<ValuesAhead, 2> valueReaders;
+  std::size_t valuesInTurn = 0;  // of valueReaders, the reader of the year in its turn
+  ValuesReader* databaseValues = nullptr;  // that reader, while the year's file is read
   bool everyValue = false;
   bool tornadoTracks = false;  // the tornado segments' values in full, for their whole tracks
   ProgressLine progress;
@@ -322,9 +342,9 @@ class PeriodReader {
     if (isSelected) {
       const DatabaseValues* own = nullptr;
       if (everyValue) {
-        own = databaseValues.Find(r, ValuesReader::Detail::All);
+        own = databaseValues->Find(r, ValuesReader::Detail::All);
       } else if (tornadoes != nullptr && r.kind == 1) {
-        own = databaseValues.Find(r, tornadoTracks ? ValuesReader::Detail::All : ValuesReader::Detail::Tornado);
+        own = databaseValues->Find(r, tornadoTracks ? ValuesReader::Detail::All : ValuesReader::Detail::Tornado);
       }
       PlotReport(r, values, settings, statistics, machine, painter ? &*painter : nullptr, tornadoes, own, listener);
     }
@@ -394,6 +414,11 @@ class PeriodReader {
     // unknown size, and for one not much longer than a piece.
     const std::size_t records = year.size > 0 ? static_cast<std::size_t>(year.size) / kReportRecordSize : 0;
     year.pieces = records <= pieceRecords + pieceRecords / 2 ? 1 : records / pieceRecords;
+  }
+
+  /// Whether the plotting of a year's reports looks up the database's values beside its file.
+  [[nodiscard]] bool WantsValues(const PreparedYear& year) const noexcept {
+    return wanted && year.state.reportFileKind != -1 && year.file && (everyValue || tornadoes != nullptr);
   }
 
   /// Chooses and prepares the next year of the period.
@@ -480,9 +505,22 @@ class PeriodReader {
   void TakeTurn(ReportFileState& state) {
     PreparedYear& year = prepared.front();
     state = year.state;
-    databaseValues.Stop();
-    if (wanted && state.reportFileKind != -1 && year.file && (everyValue || tornadoes != nullptr)) {
-      databaseValues.Start(settings.dataDirectory, state.currentYear);
+    databaseValues = nullptr;
+    if (WantsValues(year)) {
+      ValuesAhead& mine = valueReaders[valuesInTurn];
+      pool.Finish(mine);
+      if (!mine.handed || mine.year != state.currentYear) mine.reader.Start(settings.dataDirectory, state.currentYear);
+      mine.handed = false;
+      databaseValues = &mine.reader;
+      // The next year's values, read while this one is plotted.
+      if (prepared.size() > 1 && WantsValues(prepared[1])) {
+        ValuesAhead& next = valueReaders[1 - valuesInTurn];
+        pool.Finish(next);
+        next.dataDirectory = settings.dataDirectory;
+        next.year = prepared[1].state.currentYear;
+        next.handed = true;
+        pool.Submit(next);
+      }
     }
     if (state.reportFileKind == -1) {
       if (wanted) {
@@ -499,11 +537,15 @@ class PeriodReader {
       } else {
         PlotFile(year);
       }
-      if (std::string problem = databaseValues.TakeProblem(); !problem.empty()) {
-        machine.diag.Skip(databaseValues.Path(), problem);
+      if (databaseValues != nullptr) {
+        if (std::string problem = databaseValues->TakeProblem(); !problem.empty()) {
+          machine.diag.Skip(databaseValues->Path(), problem);
+        }
+        databaseValues->Stop();
+        databaseValues = nullptr;
+        valuesInTurn = 1 - valuesInTurn;
       }
     }
-    databaseValues.Stop();
     prepared.pop_front();
     if (handing > 0) --handing;
   }
