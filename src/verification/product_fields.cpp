@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/numbers.hpp"
 #include "common/years.hpp"
@@ -73,6 +74,7 @@ WatchFields DecodeWatch(std::string_view line) {
 }
 
 OutlookFields DecodeOutlookHeader(std::string_view header) {
+  constexpr std::int64_t kLatestIssueAfterValidMinutes = 6 * 60;
   OutlookFields o;
   o.riskCode = RoundToWhole(ParseNumber(Columns(header, 1, 2)));
   o.category = common::UpperCase(TrimBlanks(Columns(header, 27, 4)));
@@ -98,7 +100,9 @@ OutlookFields DecodeOutlookHeader(std::string_view header) {
     o.issue = CstMinuteOf(year, month, day, ParseNumber(Columns(header, 17, 4)));
     if (o.issue) {
       o.issue = AddDays(*o.issue, 1 - o.day);
-      if (o.valid && *o.issue > *o.valid) o.issue = AddDays(*o.issue, -1);
+      // An outlook is issued shortly before its valid time or a little after it (the evening
+      // one at 1903 for 1900); a time of day well after the valid time is the day before's.
+      if (o.valid && MinutesBetween(*o.valid, *o.issue) > kLatestIssueAfterValidMinutes) o.issue = AddDays(*o.issue, -1);
     }
   }
   return o;

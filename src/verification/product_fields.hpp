@@ -48,7 +48,7 @@ struct OutlookFields {
   int day = 1;                      ///< columns 5-6: the outlook's day (1 today, 2 tomorrow, ...)
   std::optional<CstMinute> valid;   ///< the outlook time on the header's date
   std::optional<CstMinute> issue;   ///< columns 17-20, on the date it was issued: day - 1 days before, and
-                                    ///< a day earlier still when that would be after the valid time
+                                    ///< a day earlier still when that would be over 6 hours after the valid time
 };
 
 [[nodiscard]] OutlookFields DecodeOutlookHeader(std::string_view headerLine);

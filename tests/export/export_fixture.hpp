@@ -207,6 +207,32 @@ inline std::vector<std::string> LayerNames(const fs::path& path) {
   return names;
 }
 
+/// The default installation's map and stations copied into dir, with the data, grids and
+/// images directories; false when the installation is not built.
+inline bool CopyDefaultInstallation(const fs::path& dir) {
+  const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
+  if (!fs::exists(installation / "PCCARTO.DAT")) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(installation)) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir / entry.path().filename());
+  }
+  for (const char* sub : {"data", "grids", "images"}) fs::create_directories(dir / sub);
+  return true;
+}
+
+/// The fields of one CSV line of the SPC database (its fields hold no commas).
+inline std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = line.find(',', from);
+    fields.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (!fields.empty() && !fields.back().empty() && fields.back().back() == '\r') fields.back().pop_back();
+  return fields;
+}
+
 /// The feature whose database number (om) is the given one.
 inline const ReadFeature* ByNumber(const std::vector<ReadFeature>& features, double om) {
   for (const ReadFeature& f : features) {

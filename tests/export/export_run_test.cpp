@@ -9,6 +9,8 @@
 #include <iconv.h>
 
 #include <cmath>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -369,6 +371,132 @@ TEST(ExportRun, TheGeoPackagesSpatialIndexesFindEveryFeature) {
     layer->SetSpatialFilterRect(-40, 10, -30, 20);  // the Atlantic
     EXPECT_EQ(layer->GetFeatureCount(), 0);
     layer->SetSpatialFilter(nullptr);
+  }
+}
+
+// Read back with GDAL: one geometry type per layer (none for the table of categories), every
+// time a DateTime in UTC with its CST text beside, the units in the field names and stated in
+// the layer's description, each kind's own fields in its own layer only.
+TEST(ExportRun, EveryLayerHasOneGeometryTypeDateTimesAndItsUnitsStated) {
+  ExportInstallation inst;
+  const fs::path file = inst.dir / "c.gpkg";
+  const test::RunResult run = inst.Run(std::string(test::kDay) + " WT WS OTLK=1300", {"--export", file.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::map<std::string, OGRwkbGeometryType> kLayers = {
+      {"tornado_segments", wkbLineString}, {"tornado_points", wkbPoint}, {"tornadoes", wkbPoint},
+      {"hail", wkbPoint},                  {"wind", wkbPoint},           {"watches", wkbPolygon},
+      {"watch_boxes", wkbPolygon},         {"outlook_areas", wkbPolygon}, {"outlook_lines", wkbLineString},
+      {"outlook_categories", wkbNone}};
+  // What a field's name ends in, and the words its layer's description states the unit in.
+  const std::pair<std::string_view, std::string_view> kUnits[] = {
+      {"_utc", "UTC"},       {"_usd", "US dollars"}, {"_mi", "statute miles"}, {"_yd", "yards"},
+      {"_lat", "degrees"},   {"_lon", "degrees"},    {"_in", "inches"},        {"_kt", "knots"},
+      {"_min", "minutes"}};
+  // Fields of one kind of report, which no other layer holds.
+  const std::map<std::string, std::set<std::string>> kOwnFields = {
+      {"hail_in", {"hail"}},
+      {"wind_kt", {"wind"}},
+      {"db_mt", {"wind"}},
+      {"len_mi", {"tornado_segments", "tornado_points", "tornadoes"}},
+      {"wid_yd", {"tornado_segments", "tornado_points", "tornadoes"}},
+      {"scale", {"tornado_segments", "tornado_points", "tornadoes"}}};
+  test::Dataset d = test::Open(file);
+  ASSERT_NE(d, nullptr);
+  std::set<std::string> names;
+  for (int i = 0; i < d->GetLayerCount(); ++i) {
+    OGRLayer* layer = d->GetLayer(i);
+    const std::string name = layer->GetName();
+    names.insert(name);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(kLayers.count(name), 1U);
+    const OGRwkbGeometryType type = kLayers.at(name);
+    EXPECT_EQ(wkbFlatten(layer->GetGeomType()), type);
+    const char* description = layer->GetMetadataItem("DESCRIPTION");
+    ASSERT_NE(description, nullptr);
+    OGRFeatureDefn* defn = layer->GetLayerDefn();
+    for (int f = 0; f < defn->GetFieldCount(); ++f) {
+      const std::string field = defn->GetFieldDefn(f)->GetNameRef();
+      SCOPED_TRACE(field);
+      for (const auto& [suffix, words] : kUnits) {
+        if (field.ends_with(suffix)) {
+          EXPECT_THAT(description, HasSubstr(std::string(words)));
+        }
+      }
+      if (field.ends_with("_utc")) {
+        EXPECT_EQ(defn->GetFieldDefn(f)->GetType(), OFTDateTime);
+        const int cst = defn->GetFieldIndex((field.substr(0, field.size() - 4) + "_cst").c_str());
+        ASSERT_GE(cst, 0);
+        EXPECT_EQ(defn->GetFieldDefn(cst)->GetType(), OFTString);
+      }
+      EXPECT_NE(defn->GetFieldDefn(f)->GetType(), OFTDate);
+      EXPECT_NE(defn->GetFieldDefn(f)->GetType(), OFTTime);
+      if (auto own = kOwnFields.find(field); own != kOwnFields.end()) {
+        EXPECT_EQ(own->second.count(name), 1U);
+      }
+    }
+    long features = 0;
+    layer->ResetReading();
+    while (OGRFeature* feature = layer->GetNextFeature()) {
+      ++features;
+      const OGRGeometry* g = feature->GetGeometryRef();
+      if (type == wkbNone) {
+        EXPECT_EQ(g, nullptr);
+      } else {
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(wkbFlatten(g->getGeometryType()), type);
+      }
+      OGRFeature::DestroyFeature(feature);
+    }
+    EXPECT_GT(features, 0);  // the fixture has something for every layer
+  }
+  std::set<std::string> expected;
+  for (const auto& [name, type] : kLayers) expected.insert(name);
+  EXPECT_EQ(names, expected);
+}
+
+// Every KML placemark has a name, a time (a watch's and its box's while in force) and a style: the kinds'
+// colours, the outlook areas outlined and filled in the SPC's colours of their categories.
+TEST(ExportRun, EveryKmlPlacemarkHasANameATimeAndAStyle) {
+  ExportInstallation inst;
+  const fs::path file = inst.dir / "k.kml";
+  const test::RunResult run = inst.Run(std::string(test::kDay) + " WT WS OTLK=1300", {"--export", file.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string kml = sm::test::ReadFile(file);
+  const std::regex folder(R"(<Folder><name>([a-z_]+)</name>([\s\S]*?)</Folder>)");
+  const std::regex placemark(R"(<Placemark[\s\S]*?</Placemark>)");
+  const std::regex named(R"(<name>[^<]+</name>)");
+  const std::regex when(R"(<TimeStamp><when>\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ</when></TimeStamp>)");
+  const std::regex span(R"(<TimeSpan><begin>\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ</begin><end>\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ</end></TimeSpan>)");
+  // KML's colours are aabbggrr.
+  const std::map<std::string, std::string> kFills = {{"TSTM", "80C0E8C0"}, {"SLGT", "807FF6F6"}, {"MDT", "807F7FE6"}};
+  std::map<std::string, long> placemarks;
+  for (auto f = std::sregex_iterator(kml.begin(), kml.end(), folder); f != std::sregex_iterator(); ++f) {
+    const std::string layer = (*f)[1].str();
+    const std::string body = (*f)[2].str();
+    for (auto p = std::sregex_iterator(body.begin(), body.end(), placemark); p != std::sregex_iterator(); ++p) {
+      const std::string text = p->str();
+      SCOPED_TRACE(layer + ": " + text.substr(0, 200));
+      ++placemarks[layer];
+      EXPECT_TRUE(std::regex_search(text, named));
+      EXPECT_TRUE(std::regex_search(text, layer.starts_with("watch") ? span : when));
+      if (layer == "outlook_categories") continue;  // a table: no geometry to style
+      EXPECT_THAT(text, HasSubstr("<Style>"));
+      const bool point = text.find("<Point>") != std::string::npos;
+      EXPECT_THAT(text, HasSubstr(point ? "<IconStyle><color>" : "<LineStyle><color>"));
+      if (layer == "outlook_areas") {
+        const std::smatch category = [&text] {
+          std::smatch m;
+          std::regex_search(text, m, std::regex(R"(<SimpleData name="category">([A-Z]+)</SimpleData>)"));
+          return m;
+        }();
+        ASSERT_FALSE(category.empty());
+        EXPECT_THAT(text, HasSubstr("<PolyStyle><color>" + kFills.at(category[1].str()) + "</color></PolyStyle>"));
+      }
+    }
+  }
+  for (const char* layer : {"tornado_segments", "tornado_points", "tornadoes", "hail", "wind", "watches", "watch_boxes",
+                            "outlook_areas", "outlook_lines", "outlook_categories"}) {
+    EXPECT_GT(placemarks[layer], 0) << layer;
   }
 }
 

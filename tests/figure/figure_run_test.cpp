@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -786,6 +787,37 @@ TEST_F(FigureRun, GridCountsAreWrittenInTheirShadedCells) {
     });
     EXPECT_NE(found, words.end()) << count << " at " << sx << "," << sy;
   }
+}
+
+// The legend of a grid says what a cell is: one map unit square, as many kilometres on the
+// map plane as on the ground at the projection's reference latitude (45 N here, where the map
+// is true to scale), and fewer on the ground at the map's centre (35 N). Both are measured
+// here along the meridian: the map distance of two points a degree apart, against their
+// distance on the sphere of 6371 km.
+TEST_F(FigureRun, TheGridLegendStatesTheTrueSizeOfACell) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  test::WriteFile(m_dir / "PCCARTO.DAT", "45,97.5\n100\n0,0\n0,0\n");
+  const auto result = Run({"--figure", "fig.pdf", std::string(kPeriod) + " GRID=G"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string legend = test::CommandOutput("pdftotext " + (m_dir / "fig.pdf").string() + " -");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(legend, m, std::regex(R"(a cell: 1 map unit square, ([\d.]+) km on the map plane, ([\d.]+) km on the ground at ([\d.]+))" "\u00b0N")))
+      << legend;
+  const test::ScopedWorkingDirectory here(m_dir.Path());
+  map::Projection p;
+  std::string error;
+  ASSERT_TRUE(p.InitProjection(35.0f, 97.5f, 1.0f, error)) << error;  // a grid keeps the file's reference
+  auto kmPerMapUnit = [&p](double lat) {
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    p.LatLonToMap(static_cast<float>(lat - 0.5), 97.5f, x1, y1);
+    p.LatLonToMap(static_cast<float>(lat + 0.5), 97.5f, x2, y2);
+    const double ground = 6371.0 * std::numbers::pi / 180.0;  // one degree of the meridian
+    return ground / std::hypot(static_cast<double>(x2 - x1), static_cast<double>(y2 - y1));
+  };
+  EXPECT_NEAR(std::stod(m[1].str()), kmPerMapUnit(45), 0.051);
+  EXPECT_NEAR(std::stod(m[2].str()), kmPerMapUnit(35), 0.051);
+  EXPECT_EQ(m[3].str(), "35.0");
+  EXPECT_NEAR(kmPerMapUnit(45), 92.8, 0.05);  // not the 100 km of the projection's file
 }
 
 TEST_F(FigureRun, WatchBoxesCarryTheirNumbers) {

@@ -215,6 +215,10 @@ TEST(DecodeOutlookHeader, CategoriesRankAboveEachOtherAndIssueTimesFindTheirDate
       {" 0   1 14 05 06 0645 0700 TSTM", "TSTM", 0, "2014-05-06T07:00-06:00", "2014-05-06T06:45-06:00"},
       {" 5   1 05 05 06 0645 0700 SEE ", "SEE", 1, "2005-05-06T07:00-06:00", "2005-05-06T06:45-06:00"},
       {" 7   2 14 05 07 1130 0600 MDT ", "MDT", 4, "2014-05-07T06:00-06:00", "2014-05-06T11:30-06:00"},
+      // Issued a few minutes after its valid time, the evening outlook of the same day; the
+      // early morning one before midnight, the day before.
+      {" 0   1 17 05 21 1903 1900 TSTM", "TSTM", 0, "2017-05-21T19:00-06:00", "2017-05-21T19:03-06:00"},
+      {" 2   1 17 05 21 2350 0600 SLGT", "SLGT", 2, "2017-05-21T06:00-06:00", "2017-05-20T23:50-06:00"},
       {" 7     90 05 20      1300", "MDT", 4, "1990-05-20T13:00-06:00", "none"},
       {" 3     90 05 20      1300", "RISK 3", -1, "1990-05-20T13:00-06:00", "none"},
   };

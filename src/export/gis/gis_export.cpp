@@ -228,13 +228,16 @@ struct WatchColumns {
 
 struct BoxColumns {
   Schema schema;
-  int name, runOrder, type, number;
+  int name, runOrder, type, number, start, end, earlyEnd;
   int style = -1;
   BoxColumns(bool dateTimes, bool kml) : schema(dateTimes) {
     name = schema.Add({"name", OFTString, 40});
     runOrder = schema.Add({"run_order", OFTInteger, 6});
     type = schema.Add({"type", OFTString, 11});
     number = schema.Add({"number", OFTInteger, 4});
+    start = schema.AddMoment("start_utc", "start_cst");
+    end = schema.AddMoment("end_utc", "end_cst");
+    earlyEnd = schema.AddMoment("early_utc", "early_cst");
     if (kml) style = schema.Add({"OGR_STYLE", OFTString});
   }
 };
@@ -259,11 +262,13 @@ struct AreaColumns {
 
 struct CategoryColumns {
   Schema schema;
-  int category, riskCode;
+  int name, category, riskCode, valid;
   CountColumns counts;
-  CategoryColumns() {
+  explicit CategoryColumns(bool dateTimes) : schema(dateTimes) {
+    name = schema.Add({"name", OFTString, 40});
     category = schema.Add({"category", OFTString, 8});
     riskCode = schema.Add({"risk_code", OFTInteger, 2});
+    valid = schema.AddMoment("valid_utc", "valid_cst");
     counts.AddTo(schema);
   }
 };
@@ -502,7 +507,7 @@ class ExportListener::Impl {
   std::optional<WatchColumns> m_watchColumns;
   std::optional<BoxColumns> m_boxColumns;
   std::optional<AreaColumns> m_areaColumns, m_lineColumns;
-  CategoryColumns m_categoryColumns;
+  std::optional<CategoryColumns> m_categoryColumns;
   std::vector<WatchShapes> m_watchShapes;
   std::unordered_map<std::uint64_t, TornadoFacts> m_tornadoFacts;  // by the tally's serial
   std::int64_t m_reports = 0;
@@ -555,6 +560,7 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   m_boxColumns.emplace(m_dateTimes, m_kml);
   m_areaColumns.emplace(m_dateTimes, m_kml, true);
   m_lineColumns.emplace(m_dateTimes, m_kml, false);
+  m_categoryColumns.emplace(m_dateTimes);
   const std::string fileName = m_kml ? std::string(kKmlSource) : m_target.filename().string();
   for (PlannedLayer& plan : PlanLayers(m_format, m_target.filename().string(), watches, outlook)) {
     if (m_kml) plan.file = fileName;
@@ -644,7 +650,7 @@ const Schema& ExportListener::Impl::SchemaOf(LayerContent content) const {
     case LayerContent::WatchBoxes: return m_boxColumns->schema;
     case LayerContent::OutlookAreas: return m_areaColumns->schema;
     case LayerContent::OutlookLines: return m_lineColumns->schema;
-    case LayerContent::OutlookCategories: return m_categoryColumns.schema;
+    case LayerContent::OutlookCategories: return m_categoryColumns->schema;
   }
   return m_allColumns->schema;
 }
@@ -673,12 +679,18 @@ std::string ExportListener::Impl::LayerDescription(LayerContent content) const {
              "kept the box its record describes, built on the earth (area \"record\"); the reports inside while it was "
              "in force (segments, tornadoes, hail, wind), lead_min minutes from the start to the first. Times in UTC "
              "(DateTime) with the CST texts beside.";
-    case LayerContent::WatchBoxes: return "The watch boxes as the map draws them from the records.";
+    case LayerContent::WatchBoxes:
+      return "The watch boxes as the map draws them from the records, while in force from start_utc to early_utc or "
+             "end_utc. Times in UTC (DateTime) with the CST texts beside.";
     case LayerContent::OutlookAreas:
       return "Outlook areas: the products' rings, and the open lines closed along the national border (closed_by), "
              "as the reports are judged by them. Times in UTC (DateTime) with the CST texts beside.";
-    case LayerContent::OutlookLines: return "The open outlook lines as the products give them: the area lies to their right.";
-    case LayerContent::OutlookCategories: return "The reports plotted in each outlook category.";
+    case LayerContent::OutlookLines:
+      return "The open outlook lines as the products give them: the area lies to their right. Times in UTC (DateTime) "
+             "with the CST texts beside.";
+    case LayerContent::OutlookCategories:
+      return "The reports plotted in each outlook category, at the outlook's valid time (valid_utc, in UTC, a DateTime, "
+             "with the CST text beside).";
   }
   return {};
 }
@@ -1051,6 +1063,9 @@ void ExportListener::Impl::WriteWatches() {
       row.Whole(c.runOrder, ++order);
       row.Text(c.type, w.fields.typeName);
       row.Number(c.number, w.fields.number);
+      row.Moment(c.start, w.fields.start);
+      row.Moment(c.end, w.fields.end);
+      row.Moment(c.earlyEnd, w.fields.earlyEnd);
       row.Text(c.style, style(w));
       OGRLinearRing ring;
       for (std::size_t i = 0; i <= shapes.box.size(); ++i) {
@@ -1072,11 +1087,17 @@ void ExportListener::Impl::WriteWatches() {
 void ExportListener::Impl::WriteCategories() {
   Layer* layer = LayerFor(LayerContent::OutlookCategories);
   if (layer == nullptr) return;
-  const CategoryColumns& c = m_categoryColumns;
+  const CategoryColumns& c = *m_categoryColumns;
+  // The outlook of the run is one time's: its areas share their valid time.
+  std::optional<verification::CstMinute> valid;
+  if (!m_verifier->OutlookAreas().empty()) valid = m_verifier->OutlookAreas().front().fields.valid;
   for (const verification::CategoryRow& row : m_verifier->CategoryTable()) {
     detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
     Row fill(*feature, layer->places, m_dateTimes);
+    const int reports = row.reports.Total();
+    fill.Text(c.name, row.category + ": " + std::to_string(reports) + (reports == 1 ? " report" : " reports"));
     fill.Text(c.category, row.category);
+    fill.Moment(c.valid, valid);
     fill.Number(c.riskCode, row.riskCode);
     fill.Counts(c.counts, row.reports);
     if (!Write(*layer, std::move(feature))) return;
@@ -1234,7 +1255,7 @@ void ExportListener::Impl::TranslateToKml() {
     return;
   }
   // Each placemark named by the name field, styled by its OGR_STYLE (the SPC's colours of the
-  // outlook categories); the times follow (AddKmlTimes).
+  // outlook categories); the times, the areas' fills and the points' icons follow (AddKmlTimesAndStyles).
   const char* arguments[] = {"-f", "KML", "-dsco", "NameField=name", nullptr};
   GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
   GDALDatasetH from = layers.get();
@@ -1251,7 +1272,7 @@ void ExportListener::Impl::TranslateToKml() {
   std::error_code ec;
   fs::remove(source, ec);
   std::string error;
-  if (!detail::AddKmlTimes(kml, error)) FailWith(m_target.filename().string() + ": " + error);
+  if (!detail::AddKmlTimesAndStyles(kml, error)) FailWith(m_target.filename().string() + ": " + error);
 }
 
 void ExportListener::Impl::Finish() {

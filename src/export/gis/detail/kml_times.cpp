@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Time elements for the placemarks of a KML export.
+// Time elements and styles for the placemarks of a KML export.
 #include "export/gis/detail/kml_times.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -11,6 +12,8 @@ namespace sm::exports::detail {
 namespace {
 
 constexpr std::string_view kPlacemarkEnd = "</Placemark>";
+/// What the driver writes for every area: an outline only.
+constexpr std::string_view kUnfilled = "<PolyStyle><fill>0</fill></PolyStyle>";
 
 /// The text of a SimpleData field of a placemark; empty when it has none.
 std::string_view Field(std::string_view placemark, std::string_view name) {
@@ -32,6 +35,23 @@ std::string IsoOf(std::string_view text) {
   return iso;
 }
 
+/// KML's aabbggrr of the colour ("#rrggbb" or "#rrggbbaa") that follows key within the first
+/// tool of a style string ("BRUSH(fc:#F6F67F80)"); empty when the style has no such colour.
+std::string ToolColour(std::string_view style, std::string_view tool, std::string_view key) {
+  const std::size_t at = style.find(tool);
+  if (at == std::string_view::npos) return {};
+  const std::string_view inside = style.substr(at, style.find(')', at) - at);
+  const std::size_t from = inside.find(key);
+  if (from == std::string_view::npos) return {};
+  const std::string_view colour = inside.substr(from + key.size());
+  std::size_t digits = 0;
+  while (digits < colour.size() && digits < 8 && std::isxdigit(static_cast<unsigned char>(colour[digits])) != 0) ++digits;
+  if (digits != 6 && digits != 8) return {};
+  const std::string_view alpha = digits == 8 ? colour.substr(6, 2) : std::string_view("FF");
+  return std::string(alpha) + std::string(colour.substr(4, 2)) + std::string(colour.substr(2, 2)) +
+         std::string(colour.substr(0, 2));
+}
+
 }  // namespace
 
 std::string PlacemarkTime(std::string_view placemark) {
@@ -46,7 +66,18 @@ std::string PlacemarkTime(std::string_view placemark) {
   return when.empty() ? std::string() : "<TimeStamp><when>" + when + "</when></TimeStamp>";
 }
 
-bool AddKmlTimes(const std::filesystem::path& path, std::string& error) {
+std::string PlacemarkFill(std::string_view placemark) {
+  const std::string colour = ToolColour(Field(placemark, "OGR_STYLE"), "BRUSH(", "fc:#");
+  return colour.empty() ? std::string() : "<PolyStyle><color>" + colour + "</color></PolyStyle>";
+}
+
+std::string PlacemarkIcon(std::string_view placemark) {
+  if (placemark.find("<Style>") != std::string_view::npos) return {};
+  const std::string colour = ToolColour(Field(placemark, "OGR_STYLE"), "SYMBOL(", "c:#");
+  return colour.empty() ? std::string() : "<Style><IconStyle><color>" + colour + "</color></IconStyle></Style>";
+}
+
+bool AddKmlTimesAndStyles(const std::filesystem::path& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot be read to add its times";
@@ -74,8 +105,16 @@ bool AddKmlTimes(const std::filesystem::path& path, std::string& error) {
       std::size_t insert = placemark.find("</name>");
       insert = insert == std::string_view::npos ? placemark.find('>') + 1 : insert + 7;
       out.write(placemark.data(), static_cast<std::streamsize>(insert));
-      out << time;
-      out.write(placemark.data() + insert, static_cast<std::streamsize>(placemark.size() - insert));
+      out << time << PlacemarkIcon(placemark);
+      std::string_view rest = placemark.substr(insert);
+      const std::string fill = PlacemarkFill(placemark);
+      const std::size_t unfilled = fill.empty() ? std::string_view::npos : rest.find(kUnfilled);
+      if (unfilled != std::string_view::npos) {
+        out.write(rest.data(), static_cast<std::streamsize>(unfilled));
+        out << fill;
+        rest.remove_prefix(unfilled + kUnfilled.size());
+      }
+      out.write(rest.data(), static_cast<std::streamsize>(rest.size()));
       done = stop;
     }
     // Text before a placemark that is not complete yet stays for the next read.
