@@ -60,21 +60,41 @@ std::optional<json> StatisticsReply(std::string_view statsText, std::string_view
     out["tornadoSegments"] = totals.at("tornadoSegments");
     const json& unrated = stats.at("tornadoSegments").at("unrated");
     if (unrated.at("segments").get<double>() > 0) out["unrated"] = unrated;
+    // The ratings on the scale of the period's dates (F before 1 February 2007, EF from then),
+    // where the run counted its whole tornadoes; else as the print-out heads them.
+    const bool counted = stats.contains("tornadoes") && stats.at("tornadoes").is_object();
+    const std::string scale = counted ? stats.at("tornadoes").at("scale").get<std::string>() : std::string("F");
+    auto ratings = [&scale] {
+      json columns = json::array();
+      for (int rating = 0; rating <= 5; ++rating) columns.push_back(scale + std::to_string(rating));
+      columns.push_back("TOT");
+      return columns;
+    };
     json tables = json::array();
     for (const TableLayout& t : kTables) {
       const json& table = stats.at(t.member);
       json columns = json::array();
       for (const char* c : t.columns) columns.push_back(c);
+      if (std::string_view(t.member) == "tornadoSegments") columns = ratings();
       tables.push_back({{"title", t.title},
                         {"columns", columns},
                         {"rows", json::array({Row(t.firstRow, table.at("byColumn"), table.at("inColumns")),
                                               Row("Fatalities", table.at("fatalitiesByColumn"), table.at("fatalities")),
                                               Row("Injuries", table.at("injuriesByColumn"), table.at("injuries"))})}});
     }
+    if (counted) {
+      // The whole tornadoes by the rating of their whole tracks, beside the segments.
+      const json& tornadoes = stats.at("tornadoes");
+      long long rated = 0;
+      for (const json& n : tornadoes.at("byRating")) rated += n.get<long long>();
+      tables.push_back({{"title", "WHOLE TORNADOES"},
+                        {"columns", ratings()},
+                        {"rows", json::array({Row("Tornadoes", tornadoes.at("byRating"), rated)})}});
+    }
     out["tables"] = tables;
     if (!stats.at("furtherSelection").is_null()) out["furtherSelection"] = stats.at("furtherSelection");
     // The whole tornadoes beside the segments, where the run counted them.
-    if (stats.contains("tornadoes") && stats.at("tornadoes").is_object()) out["tornadoes"] = stats.at("tornadoes");
+    if (counted) out["tornadoes"] = stats.at("tornadoes");
     out["watches"] = stats.at("watches");
     out["outlookAreas"] = stats.at("outlookAreas");
     out["verification"] = stats.at("verification");

@@ -17,8 +17,10 @@ namespace sm::web {
 /// "periodUtc" (ISO 8601, when the line's groups are dates); "nonTornadicReports",
 /// "hailReports", "windReports", "tornadoSegments"; "unrated" (segments, fatalities, injuries)
 /// when there are unrated segments; "tables", the three tables of the statistics report
-/// (title, columns, rows of label and values); "furtherSelection" when the run had one;
-/// "tornadoes", the whole tornadoes beside the segments, when the run counted them;
+/// (title, columns, rows of label and values; the tornado segments' columns named on the
+/// scale of the period, EF0 from 1 February 2007) and, when the run counted its whole
+/// tornadoes, a fourth of them by rating ("WHOLE TORNADOES"); "furtherSelection" when the run
+/// had one; "tornadoes", the whole tornadoes beside the segments, when the run counted them;
 /// "watches", "outlookAreas" and "verification" as --stats gives them; and "text", the
 /// print-out with LF line ends. Nothing when the --stats text is not such a file, with error
 /// saying why.

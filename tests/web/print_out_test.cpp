@@ -94,6 +94,26 @@ TEST(StatisticsReply, LaysOutTheFiguresOfTheStatsFileAsThePrintOut) {
   EXPECT_FALSE(StatisticsReply(StatsFile(false).dump(), "", error)->contains("unrated"));
 }
 
+TEST(StatisticsReply, WholeTornadoesAndTheRatingsOnTheScaleOfThePeriod) {
+  json stats = StatsFile(true);
+  stats["tornadoes"] = {{"tornadoes", 20}, {"scale", "EF"}, {"ratings", json::array({0, 1, 2, 3, 4, 5})},
+                        {"byRating", json::array({5, 4, 3, 2, 1, 0})}, {"unrated", 5}, {"fatalities", 10},
+                        {"injuries", 116}};
+  std::string error;
+  const auto reply = StatisticsReply(stats.dump(), "", error);
+  ASSERT_TRUE(reply) << error;
+  const json& r = *reply;
+  ASSERT_EQ(r["tables"].size(), 4u);
+  EXPECT_EQ(r["tables"][2]["columns"].dump(), R"(["EF0","EF1","EF2","EF3","EF4","EF5","TOT"])");
+  EXPECT_EQ(r["tables"][2]["rows"][0], json::parse(R"({"label":"Segments","values":[300,301,302,303,304,305,1815]})"));
+  EXPECT_EQ(r["tables"][3]["title"], "WHOLE TORNADOES");
+  EXPECT_EQ(r["tables"][3]["columns"], r["tables"][2]["columns"]);
+  EXPECT_EQ(r["tables"][3]["rows"], json::parse(R"([{"label":"Tornadoes","values":[5,4,3,2,1,0,15]}])"));
+  EXPECT_EQ(r["tornadoes"]["unrated"], 5);
+  stats["tornadoes"]["scale"] = "F/EF";
+  EXPECT_EQ(StatisticsReply(stats.dump(), "", error)->at("tables")[3]["columns"][5], "F/EF5");
+}
+
 TEST(StatisticsReply, SaysWhatIsWrongWithAFileThatIsNone) {
   std::string error;
   EXPECT_FALSE(StatisticsReply("not json", "", error));

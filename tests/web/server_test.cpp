@@ -242,9 +242,10 @@ TEST_F(WebServerTest, TheScreenAndTheStatisticsAreStormapsOwn) {
   EXPECT_EQ(body["line"], kDemoLine);
   EXPECT_EQ(body["commandLine"], kDemoLine);  // the keys printed it: the line is unchanged
   EXPECT_EQ(body["period"], "0000CST 05/20/49  -  1200CST 05/21/49");
-  ASSERT_EQ(body["tables"].size(), 3U);
+  ASSERT_EQ(body["tables"].size(), 4U);
   EXPECT_EQ(body["tables"][2]["title"], "TORNADO SEGMENTS");
   EXPECT_EQ(body["tables"][2]["rows"][0]["values"][6], printed["TORN"]);
+  EXPECT_EQ(body["tables"][3]["title"], "WHOLE TORNADOES");
 
   // The same period given in UTC.
   if (json::parse(server.Get("/formats")->body)["utc"].get<bool>()) {

@@ -214,6 +214,10 @@
     if (stats.nonTornadicReports !== undefined) parts.push(`Non-tornadic reports: ${stats.nonTornadicReports}`);
     if (stats.tornadoSegments !== undefined) parts.push(`tornado segments: ${stats.tornadoSegments}`);
     if (stats.unrated) parts.push(`unrated segments (not in the table): ${stats.unrated.segments}`);
+    if (stats.tornadoes) {
+      const unrated = stats.tornadoes.unrated ? `, ${stats.tornadoes.unrated} of them unrated` : '';
+      parts.push(`whole tornadoes: ${stats.tornadoes.tornadoes}${unrated}`);
+    }
     summary.textContent = parts.join('; ');
     holder.append(summary);
     for (const table of stats.tables || []) {
