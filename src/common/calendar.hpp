@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Civil dates of the proleptic Gregorian calendar, counted in days.
+// Civil dates of the proleptic Gregorian calendar, counted in days, and the records' time zone.
 #pragma once
 
 namespace sm::common {
+
+/// Central Standard Time is UTC - 6 hours all year; the records never use daylight time.
+constexpr int kCstMinusUtcMinutes = -6 * 60;
 
 /// Days since 1970-01-01 of a civil date (proleptic Gregorian).
 [[nodiscard]] long DaysFromCivil(int year, int month, int day) noexcept;

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace sm::common {
+#include "common/calendar.hpp"
 
-/// Central Standard Time is UTC - 6 hours all year; the database never uses daylight time.
-constexpr int kCstMinusUtcMinutes = -6 * 60;
+namespace sm::common {
 
 /// The zone of a time written without one.
 enum class TimeZone : std::uint8_t { Cst, Utc };

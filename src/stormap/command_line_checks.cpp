@@ -403,9 +403,8 @@ bool UtcGroupsToCst(std::string& text, std::string& error) {
       error = std::string("the ") + name + " group " + std::string(date) + " " + std::string(time) + " is no date and time";
       return false;
     }
-    // Central Standard Time is UTC - 6 hours all year.
-    constexpr long kCstMinusUtcMinutes = -6 * 60;
-    long minutes = common::DaysFromCivil(year, month, day) * 1440 + (hhmm / 100) * 60 + hhmm % 100 + kCstMinusUtcMinutes;
+    long minutes =
+        common::DaysFromCivil(year, month, day) * 1440 + (hhmm / 100) * 60 + hhmm % 100 + common::kCstMinusUtcMinutes;
     const long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
     minutes -= days * 1440;
     int y = 0, m = 0, d = 0;

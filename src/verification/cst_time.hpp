@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "common/calendar.hpp"
+
 namespace sm::verification {
 
-/// Central Standard Time is UTC - 6 hours all year; the records never use daylight time.
-constexpr int kUtcMinusCstMinutes = 6 * 60;
+/// How far UTC runs ahead of Central Standard Time (common::kCstMinusUtcMinutes).
+constexpr int kUtcMinusCstMinutes = -common::kCstMinusUtcMinutes;
 
 /// A moment in Central Standard Time: whole minutes since 1 January 1970, 00:00 CST.
 struct CstMinute {

@@ -72,8 +72,7 @@ using common::ValidDate;
 /// Minutes since 1970-01-01 00:00 (for ordering and differences).
 [[nodiscard]] long long MinutesOf(const DateTime& t) noexcept;
 
-/// Central Standard Time is UTC - 6 hours, all year (the database never uses daylight time).
-constexpr int kCstMinusUtcMinutes = -6 * 60;
+using common::kCstMinusUtcMinutes;
 
 /// A latitude in decimal degrees as ddmm: whole degrees x 100 + minutes, the minutes
 /// rounded to the nearest whole minute (halves to even; 60 carries into the degrees).
