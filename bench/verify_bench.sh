@@ -29,7 +29,7 @@ seconds() {  # the wall-clock seconds of a command, its output thrown away
   start=$(date +%s%N)
   "$@" >/dev/null 2>&1
   end=$(date +%s%N)
-  echo "scale=4; ($end - $start) / 1000000000" | bc
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f\n", (b - a) / 1e9}'
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -49,7 +49,7 @@ compare() {  # name, then the program's command and the peer's command separated
   local ma mb
   ma=$(printf '%s\n' "${a[@]}" | median)
   mb=$(printf '%s\n' "${b[@]}" | median)
-  printf '%-44s stormap-verify %6.3f s   numpy %7.3f s   ratio %.1f x\n' "$name" "$ma" "$mb" "$(echo "scale=4; $mb / $ma" | bc)"
+  printf '%-44s stormap-verify %6.3f s   numpy %7.3f s   ratio %.1f x\n' "$name" "$ma" "$mb" "$(awk -v a="$ma" -v b="$mb" 'BEGIN {print b / a}')"
 }
 
 cd "$peers"

@@ -10,7 +10,7 @@ packages=(
   libgdal-dev gdal-bin libsqlite3-dev
   clang libclang-rt-dev
   fonts-dejavu-core poppler-utils cups-client libxml2-dev
-  unzip man-db
+  unzip man-db python3-numpy
   xvfb xdotool imagemagick
   nodejs npm
   libcpp-httplib-dev chromium libzip-dev
