@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace {
 void WriteInstallation() {
   using sm::fuzz::WriteInput;
   WriteInput("stormap.cfg", "data/\ngrids/\nimages/\n");
-  WriteInput("STANDARD.STN", sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
+  WriteInput("STANDARD.STN", sm::common::StationFileWithOne("OKC", 72353, 3539, 9760));
   WriteInput("PCMAP.DAT", "OK\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
   std::string records;
   // Tornadoes of 20 May 1990 near the centre and at the corners of the grid.

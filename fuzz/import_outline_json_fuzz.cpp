@@ -6,6 +6,7 @@
 
 #include "fuzz_support.hpp"
 #include "import/import_common.hpp"
+#include "import/outline_texts.hpp"
 #include "import/outlines.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

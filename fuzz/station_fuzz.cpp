@@ -7,12 +7,12 @@
 
 #include "common/numbers.hpp"
 #include "fuzz_support.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   sm::fuzz::EnterWorkDirectory();
   static sm::fuzz::QuietDiagnostics quiet;
-  static const sm::stormap::LetterStartTable table = sm::stormap::LoadLetterStartTable();
+  static const sm::common::LetterStartTable table = sm::common::LoadLetterStartTable();
   quiet.Reset();
   const std::string_view input = sm::fuzz::InputText(data, size);
   const std::size_t end = input.find('\n');
@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!wanted.empty() && wanted[0] >= 'A' && wanted[0] <= 'Z') {
     const int letter = wanted[0] - 'A' + 1;
     stations.assign(static_cast<std::size_t>(sm::common::RoundToWhole(table[letter])) *
-                        sm::stormap::kStationRecordBytes,
+                        sm::common::kStationRecordBytes,
                     ' ');
   }
   stations.append(file);
   sm::fuzz::WriteInput("STANDARD.STN", stations);
   float lat = 0, lon = 0;
-  sm::stormap::FindStation(wanted, table, lat, lon, &quiet.diag);
+  sm::common::FindStation(wanted, table, lat, lon, &quiet.diag);
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "stormap/station_list.hpp"
+#include "common/station_list.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 void WriteInstallation() {
   using sm::fuzz::WriteInput;
   WriteInput("stormap.cfg", "data/\ngrids/\nimages/\n");
-  WriteInput("STANDARD.STN", sm::stormap::StationFileWithOne("OKC", 72353, 3539, 9760));
+  WriteInput("STANDARD.STN", sm::common::StationFileWithOne("OKC", 72353, 3539, 9760));
   WriteInput("PCCARTO.DAT", "35,97.5\n100\n0,0\n0,0\n");
   WriteInput("PCMAP.DAT", "OK\n4\n37,103\n37,94.6\n33.6,94.6\n33.6,103\nEND\n");
   WriteInput("STANDARD.MAP", "0,0\n3700,10300\n3700,9460\n0,0\n3360,9460\n3360,10300\n");
