@@ -9,7 +9,7 @@ packages=(
   libproj-dev proj-bin
   libgdal-dev gdal-bin libsqlite3-dev
   clang libclang-rt-dev
-  fonts-dejavu-core poppler-utils cups-client libxml2-dev
+  fonts-dejavu-core poppler-utils librsvg2-bin cups-client libxml2-dev
   unzip man-db python3-numpy
   xvfb xdotool imagemagick
   nodejs npm

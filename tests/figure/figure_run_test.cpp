@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -468,10 +469,12 @@ TEST_F(FigureRun, EachReportIsOneMarkWhereTheProjectionPutsItInPng) {
   ExpectOneMarkEach(red, expected, "tornadoes");
 }
 
-/// The words of a PDF page with the middle of their boxes, in points from the top left.
+/// The words of a PDF page with their boxes and the boxes' middles, in points from the top
+/// left.
 struct Word {
   std::string text;
   Xy middle;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 
 std::vector<Word> PdfWords(const fs::path& pdf) {
@@ -481,8 +484,9 @@ std::vector<Word> PdfWords(const fs::path& pdf) {
   std::vector<Word> words;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), kWord); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
-    words.push_back({m[5].str(), {(std::stod(m[1].str()) + std::stod(m[3].str())) / 2,
-                                  (std::stod(m[2].str()) + std::stod(m[4].str())) / 2}});
+    const double x1 = std::stod(m[1].str()), y1 = std::stod(m[2].str()), x2 = std::stod(m[3].str()),
+                 y2 = std::stod(m[4].str());
+    words.push_back({m[5].str(), {(x1 + x2) / 2, (y1 + y2) / 2}, x1, y1, x2, y2});
   }
   return words;
 }
@@ -1062,7 +1066,7 @@ bool DrawsSomething(xmlNode* node) {
   for (xmlNode* n = node; n != nullptr; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     const std::string name(reinterpret_cast<const char*>(n->name));
-    if (name == "path" || name == "use" || name == "rect" || name == "image") return true;
+    if (name == "path" || name == "use" || name == "rect" || name == "image" || name == "text") return true;
     if (DrawsSomething(n->children)) return true;
   }
   return false;
@@ -1103,6 +1107,78 @@ TEST_F(LightFigureRun, TheSvgHasAGroupForEveryLayer) {
     }
     EXPECT_THAT(title, HasSubstr("Severe weather 1200 CST 20 May 1990"));
     xmlFreeDoc(doc);
+  }
+}
+
+/// The text of the elements named (text, tspan) under node, each element's own text once.
+void CollectTexts(xmlNode* node, std::vector<std::string>& texts) {
+  for (xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (std::string_view(reinterpret_cast<const char*>(n->name)) == "text") {
+      xmlChar* content = xmlNodeGetContent(n);
+      texts.emplace_back(reinterpret_cast<const char*>(content));
+      xmlFree(content);
+      continue;
+    }
+    CollectTexts(n->children, texts);
+  }
+}
+
+bool HaveRsvg() { return std::system("rsvg-convert --version >/dev/null 2>&1") == 0; }
+
+TEST_F(LightFigureRun, TheSvgKeepsItsTextAsTextWhereThePdfWritesIt) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  test::WriteFile(m_dir / "data" / "WW1990", WatchLine('1', " 123", "3550", "09900", "3610", "09830", "0030"));
+  const std::string line = std::string(kPeriod) + " WT FSCALE HAIL";
+  struct Case {
+    const char* theme;
+    std::vector<std::pair<std::string, std::string>> expected;  // a layer and a line of its text
+  };
+  const Case kCases[] = {
+      {"light", {{"legend", "Tornado watches"}, {"title", "Severe weather reports, 20 May 1990 12:00 \u2013 21 May 1990 12:00 CST"},
+                 {"values", "123"}, {"values", "175"}, {"frame", "35\u00b0N"}}},
+      {"dark", {{"legend", "Tornado watches"}, {"title", "SEVERE WEATHER REPORTS"}, {"values", "123"}, {"values", "175"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.theme);
+    for (const char* figure : {"fig.svg", "fig.pdf"}) {
+      const auto result = RunLight({"--figure", figure, "--figure-theme", c.theme, line});
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    xmlDoc* doc = xmlReadFile((m_dir / "fig.svg").c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    ASSERT_NE(doc, nullptr) << "not XML";
+    std::map<std::string, std::vector<std::string>> texts;  // by layer
+    for (xmlNode* n = xmlDocGetRootElement(doc)->children; n != nullptr; n = n->next) {
+      if (n->type == XML_ELEMENT_NODE && std::string_view(reinterpret_cast<const char*>(n->name)) == "g") {
+        CollectTexts(n->children, texts[Attribute(n, "id")]);
+      }
+    }
+    xmlFreeDoc(doc);
+    for (const auto& [layer, text] : c.expected) {
+      const auto& lines = texts[layer];
+      EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr(text))) << layer;
+    }
+    // No glyph is drawn as an outline: the file defines none.
+    EXPECT_THAT(test::ReadFile(m_dir / "fig.svg"), ::testing::Not(HasSubstr("<symbol")));
+    if (std::string_view(c.theme) != "light") continue;
+    if (!HaveRsvg()) {
+      std::cout << "rsvg-convert (librsvg2-bin) is not installed: the SVG's text is not drawn and compared\n";
+      continue;
+    }
+    // Drawn by another library, the SVG shows every word of the PDF where the PDF has it: on
+    // the same baseline, along it within the difference of the two libraries' spacing of
+    // letters (well under a percent of a line).
+    ASSERT_EQ(std::system(("rsvg-convert -f pdf -o " + (m_dir / "svg.pdf").string() + " " + (m_dir / "fig.svg").string()).c_str()), 0);
+    const std::vector<Word> pdf = PdfWords(m_dir / "fig.pdf"), svg = PdfWords(m_dir / "svg.pdf");
+    ASSERT_GT(pdf.size(), 20U);
+    EXPECT_EQ(svg.size(), pdf.size());
+    for (const Word& w : pdf) {
+      const bool found = std::any_of(svg.begin(), svg.end(), [&](const Word& v) {
+        return v.text == w.text && std::abs(v.yMin - w.yMin) < 0.1 && std::abs(v.yMax - w.yMax) < 0.1 &&
+               std::abs(v.middle.x - w.middle.x) < 2;
+      });
+      EXPECT_TRUE(found) << w.text << " at " << w.xMin << "," << w.yMin;
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "figure/detail/styles.hpp"
 #include "figure/marks.hpp"
+#include "figure/render_plugin/svg_text.hpp"
 #include "figure/theme.hpp"
 #include "geometry/frame.hpp"
 #include "scene/scene.hpp"
@@ -142,7 +143,8 @@ inline void SetLineStyle(cairo_t* cr, std::uint16_t style) {
 /// A font at one size, with the glyphs of the printable ASCII characters looked up once.
 class Font {
  public:
-  Font(cairo_t* cr, const char* family, cairo_font_weight_t weight, double size, const cairo_font_options_t* options) {
+  Font(cairo_t* cr, const char* family, cairo_font_weight_t weight, double size, const cairo_font_options_t* options)
+      : m_family(family), m_bold(weight == CAIRO_FONT_WEIGHT_BOLD), m_size(size) {
     cairo_font_face_t* face = cairo_toy_font_face_create(family, CAIRO_FONT_SLANT_NORMAL, weight);
     cairo_matrix_t fontMatrix, ctm;
     cairo_matrix_init_scale(&fontMatrix, size, size);
@@ -189,10 +191,18 @@ class Font {
     return w;
   }
   void Use(cairo_t* cr) const { cairo_set_scaled_font(cr, m_font); }
+  [[nodiscard]] const std::string& Family() const noexcept { return m_family; }
+  [[nodiscard]] bool Bold() const noexcept { return m_bold; }
+  [[nodiscard]] double Size() const noexcept { return m_size; }
+  /// The character a byte shows as: itself when printable ASCII, else '?'.
+  [[nodiscard]] static char Shown(unsigned char c) noexcept { return static_cast<char>(Slot(c)); }
 
  private:
   static constexpr int kCharacters = 128;
   static std::size_t Slot(unsigned char c) noexcept { return c >= ' ' && c < kCharacters ? c : '?'; }
+  std::string m_family;
+  bool m_bold = false;
+  double m_size = 0;
   cairo_scaled_font_t* m_font = nullptr;
   std::array<unsigned long, kCharacters> m_index{};
   std::array<double, kCharacters> m_advance{};
@@ -207,13 +217,24 @@ inline double SizeForDigitHeight(cairo_t* cr, const char* family, cairo_font_wei
   return probe.InkHeight() > 0 ? px * kProbe / probe.InkHeight() : px;
 }
 
-/// Glyphs of one colour and font, shown with one call.
+/// Glyphs of one colour and font, shown with one call; or, for a figure that keeps its text
+/// as text (texts given), the lines they make.
 class GlyphRun {
  public:
+  explicit GlyphRun(svg::TextLines* texts = nullptr) : m_texts(texts) {}
+
   /// The characters of text centred in cells of pitch pixels, the first cell's middle at
   /// firstMiddleX, the middle of their digits' ink at middleY.
   void AddCentred(const Font& font, std::string_view text, double firstMiddleX, double pitch, double middleY) {
     const double baseline = font.BaselineFor(middleY);
+    if (m_texts != nullptr) {
+      // The font's characters are all of one advance: each in its cell when the room
+      // between them makes up the pitch.
+      Line line{{}, firstMiddleX - font.Advance('0') / 2, baseline, pitch - font.Advance('0')};
+      for (char c : text) line.text += Font::Shown(static_cast<unsigned char>(c));
+      if (!line.text.empty()) m_lines.push_back(std::move(line));
+      return;
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c == ' ') continue;
@@ -221,7 +242,19 @@ class GlyphRun {
       m_glyphs.push_back(font.Glyph(c, middle - font.Advance(c) / 2, baseline));
     }
   }
+  /// Shows the glyphs in cr's source colour, or adds their lines to the texts.
   void Show(cairo_t* cr, const Font& font) {
+    if (m_texts != nullptr) {
+      double red = 0, green = 0, blue = 0, alpha = 1;
+      cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha);
+      for (Line& line : m_lines) {
+        svg::RecordText(cr, *m_texts,
+                        {line.x, line.baseline, svg::Anchor::Start, font.Family(), font.Bold(), font.Size(),
+                         {{std::move(line.text), {red, green, blue}, alpha}}, line.spacing});
+      }
+      m_lines.clear();
+      return;
+    }
     if (m_glyphs.empty()) return;
     font.Use(cr);
     cairo_show_glyphs(cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
@@ -229,7 +262,14 @@ class GlyphRun {
   }
 
  private:
+  struct Line {
+    std::string text;
+    double x = 0, baseline = 0;
+    double spacing = 0;
+  };
+  svg::TextLines* m_texts;
   std::vector<cairo_glyph_t> m_glyphs;
+  std::vector<Line> m_lines;
 };
 
 /// The drawing library's fonts are shared by all drawings in a process and are not safe to

@@ -24,6 +24,7 @@ namespace {
 using namespace drawing;  // NOLINT(google-build-using-namespace): the helpers the painters share
 using detail::LegendRow;
 using detail::LegendSymbol;
+using svg::Anchor;
 
 constexpr double kPointsPerInch = 72;
 constexpr double kLineSpacing = 1.3;      // a line of text is this many times its size high
@@ -142,8 +143,9 @@ double RoundLength(double limit) {
 
 class LightPainter {
  public:
-  LightPainter(cairo_t* cr, const Marks& marks, const FigureOptions& options, std::unique_lock<std::mutex>* fontLock)
-      : m_cr(cr), m_marks(marks), m_options(options), m_style(StyleOf(Theme::Light)), m_fontLock(fontLock) {
+  LightPainter(cairo_t* cr, const Marks& marks, const FigureOptions& options, std::unique_lock<std::mutex>* fontLock,
+               svg::TextLines* texts)
+      : m_cr(cr), m_marks(marks), m_options(options), m_style(StyleOf(Theme::Light)), m_fontLock(fontLock), m_texts(texts) {
     cairo_get_matrix(cr, &m_device);
     m_pt = options.format == Format::Png ? kPngDotsPerInch / kPointsPerInch : 1;
     m_fontOptions = cairo_font_options_create();
@@ -348,13 +350,33 @@ class LightPainter {
     cairo_restore(m_cr);
     return e.x_advance;
   }
-  /// Text with its baseline's left end at (x, y), device units.
-  void ShowText(const std::string& text, double x, double y, bool bold, double sizePt, const Rgb& colour) {
+  /// A line of text whose baseline has its anchor (its start, middle or end) at (x, y),
+  /// device units: in one colour, or in runs of colours one after the other (a label and its
+  /// count). An SVG keeps it as text.
+  void ShowLine(std::vector<svg::TextSpan> spans, double x, double y, bool bold, double sizePt,
+                Anchor anchor = Anchor::Start) {
+    UseDevice();
+    if (m_texts != nullptr) {
+      svg::RecordText(m_cr, *m_texts, {x, y, anchor, std::string(m_style.sansFamily), bold, sizePt * m_pt, std::move(spans), 0});
+      return;
+    }
+    if (anchor != Anchor::Start) {
+      double width = 0;
+      for (const svg::TextSpan& span : spans) width += TextWidth(span.text, bold, sizePt);
+      x -= anchor == Anchor::Middle ? width / 2 : width;
+    }
     UseDevice();
     UseFont(bold, sizePt);
-    SetColour(m_cr, colour);
     cairo_move_to(m_cr, x, y);
-    cairo_show_text(m_cr, text.c_str());
+    // Each run starts where the one before it ends.
+    for (const svg::TextSpan& span : spans) {
+      SetColour(m_cr, span.colour, span.opacity);
+      cairo_show_text(m_cr, span.text.c_str());
+    }
+  }
+  void ShowText(const std::string& text, double x, double y, bool bold, double sizePt, const Rgb& colour,
+                Anchor anchor = Anchor::Start) {
+    ShowLine({{text, colour, 1}}, x, y, bold, sizePt, anchor);
   }
   /// The height of capital letters above the baseline, device units.
   [[nodiscard]] double CapHeight(double sizePt) const { return 0.73 * sizePt * m_pt; }
@@ -554,9 +576,8 @@ class LightPainter {
       const int k = scale.ClassOf(c.count);
       if (k < 0) continue;
       const Point d = ToDevice(c.centre);
-      const double width = TextWidth(c.text, false, sizePt);
       const Rgb ink = detail::Lightness(colours[static_cast<std::size_t>(k)]) > 0.45 ? m_style.text : m_style.page;
-      ShowText(c.text, d.x - width / 2, d.y + CapHeight(sizePt) / 2, false, sizePt, ink);
+      ShowText(c.text, d.x, d.y + CapHeight(sizePt) / 2, false, sizePt, ink, Anchor::Middle);
     }
     cairo_restore(m_cr);
   }
@@ -617,7 +638,8 @@ class LightPainter {
       cairo_rectangle(m_cr, d.x - width / 2 - pad, d.y - cap / 2 - pad, width + 2 * pad, cap + 2 * pad);
       SetColour(m_cr, m_style.halo, m_style.legendOpacity);
       cairo_fill(m_cr);
-      ShowText(w.number, d.x - width / 2, d.y + cap / 2, true, m_style.textPt, w.tornado ? m_style.tornadoWatch : m_style.severeWatch);
+      ShowText(w.number, d.x, d.y + cap / 2, true, m_style.textPt, w.tornado ? m_style.tornadoWatch : m_style.severeWatch,
+               Anchor::Middle);
     }
     cairo_restore(m_cr);
   }
@@ -1257,9 +1279,10 @@ class LightPainter {
           const double dy = static_cast<double>(k / item.perRow) * rowHeight;
           if (c.kind != StripCell::Text) StripSymbol(c, cx + CellSymbolWidth(c) / 2 - 0.75 * m_pt, middle + dy);
           const double textX = cx + CellSymbolWidth(c);
-          ShowText(c.label, textX, baseline + dy, false, size, m_style.text);
-          if (!c.count.empty()) {
-            ShowText(c.count, textX + TextWidth(c.label + " ", false, size), baseline + dy, false, size, m_style.mutedText);
+          if (c.count.empty()) {
+            ShowText(c.label, textX, baseline + dy, false, size, m_style.text);
+          } else {
+            ShowLine({{c.label + " ", m_style.text, 1}, {c.count, m_style.mutedText, 1}}, textX, baseline + dy, false, size);
           }
         }
         continue;
@@ -1271,7 +1294,7 @@ class LightPainter {
       }
       LegendSymbolOf(row, x + SymbolWidth() / 2 - 2 * m_pt, middle);
       ShowText(Printable(row.label), x + SymbolWidth(), baseline, false, size, m_style.text);
-      if (!row.count.empty()) ShowText(row.count, right - TextWidth(row.count, false, size), baseline, false, size, m_style.text);
+      if (!row.count.empty()) ShowText(row.count, right, baseline, false, size, m_style.text, Anchor::End);
     }
   }
 
@@ -1429,6 +1452,7 @@ class LightPainter {
   const FigureOptions& m_options;
   const ThemeStyle& m_style;
   std::unique_lock<std::mutex>* m_fontLock;
+  svg::TextLines* m_texts;  // where the lines of text go instead of being drawn (an SVG), or null
   cairo_matrix_t m_device{};
   cairo_font_options_t* m_fontOptions = nullptr;
   double m_pt = 1;     // device units a point
@@ -1449,8 +1473,9 @@ class LightPainter {
 
 }  // namespace
 
-void Paint(cairo_t* cr, const Marks& marks, const FigureOptions& options, unsigned mask, std::unique_lock<std::mutex>* fontLock) {
-  LightPainter painter(cr, marks, options, fontLock);
+void Paint(cairo_t* cr, const Marks& marks, const FigureOptions& options, unsigned mask, std::unique_lock<std::mutex>* fontLock,
+           svg::TextLines* texts) {
+  LightPainter painter(cr, marks, options, fontLock, texts);
   painter.Prepare();
   painter.Paint(mask);
 }

@@ -143,8 +143,10 @@ class Painter {
  public:
   /// fontLock: the held FontLock() of a band drawn beside others, let go around the marks
   /// that use no font; null for a drawing alone.
-  Painter(cairo_t* cr, const Marks& marks, const FigureOptions& options, std::unique_lock<std::mutex>* fontLock = nullptr)
-      : m_cr(cr), m_marks(marks), m_options(options), m_fontLock(fontLock) {
+  /// texts: where given (an SVG), the lines of text are added there instead of being drawn.
+  Painter(cairo_t* cr, const Marks& marks, const FigureOptions& options, std::unique_lock<std::mutex>* fontLock = nullptr,
+          svg::TextLines* texts = nullptr)
+      : m_cr(cr), m_marks(marks), m_options(options), m_fontLock(fontLock), m_texts(texts) {
     m_fontOptions = cairo_font_options_create();
     // Outlines placed exactly where asked, at any size: no snapping of glyphs to pixels.
     cairo_font_options_set_hint_style(m_fontOptions, CAIRO_HINT_STYLE_NONE);
@@ -334,7 +336,7 @@ class Painter {
       Point middle{0, 0};
       for (const Point& c : w.corners) middle = {middle.x + c.x / 4, middle.y + c.y / 4};
       if (!InsideMapArea(middle)) continue;
-      GlyphRun run;
+      GlyphRun run(m_texts);
       const double width = font.TextWidth(w.number);
       run.AddCentred(font, w.number, middle.x - width / 2 + font.Advance('0') / 2, font.Advance('0'), middle.y);
       cairo_rectangle(m_cr, middle.x - width / 2 - kWatchNumberMargin, middle.y - kWatchNumberHeight / 2 - kWatchNumberMargin,
@@ -455,7 +457,7 @@ class Painter {
 
     }
     if ((m_mask & kValues) == 0) return;
-    GlyphRun values;
+    GlyphRun values(m_texts);
     each([&](const ReportPlot& r) {
       const std::string& text = r.value;
       if (text.empty() || !Drawable(r.start)) return;
@@ -487,7 +489,7 @@ class Painter {
     const Font font(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL,
                     SizeForDigitHeight(m_cr, kMonospaceFamily, CAIRO_FONT_WEIGHT_NORMAL, height, m_fontOptions),
                     m_fontOptions);
-    GlyphRun light, dark;
+    GlyphRun light(m_texts), dark(m_texts);
     for (const GridCell& c : m_marks.grid) {
       if (!std::isfinite(c.count) || c.count < 1 || !Drawable(c.centre)) continue;
       const std::string& text = c.text;
@@ -520,7 +522,7 @@ class Painter {
     cairo_fill(m_cr);
     for (const TextMark& t : m_marks.texts) {
       const std::size_t columns = std::min<std::size_t>(t.text.size(), static_cast<std::size_t>(std::max(0, 81 - t.column)));
-      GlyphRun run;
+      GlyphRun run(m_texts);
       run.AddCentred(font, std::string_view(t.text).substr(0, columns), (t.column - 1) * kTextCell + 3.5, kTextCell,
                      (t.row - 1) * kTextCell + 3.5);
       SetColour(m_cr, t.colour);
@@ -577,6 +579,7 @@ class Painter {
   const Marks& m_marks;
   const FigureOptions& m_options;
   std::unique_lock<std::mutex>* m_fontLock;
+  svg::TextLines* m_texts;  // where the lines of text go instead of being drawn (an SVG), or null
   cairo_font_options_t* m_fontOptions = nullptr;
   std::unique_ptr<Font> m_valueFont;
   unsigned m_mask = kAllLayers;
@@ -620,7 +623,7 @@ void Painter::LegendSymbol(const LegendRow& row, detail::LegendSymbol symbol, do
       Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
       return;
     case LegendSymbol::Value: {
-      GlyphRun run;
+      GlyphRun run(m_texts);
       const double width = kValuePitch * static_cast<double>(row.sample.size());
       run.AddCentred(*m_valueFont, row.sample, mx - width / 2 + kValuePitch / 2, kValuePitch, my);
       SetColour(m_cr, row.colour);
@@ -698,7 +701,17 @@ void Painter::Legend(const GridScale& scale) {
     double x = origin.x + kLegendPadding;
     cairo_set_font_options(m_cr, m_fontOptions);
     cairo_set_font_size(m_cr, kLegendFontSize);
+    // An SVG keeps the legend's lines as text.
+    auto record = [&](const std::string& text, double at, bool heading, svg::Anchor anchor) {
+      svg::RecordText(m_cr, *m_texts,
+                      {at, baseline, anchor, kSansFamily, heading, kLegendFontSize,
+                       {{text, detail::PaletteColour(m_marks.palette, kLegendTextColour), 1}}, 0});
+    };
     if (row.heading || row.spanning) {
+      if (m_texts != nullptr) {
+        record(row.label, x, row.heading, svg::Anchor::Start);
+        continue;
+      }
       cairo_set_font_face(m_cr, row.heading ? bold : regular);
       SetColour(m_cr, kLegendTextColour);
       cairo_move_to(m_cr, x, baseline);
@@ -711,6 +724,11 @@ void Painter::Legend(const GridScale& scale) {
     } else {
       LegendSymbol(row, row.symbol, symbolMiddle - 4.5, middleY);
       LegendSymbol(row, row.secondSymbol, symbolMiddle + 4.5, middleY);
+    }
+    if (m_texts != nullptr) {
+      record(row.label, x + kLegendSymbolWidth + (row.indented ? kLegendIndent : 0), false, svg::Anchor::Start);
+      if (!row.count.empty()) record(row.count, origin.x + boxWidth - kLegendPadding, false, svg::Anchor::End);
+      continue;
     }
     cairo_set_font_options(m_cr, m_fontOptions);
     cairo_set_font_size(m_cr, kLegendFontSize);
@@ -749,12 +767,14 @@ std::string FigureTitle(const Marks& marks) {
   return title;
 }
 
-/// Paints the layers of mask onto a vector surface's cr, in the figure's theme.
-void PaintLayers(cairo_t* cr, const Marks& marks, const FigureOptions& options, unsigned mask) {
+/// Paints the layers of mask onto a vector surface's cr, in the figure's theme; texts, where
+/// given, takes the lines of text instead.
+void PaintLayers(cairo_t* cr, const Marks& marks, const FigureOptions& options, unsigned mask,
+                 svg::TextLines* texts = nullptr) {
   if (options.theme == Theme::Light) {
-    light::Paint(cr, marks, options, mask, nullptr);
+    light::Paint(cr, marks, options, mask, nullptr, texts);
   } else {
-    Painter painter(cr, marks, options);
+    Painter painter(cr, marks, options, nullptr, texts);
     painter.Paint(mask);
   }
 }
@@ -770,20 +790,7 @@ bool Finished(cairo_t* cr, cairo_surface_t* surface, std::string& error) {
   return status == CAIRO_STATUS_SUCCESS;
 }
 
-/// Text for an SVG element's content or attribute: the markup characters escaped.
-std::string XmlText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+using svg::XmlText;
 
 /// The ids a layer's SVG defines, and its references to them, made its own by a prefix:
 /// the drawing library numbers glyphs, clips and surfaces from 1 in every document.
@@ -810,8 +817,10 @@ std::string PrefixIds(std::string_view text, const std::string& prefix) {
 
 /// An SVG of every layer in a group of its own with the layer's id: each layer is drawn as
 /// a document of its own, and their definitions and drawings are put together in painting
-/// order. The drawing library writes text as glyph outlines (symbols it defines and uses),
-/// not as text elements; the file's title and description say what it shows.
+/// order. The drawing library can write text only as glyph outlines, so a layer's lines of
+/// text are written here as text elements, in a group of their own after its drawing (id
+/// "legend-text" for the legend's), in the font, size and colours the painter chose; the
+/// file's title and description say what it shows.
 bool RenderSvg(const Marks& marks, const FigureOptions& options, std::string& bytes, std::string& error) {
   const int width = options.size.width, height = options.size.height;
   std::string svgTag, defs, groups;
@@ -820,7 +829,8 @@ bool RenderSvg(const Marks& marks, const FigureOptions& options, std::string& by
     cairo_surface_t* surface = cairo_svg_surface_create_for_stream(AppendBytes, &one, width, height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
     cairo_t* cr = cairo_create(surface);
-    PaintLayers(cr, marks, options, layer.layer);
+    svg::TextLines texts;
+    PaintLayers(cr, marks, options, layer.layer, &texts);
     if (!Finished(cr, surface, error)) return false;
     // <?xml ...?> <svg ...> [<defs> ... </defs>] drawing </svg>
     const std::size_t svgStart = one.find("<svg");
@@ -839,8 +849,9 @@ bool RenderSvg(const Marks& marks, const FigureOptions& options, std::string& by
       defs += PrefixIds(std::string_view(one).substr(defsStart + 6, defsEnd - defsStart - 6), prefix);
       drawing = defsEnd + 7;
     }
-    groups += "<g id=\"" + std::string(layer.id) + "\">" +
-              PrefixIds(std::string_view(one).substr(drawing, close - drawing), prefix) + "</g>\n";
+    groups += "<g id=\"" + std::string(layer.id) + "\">" + PrefixIds(std::string_view(one).substr(drawing, close - drawing), prefix);
+    if (!texts.empty()) groups += "<g id=\"" + prefix + "text\">\n" + svg::TextElements(texts) + "</g>";
+    groups += "</g>\n";
   }
   bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svgTag + "\n<title>" + XmlText(FigureTitle(marks)) +
           "</title>\n<desc>" + XmlText(options.subject) + (options.subject.empty() ? "" : " \u2013 ") +
