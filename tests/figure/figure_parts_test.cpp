@@ -12,6 +12,7 @@
 
 #include "figure/base_layers.hpp"
 #include "figure/detail/legend.hpp"
+#include "figure/detail/placement.hpp"
 #include "figure/detail/styles.hpp"
 #include "map/carto2/projection.hpp"
 #include "figure/figure.hpp"
@@ -199,6 +200,46 @@ TEST(KmPerPixelAtCentre, IsTheGreatCircleDistanceAcrossThePixelsAtTheCentre) {
     const double km = 2 * 6371 * std::asin(std::sqrt(h));
     EXPECT_NEAR(KmPerPixelAtCentre(p), km / 100, km / 100 * 0.005);
   }
+}
+
+TEST(Obstacles, ALineOfAWidthMeetsTheBoxesItsInkMayTouchAndEachCountsOnce) {
+  using detail::Box;
+  // The box (10,10)-(20,20) against lines: a width is drawn half on either side of the line,
+  // and the box grown by half of it on every side is what the line must miss.
+  struct Case {
+    double x1, y1, x2, y2, halfWidth;
+    bool meets;
+  };
+  const Case kCases[] = {
+      {0, 15, 30, 15, 0, true},     // straight through
+      {0, 0, 30, 30, 0, true},      // through the corners' diagonal
+      {0, 5, 30, 5, 4, false},      // passes above, its ink a point short
+      {0, 5, 30, 5, 6, true},       // ... its ink reaching in
+      {12, 12, 18, 18, 0, true},    // wholly inside
+      {25, 0, 25, 30, 4.9, false},  // beside it
+      {0, 50, 50, 0, 0, false},     // across the corner's outside
+      {0, 50, 50, 0, 6, true},      // ... the box grown by the half width reaching it
+      {15, 15, 15, 15, 0, true},    // a point inside
+  };
+  const Box box{10, 10, 20, 20};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " " << c.halfWidth);
+    EXPECT_EQ(detail::SegmentMeetsBox(c.x1, c.y1, c.x2, c.y2, c.halfWidth, box), c.meets);
+    detail::Obstacles marks(4);
+    marks.AddSegment(c.x1, c.y1, c.x2, c.y2, c.halfWidth);
+    EXPECT_EQ(marks.Hits(box), c.meets);
+  }
+  // A long line crosses many cells of the index and still counts once; a box counts its
+  // weight; what lies far away or is no number is left out.
+  detail::Obstacles marks(2);
+  marks.AddSegment(-100, 15, 100, 15, 0.5);
+  marks.AddBox({18, 18, 30, 30}, 3);
+  marks.AddBox({50, 50, 60, 60}, 7);
+  marks.AddSegment(std::nan(""), 0, 1, 1, 0);
+  EXPECT_DOUBLE_EQ(marks.Covered(box), 4);
+  EXPECT_DOUBLE_EQ(marks.Covered({-200, -200, 200, 200}), 11);
+  EXPECT_DOUBLE_EQ(marks.Total(), 11);
+  EXPECT_FALSE(marks.Hits({21, 0, 40, 14}));
 }
 
 }  // namespace

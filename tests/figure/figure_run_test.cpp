@@ -16,9 +16,11 @@
 #include <iostream>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/degrees.hpp"
@@ -1001,21 +1003,35 @@ TEST_F(LightFigureRun, LandWaterNeighboursMarksAndPageHaveTheirThemesColours) {
   }
 }
 
+/// The size in points of the font of a word of a PDF: poppler's box of a word is the font's
+/// ascent and descent, 1.164 times its size in DejaVu Sans.
+double FontSizeOf(const Word& w) { return (w.yMax - w.yMin) / 1.164; }
+
 TEST_F(LightFigureRun, TextIsTheSameSizeInPointsAtEveryFigureSize) {
   if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
-  std::map<std::string, double> heights;  // of the word "Selection:" under the title
+  // The title, the selection under it, a graticule's label and the notes under the map, each
+  // in its size at a full page and at a journal's column; FSCALE. stands in the selection of
+  // both ("Selection: FSCALE." on a page, "FSCALE." in a column).
+  struct Case {
+    const char* word;
+    double sizePt;
+  };
+  const Case kCases[] = {{"Severe", 10}, {"FSCALE.", 8}, {"35\u00b0N", 8}, {"Polar", 6.5}};
+  std::map<std::string, std::map<std::string, double>> sizes;  // by word, by figure size
   for (const char* size : {"792x594", "252x189"}) {
     SCOPED_TRACE(size);
     const auto result = RunLight({"--figure", "fig.pdf", "--figure-size", size, std::string(kPeriod) + " FSCALE"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string html = test::CommandOutput("pdftotext -bbox " + (m_dir / "fig.pdf").string() + " -");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(html, m, std::regex(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Selection:</word>)re")));
-    heights[size] = std::stod(m[2].str()) - std::stod(m[1].str());
+    for (const Word& w : PdfWords(m_dir / "fig.pdf")) {
+      if (!sizes[w.text].contains(size)) sizes[w.text][size] = FontSizeOf(w);
+    }
   }
-  EXPECT_NEAR(heights["792x594"], heights["252x189"], 0.01);
-  // An 8-point font: poppler's box of a line is its ascent and descent, about 1.2 times the size.
-  EXPECT_NEAR(heights["252x189"], 8 * 1.164, 0.5);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.word);
+    ASSERT_TRUE(sizes[c.word].contains("792x594") && sizes[c.word].contains("252x189"));
+    EXPECT_NEAR(sizes[c.word]["792x594"], sizes[c.word]["252x189"], 0.01);
+    EXPECT_NEAR(sizes[c.word]["252x189"], c.sizePt, 0.05);
+  }
 }
 
 TEST_F(LightFigureRun, ThePdfCarriesItsTitleSubjectAndCreator) {
@@ -1135,7 +1151,7 @@ TEST_F(LightFigureRun, TheSvgKeepsItsTextAsTextWhereThePdfWritesIt) {
     std::vector<std::pair<std::string, std::string>> expected;  // a layer and a line of its text
   };
   const Case kCases[] = {
-      {"light", {{"legend", "Tornado watches"}, {"title", "Severe weather reports, 20 May 1990 12:00 \u2013 21 May 1990 12:00 CST"},
+      {"light", {{"legend", "Tornado watches"}, {"title", "Severe weather reports, 20 May 12:00 \u2013 21 May 1990 12:00 CST"},
                  {"values", "123"}, {"values", "175"}, {"frame", "35\u00b0N"}}},
       {"dark", {{"legend", "Tornado watches"}, {"title", "SEVERE WEATHER REPORTS"}, {"values", "123"}, {"values", "175"}}},
   };
@@ -1179,6 +1195,253 @@ TEST_F(LightFigureRun, TheSvgKeepsItsTextAsTextWhereThePdfWritesIt) {
       });
       EXPECT_TRUE(found) << w.text << " at " << w.xMin << "," << w.yMin;
     }
+  }
+}
+
+/// A rectangle in points of a figure's page, y down.
+struct Rect {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  [[nodiscard]] double Area() const { return std::max(0.0, right - left) * std::max(0.0, bottom - top); }
+  /// They share area more than a hundredth of a point across.
+  [[nodiscard]] bool Overlaps(const Rect& o) const {
+    constexpr double kTouch = 0.01;
+    return left < o.right - kTouch && o.left < right - kTouch && top < o.bottom - kTouch && o.top < bottom - kTouch;
+  }
+};
+
+Rect BoundsOf(const std::vector<Xy>& points) {
+  Rect r{1e300, 1e300, -1e300, -1e300};
+  for (const Xy& p : points) r = {std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x), std::max(r.bottom, p.y)};
+  return r;
+}
+
+/// The shapes of one layer's group of an SVG figure, in the page's points.
+std::vector<Shape> LayerShapes(const fs::path& svg, const std::string& layer) {
+  std::vector<Shape> shapes;
+  xmlDoc* doc = xmlReadFile(svg.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (doc == nullptr) return shapes;
+  for (xmlNode* n = xmlDocGetRootElement(doc)->children; n != nullptr; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && Attribute(n, "id") == layer) CollectShapes(n->children, {1, 0, 0, 1, 0, 0}, shapes);
+  }
+  xmlFreeDoc(doc);
+  return shapes;
+}
+
+/// The box of a layer's first shape (the frame's rectangle, the legend's ground), if any.
+std::optional<Rect> FirstBox(const fs::path& svg, const std::string& layer) {
+  const std::vector<Shape> shapes = LayerShapes(svg, layer);
+  if (shapes.empty() || shapes.front().subpaths.empty()) return std::nullopt;
+  return BoundsOf(shapes.front().subpaths.front());
+}
+
+/// Where a word of a PDF has ink: from the height of capitals above its baseline down to it,
+/// and below it where a letter reaches down.
+Rect InkBox(const Word& w) {
+  const double size = FontSizeOf(w);
+  const double baseline = w.yMax - 0.236 * size;  // DejaVu Sans: the descent below the baseline
+  const bool descends = w.text.find_first_of("gjpqy(),;") != std::string::npos;
+  return {w.xMin, baseline - 0.72 * size, w.xMax, baseline + (descends ? 0.2 * size : 0)};
+}
+
+/// The segment a-b, drawn as a line of width 2 x half, shares area with r.
+bool LineMeetsRect(Xy a, Xy b, double half, const Rect& r) {
+  auto distanceToSegment = [&](Xy p) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+  };
+  auto distanceToRect = [&](Xy p) {
+    return std::hypot(std::max({r.left - p.x, 0.0, p.x - r.right}), std::max({r.top - p.y, 0.0, p.y - r.bottom}));
+  };
+  // Crossing the rectangle: some point of the segment inside it (sampled finely enough for
+  // marks a few points long), else the nearest of the ends and corners.
+  for (int k = 0; k <= 64; ++k) {
+    const double t = k / 64.0;
+    if (distanceToRect({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}) == 0) return true;
+  }
+  double nearest = std::min(distanceToRect(a), distanceToRect(b));
+  for (const Xy& corner : {Xy{r.left, r.top}, Xy{r.right, r.top}, Xy{r.left, r.bottom}, Xy{r.right, r.bottom}}) {
+    nearest = std::min(nearest, distanceToSegment(corner));
+  }
+  return nearest < half - 0.01;
+}
+
+/// The marks of an SVG figure's reports: each stroked line's segments with its half width,
+/// each filled marker's box.
+struct ReportMarksRead {
+  std::vector<std::tuple<Xy, Xy, double>> lines;
+  std::vector<Rect> markers;
+  [[nodiscard]] bool Meet(const Rect& r) const {
+    for (const auto& [a, b, half] : lines) {
+      if (LineMeetsRect(a, b, half, r)) return true;
+    }
+    return std::any_of(markers.begin(), markers.end(), [&](const Rect& m) { return m.Overlaps(r); });
+  }
+};
+
+ReportMarksRead ReadReportMarks(const fs::path& svg) {
+  ReportMarksRead marks;
+  for (const char* layer : {"tracks", "hail", "wind"}) {
+    for (const Shape& shape : LayerShapes(svg, layer)) {
+      for (const auto& sub : shape.subpaths) {
+        if (shape.filled) {
+          marks.markers.push_back(BoundsOf(sub));
+          continue;
+        }
+        for (std::size_t i = 1; i < sub.size(); ++i) marks.lines.emplace_back(sub[i - 1], sub[i], shape.widthDevice / 2);
+      }
+    }
+  }
+  return marks;
+}
+
+TEST_F(LightFigureRun, PlottedValuesCoverNoMarkAndNoOtherValue) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  // Eight tracks side by side a few kilometres apart, hail between them, a point tornado and
+  // wind among them: the value right of each mark would lie on the next one.
+  std::string records;
+  for (int i = 0; i < 8; ++i) {
+    char start[16], end[16], hail[16];
+    std::snprintf(start, sizeof start, "35%02d09740", 2 * i);
+    std::snprintf(end, sizeof end, "35%02d09732", 2 * i + 3);
+    std::snprintf(hail, sizeof hail, "35%02d09736", 2 * i + 1);
+    records += ReportLine('1', start, end, "   ", static_cast<char>('0' + i % 6));
+    records += ReportLine('6', hail, "", i % 2 == 0 ? "175" : "250");
+  }
+  records += ReportLine('1', "350709735", "", "   ", '4');
+  records += ReportLine('7', "351109737", "", " 70");
+  test::WriteFile(m_dir / "data" / "SVR1990", records);
+  for (const char* size : {"792x594", "252x189"}) {
+    SCOPED_TRACE(size);
+    for (const char* figure : {"fig.svg", "fig.pdf"}) {
+      const auto result = RunLight({"--figure", figure, "--figure-size", size, std::string(kPeriod) + " FSCALE HAIL WIND"});
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    const ReportMarksRead marks = ReadReportMarks(m_dir / "fig.svg");
+    ASSERT_GE(marks.lines.size(), 8U);
+    ASSERT_GE(marks.markers.size(), 9U);
+    const std::optional<Rect> frame = FirstBox(m_dir / "fig.svg", "frame");
+    ASSERT_TRUE(frame);
+    const std::optional<Rect> legend = FirstBox(m_dir / "fig.svg", "legend");
+    // The values: the words of digits inside the frame and outside the legend.
+    std::vector<Rect> values;
+    for (const Word& w : PdfWords(m_dir / "fig.pdf")) {
+      const bool digits = w.text.find_first_not_of("0123456789") == std::string::npos;
+      const Rect box = InkBox(w);
+      if (!digits || !frame->Overlaps(box) || (legend && legend->Overlaps(box))) continue;
+      values.push_back(box);
+      EXPECT_FALSE(marks.Meet(box)) << w.text << " at " << w.xMin << "," << w.yMin << " covers a mark";
+    }
+    EXPECT_GE(values.size(), 4U) << "values are left out only where no place is free";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      for (std::size_t j = i + 1; j < values.size(); ++j) EXPECT_FALSE(values[i].Overlaps(values[j])) << i << " and " << j;
+    }
+  }
+}
+
+/// An installation of the default one's map files with the SPC's tornado record imported, or
+/// empty with why not.
+fs::path RecordInstallation(const test::TempDir& dir, std::string& why) {
+#ifndef SM_IMPORT_EXE
+  why = "stormap-import is not built";
+  return {};
+#else
+  const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
+  const fs::path shared = test::SharedDataDir();
+  if (shared.empty()) {
+    why = test::SharedDataAbsent();
+    return {};
+  }
+  if (!fs::exists(installation / "FIGMAP.DAT")) {
+    why = "the default installation is not built (cmake --build build --target installation)";
+    return {};
+  }
+  const fs::path inst = dir / "inst";
+  fs::copy(installation, inst, fs::copy_options::recursive);
+  fs::remove_all(inst / "data");
+  fs::create_directories(inst / "data");
+  const auto imported = test::RunProgram(
+      SM_IMPORT_EXE, {"--quiet", "reports", "--data", (inst / "data").string(), (shared / "spc/database/1950-2022_torn.csv.zip").string()},
+      dir.Path());
+  if (imported.exitCode != 0) {
+    why = "the import failed: " + imported.err;
+    return {};
+  }
+  return inst;
+#endif
+}
+
+test::RunResult RunRecord(const fs::path& inst, const fs::path& out, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"--dir", inst.string(), "--output", out.string(), "--no-window", "--keys", "x",
+                                  "--printer", (out / "print.txt").string()};
+  all.insert(all.end(), args.begin(), args.end());
+  return test::RunProgram(SM_STORMAP_EXE, all, out);
+}
+
+TEST(LightFigureRecord, TheMapFillsAColumnsFigureAndNoTextCoversOther) {
+  if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  test::TempDir dir;
+  std::string why;
+  const fs::path inst = RecordInstallation(dir, why);
+  if (inst.empty()) GTEST_SKIP() << why;
+  // The outbreak of 3-4 April 1974 at a journal's column (3.5 inches wide), square, at two
+  // columns' width and on a whole page: the map frame takes the share of the page given, the
+  // legend covers no track, and every word stands on the page clear of every other.
+  struct Case {
+    const char* size;
+    double leastShare;
+  };
+  const Case kCases[] = {{"252x189", 0.5}, {"252x252", 0.5}, {"504x378", 0.6}, {"792x594", 0.7}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.size);
+    for (const char* figure : {"fig.svg", "fig.pdf"}) {
+      const auto result = RunRecord(inst, dir.Path(), {"--figure", (dir / figure).string(), "--figure-size", c.size,
+                                                       "040374 0000 040474 2359 BNA 5 FSCALE"});
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    const std::string size = c.size;
+    const double width = std::stod(size.substr(0, size.find('x'))), height = std::stod(size.substr(size.find('x') + 1));
+    const std::optional<Rect> frame = FirstBox(dir / "fig.svg", "frame");
+    ASSERT_TRUE(frame);
+    EXPECT_GE(frame->Area(), c.leastShare * width * height) << "frame " << frame->right - frame->left << " x " << frame->bottom - frame->top;
+    const ReportMarksRead marks = ReadReportMarks(dir / "fig.svg");
+    ASSERT_GE(marks.lines.size(), 100U);
+    const std::optional<Rect> legend = FirstBox(dir / "fig.svg", "legend");
+    ASSERT_TRUE(legend);
+    EXPECT_FALSE(marks.Meet(*legend)) << "the legend covers a track";
+    const std::vector<Word> words = PdfWords(dir / "fig.pdf");
+    ASSERT_GT(words.size(), 20U);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const Rect a = InkBox(words[i]);
+      EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= width && a.bottom <= height) << words[i].text << " off the page";
+      EXPECT_GE(FontSizeOf(words[i]), 6.45) << words[i].text;
+      for (std::size_t j = i + 1; j < words.size(); ++j) {
+        EXPECT_FALSE(a.Overlaps(InkBox(words[j]))) << words[i].text << " at " << a.left << "," << a.top << " and " << words[j].text;
+      }
+    }
+  }
+}
+
+TEST(LightFigureRecord, TheLegendOfTheRecordsGridCoversNoCell) {
+  test::TempDir dir;
+  std::string why;
+  const fs::path inst = RecordInstallation(dir, why);
+  if (inst.empty()) GTEST_SKIP() << why;
+  for (const char* size : {"792x594", "252x189"}) {
+    SCOPED_TRACE(size);
+    const auto result = RunRecord(inst, dir.Path(), {"--figure", (dir / "grid.svg").string(), "--figure-size", size,
+                                                     "010150 0000 123122 2359 ICT 10 GRID=G"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::optional<Rect> legend = FirstBox(dir / "grid.svg", "legend");
+    ASSERT_TRUE(legend);
+    std::size_t cells = 0;
+    for (const Shape& shape : LayerShapes(dir / "grid.svg", "grid")) {
+      for (const auto& cell : shape.subpaths) {
+        ++cells;
+        EXPECT_FALSE(legend->Overlaps(BoundsOf(cell))) << "a cell at " << BoundsOf(cell).left << "," << BoundsOf(cell).top;
+      }
+    }
+    EXPECT_GT(cells, 500U);
   }
 }
 

@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "figure/detail/legend.hpp"
+#include "figure/detail/placement.hpp"
 #include "figure/detail/styles.hpp"
 #include "figure/render_plugin/drawing.hpp"
 
@@ -25,6 +29,8 @@ using namespace drawing;  // NOLINT(google-build-using-namespace): the helpers t
 using detail::LegendRow;
 using detail::LegendSymbol;
 using svg::Anchor;
+using detail::Box;
+using detail::Obstacles;
 
 constexpr double kPointsPerInch = 72;
 constexpr double kLineSpacing = 1.3;      // a line of text is this many times its size high
@@ -38,7 +44,20 @@ constexpr double kRingWidthPt = 0.6;
 constexpr double kRoadWidthPt = 0.3;
 constexpr double kPointTornadoPt = 2.5;   // a tornado without an end point: its triangle this many track widths wide
 constexpr double kSmallestCountPt = 4.5;  // grid counts smaller than this are left out
-constexpr double kMostMarksCovered = 0.02;  // a legend inside the frame hides at most this share of the marks
+constexpr double kNotePt = 6.5;           // the notes under the map and the scale bar's labels
+// A page whose shorter side is less than this (a figure of a journal's column, 3.5 inches
+// wide) is laid out compactly: narrower margins, the selection without its words around it,
+// the scale bar inside the frame where it covers nothing.
+constexpr double kCompactSidePt = 360;
+constexpr double kMarginPt = 6, kCompactMarginPt = 4;
+// A legend inside the frame hides at most this share of the marks, and at most this many,
+// and never a counted cell of a grid.
+constexpr double kMostCoveredShare = 0.01;
+constexpr double kMostCovered = 5;
+constexpr double kMostHiddenShare = 0.1;  // ... where no place outside the frame holds it
+constexpr double kLeastMapShare = 0.4;    // a legend beside or below the map leaves it at least this share of its area
+constexpr double kCellWeight = 1e6;       // a grid cell's weight in what a box covers: more than any share of marks
+constexpr double kOutlineWeight = 1e-3;   // a segment of an outlook area's outline: covering it is nearly free
 constexpr std::array<double, 3> kHailDiameterPt = {3, 4, 5.2};
 constexpr std::array<double, 3> kWindSidePt = {2.8, 3.6, 4.6};
 constexpr double kPlusArmPt = 2;
@@ -50,53 +69,6 @@ const Rgb kRoadColour = From8Bit(190, 140, 90);
 // severe reports).
 int HailClass(float hundredths) noexcept { return hundredths >= 200 ? 2 : hundredths >= 100 ? 1 : 0; }
 int WindClass(float knots) noexcept { return knots >= 65 ? 2 : knots >= 50 ? 1 : 0; }
-
-/// A rectangle in device units.
-struct Box {
-  double left = 0, top = 0, right = 0, bottom = 0;
-  [[nodiscard]] bool Overlaps(const Box& o) const noexcept {
-    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-  }
-  [[nodiscard]] bool Holds(double x, double y) const noexcept { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-/// Boxes already taken, looked up by the cells of a coarse grid they cover.
-class TakenBoxes {
- public:
-  explicit TakenBoxes(double cell) : m_cell(cell) {}
-  [[nodiscard]] bool Free(const Box& b) const {
-    bool free = true;
-    Visit(b, [&](const std::vector<Box>& cell) {
-      for (const Box& o : cell) free = free && !b.Overlaps(o);
-    });
-    return free;
-  }
-  void Take(const Box& b) {
-    const Box copy = b;
-    VisitMutable(copy, [&](std::vector<Box>& cell) { cell.push_back(copy); });
-  }
-
- private:
-  template <typename F>
-  void Visit(const Box& b, F f) const {
-    for (long y = Cell(b.top); y <= Cell(b.bottom); ++y) {
-      for (long x = Cell(b.left); x <= Cell(b.right); ++x) {
-        const auto it = m_cells.find(Key(x, y));
-        if (it != m_cells.end()) f(it->second);
-      }
-    }
-  }
-  template <typename F>
-  void VisitMutable(const Box& b, F f) {
-    for (long y = Cell(b.top); y <= Cell(b.bottom); ++y) {
-      for (long x = Cell(b.left); x <= Cell(b.right); ++x) f(m_cells[Key(x, y)]);
-    }
-  }
-  [[nodiscard]] long Cell(double v) const { return static_cast<long>(std::floor(v / m_cell)); }
-  static long long Key(long x, long y) { return (static_cast<long long>(x) << 32) ^ static_cast<long long>(y & 0xffffffff); }
-  double m_cell;
-  std::unordered_map<long long, std::vector<Box>> m_cells;
-};
 
 std::string Degrees(float value, bool meridian) {
   // West longitudes above 180 are east of the date line.
@@ -189,29 +161,62 @@ class LightPainter {
   /// Where the legend goes.
   enum class LegendPlace : std::uint8_t { None, Inside, Beside, Below };
 
+  [[nodiscard]] double Margin() const { return (m_compact ? kCompactMarginPt : kMarginPt) * m_pt; }
+  [[nodiscard]] double Gap() const { return (m_compact ? 3 : kGap) * m_pt; }
+  [[nodiscard]] double NoteLine() const { return kNotePt * kLineSpacing * m_pt; }
+  /// The row of the meridians' labels under the frame.
+  [[nodiscard]] double LabelRow() const { return 2 * m_pt + m_style.textPt * kLineSpacing * m_pt; }
+
   void Layout() {
     const double w = m_options.size.width, h = m_options.size.height;
-    const double margin = m_style.marginPt * m_pt, line = m_style.textPt * kLineSpacing * m_pt, gap = kGap * m_pt;
-    const double contentWidth = std::max(1.0, w - 2 * margin);
-    // The title and the line under it, wrapped to the page; the notes under the map, beside
-    // the scale bar.
+    m_compact = std::min(w, h) / m_pt < kCompactSidePt;
+    const double contentWidth = std::max(1.0, w - 2 * Margin());
+    // The title and the line under it, wrapped to the page.
     if (m_marks.begun) {
       m_titleLines = Wrapped(TitleText(), true, m_style.titlePt, contentWidth);
       m_subtitleLines = Wrapped(SubtitleText(), false, m_style.textPt, contentWidth);
-      m_noteLines = Wrapped(NoteText(), false, m_style.textPt, std::max(contentWidth / 2, contentWidth - ScaleBarWidth()));
+    }
+    // A compact page tries the scale bar inside the frame first, which leaves the notes a
+    // line of their own across the page; where it would cover marks there, it goes below.
+    // A legend that no place holds is left out, and the notes say so.
+    LayoutAround(!m_compact);
+    if (m_legendLeftOut) LayoutAround(!m_compact);
+    if (m_compact && m_marks.begun && !PlaceScaleBarInside()) LayoutAround(true);
+    // The notes follow what lies above them, and the whole stands in the middle of the page's
+    // height: a map whose width holds it back leaves the room above and below.
+    double contentBottom = m_frame.bottom + LabelRow();
+    if (m_place == LegendPlace::Below || m_place == LegendPlace::Beside) contentBottom = std::max(contentBottom, m_legendBox.bottom);
+    const double noteHeight = std::max<double>(m_scaleBarBelow ? 2 : 1, static_cast<double>(m_noteLines.size())) * NoteLine();
+    m_notesTop = contentBottom;
+    const double room = h - Margin() - noteHeight - contentBottom;
+    if (room > 0 && m_marks.begun) cairo_matrix_translate(&m_device, 0, room / 2);
+  }
+
+  /// The frame and the legend, with the scale bar below the frame beside the notes
+  /// (barBelow) or not.
+  void LayoutAround(bool barBelow) {
+    const double w = m_options.size.width, h = m_options.size.height;
+    const double margin = Margin(), gap = Gap();
+    const double contentWidth = std::max(1.0, w - 2 * margin);
+    m_scaleBarBelow = barBelow;
+    m_scaleBarInside = false;
+    m_legendAnywhere = false;
+    if (m_marks.begun) {
+      m_noteLines = Wrapped(NoteText(), false, kNotePt, barBelow ? std::max(contentWidth / 2, contentWidth - ScaleBarWidth()) : contentWidth);
     }
     const double titleHeight = static_cast<double>(m_titleLines.size()) * m_style.titlePt * kLineSpacing * m_pt +
-                               static_cast<double>(m_subtitleLines.size()) * line;
-    const double labelWidth = TextWidth("80\u00b0N", false, m_style.textPt) + gap;
-    const double noteHeight = std::max<double>(2, static_cast<double>(m_noteLines.size())) * line;
+                               static_cast<double>(m_subtitleLines.size()) * RowHeight();
+    const double labelWidth = TextWidth("80\u00b0N", false, m_style.textPt) + 2 * m_pt;
+    const double noteHeight = std::max<double>(barBelow ? 2 : 1, static_cast<double>(m_noteLines.size())) * NoteLine();
     const double top = margin + titleHeight + (titleHeight > 0 ? gap : 0);
-    const double bottom = h - margin - noteHeight - line - gap;
+    const double bottom = h - margin - noteHeight - LabelRow();
     // The legend where the map stays largest in view: inside the frame (its area hidden, and
-    // only where it covers few marks), beside the map, or below it in as many columns as the
-    // page holds; --figure-legend outside leaves out the first.
-    Box avail{margin + labelWidth, top, w - margin - gap, bottom};
+    // only where it covers next to no marks), beside the map, or below it in as many columns
+    // as the page holds; --figure-legend outside leaves out the first.
+    Box avail{margin + labelWidth, top, w - margin, bottom};
     FitFrame(avail);
     BuildLegend();
+    if (m_legendLeftOut) m_legendItems.clear();
     m_place = m_legendItems.empty() ? LegendPlace::None : LegendPlace::Inside;
     if (m_place == LegendPlace::None) return;
     struct Choice {
@@ -219,44 +224,104 @@ class LightPainter {
       double widthLimit;
       std::size_t columns;
       double visible;
+      bool key = false;
     };
     std::vector<Choice> choices;
     const double frameWidth = m_frame.right - m_frame.left, frameHeight = m_frame.bottom - m_frame.top;
     if (!m_options.legendOutside) {
-      // As it is, or with its strips in shorter rows for a narrow map.
-      for (double limit : {std::numeric_limits<double>::infinity(), 0.75 * frameWidth - 2 * Padding()}) {
-        BuildLegend(limit);
+      // As it is, or with its strips in shorter rows, narrower and taller, for a place
+      // between the marks.
+      // A column's figure shows a key there (see BuildLegend).
+      for (double share : {0.0, 0.75, 0.55, 0.4}) {
+        const double limit = share == 0 ? std::numeric_limits<double>::infinity() : share * frameWidth - 2 * Padding();
+        if (m_compact && share == 0) continue;
+        BuildLegend(limit, m_compact);
         if (m_legendWidth > 0.9 * frameWidth || m_legendHeight > 0.9 * frameHeight) continue;
-        const Quietest quietest = QuietestPlace();
-        if (quietest.covered > kMostMarksCovered * quietest.total) continue;
-        choices.push_back({LegendPlace::Inside, limit, 1, frameWidth * frameHeight - m_legendWidth * m_legendHeight});
+        const std::optional<Box> quiet = QuietPlace(m_legendWidth, m_legendHeight, {});
+        if (!quiet) continue;
+        choices.push_back({LegendPlace::Inside, limit, 1, frameWidth * frameHeight - m_legendWidth * m_legendHeight, m_compact});
         break;
       }
     }
-    BuildLegend();
+    // Beside the map: as it is, or (a column's key) in narrower columns of rows.
+    const double availHeight = avail.bottom - avail.top;
     Box beside = avail;
-    beside.right -= m_legendWidth + gap;
-    FitFrame(beside);
-    choices.push_back({LegendPlace::Beside, std::numeric_limits<double>::infinity(), 1,
-                       (m_frame.right - m_frame.left) * (m_frame.bottom - m_frame.top)});
-    // Below the map: the rows of counts alone side by side, in one to four columns (strips in
-    // shorter rows to fit them), as many as leave the map largest.
+    for (double limitPt : {0.0, 60.0, 80.0, 100.0, 130.0}) {
+      if ((limitPt == 0) == m_compact) continue;
+      const double limit = limitPt == 0 ? std::numeric_limits<double>::infinity() : limitPt * m_pt;
+      for (std::size_t n = 1; n <= (m_compact ? 3U : 1U); ++n) {
+        BuildLegend(limit, m_compact);
+        if (n > m_legendItems.size()) break;
+        m_legendColumns = n;
+        LegendSizeInColumns();
+        if (m_legendHeight > availHeight) continue;
+        beside = avail;
+        beside.right -= m_legendWidth + gap;
+        FitFrame(beside);
+        choices.push_back({LegendPlace::Beside, limit, n, m_frame.Width() * m_frame.Height(), m_compact});
+        break;
+      }
+    }
+    // Below the map, in one to four columns (strips in shorter rows to fit them), as many as
+    // leave the map largest.
     Box above = avail;
     for (std::size_t n = 1; n <= 4; ++n) {
       const double columnLimit = (contentWidth - 2 * Padding() - static_cast<double>(n - 1) * Indent()) / static_cast<double>(n);
-      BuildLegend(columnLimit);
+      BuildLegend(columnLimit, m_compact);
       if (m_legendColumnWidth > columnLimit + 1e-9 || n > m_legendItems.size()) break;
       m_legendColumns = n;
       LegendSizeInColumns();
+      if (m_legendHeight + gap >= availHeight) continue;
       above = avail;
       above.bottom -= m_legendHeight + gap;
       FitFrame(above);
-      choices.push_back({LegendPlace::Below, columnLimit, n, (m_frame.right - m_frame.left) * (m_frame.bottom - m_frame.top)});
+      choices.push_back({LegendPlace::Below, columnLimit, n, m_frame.Width() * m_frame.Height(), m_compact});
+    }
+    // Where no place beside or below the map holds the legend and leaves the map at least
+    // kLeastMapShare of its size alone, it goes inside where it covers the fewest marks, even
+    // if it covers some; a page too small for that shows the map alone.
+    std::vector<Choice> cramped;
+    for (const Choice& c : choices) {
+      if (c.place != LegendPlace::Inside && c.visible < kLeastMapShare * frameWidth * frameHeight) cramped.push_back(c);
+    }
+    std::erase_if(choices, [&](const Choice& c) {
+      return c.place != LegendPlace::Inside && c.visible < kLeastMapShare * frameWidth * frameHeight;
+    });
+    FitFrame(avail);
+    if (choices.empty()) {
+      // Of its shapes in one to three columns that the frame holds, the one that covers the
+      // fewest marks, if it hides at most a tenth of them.
+      LayoutMarks();
+      double fewest = kMostHiddenShare * static_cast<double>(m_markCount);
+      for (double share : {0.3, 0.45, 0.6, 0.9}) {
+        const double limit = share * frameWidth - 2 * Padding();
+        for (std::size_t n = 1; n <= 3; ++n) {
+          BuildLegend(limit / static_cast<double>(n), m_compact);
+          if (n > m_legendItems.size()) break;
+          m_legendColumns = n;
+          LegendSizeInColumns();
+          if (m_legendWidth > 0.95 * frameWidth || m_legendHeight > 0.95 * frameHeight) continue;
+          double covered = 0;
+          if (!QuietPlace(m_legendWidth, m_legendHeight, {}, fewest, &covered) || covered >= fewest) continue;
+          fewest = covered;
+          choices.assign(1, {LegendPlace::Inside, limit / static_cast<double>(n), n, 0, m_compact});
+        }
+      }
+      m_legendAnywhere = !choices.empty();
+      // Else beside or below, where the map is largest, if it keeps some size.
+      std::erase_if(cramped, [&](const Choice& c) { return c.visible < kLeastMapShare / 3 * frameWidth * frameHeight; });
+      if (choices.empty()) choices = cramped;
+      if (choices.empty()) {
+        m_place = LegendPlace::None;
+        m_legendItems.clear();
+        m_legendLeftOut = true;
+        return;
+      }
     }
     const Choice best = *std::max_element(choices.begin(), choices.end(),
                                           [](const Choice& x, const Choice& y) { return x.visible < y.visible; });
     m_place = best.place;
-    BuildLegend(best.widthLimit);
+    BuildLegend(best.widthLimit, best.key);
     m_legendColumns = best.columns;
     LegendSizeInColumns();
     switch (best.place) {
@@ -264,6 +329,8 @@ class LightPainter {
         FitFrame(avail);
         break;
       case LegendPlace::Beside:
+        beside = avail;
+        beside.right -= m_legendWidth + gap;
         FitFrame(beside);
         break;
       case LegendPlace::Below:
@@ -274,6 +341,7 @@ class LightPainter {
       case LegendPlace::None:
         break;
     }
+    PlaceLegend();
   }
 
   /// The largest frame of the map area's shape in avail, centred across it, at its top.
@@ -517,6 +585,15 @@ class LightPainter {
         any = true;
       }
       if (!any) continue;
+      // Over a grid's cells, whose darkest classes hide a grey line, the state lines on a white
+      // casing.
+      if (look.layer == scene::OutlineLayer::States && !m_marks.grid.empty()) {
+        SetColour(m_cr, m_style.halo);
+        cairo_set_line_width(m_cr, Pt(look.widthPt + kHaloWidthPt));
+        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke_preserve(m_cr);
+      }
       SetColour(m_cr, look.colour);
       Stroke(m_cr, Pt(look.widthPt), CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
     }
@@ -622,24 +699,47 @@ class LightPainter {
     cairo_restore(m_cr);
   }
 
+  /// Where a watch's number goes, on its ground: the middle of its box, when that lies in
+  /// the frame; where it would cover a report, the first of the places halfway and three
+  /// quarters of the way to each corner that covers none.
+  [[nodiscard]] std::optional<Box> WatchNumberBox(const WatchBoxMark& w) {
+    if (w.number.empty()) return std::nullopt;
+    Point middle{0, 0};
+    for (const Point& c : w.corners) middle = {middle.x + c.x / 4, middle.y + c.y / 4};
+    if (!Drawable(middle)) return std::nullopt;
+    const Point d = ToDevice(middle);
+    if (!m_frame.Holds(d.x, d.y)) return std::nullopt;
+    const double width = TextWidth(w.number, true, m_style.textPt);
+    const double cap = CapHeight(m_style.textPt), pad = 1 * m_pt;
+    auto around = [&](double x, double y) { return Box{x - width / 2 - pad, y - cap / 2 - pad, x + width / 2 + pad, y + cap / 2 + pad}; };
+    const Box centre = around(d.x, d.y);
+    const Obstacles& reports = ReportMarks();
+    if (!reports.Hits(centre)) return centre;
+    for (double t : {0.5, 0.75}) {
+      for (const Point& corner : w.corners) {
+        if (!Drawable(corner)) continue;
+        const Point c = ToDevice(corner);
+        const Box box = around(d.x + (c.x - d.x) * t, d.y + (c.y - d.y) * t);
+        if (m_frame.Contains(box) && !reports.Hits(box)) return box;
+      }
+    }
+    return centre;
+  }
+
   void WatchNumbers() {
     if (m_marks.watches.empty()) return;
     cairo_save(m_cr);
     ClipToFrame();
+    const double pad = 1 * m_pt;
     for (const WatchBoxMark& w : m_marks.watches) {
-      if (w.number.empty()) continue;
-      Point middle{0, 0};
-      for (const Point& c : w.corners) middle = {middle.x + c.x / 4, middle.y + c.y / 4};
-      const Point d = ToDevice(middle);
-      if (!m_frame.Holds(d.x, d.y)) continue;
-      const double width = TextWidth(w.number, true, m_style.textPt);
-      const double cap = CapHeight(m_style.textPt), pad = 1 * m_pt;
+      const std::optional<Box> box = WatchNumberBox(w);
+      if (!box) continue;
       UseDevice();
-      cairo_rectangle(m_cr, d.x - width / 2 - pad, d.y - cap / 2 - pad, width + 2 * pad, cap + 2 * pad);
+      cairo_rectangle(m_cr, box->left, box->top, box->Width(), box->Height());
       SetColour(m_cr, m_style.halo, m_style.legendOpacity);
       cairo_fill(m_cr);
-      ShowText(w.number, d.x, d.y + cap / 2, true, m_style.textPt, w.tornado ? m_style.tornadoWatch : m_style.severeWatch,
-               Anchor::Middle);
+      ShowText(w.number, (box->left + box->right) / 2, box->bottom - pad, true, m_style.textPt,
+               w.tornado ? m_style.tornadoWatch : m_style.severeWatch, Anchor::Middle);
     }
     cairo_restore(m_cr);
   }
@@ -781,13 +881,65 @@ class LightPainter {
     cairo_restore(m_cr);
   }
 
-  /// The plotted values (FSCALE, HAIL, WIND) beside their marks; a value that would cover
-  /// another, the legend or the frame's edge is tried at the other sides of its mark and
-  /// left out when none is free. The strongest ratings and largest values are placed first.
+  /// The half width of a tornado's mark in points: half its track's width, or half its
+  /// triangle's.
+  [[nodiscard]] static double TornadoHalfPt(const ReportPlot& r) {
+    const double widthPt = r.unrated ? kUnratedWidthPt : RatingWidthPt(std::clamp(static_cast<int>(std::lround(r.magnitude)), 0, 5));
+    return r.end == r.start ? (kPointTornadoPt * widthPt + 1) / 2 + kMarkEdgePt : widthPt / 2;
+  }
+  /// How far a report's mark reaches from its position, in points (a track: across it).
+  [[nodiscard]] static double MarkRadiusPt(const ReportPlot& r) {
+    if (r.plotKind == 6) return kHailDiameterPt[static_cast<std::size_t>(HailClass(r.magnitude))] / 2 + kMarkEdgePt;
+    if (r.plotKind == 7) {
+      return r.magnitude == 0 ? kPlusArmPt : kWindSidePt[static_cast<std::size_t>(WindClass(r.magnitude))] / 2 + kMarkEdgePt;
+    }
+    return TornadoHalfPt(r);
+  }
+
+  /// The reports' marks as drawn, in device units: tracks as lines of their width, markers as
+  /// their squares.
+  const Obstacles& ReportMarks() {
+    if (m_reportMarks) return *m_reportMarks;
+    m_reportMarks.emplace(4 * m_style.textPt * m_pt);
+    for (const ReportPlot& r : m_marks.reports) {
+      if (!Drawable(r.start) || !Drawable(r.end)) continue;
+      const Point a = ToDevice(r.start);
+      const double half = MarkRadiusPt(r) * m_pt;
+      if (r.plotKind == 1 && !(r.end == r.start)) {
+        const Point b = ToDevice(r.end);
+        m_reportMarks->AddSegment(a.x, a.y, b.x, b.y, half);
+      } else {
+        m_reportMarks->AddBox({a.x - half, a.y - half, a.x + half, a.y + half});
+      }
+    }
+    return *m_reportMarks;
+  }
+
+  /// What a value must not cover, in device units: every mark as drawn (tracks as lines of
+  /// their width, markers as their squares, the edges of watch boxes), the watch numbers, the
+  /// legend and the scale bar inside the frame.
+  [[nodiscard]] Obstacles ValueObstacles() {
+    Obstacles marks = ReportMarks();
+    for (const WatchBoxMark& w : m_marks.watches) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        const Point a = ToDevice(w.corners[k]), b = ToDevice(w.corners[(k + 1) % 4]);
+        marks.AddSegment(a.x, a.y, b.x, b.y, (kWatchWidthPt / 2 + kHaloWidthPt) * m_pt);
+      }
+      if (const std::optional<Box> number = WatchNumberBox(w)) marks.AddBox(*number);
+    }
+    if (m_legendInside) marks.AddBox(m_legendBox);
+    if (m_scaleBarInside) marks.AddBox(m_scaleBarBox);
+    return marks;
+  }
+
+  /// The plotted values (FSCALE, HAIL, WIND) beside their marks, where they cover no mark, no
+  /// other value, the legend or the frame's edge: tried on every side of the mark (a track's
+  /// value first on the side away from the track) and left out where no side is free. The
+  /// strongest ratings and largest values are placed first.
   void Values() {
     std::vector<const ReportPlot*> order;
     for (const ReportPlot& r : m_marks.reports) {
-      if (!r.value.empty() && Drawable(r.start)) order.push_back(&r);
+      if (!r.value.empty() && Drawable(r.start) && Drawable(r.end)) order.push_back(&r);
     }
     if (order.empty()) return;
     std::stable_sort(order.begin(), order.end(), [](const ReportPlot* a, const ReportPlot* b) {
@@ -796,27 +948,41 @@ class LightPainter {
     });
     cairo_save(m_cr);
     ClipToFrame();
-    const double size = m_style.textPt, cap = CapHeight(size), pad = 0.5 * m_pt, offset = 2 * m_pt;
-    TakenBoxes taken(4 * size * m_pt);
-    if (m_legendInside) taken.Take(m_legendBox);
+    const double size = m_style.textPt, cap = CapHeight(size), pad = 0.5 * m_pt;
+    Obstacles taken = ValueObstacles();
+    // Right, left, above, below, then the four corners.
+    constexpr double kDiagonal = 0.7071067811865476;
+    const std::array<std::pair<double, double>, 8> kSides = {
+        {{1, 0}, {-1, 0}, {0, -1}, {0, 1}, {kDiagonal, -kDiagonal}, {-kDiagonal, -kDiagonal}, {kDiagonal, kDiagonal}, {-kDiagonal, kDiagonal}}};
     m_valuesLeftOut = 0;
     for (const ReportPlot* r : order) {
       const Point d = ToDevice(r->start);
       const double width = TextWidth(r->value, false, size);
-      // Right of the mark, left, above, below.
-      const std::array<std::pair<double, double>, 4> places = {{{d.x + offset, d.y + cap / 2},
-                                                                 {d.x - offset - width, d.y + cap / 2},
-                                                                 {d.x - width / 2, d.y - offset},
-                                                                 {d.x - width / 2, d.y + offset + cap}}};
+      const double offset = (MarkRadiusPt(*r) + 1.5) * m_pt;
+      std::array<std::pair<double, double>, 8> sides = kSides;
+      if (r->plotKind == 1 && !(r->end == r->start)) {
+        const Point e = ToDevice(r->end);
+        const double along = std::hypot(e.x - d.x, e.y - d.y);
+        if (along > 0) {
+          const double ux = (e.x - d.x) / along, uy = (e.y - d.y) / along;
+          std::stable_sort(sides.begin(), sides.end(), [&](const auto& p, const auto& q) {
+            return p.first * ux + p.second * uy < q.first * ux + q.second * uy - 1e-9;
+          });
+        }
+      }
       bool placed = false;
-      for (const auto& [x, y] : places) {
-        const Box box{x - pad, y - cap - pad, x + width + pad, y + pad};
-        if (box.left < m_frame.left || box.right > m_frame.right || box.top < m_frame.top || box.bottom > m_frame.bottom) continue;
-        if (!taken.Free(box)) continue;
-        taken.Take(box);
+      for (const auto& [dx, dy] : sides) {
+        const double cx = d.x + dx * offset, cy = d.y + dy * offset;
+        const double left = dx > 1e-9 ? cx : dx < -1e-9 ? cx - width : cx - width / 2;
+        const double baseline = dy > 1e-9 ? cy + cap + pad : dy < -1e-9 ? cy - pad : cy + cap / 2;
+        const Box box{left - pad, baseline - cap - pad, left + width + pad, baseline + pad};
+        if (!m_frame.Contains(box) || taken.Hits(box)) continue;
+        taken.AddBox(box);
         const Rgb ink = r->plotKind == 6 ? HailColours(m_options.palette)[2] : r->plotKind == 7 ? WindColours(m_options.palette)[2]
                                                                                                : m_style.text;
-        ShowText(r->value, x, y, false, size, ink);
+        const Anchor anchor = dx > 1e-9 ? Anchor::Start : dx < -1e-9 ? Anchor::End : Anchor::Middle;
+        ShowText(r->value, anchor == Anchor::Start ? left : anchor == Anchor::End ? left + width : left + width / 2, baseline,
+                 false, size, ink, anchor);
         placed = true;
         break;
       }
@@ -838,13 +1004,14 @@ class LightPainter {
     const double left = run.clipLeft - 0.5, right = run.clipRight + 0.5, top = run.clipTop - 0.5, bottom = run.clipBottom + 0.5;
     const double size = m_style.textPt, cap = CapHeight(size), gap = 2 * m_pt;
     std::vector<Box> placed;
-    auto label = [&](const std::string& text, double x, double y) {
-      const Box box{x - gap, y - cap - gap, x + TextWidth(text, false, size) + gap, y + gap};
+    // A label whose text spans from x to x + width on the baseline y.
+    auto label = [&](const std::string& text, double x, double width, double y, Anchor anchor) {
+      const Box box{x - gap, y - cap - gap, x + width + gap, y + gap};
       for (const Box& b : placed) {
         if (b.Overlaps(box)) return;
       }
       placed.push_back(box);
-      ShowText(text, x, y, false, size, m_style.text);
+      ShowText(text, anchor == Anchor::End ? x + width : x + width / 2, y, false, size, m_style.text, anchor);
     };
     for (const GraticuleLine& g : m_marks.graticule) {
       const std::string text = Degrees(g.degrees, g.meridian);
@@ -857,83 +1024,137 @@ class LightPainter {
           const double t = (left - a.x) / (b.x - a.x), y = a.y + t * (b.y - a.y);
           if (y > top && y < bottom) {
             const Point d = ToDevice({static_cast<float>(left), static_cast<float>(y)});
-            label(text, d.x - width - gap, d.y + cap / 2);
+            label(text, d.x - width - gap, width, d.y + cap / 2, Anchor::End);
           }
         }
         if (g.meridian && (a.y - bottom) * (b.y - bottom) < 0) {
           const double t = (bottom - a.y) / (b.y - a.y), x = a.x + t * (b.x - a.x);
           if (x > left && x < right) {
             const Point d = ToDevice({static_cast<float>(x), static_cast<float>(bottom)});
-            label(text, d.x - width / 2, d.y + gap + cap);
+            label(text, d.x - width / 2, width, d.y + gap + cap, Anchor::Middle);
           }
         }
       }
     }
     Notes();
+    ScaleBar();
   }
 
-  /// Under the frame: the projection, the data source and the base map named on the left, a
-  /// scale bar in kilometres and miles on the right, true at the map's centre.
-  [[nodiscard]] std::string NoteText() const {
+  /// Under the frame: the projection (where its scale is true, its central meridian) and the
+  /// base map.
+  /// A column's figure says it in one line: the shorter words, and the base map only where
+  /// the line holds it.
+  [[nodiscard]] std::string NoteText() {
     const RunFacts& run = m_marks.run;
     char text[200];
-    std::snprintf(text, sizeof text, "Polar stereographic projection true at %.1f\u00b0N, centred on %.1f\u00b0%c.",
-                  static_cast<double>(run.refLat), std::fabs(static_cast<double>(run.refLon)), run.refLon >= 0 ? 'W' : 'E');
+    std::snprintf(text, sizeof text, "Polar stereographic%s, true at %.1f\u00b0N, centred on %.1f\u00b0%c.",
+                  m_compact ? "" : " projection", static_cast<double>(run.refLat), std::fabs(static_cast<double>(run.refLon)),
+                  run.refLon >= 0 ? 'W' : 'E');
     std::string note = text;
-    if (!m_marks.baseMap.Empty()) note += " Base map: Natural Earth.";
-    return note;
+    if (m_legendLeftOut) note += " The legend is left out: the page is too small for it.";
+    if (m_marks.baseMap.Empty()) return note;
+    const std::string withBaseMap = note + " Base map: Natural Earth.";
+    const double width = m_options.size.width - 2 * Margin() - (m_scaleBarBelow ? ScaleBarWidth() : 0);
+    return !m_compact || TextWidth(withBaseMap, false, kNotePt) <= width ? withBaseMap : note;
   }
 
-  /// The width the scale bar takes beside the notes: its longest bar is a fifth of the frame.
-  [[nodiscard]] double ScaleBarWidth() {
-    return 0.2 * (m_options.size.width - 2 * m_style.marginPt * m_pt) + TextWidth("5000 km", false, m_style.textPt) +
-           kGap * m_pt;
-  }
-
-  /// Under the frame: the notes on the left and, on the right, a scale bar in kilometres and
-  /// miles, true at the map's centre.
   void Notes() {
-    const RunFacts& run = m_marks.run;
-    const double size = m_style.textPt, line = size * kLineSpacing * m_pt, gap = kGap * m_pt;
-    const double margin = m_style.marginPt * m_pt;
-    const double pageRight = m_options.size.width - margin;
-    double baseline = m_options.size.height - margin - std::max<double>(2, static_cast<double>(m_noteLines.size())) * line +
-                      CapHeight(size) + (line - CapHeight(size)) / 2;
-    const double firstBaseline = baseline;
+    const double line = NoteLine();
+    double baseline = m_notesTop + CapHeight(kNotePt) + (line - CapHeight(kNotePt)) / 2;
     for (const std::string& text : m_noteLines) {
-      ShowText(text, margin, baseline, false, size, m_style.mutedText);
+      ShowText(text, Margin(), baseline, false, kNotePt, m_style.mutedText);
       baseline += line;
     }
-    if (!(run.kmPerPixel > 0)) return;
-    // A fifth of the frame at most, in round numbers of each unit.
+  }
+
+  /// A scale bar in kilometres and miles, true at the map's centre: its longest bar a fifth of
+  /// the frame at most, in round numbers of each unit.
+  struct ScaleBarShape {
+    double kmLength = 0, mileLength = 0;  ///< device units
+    std::string kmText, mileText;
+    double labelWidth = 0;
+    [[nodiscard]] double Width(double gap) const { return std::max(kmLength, mileLength) + gap + labelWidth; }
+  };
+  [[nodiscard]] std::optional<ScaleBarShape> ScaleBarOfFrame() {
+    const RunFacts& run = m_marks.run;
+    if (!(run.kmPerPixel > 0) || !(m_scale > 0)) return std::nullopt;
     constexpr double kKmPerMile = 1.609344;
     const double kmPerDevice = run.kmPerPixel / m_scale;
     const double frameKm = (m_frame.right - m_frame.left) * kmPerDevice;
+    ScaleBarShape bar;
     const double km = RoundLength(frameKm / 5), miles = RoundLength(frameKm / 5 / kKmPerMile);
-    const double kmLength = km / kmPerDevice, mileLength = miles * kKmPerMile / kmPerDevice;
-    char kmText[32], mileText[32];
-    std::snprintf(kmText, sizeof kmText, "%.0f km", km);
-    std::snprintf(mileText, sizeof mileText, "%.0f mi", miles);
-    const double labelWidth = std::max(TextWidth(kmText, false, size), TextWidth(mileText, false, size));
-    const double barRight = pageRight - labelWidth - gap;
-    const double y = firstBaseline + (line - CapHeight(size)) / 2;
+    if (!(km > 0) || !(miles > 0)) return std::nullopt;
+    bar.kmLength = km / kmPerDevice;
+    bar.mileLength = miles * kKmPerMile / kmPerDevice;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f km", km);
+    bar.kmText = text;
+    std::snprintf(text, sizeof text, "%.0f mi", miles);
+    bar.mileText = text;
+    bar.labelWidth = std::max(TextWidth(bar.kmText, false, kNotePt), TextWidth(bar.mileText, false, kNotePt));
+    return bar;
+  }
+  /// The width the scale bar takes beside the notes.
+  [[nodiscard]] double ScaleBarWidth() {
+    return 0.2 * (m_options.size.width - 2 * Margin()) + TextWidth("5000 km", false, kNotePt) + 2 * Gap();
+  }
+  /// The height of the bar with its labels above and below it, and the ground around it
+  /// inside the frame.
+  [[nodiscard]] double ScaleBarHeight() const { return 2 * CapHeight(kNotePt) + 4 * m_pt; }
+  [[nodiscard]] double ScaleBarPadding() const { return 2 * m_pt; }
+
+  /// Inside the frame where it covers no mark, the legend or the frame's edge; false when no
+  /// place is free.
+  bool PlaceScaleBarInside() {
+    const std::optional<ScaleBarShape> bar = ScaleBarOfFrame();
+    if (!bar) return true;  // no scale to show: nothing to place
+    const double pad = ScaleBarPadding();
+    std::vector<Box> avoid;
+    if (m_legendInside) avoid.push_back(m_legendBox);
+    const std::optional<Box> place = QuietPlace(bar->Width(Gap()) + 2 * pad, ScaleBarHeight() + 2 * pad, avoid, 0.0);
+    if (!place) return false;
+    m_scaleBarInside = true;
+    m_scaleBarBox = *place;
+    return true;
+  }
+
+  /// The scale bar inside the frame on a ground of the legend's, or under it at the right
+  /// beside the notes: one line from its right end, kilometres ticked above it and miles
+  /// below, their labels at its right.
+  void ScaleBar() {
+    const std::optional<ScaleBarShape> bar = ScaleBarOfFrame();
+    if (!bar) return;
+    const double gap = Gap(), cap = CapHeight(kNotePt);
+    double barRight = 0, y = 0;
+    if (m_scaleBarInside) {
+      UseDevice();
+      cairo_rectangle(m_cr, m_scaleBarBox.left, m_scaleBarBox.top, m_scaleBarBox.Width(), m_scaleBarBox.Height());
+      SetColour(m_cr, m_style.legendFill, m_style.legendOpacity);
+      cairo_fill(m_cr);
+      barRight = m_scaleBarBox.right - ScaleBarPadding() - bar->labelWidth - gap;
+      y = (m_scaleBarBox.top + m_scaleBarBox.bottom) / 2;
+    } else if (m_scaleBarBelow) {
+      barRight = m_options.size.width - Margin() - bar->labelWidth - gap;
+      y = m_notesTop + NoteLine();
+    } else {
+      return;
+    }
     UseDevice();
     SetColour(m_cr, m_style.text);
     const double tick = 2.5 * m_pt;
-    // One line from the right end, kilometres ticked above it, miles below.
-    cairo_move_to(m_cr, barRight - std::max(kmLength, mileLength), y);
+    cairo_move_to(m_cr, barRight - std::max(bar->kmLength, bar->mileLength), y);
     cairo_line_to(m_cr, barRight, y);
     cairo_move_to(m_cr, barRight, y - tick);
     cairo_line_to(m_cr, barRight, y + tick);
-    cairo_move_to(m_cr, barRight - kmLength, y - tick);
-    cairo_line_to(m_cr, barRight - kmLength, y);
-    cairo_move_to(m_cr, barRight - mileLength, y + tick);
-    cairo_line_to(m_cr, barRight - mileLength, y);
+    cairo_move_to(m_cr, barRight - bar->kmLength, y - tick);
+    cairo_line_to(m_cr, barRight - bar->kmLength, y);
+    cairo_move_to(m_cr, barRight - bar->mileLength, y + tick);
+    cairo_line_to(m_cr, barRight - bar->mileLength, y);
     cairo_set_line_width(m_cr, m_style.frameWidthPt * m_pt);
     cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
     cairo_stroke(m_cr);
-    ShowText(kmText, barRight + gap, y - 1.5 * m_pt, false, size, m_style.text);
-    ShowText(mileText, barRight + gap, y + CapHeight(size) + 1.5 * m_pt, false, size, m_style.text);
+    ShowText(bar->kmText, barRight + gap, y - 1 * m_pt, false, kNotePt, m_style.text);
+    ShowText(bar->mileText, barRight + gap, y + cap + 1 * m_pt, false, kNotePt, m_style.text);
   }
 
   [[nodiscard]] std::string Source() const {
@@ -943,7 +1164,8 @@ class LightPainter {
     if (run.fromDailyReports) parts.emplace_back("SPC daily storm reports");
     if (run.fromDemonstration) parts.emplace_back("made-up DEMONSTRATION data, no real weather");
     std::string text;
-    for (const std::string& p : parts) text += (text.empty() ? "Reports: " : "; ") + p;
+    for (const std::string& p : parts) text += (text.empty() ? (m_compact ? "" : "Reports: ") : "; ") + p;
+    if (m_compact && !text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return text.empty() ? text : text + ".";
   }
 
@@ -956,16 +1178,13 @@ class LightPainter {
     if (product.empty()) product = "Severe weather";
     return Printable(product + ", " + PeriodText());
   }
-  /// The period as short as it reads: whole days as dates alone ("3\u20134 Apr 1974",
-  /// "1 Jan 1950 \u2013 31 Dec 2022"), else with the times ("20 May 1990 12:00 \u2013 21 May
-  /// 1990 12:00 CST").
+  /// The period as short as it reads: whole years ("1950\u20132022") and whole months
+  /// ("Apr 1974", "Apr\u2013Jun 2011") by their names, other whole days as dates alone
+  /// ("3\u20134 Apr 1974", "30 Apr \u2013 1 May 2011"), else with the times ("20 May 1990
+  /// 12:00 \u2013 21 May 1990 12:00 CST").
   [[nodiscard]] std::string PeriodText() const {
     const RunFacts& run = m_marks.run;
     auto clock = [](const std::string& hhmm) { return hhmm.size() == 4 ? hhmm.substr(0, 2) + ":" + hhmm.substr(2) : hhmm; };
-    if (run.beginTime != "0000" || run.endTime != "2359") {
-      return run.beginDate + " " + clock(run.beginTime) + " \u2013 " + run.endDate + " " + clock(run.endTime) + " CST";
-    }
-    if (run.beginDate == run.endDate) return run.beginDate;
     // "3 Apr 1974": day, month, year.
     auto parts = [](const std::string& date) {
       std::array<std::string, 3> p;
@@ -980,15 +1199,40 @@ class LightPainter {
       return p;
     };
     const auto b = parts(run.beginDate), e = parts(run.endDate);
+    if (run.beginTime != "0000" || run.endTime != "2359") {
+      // The year once where both ends share it, the day once where they share that too.
+      if (run.beginDate == run.endDate) return run.beginDate + " " + clock(run.beginTime) + "\u2013" + clock(run.endTime) + " CST";
+      const std::string begin = b[2] == e[2] ? b[0] + " " + b[1] : run.beginDate;
+      return begin + " " + clock(run.beginTime) + " \u2013 " + run.endDate + " " + clock(run.endTime) + " CST";
+    }
+    if (run.beginDate == run.endDate) return run.beginDate;
+    static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto month = std::find(kMonths.begin(), kMonths.end(), e[1]);
+    const int year = std::atoi(e[2].c_str());
+    if (month != kMonths.end() && year > 0 && b[0] == "1" && std::find(kMonths.begin(), kMonths.end(), b[1]) != kMonths.end()) {
+      // Does the period end on its month's last day?
+      static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      const auto m = static_cast<std::size_t>(month - kMonths.begin());
+      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+      if (std::atoi(e[0].c_str()) == kDays[m] + (m == 1 && leap ? 1 : 0)) {
+        if (b[1] == "Jan" && e[1] == "Dec") return b[2] == e[2] ? b[2] : b[2] + "\u2013" + e[2];
+        if (b[2] == e[2]) return b[1] == e[1] ? e[1] + " " + e[2] : b[1] + "\u2013" + e[1] + " " + e[2];
+        return b[1] + " " + b[2] + " \u2013 " + e[1] + " " + e[2];
+      }
+    }
     if (b[2] == e[2] && b[1] == e[1]) return b[0] + "\u2013" + e[0] + " " + e[1] + " " + e[2];
     if (b[2] == e[2]) return b[0] + " " + b[1] + " \u2013 " + run.endDate;
     return run.beginDate + " \u2013 " + run.endDate;
   }
 
   /// "Selection: FSCALE. Reports: SPC severe weather database."
+  /// A column's figure says it without the words around the keywords and the source: "FSCALE.
+  /// SPC severe weather database."
   [[nodiscard]] std::string SubtitleText() const {
     const RunFacts& run = m_marks.run;
-    std::string text = run.keywords.empty() ? "All reports of the period" : "Selection: " + Printable(run.keywords);
+    std::string text = run.keywords.empty() ? "All reports of the period"
+                                            : (m_compact ? "" : "Selection: ") + Printable(run.keywords);
     // What the named options selected beyond the line.
     if (!run.furtherSelection.empty()) {
       text += (run.keywords.empty() ? "; selected further: " : "; further: ") + Printable(run.furtherSelection);
@@ -1000,7 +1244,7 @@ class LightPainter {
   }
 
   void Title() {
-    const double margin = m_style.marginPt * m_pt;
+    const double margin = Margin();
     double baseline = margin + CapHeight(m_style.titlePt) + 0.5 * m_pt;
     for (const std::string& text : m_titleLines) {
       ShowText(text, margin, baseline, true, m_style.titlePt, m_style.text);
@@ -1050,18 +1294,30 @@ class LightPainter {
     bool indented = false;
     double cellWidth = 0;     ///< a strip's cells, each as wide
     std::size_t perRow = 1;   ///< a strip's cells in a row
+    std::vector<std::string> text;  ///< a key's row: its label's lines
+    bool countLine = false;         ///< ... and its count on a line of its own after them
   };
 
   /// The legend's rows as the light theme lays them out: the period and the keywords are in
   /// the title; the ratings side by side in one strip; under hail and wind their classes.
-  void BuildLegend(double widthLimit = std::numeric_limits<double>::infinity()) {
+  ///
+  /// key: the legend of a column's figure inside its frame, a key to the marks: the classes'
+  /// cells without their counts, no rows of a count alone (fatalities, injuries), each row's
+  /// count after its label, its words wrapped to widthLimit.
+  void BuildLegend(double widthLimit = std::numeric_limits<double>::infinity(), bool key = false) {
     m_legendItems.clear();
+    m_legendKey = key;
     m_legendWidth = m_legendHeight = m_legendColumnWidth = 0;
     if (m_legendRows.empty()) return;
     for (std::size_t i = 0; i < m_legendRows.size(); ++i) {
       const LegendRow& row = m_legendRows[i];
       if (row.spanning || (i == 0 && row.heading)) continue;
+      const bool plain = row.symbol == LegendSymbol::None && !row.heading && !row.indented && !row.count.empty() &&
+                         row.rating < 0;
+      if (plain && key) continue;
       if (row.rating >= 0) {
+        // A key of a grid's map has no tracks to name.
+        if (key && m_marks.run.countGrid) continue;
         if (m_legendItems.empty() || m_legendItems.back().cells.empty() ||
             (m_legendItems.back().cells.front().kind != StripCell::Rating && m_legendItems.back().cells.front().kind != StripCell::Unrated)) {
           LegendItem strip;
@@ -1069,7 +1325,7 @@ class LightPainter {
           m_legendItems.push_back(strip);
         }
         m_legendItems.back().cells.push_back({row.rating == detail::kUnratedRow ? StripCell::Unrated : StripCell::Rating,
-                                              row.rating, Printable(row.label), row.count});
+                                              row.rating, Printable(row.label), key ? "" : row.count});
         continue;
       }
       // The grid's classes side by side, as a colour scale reads.
@@ -1082,9 +1338,8 @@ class LightPainter {
         cells.push_back({StripCell::GridClass, static_cast<int>(cells.size()), Printable(row.label), ""});
         continue;
       }
-      // Rows of a count alone (fatalities, injuries) side by side where room is short.
-      const bool plain = row.symbol == LegendSymbol::None && !row.heading && !row.indented && !row.count.empty();
-      if (plain && std::isfinite(widthLimit)) {
+      // Rows of a count alone (fatalities, injuries) side by side, each count after its label.
+      if (plain) {
         if (m_legendItems.empty() || m_legendItems.back().cells.empty() || m_legendItems.back().cells.front().kind != StripCell::Text) {
           m_legendItems.emplace_back();
         }
@@ -1115,6 +1370,27 @@ class LightPainter {
       const double indent = item.indented ? Indent() : 0;
       if (item.cells.empty()) {
         const LegendRow& row = item.row;
+        const double symbol = row.heading ? 0 : SymbolWidth();
+        if (key) {
+          // The label's words in lines, the count after the last (or on a line of its own).
+          item.text = Wrapped(Printable(row.label), row.heading, size, widthLimit - indent - symbol);
+          if (item.text.empty()) item.text.emplace_back();
+          item.countLine = false;
+          if (!row.count.empty()) {
+            const std::string joined = item.text.back() + " " + row.count;
+            item.countLine = TextWidth(joined, row.heading, size) > widthLimit - indent - symbol && item.text.back() != "";
+            if (item.countLine) item.text.push_back(row.count);
+          }
+          double widest = 0;
+          for (std::size_t k = 0; k < item.text.size(); ++k) {
+            const bool last = k + 1 == item.text.size();
+            const std::string shown = last && !item.countLine && !row.count.empty() ? item.text[k] + " " + row.count : item.text[k];
+            widest = std::max(widest, TextWidth(shown, row.heading, size));
+          }
+          item.width = indent + symbol + widest;
+          item.lines = static_cast<int>(item.text.size());
+          continue;
+        }
         if (row.heading) {
           item.width = TextWidth(Printable(row.label), true, size);
         } else {
@@ -1143,7 +1419,12 @@ class LightPainter {
     return CellSymbolWidth(c) + TextWidth(c.label, false, size) +
            (c.count.empty() ? 0 : TextWidth(" " + c.count, false, size)) + 5 * m_pt;
   }
-  [[nodiscard]] double CellSymbolWidth(const StripCell& c) const { return c.kind == StripCell::Text ? 0 : 10.5 * m_pt; }
+  /// A cell's symbol: none for a count alone, nor for ratings on a map of a grid, which draws
+  /// no tracks.
+  [[nodiscard]] double CellSymbolWidth(const StripCell& c) const {
+    const bool rating = c.kind == StripCell::Rating || c.kind == StripCell::Unrated;
+    return c.kind == StripCell::Text || (rating && m_marks.run.countGrid) ? 0 : 10.5 * m_pt;
+  }
 
   /// The items in m_legendColumns columns, each column as full as the first: the column of
   /// each item, and the size of the box.
@@ -1176,65 +1457,89 @@ class LightPainter {
   [[nodiscard]] double SymbolWidth() const { return 14 * m_pt; }
   [[nodiscard]] double Indent() const { return 6 * m_pt; }
 
-  /// Of the corners and edges of the frame, where the legend covers the fewest marks, and how
-  /// many it covers there of how many there are (a grid cell weighs more the more it counts).
-  struct Quietest {
-    Box box;
-    double covered = 0;
-    double total = 0;
-  };
-  [[nodiscard]] Quietest QuietestPlace() const {
-    const double inset = 3 * m_pt;
-    const double l = m_frame.left + inset, r = m_frame.right - inset - m_legendWidth;
-    const double t = m_frame.top + inset, b = m_frame.bottom - inset - m_legendHeight;
-    const double cx = (l + r) / 2, cy = (t + b) / 2;
-    const std::array<std::pair<double, double>, 8> places = {
-        {{l, b}, {r, b}, {r, t}, {l, t}, {cx, b}, {cx, t}, {l, cy}, {r, cy}}};
-    // The places as rectangles of screen positions, so that each mark is tested as it is.
-    const RunFacts& run = m_marks.run;
-    std::array<Box, 8> boxes{};
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      auto toScreen = [&](double x, double y) {
-        return std::pair{(x - m_frame.left) / m_scale + run.clipLeft - 0.5, (y - m_frame.top) / m_scale + run.clipTop - 0.5};
-      };
-      const auto [x1, y1] = toScreen(places[k].first, places[k].second);
-      const auto [x2, y2] = toScreen(places[k].first + m_legendWidth, places[k].second + m_legendHeight);
-      boxes[k] = {x1, y1, x2, y2};
-    }
-    std::array<double, 8> covered{};
-    double total = 0;
-    auto count = [&](const Point& p, double weight) {
-      total += weight;
-      for (std::size_t k = 0; k < boxes.size(); ++k) covered[k] += boxes[k].Holds(p.x, p.y) ? weight : 0;
-    };
-    for (const ReportPlot& report : m_marks.reports) {
-      count(report.start, 1);
-      if (!(report.end == report.start)) count(report.end, 1);
-    }
-    for (const WatchBoxMark& w : m_marks.watches) {
-      for (const Point& c : w.corners) count(c, 1);
-    }
-    for (const AreaMark& a : m_marks.areas) {
-      for (const Point& p : a.path) count(p, 1);
-    }
-    for (const GridCell& c : m_marks.grid) {
-      if (std::isfinite(c.count) && c.count >= 1) count(c.centre, 1 + std::log10(static_cast<double>(c.count)));
-    }
-    Quietest best;
-    best.covered = std::numeric_limits<double>::infinity();
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      if (covered[k] < best.covered) {
-        best = {{places[k].first, places[k].second, places[k].first + m_legendWidth, places[k].second + m_legendHeight},
-                covered[k], total};
+  /// The marks a box inside the frame would cover, in screen positions, with their weights:
+  /// each track, tornado point, hail and wind report, each edge of a watch box 1; a counted
+  /// grid cell more than any share of marks; an outlook area's outline next to nothing.
+  const Obstacles& LayoutMarks() {
+    if (m_layoutMarks) return *m_layoutMarks;
+    m_layoutMarks.emplace(16);
+    Obstacles& marks = *m_layoutMarks;
+    m_markCount = 0;
+    for (const ReportPlot& r : m_marks.reports) {
+      if (!Drawable(r.start) || !Drawable(r.end)) continue;
+      ++m_markCount;
+      if (r.plotKind == 1 && !(r.end == r.start)) {
+        marks.AddSegment(r.start.x, r.start.y, r.end.x, r.end.y, 0);
+      } else {
+        marks.AddBox({r.start.x, r.start.y, r.start.x, r.start.y});
       }
     }
+    for (const WatchBoxMark& w : m_marks.watches) {
+      ++m_markCount;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const Point& a = w.corners[k];
+        const Point& b = w.corners[(k + 1) % 4];
+        marks.AddSegment(a.x, a.y, b.x, b.y, 0);
+      }
+    }
+    for (const AreaMark& a : m_marks.areas) {
+      for (std::size_t k = 1; k < a.path.size(); ++k) {
+        marks.AddSegment(a.path[k - 1].x, a.path[k - 1].y, a.path[k].x, a.path[k].y, 0, kOutlineWeight);
+      }
+    }
+    for (const GridCell& c : m_marks.grid) {
+      if (!std::isfinite(c.count) || c.count < 1 || !Drawable(c.topLeft) || !Drawable(c.bottomRight)) continue;
+      marks.AddBox({std::min(c.topLeft.x, c.bottomRight.x), std::min(c.topLeft.y, c.bottomRight.y),
+                    std::max(c.topLeft.x, c.bottomRight.x), std::max(c.topLeft.y, c.bottomRight.y)},
+                   kCellWeight);
+    }
+    return marks;
+  }
+
+  /// A device box as screen positions.
+  [[nodiscard]] Box ToScreenBox(const Box& b) const {
+    const RunFacts& run = m_marks.run;
+    return {(b.left - m_frame.left) / m_scale + run.clipLeft - 0.5, (b.top - m_frame.top) / m_scale + run.clipTop - 0.5,
+            (b.right - m_frame.left) / m_scale + run.clipLeft - 0.5, (b.bottom - m_frame.top) / m_scale + run.clipTop - 0.5};
+  }
+
+  /// Of the places along the frame's edges (its corners first, then the middles of its edges,
+  /// then their quarters) for a box of width x height inside the frame, the one that covers
+  /// the fewest marks and none of the boxes to avoid, if it covers at most most; the first of
+  /// equals wins. most: by default as few as a legend may hide.
+  [[nodiscard]] std::optional<Box> QuietPlace(double width, double height, const std::vector<Box>& avoid,
+                                              std::optional<double> most = std::nullopt, double* covers = nullptr) {
+    const Obstacles& marks = LayoutMarks();
+    const double allowed = most ? *most : std::min(kMostCovered, kMostCoveredShare * static_cast<double>(m_markCount));
+    const double inset = 3 * m_pt;
+    const double l = m_frame.left + inset, r = m_frame.right - inset - width;
+    const double t = m_frame.top + inset, b = m_frame.bottom - inset - height;
+    if (r < l || b < t) return std::nullopt;
+    auto along = [](double from, double to, double f) { return from + (to - from) * f; };
+    std::vector<std::pair<double, double>> places = {{l, b}, {r, b}, {r, t}, {l, t}};
+    for (double f : {0.5, 0.25, 0.75}) {
+      places.insert(places.end(), {{along(l, r, f), b}, {along(l, r, f), t}, {l, along(t, b, f)}, {r, along(t, b, f)}});
+    }
+    std::optional<Box> best;
+    double fewest = std::numeric_limits<double>::infinity();
+    for (const auto& [x, y] : places) {
+      const Box box{x, y, x + width, y + height};
+      if (std::any_of(avoid.begin(), avoid.end(), [&](const Box& a) { return a.Overlaps(box); })) continue;
+      const double covered = marks.Covered(ToScreenBox(box));
+      if (covered < fewest) {
+        fewest = covered;
+        best = box;
+      }
+    }
+    if (!best || fewest > allowed) return std::nullopt;
+    if (covers != nullptr) *covers = fewest;
     return best;
   }
 
   /// Where the legend goes: beside the frame, below it, or inside it at the corner or edge
   /// where it covers the fewest marks.
   void PlaceLegend() {
-    const double gap = kGap * m_pt;
+    const double gap = Gap();
     m_legendInside = false;
     switch (m_place) {
       case LegendPlace::None:
@@ -1243,15 +1548,16 @@ class LightPainter {
         m_legendBox = {m_frame.right + gap, m_frame.top, m_frame.right + gap + m_legendWidth, m_frame.top + m_legendHeight};
         return;
       case LegendPlace::Below: {
-        const double top = m_frame.bottom + m_style.textPt * kLineSpacing * m_pt + gap;
-        const double left = m_style.marginPt * m_pt;
+        const double top = m_frame.bottom + LabelRow() + gap;
+        const double left = Margin();
         m_legendBox = {left, top, left + m_legendWidth, top + m_legendHeight};
         return;
       }
       case LegendPlace::Inside:
         break;
     }
-    m_legendBox = QuietestPlace().box;
+    m_legendBox = QuietPlace(m_legendWidth, m_legendHeight, {}, m_legendAnywhere ? std::optional<double>(kMostHiddenShare * static_cast<double>(m_markCount)) : std::nullopt)
+                      .value_or(Box{});
     m_legendInside = true;
   }
 
@@ -1277,7 +1583,7 @@ class LightPainter {
           const StripCell& c = item.cells[k];
           const double cx = (c.kind == StripCell::Text && !item.indented ? left : x) + static_cast<double>(k % item.perRow) * item.cellWidth;
           const double dy = static_cast<double>(k / item.perRow) * rowHeight;
-          if (c.kind != StripCell::Text) StripSymbol(c, cx + CellSymbolWidth(c) / 2 - 0.75 * m_pt, middle + dy);
+          if (CellSymbolWidth(c) > 0) StripSymbol(c, cx + CellSymbolWidth(c) / 2 - 0.75 * m_pt, middle + dy);
           const double textX = cx + CellSymbolWidth(c);
           if (c.count.empty()) {
             ShowText(c.label, textX, baseline + dy, false, size, m_style.text);
@@ -1288,6 +1594,23 @@ class LightPainter {
         continue;
       }
       const LegendRow& row = item.row;
+      if (m_legendKey) {
+        // The label's lines, the count after the last or on a line of its own.
+        if (!row.heading) LegendSymbolOf(row, x + SymbolWidth() / 2 - 2 * m_pt, middle);
+        const double textX = row.heading ? x : x + SymbolWidth();
+        for (std::size_t k = 0; k < item.text.size(); ++k) {
+          const double y = baseline + static_cast<double>(k) * rowHeight;
+          const bool last = k + 1 == item.text.size();
+          if (last && item.countLine) {
+            ShowText(item.text[k], textX, y, row.heading, size, m_style.mutedText);
+          } else if (last && !row.count.empty()) {
+            ShowLine({{item.text[k] + " ", m_style.text, 1}, {row.count, m_style.mutedText, 1}}, textX, y, row.heading, size);
+          } else {
+            ShowText(item.text[k], textX, y, row.heading, size, m_style.text);
+          }
+        }
+        continue;
+      }
       if (row.heading) {
         ShowText(Printable(row.label), left, baseline, true, size, m_style.text);
         continue;
@@ -1444,8 +1767,6 @@ class LightPainter {
   }
 
  public:
-  void Prepare() { PlaceLegend(); }
-
  private:
   cairo_t* m_cr;
   const Marks& m_marks;
@@ -1466,6 +1787,17 @@ class LightPainter {
   double m_legendWidth = 0, m_legendHeight = 0, m_legendColumnWidth = 0;
   LegendPlace m_place = LegendPlace::None;
   bool m_legendInside = false;
+  bool m_legendKey = false;     // see BuildLegend
+  bool m_legendAnywhere = false;  // inside the frame though it covers marks: no other place holds it
+  bool m_legendLeftOut = false;   // no place holds it at all
+  bool m_compact = false;       // a column's page: see kCompactSidePt
+  bool m_scaleBarBelow = true;  // beside the notes under the frame, or inside the frame
+  bool m_scaleBarInside = false;
+  Box m_scaleBarBox;            // inside the frame: the bar and its labels on their ground
+  double m_notesTop = 0;        // where the notes' first line starts
+  std::optional<Obstacles> m_layoutMarks;  // see LayoutMarks
+  std::optional<Obstacles> m_reportMarks;  // see ReportMarks
+  std::size_t m_markCount = 0;
   std::vector<std::string> m_titleLines, m_subtitleLines, m_noteLines;
   Box m_legendBox;
   long m_valuesLeftOut = 0;
@@ -1476,7 +1808,6 @@ class LightPainter {
 void Paint(cairo_t* cr, const Marks& marks, const FigureOptions& options, unsigned mask, std::unique_lock<std::mutex>* fontLock,
            svg::TextLines* texts) {
   LightPainter painter(cr, marks, options, fontLock, texts);
-  painter.Prepare();
   painter.Paint(mask);
 }
 
