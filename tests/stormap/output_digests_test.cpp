@@ -332,6 +332,17 @@ TEST(OutputDigests, FixtureRunsKeepEveryByte) {
       Stormap("usage", "x", "HELP"),
       {"show-saved", SM_MAPSHOW_EXE, {"--no-window", "--png", "show-saved.png", "--keys", "Px", "--", "SGL=PIC1"}},
       {"show-temp", SM_MAPSHOW_EXE, {"--no-window", "--png", "show-temp.png", "--keys", "x", "--", "SGL=TEMP"}},
+      // A value of -1 typed after a keyword is read as the keyword not given.
+      Stormap("minus-one", "x", demo + "OKC 5 WT OTLK=-1 FCSTR=-1 RAD=-1 WID=-1 STATE=-1 COUNTY=-1 SAM"),
+      Stormap("centre-minus-one", "x", "010190 0000 123190 2359 OKC 2 XLAT=-1 XLON=09500"),
+      Stormap("centre-latitude-only", "x", "010190 0000 123190 2359 OKC 2 XLAT=3900"),
+      Stormap("severe-watches", "x", demo + "OKC 5 TL=999 AL=999 WL=999 WS HAIL"),
+      Stormap("products-title", "x", demo + "OKC 5 TL=999 AL=999 WL=999 WT WS OTLK=0700"),
+      Stormap("load-missing", "x", "070190 0000 123190 2359 OKC 1 MAPLOAD=NONE"),
+      Stormap("names-refused", "x", "010190 0000 123190 2359 OKC 1 GRID=../G MAPSAVE=../P"),
+      Stormap("save-and-grid", "x", "010190 0000 123190 2359 OKC 3 MAPSAVE=A1 GRID=A1 PRINT"),
+      {"strict-load", SM_STORMAP_EXE,
+       {"--no-window", "--strict", "--png", "strict-load.png", "--keys", "x", "--", "070190 0000 123190 2359 OKC 1 MAPLOAD=NONE"}},
   };
   CheckSet("fixture", dir.Path(), runs);
 }
