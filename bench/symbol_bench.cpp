@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--repeats") == 0) repeats = std::max(1, std::atoi(argv[i + 1]));
   }
   sm::common::RunSettings settings;
-  settings.plotFScale = settings.plotHailSize = settings.plotWindSpeed = 0;
+  settings.plotFScale = settings.plotHailSize = settings.plotWindSpeed = false;
   const std::vector<PlotValues> symbols = Symbols(count);
   using Clock = std::chrono::steady_clock;
   auto ns = [&](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(count); };

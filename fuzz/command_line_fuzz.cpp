@@ -11,6 +11,7 @@
 #include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
 #include "stormap/command_line_checks.hpp"
+#include "stormap/line_files.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   sm::fuzz::EnterWorkDirectory();
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   (void)sm::stormap::UtcGroupsToCst(text, error);
   std::vector<sm::stormap::KeywordRead> reads;
-  if (sm::stormap::ParseRunSettings(text, settings, reportFile, quiet.diag, &reads) == sm::stormap::ParseOutcome::Run) {
+  if (sm::stormap::ParseRunSettings(text, settings, quiet.diag, &reads) == sm::stormap::ParseOutcome::Run) {
+    sm::stormap::PrepareRunFiles(settings, reportFile, quiet.diag);
     // Every three-letter identifier is a known station, so that the hint of an ICAO identifier is made too.
     (void)sm::stormap::CheckCommandLine(settings, reads, [](std::string_view id) { return id.size() == 3; });
   }

@@ -11,7 +11,6 @@
 #include "common/iso_time.hpp"
 #include "common/run_settings.hpp"
 #include "fuzz_support.hpp"
-#include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
 #include "stormap/command_line_checks.hpp"
 #include "stormap/named_options.hpp"
@@ -57,10 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.dataDirectory = "DATA/";
   settings.gridDirectory = "GRIDS/";
   settings.imageDirectory = "IMAGES/";
-  sm::reports::ReportFileState reportFile;
   std::vector<sm::stormap::KeywordRead> reads;
-  if (sm::stormap::ParseRunSettings(run->line, settings, reportFile, quiet.diag, &reads, true) !=
-      sm::stormap::ParseOutcome::Run) {
+  if (sm::stormap::ParseRunSettings(run->line, settings, quiet.diag, &reads) != sm::stormap::ParseOutcome::Run) {
     std::abort();
   }
   if (!sm::stormap::CheckCommandLine(settings, reads, [](std::string_view) { return true; }).empty()) std::abort();

@@ -22,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.gridDirectory = "GRIDS/";
   settings.stationText = "OKC";
   settings.scale = 1;
-  if (options & 1u) settings.plotFScale = 1;
-  if (options & 2u) settings.plotHailSize = 1;
-  if (options & 4u) settings.plotWindSpeed = 1;
+  if (options & 1u) settings.plotFScale = true;
+  if (options & 2u) settings.plotHailSize = true;
+  if (options & 4u) settings.plotWindSpeed = true;
   if (options & 8u) settings.radiusMiles = 300;
-  if (options & 16u) settings.ignoreMonth = settings.ignoreDay = settings.ignoreTime = 1;
+  if (options & 16u) settings.ignoreMonth = settings.ignoreDay = settings.ignoreTime = true;
   if (options & 32u) {
-    settings.countGrid = 1;
+    settings.countGrid = true;
     settings.gridName = "FZ";
   }
   if (options & 64u) {

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.endMonth = 5;
   settings.endDay = 21;
   settings.currentYearText = "90";
-  settings.watchKinds = 1;
+  settings.watchKinds = sm::common::WatchKinds::Tornado;
   (void)sm::watches::SelectWatchRecord(record, settings);
-  settings.ignoreMonth = settings.ignoreDay = settings.ignoreTime = settings.ignoreYear = 1;
-  settings.issuedWatchesOnly = 1;
+  settings.ignoreMonth = settings.ignoreDay = settings.ignoreTime = settings.ignoreYear = true;
+  settings.issuedWatchesOnly = true;
   settings.forecasterNumber = record.forecaster;
   (void)sm::watches::SelectWatchRecord(record, settings);
   return 0;

@@ -127,12 +127,12 @@ void Recorder::Begin(const scene::RunInfo& run) {
   m_projection = &run.projection;
   const common::RunSettings& s = run.settings;
   RunFacts& f = m_marks.run;
-  f.plotFScale = s.plotFScale == 1;
-  f.plotHailSize = s.plotHailSize == 1;
-  f.plotWindSpeed = s.plotWindSpeed == 1;
-  f.countGrid = s.countGrid == 1;
-  f.outlookAsked = s.outlookTime != -1;
-  if (f.outlookAsked) f.outlookTime = TimeText(s.outlookTime);
+  f.plotFScale = s.plotFScale;
+  f.plotHailSize = s.plotHailSize;
+  f.plotWindSpeed = s.plotWindSpeed;
+  f.countGrid = s.countGrid;
+  f.outlookAsked = s.outlookTime.has_value();
+  if (f.outlookAsked) f.outlookTime = TimeText(*s.outlookTime);
   f.watchKinds = s.watchKinds;
   f.reportsAsked = s.AnyReportsWanted();
   f.beginDate = DateText(s.beginMonthText, s.beginDayText, s.beginYearText);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_settings.hpp"
 #include "figure/base_layers.hpp"
 #include "platform/screen.hpp"
 #include "reports/statistics.hpp"
@@ -93,7 +94,7 @@ struct RunFacts {
   bool countGrid = false;
   bool outlookAsked = false;
   std::string outlookTime;  ///< OTLK= as four digits hhmm
-  float watchKinds = -1;  ///< -1 none, 1 tornado watches (WT), 2 severe thunderstorm watches (WS), 3 both
+  common::WatchKinds watchKinds = common::WatchKinds::None;  ///< the watches of WT and WS
   bool reportsAsked = false;  ///< some lower limit differs from 999: reports were wanted
   std::string beginDate, endDate;  ///< "3 Apr 1974"
   std::string beginTime, endTime;  ///< "0000"

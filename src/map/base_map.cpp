@@ -9,30 +9,22 @@
 
 namespace sm::map {
 
-namespace {
-
-// Values of the RES= setting.
-constexpr float kResolutionHigh = 2;
-constexpr float kResolutionVeryHigh = 3;
-
-}  // namespace
-
 void DrawBaseMap(const common::RunSettings& settings, const Projection& projection, platform::Machine& machine,
                  scene::Listener* listener) {
   const LayerTarget target{projection, machine.screen, machine.diag, listener};
   const int outlineWidth = OutlineWidth(settings);
   const int detailWidth = DetailWidth(outlineWidth);
-  const bool veryHigh = settings.baseMapResolution == kResolutionVeryHigh;
+  const bool veryHigh = settings.baseMapResolution == common::BaseMapResolution::VeryHigh;
 
   const LayerPen outlinePen{kBaseColour, platform::Screen::kSolid, outlineWidth};
-  if (settings.baseMapResolution == kResolutionHigh || veryHigh) {
+  if (settings.baseMapResolution == common::BaseMapResolution::High || veryHigh) {
     DrawStandardMap(target, outlinePen);
   } else {
     DrawPcMap(target, outlinePen);
   }
   machine.Refresh();
 
-  if (settings.countyOutlines == 1.0f) {
+  if (settings.countyOutlines) {
     const LayerPen detailPen{kBaseColour, platform::Screen::kSolid, detailWidth};
     if (veryHigh) {
       DrawSectionLayer(target, machine.Keys(), machine.SectionsDirectory(), kBoundarySuffix, detailPen);
@@ -42,7 +34,7 @@ void DrawBaseMap(const common::RunSettings& settings, const Projection& projecti
     machine.Refresh();
   }
 
-  if (settings.drawHighways == 1.0f && veryHigh) {
+  if (settings.drawHighways && veryHigh) {
     const LayerPen roadPen{kRoadColour, platform::Screen::kSolid, detailWidth};
     DrawSectionLayer(target, machine.Keys(), machine.SectionsDirectory(), kRoadSuffix, roadPen);
     machine.Refresh();

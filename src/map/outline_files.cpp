@@ -37,12 +37,12 @@ void ReportReadError(std::string_view name, const ItemReader& reader, platform::
 }  // namespace
 
 int OutlineWidth(const common::RunSettings& settings) noexcept {
-  if (settings.boundaryWidth != -1.0f) {
-    const int width = common::RoundToWhole(settings.boundaryWidth);
+  if (settings.boundaryWidth) {
+    const int width = common::RoundToWhole(*settings.boundaryWidth);
     if (width < 0) return 0;
     return width > kWidestPen ? kWidestPen : width;
   }
-  return settings.countyOutlines == 1.0f ? 2 : 1;
+  return settings.countyOutlines ? 2 : 1;
 }
 
 int DetailWidth(int outlineWidth) noexcept { return outlineWidth - 2 < 1 ? 1 : outlineWidth - 2; }

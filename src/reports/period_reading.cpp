@@ -331,10 +331,10 @@ class PeriodReader {
 
   /// One record parsed and selected: progress line, early stop in the end year's severe-report
   /// file, and plotting. Returns false when the reading of the file ends after this record.
-  bool Plot(const ReportRecord& r, bool isSelected, const PlotValues& values, float reportFileKind) {
+  bool Plot(const ReportRecord& r, bool isSelected, const PlotValues& values, ReportFileKind reportFileKind) {
     progress.Show(r);
     bool keepReading = true;
-    if (reportFileKind == 1 && InEndYear(r.yearNumber)) {
+    if (reportFileKind == ReportFileKind::Severe && InEndYear(r.yearNumber)) {
       if ((r.monthNumber == settings.endMonth && r.dayNumber > settings.endDay) || r.monthNumber > settings.endMonth) {
         keepReading = false;
       }
@@ -354,7 +354,7 @@ class PeriodReader {
   /// Lets the pool paint the symbols once there are many, where nothing else touches the screen
   /// while the reports are read: no window watches it, and the progress line waits for the end.
   void BeginPainting() {
-    const bool onPool = progress.Decide() && settings.countGrid != 1;
+    const bool onPool = progress.Decide() && !settings.countGrid;
     painter.emplace(machine.screen, settings, onPool ? &pool : nullptr);
   }
 
@@ -383,7 +383,8 @@ class PeriodReader {
 
   /// Plots count records selected, in order; returns how many, and whether the file's reading
   /// ends after the last of them.
-  std::size_t PlotSelected(const SelectedRecord* records, std::size_t count, float reportFileKind, bool& stopped) {
+  std::size_t PlotSelected(const SelectedRecord* records, std::size_t count, ReportFileKind reportFileKind,
+                           bool& stopped) {
     stopped = false;
     for (std::size_t i = 0; i < count; ++i) {
       // The records were written by other threads: the ones a few places on are asked for now,
@@ -404,7 +405,7 @@ class PeriodReader {
   void Prepare(const ReportFileState& state, platform::FilePtr opened = nullptr) {
     PreparedYear& year = prepared.emplace_back();
     year.state = state;
-    if (!wanted || state.reportFileKind == -1) return;
+    if (!wanted || state.reportFileKind == ReportFileKind::None) return;
     year.file = opened ? std::move(opened) : platform::OpenForReading(state.fileName, year.openFailure);
     year.shownName = platform::ShownPath(state.fileName);
     if (!year.file) return;
@@ -418,7 +419,7 @@ class PeriodReader {
 
   /// Whether the plotting of a year's reports looks up the database's values beside its file.
   [[nodiscard]] bool WantsValues(const PreparedYear& year) const noexcept {
-    return wanted && year.state.reportFileKind != -1 && year.file && (everyValue || tornadoes != nullptr);
+    return wanted && year.state.reportFileKind != ReportFileKind::None && year.file && (everyValue || tornadoes != nullptr);
   }
 
   /// Chooses and prepares the next year of the period.
@@ -522,7 +523,7 @@ class PeriodReader {
         pool.Submit(next);
       }
     }
-    if (state.reportFileKind == -1) {
+    if (state.reportFileKind == ReportFileKind::None) {
       if (wanted) {
         machine.diag.Skip("reports of " + std::to_string(state.currentYear),
                           "no report file can be opened (" + state.missedFiles + "); year skipped");

@@ -64,8 +64,8 @@ void PlotReport(const ReportRecord& record, const PlotValues& values, const comm
                 const DatabaseValues* databaseValues, scene::Listener* listener) {
   AccumulateStatistics(statistics, record);
   const TornadoEntry* tornado = tornadoes != nullptr ? tornadoes->Add(record, databaseValues) : nullptr;
-  if (settings.printSelectedRecords == 1) machine.GetPrinter().WriteLine(record.Text());
-  const bool counted = settings.countGrid == 1;
+  if (settings.printSelectedRecords) machine.GetPrinter().WriteLine(record.Text());
+  const bool counted = settings.countGrid;
   if (counted) {
     map::CountReport(settings.gridDirectory + settings.gridName, values.mapStart.x, values.mapStart.y, machine.diag);
   } else if (painter != nullptr) {
@@ -162,7 +162,7 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
   switch (v.plotKind) {
     case 1:
       if (v.end == v.start) {
-        if (settings.plotFScale == 1) {
+        if (settings.plotFScale) {
           map::DrawValue(screen, sx + 4, sy, RatingText(v), c);
         } else {
           DrawTriangle(screen, sx, sy, c);
@@ -178,18 +178,18 @@ void DrawReportSymbol(platform::Screen& screen, const PlotValues& v, const commo
           screen.Line(sx + 1, sy, ex + 1, ey, c);
           screen.Line(sx, sy + 1, ex, ey + 1, c);
         }
-        if (settings.plotFScale == 1) map::DrawValue(screen, sx + 2, sy - 2, RatingText(v), c);
+        if (settings.plotFScale) map::DrawValue(screen, sx + 2, sy - 2, RatingText(v), c);
       }
       break;
     case 6:
-      if (settings.plotHailSize == 1) {
+      if (settings.plotHailSize) {
         DrawCentredValue(screen, v);
       } else {
         DrawDot(screen, sx, sy, c);
       }
       break;
     case 7:
-      if (settings.plotWindSpeed == 1 && v.magnitude != 0) {
+      if (settings.plotWindSpeed && v.magnitude != 0) {
         DrawCentredValue(screen, v);
       } else {
         DrawPlus(screen, sx, sy, c);

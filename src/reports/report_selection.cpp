@@ -72,19 +72,19 @@ ReportSelection::ReportSelection(const common::RunSettings& settings, const map:
 
 bool ReportSelection::PassesPeriodRules(const ReportRecord& r) const noexcept {
   const common::RunSettings& s = m_settings;
-  if (s.stateFilter != -1 && r.stateNumber != s.stateFilter) return false;
-  if (s.countyFilter != -1 &&
-      std::none_of(r.countyNumbers.begin(), r.countyNumbers.end(), [&](float c) { return c == s.countyFilter; })) {
+  if (s.stateFilter && r.stateNumber != *s.stateFilter) return false;
+  if (s.countyFilter &&
+      std::none_of(r.countyNumbers.begin(), r.countyNumbers.end(), [&](float c) { return c == *s.countyFilter; })) {
     return false;
   }
-  if (s.ignoreYear != 1) {
+  if (!s.ignoreYear) {
     const int year = common::FullYear(r.yearNumber);
     if (year > m_endYear || year < m_beginYear) return false;
   }
 
   const bool beginYear = detail::SameText(r.yearText, s.beginYearText);
   const bool endYear = detail::SameText(r.yearText, s.endYearText);
-  if (s.ignoreMonth != 1) {
+  if (!s.ignoreMonth) {
     if (beginYear && r.monthNumber < m_beginMonth) return false;
     if (endYear && r.monthNumber > m_endMonth) return false;
   } else if (r.monthNumber < m_beginMonth || r.monthNumber > m_endMonth) {
@@ -93,14 +93,14 @@ bool ReportSelection::PassesPeriodRules(const ReportRecord& r) const noexcept {
 
   const bool beginMonth = beginYear && detail::SameText(r.monthText, s.beginMonthText);
   const bool endMonth = endYear && detail::SameText(r.monthText, s.endMonthText);
-  if (s.ignoreDay != 1) {
+  if (!s.ignoreDay) {
     if (beginMonth && r.dayNumber < m_beginDay) return false;
     if (endMonth && r.dayNumber > m_endDay) return false;
   } else if (r.dayNumber < m_beginDay || r.dayNumber > m_endDay) {
     return false;
   }
 
-  if (s.ignoreTime != 1) {
+  if (!s.ignoreTime) {
     if (beginMonth && detail::SameText(r.dayText, s.beginDayText) && r.timeHhmm < s.beginTime) return false;
     if (endMonth && detail::SameText(r.dayText, s.endDayText) && r.timeHhmm > s.endTime) return false;
   } else if (r.timeHhmm < s.beginTime || r.timeHhmm > s.endTime) {
@@ -124,7 +124,7 @@ bool ReportSelection::PassesLimitsAt(const ReportRecord& record, const PlotPoint
                                      PlotValues& values) const {
   const common::RunSettings& s = m_settings;
   const map::Projection& proj = m_projection;
-  const bool radiusGiven = s.radiusMiles != -1;
+  const bool radiusGiven = s.radiusMiles.has_value();
 
   PlotValues v;
   v.magnitude = magnitude;

@@ -54,21 +54,22 @@ std::string DrawTitleLine(const common::RunSettings& s, const ReportFileState& r
   WriteTitle(screen, listener, 1, period);
 
   if (!s.AnyReportsWanted()) {
-    if (s.watchKinds != -1 && s.outlookTime != -1) {
+    using common::WatchKinds;
+    if (s.watchKinds != WatchKinds::None && s.outlookTime) {
       WriteEndingAt(screen, listener, "ZEPH PRODUCTS", kLastColumn);
-    } else if (s.watchKinds == 1) {
+    } else if (s.watchKinds == WatchKinds::Tornado) {
       WriteEndingAt(screen, listener, "TORNADO WATCHES", kLastColumn);
-    } else if (s.watchKinds == 2) {
+    } else if (s.watchKinds == WatchKinds::SevereThunderstorm) {
       WriteEndingAt(screen, listener, "SEVERE TSTM WATCHES", kLastColumn);
-    } else if (s.watchKinds == 3) {
+    } else if (s.watchKinds == WatchKinds::Both) {
       WriteEndingAt(screen, listener, "ZEPH WATCHES", kLastColumn);
-    } else if (s.outlookTime != -1) {
+    } else if (s.outlookTime) {
       // The outlook title alone ends one column short of the others.
-      WriteEndingAt(screen, listener, common::NumberText(s.outlookTime) + "CST SVR TSTM OUTLOOK", kLastColumn - 1);
+      WriteEndingAt(screen, listener, common::NumberText(*s.outlookTime) + "CST SVR TSTM OUTLOOK", kLastColumn - 1);
     }
-  } else if (reportFile.reportFileKind == 1) {
+  } else if (reportFile.reportFileKind == ReportFileKind::Severe) {
     WriteEndingAt(screen, listener, "SEVERE WEATHER REPORTS", kLastColumn);
-  } else if (reportFile.reportFileKind == 0) {
+  } else if (reportFile.reportFileKind == ReportFileKind::Tornado) {
     WriteEndingAt(screen, listener, "TORNADO REPORTS", kLastColumn);
   } else {
     WriteEndingAt(screen, listener, "NO DATA FOUND", kLastColumn);

@@ -63,20 +63,18 @@ void ChooseAndOpenYearFile(const common::RunSettings& settings, int fullYear, Re
   }
   state.currentYear = fullYear;
   state.missedFiles.clear();
-  state.reportFileKind = 0;
   opened.reset();
-  if (HailOrWindMayBeWanted(settings)) {
-    state.prefix = settings.dataDirectory + std::string(kSevereFilePrefix);
-    state.reportFileKind = 1;
+  // The severe-report file when hail or wind may be wanted, else the tornado file; each kind
+  // that cannot be opened falls back to the next.
+  ReportFileKind kind = HailOrWindMayBeWanted(settings) ? ReportFileKind::Severe : ReportFileKind::Tornado;
+  while (kind != ReportFileKind::None) {
+    state.prefix = settings.dataDirectory + std::string(kind == ReportFileKind::Severe ? kSevereFilePrefix : kTornadoFilePrefix);
     opened = TestOpen(YearFileName(state.prefix, fullYear), state.missedFiles);
-    if (!opened) state.reportFileKind -= 1;
+    if (opened) break;
+    kind = FallbackFileKind(kind);
   }
-  if (state.reportFileKind == 0) {
-    state.prefix = settings.dataDirectory + std::string(kTornadoFilePrefix);
-    opened = TestOpen(YearFileName(state.prefix, fullYear), state.missedFiles);
-    if (!opened) state.reportFileKind -= 1;
-  }
-  if (state.reportFileKind == -1) state.prefix = std::string(kNoFilePrefix);
+  state.reportFileKind = kind;
+  if (kind == ReportFileKind::None) state.prefix = std::string(kNoFilePrefix);
   state.fileName = YearFileName(state.prefix, fullYear);
 }
 

@@ -90,8 +90,8 @@ json Classes(const verification::ClassCounts& c) {
 void RunStats::Begin(const scene::RunInfo& run) {
   m_settings = &run.settings;
   m_tornadoes = run.tornadoes;
-  const bool watches = run.settings.watchKinds != -1;
-  const bool outlook = run.settings.outlookTime != -1;
+  const bool watches = run.settings.watchKinds != common::WatchKinds::None;
+  const bool outlook = run.settings.outlookTime.has_value();
   if (watches || outlook) {
     // Judged as the export judges: on the earth, the open outlook lines closed along the
     // installation's national outline.
@@ -131,13 +131,13 @@ std::string RunStats::Json(const reports::StatisticsTable& table, const RunText&
     const common::RunSettings& s = *m_settings;
     period["begin"] = Moment(GroupMoment(s.beginMonthText, s.beginDayText, s.beginYearText, s.beginTime));
     period["end"] = Moment(GroupMoment(s.endMonthText, s.endDayText, s.endYearText, s.endTime));
-    period["countedIntoGrid"] = s.countGrid == 1;
+    period["countedIntoGrid"] = s.countGrid;
   }
   out["period"] = period;
   out["furtherSelection"] = text.furtherSelection.empty() ? json(nullptr) : json(text.furtherSelection);
-  out["reportFileKind"] = text.reportFileKind == 1   ? "severe weather reports"
-                          : text.reportFileKind == 0 ? "tornado reports"
-                                                     : "no data found";
+  out["reportFileKind"] = text.reportFileKind == reports::ReportFileKind::Severe    ? "severe weather reports"
+                          : text.reportFileKind == reports::ReportFileKind::Tornado ? "tornado reports"
+                                                                                    : "no data found";
   // The totals of the print-out (TOT=, TORN=, HAIL=, WIND=, FATALITIES=, INJURIES=).
   out["totals"] = {{"reports", Count(table[kAllReports])},
                    {"tornadoSegments", Count(table[kTornadoSegments])},

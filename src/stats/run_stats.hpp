@@ -10,6 +10,7 @@
 
 #include "reports/statistics.hpp"
 #include "reports/tornado_counts.hpp"
+#include "reports/year_files.hpp"
 #include "scene/scene.hpp"
 #include "verification/verifier.hpp"
 
@@ -35,7 +36,7 @@ class RunStats final : public scene::Listener {
     std::vector<std::string> arguments;    ///< the program's arguments as typed
     std::string periodText;                ///< the period as the title line writes it
     std::string furtherSelection;          ///< what the named options selected beyond the line; empty for none
-    float reportFileKind = 0;              ///< of the last year read: 1 severe reports, 0 tornadoes, -1 none
+    reports::ReportFileKind reportFileKind = reports::ReportFileKind::Tornado;  ///< of the last year read
     std::string program;                   ///< "stormap 1.0"
   };
 

@@ -2,16 +2,13 @@
 // The command line of stormap.
 #include "stormap/command_line.hpp"
 
+#include <optional>
 #include <string>
 
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
-#include "common/years.hpp"
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
-#include "reports/year_files.hpp"
-#include "map/grid.hpp"
-#include "map/map_attributes.hpp"
 
 namespace sm::stormap {
 
@@ -19,6 +16,9 @@ using common::Columns;
 using common::ParseNumber;
 
 namespace {
+
+// The number that stands for a value not given (the line's own convention, which a typed -1 meets).
+constexpr float kNotGiven = -1;
 
 /// The keywords of one normalised command line. Each is looked for as a substring, first
 /// occurrence from the start of the line; positions are 1-based, 0 meaning not found. What
@@ -55,9 +55,12 @@ class Keywords {
     return std::string(name);
   }
 
-  /// A flag: present / absent values as listed for each keyword.
-  [[nodiscard]] float Flag(std::string_view keyword, float present, float absent) const {
-    return Has(keyword) ? present : absent;
+  /// A number that may be left out: absent when the keyword is not found. A value of -1 is
+  /// taken for a keyword not given too, as every reader of these values always took it.
+  [[nodiscard]] std::optional<float> OptionalValue(std::string_view keyword, std::size_t width) const {
+    const float value = Value(keyword, width, kNotGiven);
+    if (value == kNotGiven) return std::nullopt;
+    return value;
   }
 
   /// Notes what one search read.
@@ -72,9 +75,8 @@ class Keywords {
 
 }  // namespace
 
-ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, reports::ReportFileState& reportFile,
-                              platform::Diagnostics& diag, std::vector<KeywordRead>* reads, bool check) {
-  (void)diag;
+ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, platform::Diagnostics& diag,
+                              std::vector<KeywordRead>* reads) {
   // Normalising: upper case (a-z only), blanks removed at both ends.
   s.commandLine = std::string(common::TrimBlanks(common::UpperCase(text)));
   const std::string_view line = s.commandLine;
@@ -100,56 +102,54 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
   // Keywords, in this order.
   if (reads != nullptr) reads->clear();
   const Keywords k(line, reads);
+  using common::BaseMapResolution;
   if (const std::size_t pos = k.Find("RES="); pos != 0) {
-    if (Columns(line, pos + 4, 2) == "HI") s.baseMapResolution = 2;
-    else if (Columns(line, pos + 4, 3) == "VHI") s.baseMapResolution = 3;
-    else s.baseMapResolution = 1;
-    k.Note("RES=", pos, s.baseMapResolution == 2 ? 2 : s.baseMapResolution == 3 ? 3 : 0, false);
+    std::size_t width = 0;
+    if (Columns(line, pos + 4, 2) == "HI") {
+      s.baseMapResolution = BaseMapResolution::High;
+      width = 2;
+    } else if (Columns(line, pos + 4, 3) == "VHI") {
+      s.baseMapResolution = BaseMapResolution::VeryHigh;
+      width = 3;
+    } else {
+      s.baseMapResolution = BaseMapResolution::Standard;
+    }
+    k.Note("RES=", pos, width, false);
   } else {
-    s.baseMapResolution = 1;
+    s.baseMapResolution = BaseMapResolution::Standard;
     k.Note("RES=", 0, 0, false);
   }
 
   // A name after MAPLOAD=, MAPSAVE= or GRID= names a file in its directory; one that would
   // name a file elsewhere is refused, and the run goes on as without the keyword.
-  const auto nameInside = [&](std::string_view keyword, std::string_view directory, std::string_view outcome) {
+  const auto nameInside = [&](std::string_view keyword, std::string_view what, const std::string& directory,
+                              std::string_view outcome) {
     if (!k.Has(keyword)) return false;
     const std::string name = k.Name(keyword);
     const std::string reason = platform::NameLeavesDirectoryReason(name);
     if (reason.empty()) return true;
-    diag.Note(std::string(keyword) + name + ": " + reason + " (" + std::string(directory) + "); " + std::string(outcome));
+    diag.Note(std::string(keyword) + name + ": " + reason + " (" + std::string(what) + " " +
+              platform::ResolvePath(directory).string() + "); " + std::string(outcome));
     return false;
   };
-  const bool loadInside = nameInside("MAPLOAD=", "the image directory " + platform::ResolvePath(s.imageDirectory).string(), "no image loaded");
-  const bool saveInside = nameInside("MAPSAVE=", "the image directory " + platform::ResolvePath(s.imageDirectory).string(), "the image is not saved");
-  const bool gridInside = nameInside("GRID=", "the grid directory " + platform::ResolvePath(s.gridDirectory).string(), "no grid counted");
-  if (loadInside) {
-    s.loadImage = 1;
-    s.loadImageName = k.Name("MAPLOAD=");
-    const map::MapAttributes attributes = map::ReadMapAttributes(s.imageDirectory + s.loadImageName, diag);
-    s.stationText = attributes.stationText;
-    s.scale = ParseNumber(attributes.scaleText);
-  } else {
-    s.loadImage = -1;
-    s.loadImageName.clear();
-  }
-  if (saveInside) {
-    s.saveImage = 1;
-    s.saveImageName = k.Name("MAPSAVE=");
-  } else {
-    s.saveImage = -1;
-    s.saveImageName.clear();
-  }
-  s.plotFScale = k.Flag("FSCALE", 1, 0);
-  s.outlookTime = k.Value("OTLK=", 4, -1);
+  const bool loadInside = nameInside("MAPLOAD=", "the image directory", s.imageDirectory, "no image loaded");
+  const bool saveInside = nameInside("MAPSAVE=", "the image directory", s.imageDirectory, "the image is not saved");
+  const bool gridInside = nameInside("GRID=", "the grid directory", s.gridDirectory, "no grid counted");
+  s.loadImage = loadInside;
+  s.loadImageName = loadInside ? k.Name("MAPLOAD=") : std::string();
+  s.saveImage = saveInside;
+  s.saveImageName = saveInside ? k.Name("MAPSAVE=") : std::string();
+  s.plotFScale = k.Has("FSCALE");
+  s.outlookTime = k.OptionalValue("OTLK=", 4);
 
   // " WT " and " WS " need a blank on both sides, so the last word of the line is not found.
-  s.watchKinds = -1;
   const bool tornadoWatches = k.Has(" WT ");
   const bool severeWatches = k.Has(" WS ");
-  if (tornadoWatches) s.watchKinds = 1;
-  if (severeWatches) s.watchKinds = 2;
-  if (tornadoWatches && severeWatches) s.watchKinds = 3;
+  using common::WatchKinds;
+  s.watchKinds = tornadoWatches && severeWatches ? WatchKinds::Both
+                 : severeWatches                 ? WatchKinds::SevereThunderstorm
+                 : tornadoWatches                ? WatchKinds::Tornado
+                                                 : WatchKinds::None;
 
   s.tornadoLower = k.Value("TL=", 3, 0);
   s.hailLower = k.Value("AL=", 3, 0);
@@ -157,14 +157,14 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
   s.tornadoUpper = k.Value("TU=", 3, 999);
   s.hailUpper = k.Value("AU=", 3, 999);
   s.windUpper = k.Value("WU=", 3, 999);
-  s.plotHailSize = k.Flag("HAIL", 1, 0);
-  s.plotWindSpeed = k.Flag("WIND", 1, 0);
-  s.forecasterNumber = k.Value("FCSTR=", 2, -1);
-  s.countyOutlines = k.Flag("CNTY", 1, 0);
-  s.ignoreYear = k.Flag("IGN=YR", 1, -1);
-  s.ignoreMonth = k.Flag("IGN=MO", 1, -1);
-  s.ignoreDay = k.Flag("IGN=DY", 1, -1);
-  s.ignoreTime = k.Flag("IGN=TM", 1, -1);
+  s.plotHailSize = k.Has("HAIL");
+  s.plotWindSpeed = k.Has("WIND");
+  s.forecasterNumber = k.OptionalValue("FCSTR=", 2);
+  s.countyOutlines = k.Has("CNTY");
+  s.ignoreYear = k.Has("IGN=YR");
+  s.ignoreMonth = k.Has("IGN=MO");
+  s.ignoreDay = k.Has("IGN=DY");
+  s.ignoreTime = k.Has("IGN=TM");
   s.fatalitiesLowerTornado = k.Value("KLT=", 3, 999);
   s.fatalitiesLowerWind = k.Value("KLW=", 3, 999);
   s.fatalitiesLowerHail = k.Value("KLA=", 3, 999);
@@ -183,33 +183,23 @@ ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& s, rep
   s.damageUpperTornado = k.Value("DUT=", 1, 999);
   s.damageUpperWind = k.Value("DUW=", 1, 999);
   s.damageUpperHail = k.Value("DUA=", 1, 999);
-  s.boundaryWidth = k.Value("WID=", 1, -1);
-  s.radiusMiles = k.Value("RAD=", 3, -1);
-  s.issuedWatchesOnly = k.Flag("WIT", 1, -1);
-  s.centreLatitude = k.Value("XLAT=", 4, -1);
-  s.centreLongitude = k.Value("XLON=", 5, -1);
+  s.boundaryWidth = k.OptionalValue("WID=", 1);
+  s.radiusMiles = k.OptionalValue("RAD=", 3);
+  s.issuedWatchesOnly = k.Has("WIT");
+  s.centreLatitude = k.OptionalValue("XLAT=", 4);
+  s.centreLongitude = k.OptionalValue("XLON=", 5);
   // A saved or loaded image is always centred on its station.
-  if ((s.centreLatitude != -1 || s.centreLongitude != -1) && (s.loadImage != -1 || s.saveImage != -1)) {
-    s.centreLatitude = -1;
-    s.centreLongitude = -1;
+  if ((s.centreLatitude || s.centreLongitude) && (s.loadImage || s.saveImage)) {
+    s.centreLatitude.reset();
+    s.centreLongitude.reset();
   }
-  s.printSelectedRecords = k.Flag("SAM", 1, 0);
-  s.stateFilter = k.Value("STATE=", 2, -1);
-  s.countyFilter = k.Value("COUNTY=", 5, -1);
-  s.drawHighways = k.Flag("HIWAY", 1, -1);
-  s.batchPrint = k.Flag("PRINT", 1, -1);
-  if (gridInside) {
-    s.countGrid = 1;
-    s.gridName = k.Name("GRID=");
-    if (!check) map::CreateGrid(s.gridDirectory + s.gridName, diag);
-  } else {
-    s.countGrid = -1;
-    s.gridName.clear();
-  }
-
-  // The begin year's report file.
-  reportFile.currentYear = common::FullYear(ParseNumber(s.beginYearText));
-  reports::ChooseYearFile(s, reportFile.currentYear, reportFile);
+  s.printSelectedRecords = k.Has("SAM");
+  s.stateFilter = k.OptionalValue("STATE=", 2);
+  s.countyFilter = k.OptionalValue("COUNTY=", 5);
+  s.drawHighways = k.Has("HIWAY");
+  s.batchPrint = k.Has("PRINT");
+  s.countGrid = gridInside;
+  s.gridName = gridInside ? k.Name("GRID=") : std::string();
   return ParseOutcome::Run;
 }
 

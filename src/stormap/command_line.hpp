@@ -12,9 +12,6 @@ struct RunSettings;
 namespace sm::platform {
 class Diagnostics;
 }
-namespace sm::reports {
-struct ReportFileState;
-}
 
 namespace sm::stormap {
 
@@ -35,12 +32,11 @@ struct KeywordRead {
 };
 
 /// Fills the run settings from the command-line text (the text after the program name).
-/// The three directory fields must already hold the configuration. Reads the attribute file
-/// of a MAPLOAD= image, creates the grid file of GRID=, and chooses the begin year's report
-/// file (reportFile) on the way. reads, when given, receives what each keyword read. A check
-/// (check set) reads the line the same way but creates no grid file.
+/// The three directory fields must already hold the configuration: a name after MAPLOAD=,
+/// MAPSAVE= or GRID= that would leave its directory is refused, with a note through diag.
+/// Reads no file: the run takes up the files the settings name afterwards (PrepareRunFiles).
+/// reads, when given, receives what each keyword read.
 [[nodiscard]] ParseOutcome ParseRunSettings(std::string_view text, common::RunSettings& settings,
-                                            reports::ReportFileState& reportFile, platform::Diagnostics& diag,
-                                            std::vector<KeywordRead>* reads = nullptr, bool check = false);
+                                            platform::Diagnostics& diag, std::vector<KeywordRead>* reads = nullptr);
 
 }  // namespace sm::stormap

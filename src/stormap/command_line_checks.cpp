@@ -180,7 +180,7 @@ bool CheckGroup(const Group& g, std::vector<std::string>& out) {
 // The messages about the station and scale fields when the word there does not fit them.
 void CheckStationAndScale(std::string_view line, const std::vector<Word>& words, const common::RunSettings& s,
                           const StationKnown& known, std::vector<std::string>& out) {
-  const bool stationUsed = s.centreLatitude == -1 && s.centreLongitude == -1 && s.loadImage == -1;
+  const bool stationUsed = !s.centreLatitude && !s.centreLongitude && !s.loadImage;
   const Word* station = MisplacedStation(words);
   if (stationUsed && station != nullptr) {
     std::string text = "the station is read from columns 25-27 as " + Quoted(Columns(line, kStationFirst, 3)) +
@@ -218,7 +218,7 @@ std::size_t CheckGroupBlanks(std::string_view line, const std::vector<Word>& wor
   }
   // Column 28 is told about with the station when the station is used and its word runs
   // into it (KOKC, " OKC").
-  const bool stationUsed = s.centreLatitude == -1 && s.centreLongitude == -1 && s.loadImage == -1;
+  const bool stationUsed = !s.centreLatitude && !s.centreLongitude && !s.loadImage;
   const Word* station = MisplacedStation(words);
   const bool stationRunsOver = station != nullptr && station->last >= kStationBlank;
   if (!(stationUsed && stationRunsOver) && kStationBlank <= line.size() && line[kStationBlank - 1] != ' ') return tell(kStationBlank);
@@ -227,7 +227,7 @@ std::size_t CheckGroupBlanks(std::string_view line, const std::vector<Word>& wor
 
 // The period holds nothing: an end before the begin, or an IGN= window whose begin is after its end.
 void CheckPeriod(const Group& begin, const Group& end, const common::RunSettings& s, std::vector<std::string>& out) {
-  const bool anyIgnore = s.ignoreYear == 1 || s.ignoreMonth == 1 || s.ignoreDay == 1 || s.ignoreTime == 1;
+  const bool anyIgnore = s.ignoreYear || s.ignoreMonth || s.ignoreDay || s.ignoreTime;
   const auto key = [](const Group& g) {
     return std::array<float, 4>{static_cast<float>(common::FullYear(ParseNumber(g.yearText))), ParseNumber(g.monthText),
                                 ParseNumber(g.dayText), ParseNumber(g.time)};
@@ -239,7 +239,7 @@ void CheckPeriod(const Group& begin, const Group& end, const common::RunSettings
     return;
   }
   struct Window {
-    float flag;
+    bool ignored;
     const char* keyword;
     const char* what;
     std::string_view first, last;
@@ -248,7 +248,7 @@ void CheckPeriod(const Group& begin, const Group& end, const common::RunSettings
                             {s.ignoreDay, "IGN=DY", "day", begin.dayText, end.dayText},
                             {s.ignoreTime, "IGN=TM", "time", begin.time, end.time}};
   for (const Window& w : windows) {
-    if (w.flag == 1 && ParseNumber(w.first) > ParseNumber(w.last)) {
+    if (w.ignored && ParseNumber(w.first) > ParseNumber(w.last)) {
       out.push_back(std::string("with ") + w.keyword + " the begin " + w.what + " " + std::string(w.first) +
                     " is after the end " + w.what + " " + std::string(w.last) + ", so no report passes the " + w.what +
                     " window");
@@ -298,8 +298,8 @@ void CheckValues(std::string_view line, std::span<const KeywordRead> reads, cons
       told.push_back(keyword);
     }
   }
-  if (s.countyFilter > kLargestCounty) {
-    const long number = std::lround(s.countyFilter);
+  if (s.countyFilter && *s.countyFilter > kLargestCounty) {
+    const long number = std::lround(*s.countyFilter);
     std::string text = "COUNTY=" + std::to_string(number) +
                        " matches no report: county numbers have three digits and count within their state";
     if (number < 100000) {

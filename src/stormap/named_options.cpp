@@ -705,16 +705,16 @@ std::optional<NamedRequest> ReadNamedOptions(const platform::PlatformOptions& op
   q.counties = r.Has(kCounties);
   if (const std::string* v = r.Value(kResolution)) {
     const std::string res = Lower(*v);
-    if (res == "standard") q.resolution = 1;
-    else if (res == "high") q.resolution = 2;
-    else if (res == "very-high") q.resolution = 3;
+    if (res == "standard") q.resolution = common::BaseMapResolution::Standard;
+    else if (res == "high") q.resolution = common::BaseMapResolution::High;
+    else if (res == "very-high") q.resolution = common::BaseMapResolution::VeryHigh;
     else {
       r.Fail(kResolution, "is not one of them");
       return std::nullopt;
     }
   }
   q.roads = r.Has(kRoads);
-  if (q.roads && q.resolution != 3) {
+  if (q.roads && q.resolution != common::BaseMapResolution::VeryHigh) {
     r.FailPlain(std::string(kRoads) + " needs --resolution very-high: the roads are in its section files");
     return std::nullopt;
   }
@@ -726,7 +726,9 @@ std::optional<NamedRequest> ReadNamedOptions(const platform::PlatformOptions& op
   if (const std::string* v = r.Value(kWatches)) {
     bool tornado = false, severe = false, all = false;
     if (!ReadWords(r, kWatches, *v, {{"tornado", &tornado}, {"severe", &severe}, {"all", &all}})) return std::nullopt;
-    q.watchKinds = (all || (tornado && severe)) ? 3 : tornado ? 1 : 2;
+    q.watchKinds = (all || (tornado && severe)) ? common::WatchKinds::Both
+                   : tornado                      ? common::WatchKinds::Tornado
+                                                  : common::WatchKinds::SevereThunderstorm;
   }
   q.watchesIssued = r.Has(kWatchesIssued);
   if (const std::string* v = r.Value(kForecaster)) {
@@ -734,7 +736,7 @@ std::optional<NamedRequest> ReadNamedOptions(const platform::PlatformOptions& op
     if (!ReadSmallWhole(r, kForecaster, *v, kLargestForecaster, number)) return std::nullopt;
     q.forecaster = number;
   }
-  if ((q.watchesIssued || q.forecaster) && q.watchKinds == -1) {
+  if ((q.watchesIssued || q.forecaster) && q.watchKinds == common::WatchKinds::None) {
     r.FailPlain(std::string(q.watchesIssued ? kWatchesIssued : kForecaster) + " selects among the watches: give --watches too");
     return std::nullopt;
   }
@@ -830,8 +832,10 @@ std::optional<NamedRun> BuildNamedRun(const NamedRequest& q, const InstallationL
 
   // The watches come first: WT and WS are read only with another word after them.
   std::vector<std::string> front;
-  if (q.watchKinds == 1 || q.watchKinds == 3) front.emplace_back("WT");
-  if (q.watchKinds == 2 || q.watchKinds == 3) front.emplace_back("WS");
+  if (q.watchKinds == common::WatchKinds::Tornado || q.watchKinds == common::WatchKinds::Both) front.emplace_back("WT");
+  if (q.watchKinds == common::WatchKinds::SevereThunderstorm || q.watchKinds == common::WatchKinds::Both) {
+    front.emplace_back("WS");
+  }
   if (q.watchesIssued) front.emplace_back("WIT");
   if (q.forecaster) front.push_back("FCSTR=" + Two(*q.forecaster));
   if (q.outlookTime) {
@@ -894,8 +898,8 @@ std::optional<NamedRun> BuildNamedRun(const NamedRequest& q, const InstallationL
   if (q.ignoreTime) place.emplace_back("IGN=TM");
 
   std::vector<std::string> layers;
-  if (q.resolution == 2) layers.emplace_back("RES=HI");
-  if (q.resolution == 3) layers.emplace_back("RES=VHI");
+  if (q.resolution == common::BaseMapResolution::High) layers.emplace_back("RES=HI");
+  if (q.resolution == common::BaseMapResolution::VeryHigh) layers.emplace_back("RES=VHI");
   if (q.counties) layers.emplace_back("CNTY");
   if (q.roads) layers.emplace_back("HIWAY");
   if (q.lineWidth) layers.push_back("WID=" + std::to_string(*q.lineWidth));

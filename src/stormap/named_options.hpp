@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/iso_time.hpp"
+#include "common/run_settings.hpp"
 #include "filters/further_selection.hpp"
 #include "platform/options.hpp"
 
@@ -56,10 +57,10 @@ struct NamedRequest {
   std::optional<NamedCounty> county;
   std::optional<filters::GroundRadius> radius;  ///< the distance only; the centre is the run's
   bool counties = false;
-  int resolution = 1;  ///< 1 standard, 2 high, 3 very high
+  common::BaseMapResolution resolution = common::BaseMapResolution::Standard;
   bool roads = false;
   std::optional<int> lineWidth;
-  int watchKinds = -1;  ///< -1 none, 1 tornado, 2 severe thunderstorm, 3 both
+  common::WatchKinds watchKinds = common::WatchKinds::None;
   bool watchesIssued = false;
   std::optional<int> forecaster;
   std::optional<int> outlookTime;  ///< hhmm CST

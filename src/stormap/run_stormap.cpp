@@ -28,6 +28,7 @@
 #include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
 #include "stormap/command_line_checks.hpp"
+#include "stormap/line_files.hpp"
 #include "stormap/run_summary.hpp"
 #include "common/degrees.hpp"
 #include "common/station_list.hpp"
@@ -156,9 +157,10 @@ std::optional<int> PrepareLine(const platform::PlatformOptions& options, const s
   checked.dataDirectory = config.dataDirectory;
   checked.gridDirectory = config.gridDirectory;
   checked.imageDirectory = config.imageDirectory;
-  reports::ReportFileState checkedFile;
   std::vector<KeywordRead> reads;
-  if (ParseRunSettings(text, checked, checkedFile, check, &reads, true) == ParseOutcome::Run) {
+  if (ParseRunSettings(text, checked, check, &reads) == ParseOutcome::Run) {
+    // Only read: no grid is made and no yearly file chosen for a line that is checked.
+    TakeLoadedImageAttributes(checked, check);
     for (std::string& message : CheckCommandLine(checked, reads, KnownStation())) warnings.push_back(std::move(message));
   }
   std::istringstream notes(told.str());
@@ -310,7 +312,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     }
   }
   std::vector<KeywordRead> reads;
-  switch (ParseRunSettings(commandText, settings, reportFile, machine.diag, &reads)) {
+  switch (ParseRunSettings(commandText, settings, machine.diag, &reads)) {
     case ParseOutcome::Usage:
       ShowUsage(std::cout, StandardOutputIsTerminal());
       return kExitNormal;
@@ -319,15 +321,17 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     case ParseOutcome::Run:
       break;
   }
+  // The files the line names: a loaded image's attributes, the grid, the begin year's report file.
+  PrepareRunFiles(settings, reportFile, machine.diag);
   // What the line says other than its writer most likely meant: one line each, the run goes on.
   if (!utcNote.empty()) machine.diag.Note(utcNote);
   for (const std::string& message : CheckCommandLine(settings, reads, KnownStation())) machine.diag.Note(message);
 
   // The map centre: the station, or XLAT= / XLON=.
   map::Projection projection;
-  const float keep = settings.countGrid == 1 ? 1.0f : 0.0f;
+  const float keep = settings.countGrid ? 1.0f : 0.0f;
   float centreLat = 0, centreLon = 0;
-  if (settings.centreLatitude == -1 && settings.centreLongitude == -1) {
+  if (!settings.centreLatitude && !settings.centreLongitude) {
     letterStart = common::LoadLetterStartTable();
     const std::string wanted(common::TrimBlanks(common::UpperCase(settings.stationText)));
     common::FindStation(wanted, letterStart, centreLat, centreLon, &machine.diag);
@@ -338,8 +342,9 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
       return StationFileReadable() ? kExitStationNotFound : kExitInstallation;
     }
   } else {
-    common::DdmmToDegrees(common::NumberText(settings.centreLatitude), common::NumberText(settings.centreLongitude), centreLat,
-                  centreLon);
+    // A centre keyword not given enters the conversion as -1.
+    common::DdmmToDegrees(common::NumberText(settings.centreLatitude.value_or(-1)),
+                          common::NumberText(settings.centreLongitude.value_or(-1)), centreLat, centreLon);
   }
   std::string projectionError;
   if (!projection.InitProjection(centreLat, centreLon, keep, projectionError)) {
@@ -359,7 +364,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   std::cout << common::PrintForm(projection.state.RefLat) << common::PrintForm(projection.state.RefLon) << std::endl;
   projection.SetMapScale(settings.scale);
   // The report files are chosen, and the first of them read ahead, while the map is drawn.
-  const float radiusLimit = settings.radiusMiles != -1 ? settings.radiusMiles * kRadiusUnitsPerMile : 0;
+  const float radiusLimit = settings.radiusMiles ? *settings.radiusMiles * kRadiusUnitsPerMile : 0;
   // The whole tornadoes of the plotted segments, counted beside the statistics table; an export
   // lists each of them.
   reports::TornadoTally tornadoes(exporter != nullptr);
@@ -393,7 +398,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   (void)textColour;
 
   // The base map, or the saved image.
-  if (settings.loadImage != -1) {
+  if (settings.loadImage) {
     common::LoadImage(screen, settings.imageDirectory + settings.loadImageName, machine.diag);
     if (listener != nullptr) listener->Background(screen);
   } else {
@@ -401,25 +406,25 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
 
   // Products, from the bottom layer up.
-  if (settings.radiusMiles != -1) {
+  if (settings.radiusMiles) {
     reports::DrawRadiusRing(screen, projection, projection.state.CentreX, projection.state.CentreY,
-                            settings.radiusMiles * kRadiusUnitsPerMile, kDefaultTextColour, listener);
+                            *settings.radiusMiles * kRadiusUnitsPerMile, kDefaultTextColour, listener);
   }
   // The two current files are of one run, put in place together.
   watches::CurrentFileSet currentFiles(machine.diag);
-  if (settings.outlookTime != -1) {
+  if (settings.outlookTime) {
     watches::RunOutlookPass(settings, projection, machine, &currentFiles, listener);
   } else {
     watches::CreateEmptyCurrentFile("CUROTLK.TXT", machine.diag, &currentFiles);
   }
-  if (settings.watchKinds != -1) {
+  if (settings.watchKinds != common::WatchKinds::None) {
     watches::RunWatchPass(settings, projection, machine, &currentFiles, listener);
   } else {
     watches::CreateEmptyCurrentFile("curwatch.txt", machine.diag, &currentFiles);
   }
   currentFiles.Commit();
   reading.Read();
-  if (settings.countGrid == 1) {
+  if (settings.countGrid) {
     const std::string base = settings.gridDirectory + settings.gridName;
     // As for an image: the attributes describe the grid beside them, so they are written only
     // for a grid this run made.
@@ -432,7 +437,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     map::EndGrid(base);
   }
   periodText = reports::DrawTitleLine(settings, reportFile, screen, listener);
-  if (settings.saveImage == 1) {
+  if (settings.saveImage) {
     const std::string base = settings.imageDirectory + settings.saveImageName;
     // The attributes describe the image beside them: an image that was not saved keeps its own.
     // Saved with the planes as one set: no reader, and no kill, finds them apart.
@@ -457,7 +462,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
 
   // The end: print everything, or wait for keys.
-  if (settings.batchPrint == 1) {
+  if (settings.batchPrint) {
     PrintMapCopy(settings, statistics, machine);
     reports::PrintStatistics(periodText, statistics, settings.commandLine, machine.GetPrinter());
   } else {

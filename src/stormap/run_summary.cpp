@@ -18,7 +18,7 @@ std::string Counted(long count, const char* one, const char* many) {
 }  // namespace
 
 void RunSummary::Begin(const scene::RunInfo& run) {
-  m_counted = run.settings.countGrid == 1;
+  m_counted = run.settings.countGrid;
   m_further = std::string(run.furtherSelection);
   m_statistics = run.statistics;
   m_tornadoes = run.tornadoes;

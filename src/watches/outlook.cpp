@@ -152,7 +152,7 @@ void RunOutlookPass(const common::RunSettings& settings, const map::Projection& 
     while (!reader.AtEnd()) {
       const OutlookHeader header = ParseOutlookHeader(line);
       const bool matches = header.yearText == settings.beginYearText && header.month == beginMonth &&
-                           header.day == beginDay && header.outlookTime == settings.outlookTime;
+                           header.day == beginDay && settings.outlookTime && header.outlookTime == *settings.outlookTime;
       if (!matches) {
         // Looking: skip point lines up to the next header or the end of the file.
         do {

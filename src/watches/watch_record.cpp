@@ -39,10 +39,10 @@ bool SelectWatchRecord(const WatchRecord& r, const common::RunSettings& s) {
   const bool endYear = r.yearText == s.endYearText;
 
   // Forecaster.
-  if (s.forecasterNumber != -1 && r.forecaster != s.forecasterNumber) return false;
+  if (s.forecasterNumber && r.forecaster != *s.forecasterNumber) return false;
 
   // Month: limited only in the begin and end years, or in every year under IGN=MO.
-  if (s.ignoreMonth != 1) {
+  if (!s.ignoreMonth) {
     if (beginYear && r.month < beginMonth) return false;
     if (endYear && r.month > endMonth) return false;
   } else if (r.month < beginMonth || r.month > endMonth) {
@@ -54,10 +54,10 @@ bool SelectWatchRecord(const WatchRecord& r, const common::RunSettings& s) {
   float startDay = r.day;
   float endDayOfWatch = r.day;
   if (r.endTime < r.recordTime) endDayOfWatch = r.day + 1;
-  if (r.startTime < r.recordTime && s.issuedWatchesOnly != 1) startDay = r.day + 1;
+  if (r.startTime < r.recordTime && !s.issuedWatchesOnly) startDay = r.day + 1;
 
   // Day.
-  if (s.ignoreDay != 1) {
+  if (!s.ignoreDay) {
     if (r.month == beginMonth && beginYear && startDay < beginDay) return false;
     if (r.month == endMonth && endYear && endDayOfWatch > endDay) return false;
   } else if (startDay < beginDay || endDayOfWatch > endDay) {
@@ -70,7 +70,7 @@ bool SelectWatchRecord(const WatchRecord& r, const common::RunSettings& s) {
 
   // Time of day: a watch is out only when it lies wholly before the begin time or wholly
   // after the end time.
-  if (s.ignoreTime != 1) {
+  if (!s.ignoreTime) {
     if (r.month == beginMonth && beginYear && startDay == beginDay && start < s.beginTime && end < s.beginTime) {
       return false;
     }
@@ -82,12 +82,19 @@ bool SelectWatchRecord(const WatchRecord& r, const common::RunSettings& s) {
   }
 
   // Issued during the period.
-  if (s.issuedWatchesOnly == 1 && (start < s.beginTime || start > s.endTime)) return false;
+  if (s.issuedWatchesOnly && (start < s.beginTime || start > s.endTime)) return false;
 
   // Type.
-  if (s.watchKinds == 3) return true;
-  if (s.watchKinds == 1) return r.typeCode == 1;
-  if (s.watchKinds == 2) return r.typeCode == 2;
+  switch (s.watchKinds) {
+    case common::WatchKinds::Both:
+      return true;
+    case common::WatchKinds::Tornado:
+      return r.typeCode == 1;
+    case common::WatchKinds::SevereThunderstorm:
+      return r.typeCode == 2;
+    case common::WatchKinds::None:
+      break;
+  }
   return false;
 }
 

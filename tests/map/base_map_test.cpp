@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,14 +252,14 @@ TEST(MapPen, UsesColourAndStyleOfTheLayer) {
 TEST(DrawBaseMap, OutlineAndDetailWidths) {
   struct Case {
     const char* keywords;
-    float boundaryWidth;
-    float countyOutlines;
+    std::optional<float> boundaryWidth;
+    bool countyOutlines;
     int outline;
     int detail;  // -1: no county layer
   };
   const Case kCases[] = {
-      {"WID=4 CNTY", 4, 1, 4, 2}, {"CNTY", -1, 1, 2, 1}, {"(none)", -1, 0, 1, -1},
-      {"WID=0 CNTY", 0, 1, 0, 1}, {"WID=2", 2, 0, 2, -1}, {"WID=5 CNTY", 5, 1, 5, 3},
+      {"WID=4 CNTY", 4, true, 4, 2},       {"CNTY", std::nullopt, true, 2, 1}, {"(none)", std::nullopt, false, 1, -1},
+      {"WID=0 CNTY", 0, true, 0, 1},       {"WID=2", 2, false, 2, -1},         {"WID=5 CNTY", 5, true, 5, 3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.keywords);
@@ -289,22 +290,26 @@ TEST(DrawBaseMap, OutlineAndDetailWidths) {
 }
 
 TEST(DrawBaseMap, ChoosesFilesFromResolutionCountiesAndHighways) {
+  constexpr common::BaseMapResolution kStandard = common::BaseMapResolution::Standard;
+  constexpr common::BaseMapResolution kHigh = common::BaseMapResolution::High;
+  constexpr common::BaseMapResolution kVeryHigh = common::BaseMapResolution::VeryHigh;
   struct Case {
     const char* keywords;
-    float resolution, counties, highways;
+    common::BaseMapResolution resolution;
+    bool counties, highways;
     bool pcmap, standard, county, boundaries, roads;
   };
   const Case kCases[] = {
-      {"(none)", 1, 0, -1, true, false, false, false, false},
-      {"RES=HI", 2, 0, -1, false, true, false, false, false},
-      {"RES=VHI", 3, 0, -1, false, true, false, false, false},
-      {"CNTY", 1, 1, -1, true, false, true, false, false},
-      {"RES=HI CNTY", 2, 1, -1, false, true, true, false, false},
-      {"RES=VHI CNTY", 3, 1, -1, false, true, false, true, false},
-      {"HIWAY", 1, 0, 1, true, false, false, false, false},
-      {"RES=HI HIWAY", 2, 0, 1, false, true, false, false, false},
-      {"RES=VHI HIWAY", 3, 0, 1, false, true, false, false, true},
-      {"RES=VHI CNTY HIWAY", 3, 1, 1, false, true, false, true, true},
+      {"(none)", kStandard, false, false, true, false, false, false, false},
+      {"RES=HI", kHigh, false, false, false, true, false, false, false},
+      {"RES=VHI", kVeryHigh, false, false, false, true, false, false, false},
+      {"CNTY", kStandard, true, false, true, false, true, false, false},
+      {"RES=HI CNTY", kHigh, true, false, false, true, true, false, false},
+      {"RES=VHI CNTY", kVeryHigh, true, false, false, true, false, true, false},
+      {"HIWAY", kStandard, false, true, true, false, false, false, false},
+      {"RES=HI HIWAY", kHigh, false, true, false, true, false, false, false},
+      {"RES=VHI HIWAY", kVeryHigh, false, true, false, true, false, false, true},
+      {"RES=VHI CNTY HIWAY", kVeryHigh, true, true, false, true, false, true, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.keywords);
@@ -678,9 +683,9 @@ TEST(DrawBaseMap, QAbandonsOnlyTheSectionLayerBeingDrawn) {
     test::ScopedWorkingDirectory cwd(dir.Path());
     TestMachine tm(dir.Path().string(), c.keys);
     common::RunSettings settings;
-    settings.baseMapResolution = 3;
-    settings.countyOutlines = 1;
-    settings.drawHighways = 1;
+    settings.baseMapResolution = common::BaseMapResolution::VeryHigh;
+    settings.countyOutlines = true;
+    settings.drawHighways = true;
     const Projection p = TestProjection();
     DrawBaseMap(settings, p, tm.machine);
     for (int n = 1; n <= 15; ++n) {

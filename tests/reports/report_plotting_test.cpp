@@ -345,9 +345,9 @@ TEST(DrawReportSymbol, EverySymbolAndValuePlacement) {
     SCOPED_TRACE(c.what);
     common::RunSettings settings = Period("052090 1200", "052190 1200");
     const std::string keywords = c.keyword;
-    settings.plotFScale = keywords.find("FSCALE") != std::string::npos ? 1 : 0;
-    settings.plotHailSize = keywords.find("HAIL") != std::string::npos ? 1 : 0;
-    settings.plotWindSpeed = keywords.find("WIND") != std::string::npos ? 1 : 0;
+    settings.plotFScale = keywords.find("FSCALE") != std::string::npos;
+    settings.plotHailSize = keywords.find("HAIL") != std::string::npos;
+    settings.plotWindSpeed = keywords.find("WIND") != std::string::npos;
     platform::Screen screen;
     DrawReportSymbol(screen, c.values, settings);
     EXPECT_EQ(sm::test::ScreenPatch(screen, 8, 8, 24, 16), sm::test::PatchRows(c.patch));
@@ -433,7 +433,7 @@ class PlotReportTest : public ::testing::Test {
 
 TEST_F(PlotReportTest, DrawsCountsAndPrintsTheRecordForSam) {
   common::RunSettings settings = Period("052090 1200", "052190 1200");
-  settings.printSelectedRecords = 1;
+  settings.printSelectedRecords = true;
   RecordFields f = test::Hail("175");
   f.injuries = "  3";
   const std::string text = RecordText(f);
@@ -457,8 +457,8 @@ TEST_F(PlotReportTest, WithoutSamNothingIsPrinted) {
 
 TEST_F(PlotReportTest, GridCountsInsteadOfDrawingButStillCountsAndPrints) {
   common::RunSettings settings = Period("052090 1200", "052190 1200");
-  settings.printSelectedRecords = 1;
-  settings.countGrid = 1;
+  settings.printSelectedRecords = true;
+  settings.countGrid = true;
   settings.gridDirectory = m_dir.Path().string() + "/";
   settings.gridName = "TEST";
   const std::string base = settings.gridDirectory + settings.gridName;

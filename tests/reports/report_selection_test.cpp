@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,10 +95,10 @@ TEST(PassesPeriodRules, DatesTimesAndTheIgnWindows) {
     SCOPED_TRACE(c.what);
     common::RunSettings s = Period(c.begin, c.end);
     const std::string ign = c.ign;
-    if (ign.find('Y') != std::string::npos) s.ignoreYear = 1;
-    if (ign.find('M') != std::string::npos) s.ignoreMonth = 1;
-    if (ign.find('D') != std::string::npos) s.ignoreDay = 1;
-    if (ign.find('T') != std::string::npos) s.ignoreTime = 1;
+    if (ign.find('Y') != std::string::npos) s.ignoreYear = true;
+    if (ign.find('M') != std::string::npos) s.ignoreMonth = true;
+    if (ign.find('D') != std::string::npos) s.ignoreDay = true;
+    if (ign.find('T') != std::string::npos) s.ignoreTime = true;
     const ReportSelection selection(s, projection, 0);
     EXPECT_EQ(selection.PassesPeriodRules(Record(c.record)), c.passes);
   }
@@ -105,20 +106,22 @@ TEST(PassesPeriodRules, DatesTimesAndTheIgnWindows) {
 
 TEST(PassesPeriodRules, StateAndTheFourCountySlots) {
   struct Case {
-    float state, county;
+    std::optional<float> state, county;
     std::string_view recordState, counties;
     bool passes;
   };
+  constexpr std::nullopt_t kAny = std::nullopt;
   const Case cases[] = {
-      {40, -1, "40", "109         ", true},
-      {40, -1, "20", "109         ", false},
-      {-1, 109, "20", "109         ", true},
-      {-1, 109, "20", "001002003109", true},   // the fourth slot
-      {-1, 109, "20", "001109      ", true},   // the second slot
-      {-1, 109, "20", "001002003004", false},
-      {-1, 0, "20", "001002      ", true},     // a blank slot is county 0
-      {-1, 0, "20", "001002003004", false},
+      {40, kAny, "40", "109         ", true},
+      {40, kAny, "20", "109         ", false},
+      {kAny, 109, "20", "109         ", true},
+      {kAny, 109, "20", "001002003109", true},   // the fourth slot
+      {kAny, 109, "20", "001109      ", true},   // the second slot
+      {kAny, 109, "20", "001002003004", false},
+      {kAny, 0, "20", "001002      ", true},     // a blank slot is county 0
+      {kAny, 0, "20", "001002003004", false},
       {40, 109, "20", "109         ", false},  // both filters apply
+      {kAny, kAny, "20", "001002003004", true},
   };
   const map::Projection projection = test::TestProjection();
   for (const Case& c : cases) {
@@ -297,7 +300,7 @@ TEST(PassesLimits, RadiusTakesTheNearerEndOfATrack) {
   const map::Projection projection = test::TestProjection();
   common::RunSettings s = Period("052090 1200", "052190 1200");
   s.radiusMiles = 50;
-  const ReportSelection selection(s, projection, s.radiusMiles * kUnitsPerMile);
+  const ReportSelection selection(s, projection, *s.radiusMiles * kUnitsPerMile);
   auto track = [&](float startMiles, float endMiles) {
     ReportPosition pos = AtDistance(projection, startMiles * kUnitsPerMile);
     if (endMiles > 0) {
@@ -458,11 +461,11 @@ TEST(PositionMemo, PlacesEveryReportAsTheDirectComputationDoes) {
   // answer and the same values, bit for bit, record after record.
   const char* const kLatitudes[] = {"3530", "3530", "0000", "    ", "-120", "35.5", "4960", "9999", "1D3", "3001"};
   const char* const kLongitudes[] = {"09730", "09730", "00000", "     ", "-0970", "97.25", "12559", "99999", "1E4", "09701"};
-  for (const float radius : {-1.0f, 300.0f}) {
+  for (const std::optional<float> radius : {std::optional<float>(), std::optional<float>(300.0f)}) {
     common::RunSettings settings = test::Period("010190 0000", "123190 2359");
     settings.radiusMiles = radius;
     const map::Projection projection = test::TestProjection();
-    const ReportSelection selection(settings, projection, radius * 2.116f);
+    const ReportSelection selection(settings, projection, radius ? *radius * 2.116f : 0);
     PositionMemo memo(projection);
     int selected = 0;
     for (const char* kind : {"1", "4", "6", "7"}) {

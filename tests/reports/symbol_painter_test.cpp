@@ -74,9 +74,9 @@ TEST(SymbolPainter, PaintsEverySymbolInOrderAsPaintingEachAtOnceDoes) {
     SCOPED_TRACE(testing::Message() << c.count << " symbols, " << c.onCaller << " on the caller, values " << c.values
                                     << ", " << c.threads << " threads");
     common::RunSettings settings = test::Period("052090 1200", "052190 1200");
-    settings.plotFScale = c.values == 1 ? 1 : 0;
-    settings.plotHailSize = c.values == 2 ? 1 : 0;
-    settings.plotWindSpeed = c.values == 2 ? 1 : 0;
+    settings.plotFScale = c.values == 1;
+    settings.plotHailSize = c.values == 2;
+    settings.plotWindSpeed = c.values == 2;
     const std::vector<PlotValues> symbols = Symbols(c.count, 17 + c.count);
     platform::Screen expected = CrowdedScreen();
     for (const PlotValues& v : symbols) DrawReportSymbol(expected, v, settings);

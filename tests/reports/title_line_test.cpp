@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "common/run_settings.hpp"
@@ -24,23 +25,31 @@ TEST(DrawTitleLine, EveryTitleInItsColumn) {
   struct Case {
     const char* what;
     bool reportsWanted;
-    float watchKinds, outlookTime, reportFileKind;
+    common::WatchKinds watchKinds;
+    std::optional<float> outlookTime;
+    ReportFileKind reportFileKind;
     const char* title;
     int column;  // 0: no title
   };
+  using common::WatchKinds;
+  constexpr WatchKinds kNoWatches = WatchKinds::None;
+  constexpr std::nullopt_t kNoOutlook = std::nullopt;
   const Case cases[] = {
-      {"severe-report file", true, -1, -1, 1, "SEVERE WEATHER REPORTS", 59},
-      {"tornado file", true, -1, -1, 0, "TORNADO REPORTS", 66},
-      {"no file for the last year", true, -1, -1, -1, "NO DATA FOUND", 68},
-      {"reports wanted win over watches and outlook", true, 3, 1300, 1, "SEVERE WEATHER REPORTS", 59},
-      {"watches and outlook", false, 1, 1300, -1, "ZEPH PRODUCTS", 68},
-      {"tornado watches", false, 1, -1, -1, "TORNADO WATCHES", 66},
-      {"severe thunderstorm watches", false, 2, -1, -1, "SEVERE TSTM WATCHES", 62},
-      {"both watch kinds", false, 3, -1, -1, "ZEPH WATCHES", 69},
-      {"outlook of 1300", false, -1, 1300, -1, "1300CST SVR TSTM OUTLOOK", 56},
-      {"outlook of 0900, ending in column 79", false, -1, 900, -1, "900CST SVR TSTM OUTLOOK", 57},
-      {"outlook of 0000", false, -1, 0, -1, "0CST SVR TSTM OUTLOOK", 59},
-      {"nothing wanted", false, -1, -1, 1, "", 0},
+      {"severe-report file", true, kNoWatches, kNoOutlook, ReportFileKind::Severe, "SEVERE WEATHER REPORTS", 59},
+      {"tornado file", true, kNoWatches, kNoOutlook, ReportFileKind::Tornado, "TORNADO REPORTS", 66},
+      {"no file for the last year", true, kNoWatches, kNoOutlook, ReportFileKind::None, "NO DATA FOUND", 68},
+      {"reports wanted win over watches and outlook", true, WatchKinds::Both, 1300, ReportFileKind::Severe,
+       "SEVERE WEATHER REPORTS", 59},
+      {"watches and outlook", false, WatchKinds::Tornado, 1300, ReportFileKind::None, "ZEPH PRODUCTS", 68},
+      {"tornado watches", false, WatchKinds::Tornado, kNoOutlook, ReportFileKind::None, "TORNADO WATCHES", 66},
+      {"severe thunderstorm watches", false, WatchKinds::SevereThunderstorm, kNoOutlook, ReportFileKind::None,
+       "SEVERE TSTM WATCHES", 62},
+      {"both watch kinds", false, WatchKinds::Both, kNoOutlook, ReportFileKind::None, "ZEPH WATCHES", 69},
+      {"outlook of 1300", false, kNoWatches, 1300, ReportFileKind::None, "1300CST SVR TSTM OUTLOOK", 56},
+      {"outlook of 0900, ending in column 79", false, kNoWatches, 900, ReportFileKind::None, "900CST SVR TSTM OUTLOOK",
+       57},
+      {"outlook of 0000", false, kNoWatches, 0, ReportFileKind::None, "0CST SVR TSTM OUTLOOK", 59},
+      {"nothing wanted", false, kNoWatches, kNoOutlook, ReportFileKind::Severe, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -64,7 +73,7 @@ TEST(DrawTitleLine, EveryTitleInItsColumn) {
 TEST(DrawTitleLine, TitleOverwritesTheProgressLine) {
   common::RunSettings s = Period("052090 1200", "052190 0600");
   ReportFileState file;
-  file.reportFileKind = 0;
+  file.reportFileKind = ReportFileKind::Tornado;
   platform::Screen screen;
   screen.Text(60, 1, "Reading:  05/21/90 and more text to be covered", 15);
   (void)DrawTitleLine(s, file, screen);

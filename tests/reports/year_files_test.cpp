@@ -62,7 +62,7 @@ class ReportReading : public ::testing::Test {
 
   void Read(common::RunSettings settings) {
     settings.dataDirectory = DataDirectory();
-    settings.printSelectedRecords = 1;
+    settings.printSelectedRecords = true;
     ChooseYearFile(settings, common::FullYear(common::ParseNumber(settings.beginYearText)), m_state);
     ReadReportPeriod(settings, m_state, m_projection, 0, m_statistics, m_machine);
   }
@@ -93,12 +93,13 @@ TEST_F(ReportReading, ChoosesTheFileOfEachYearThroughTheCenturyWindow) {
   struct Case {
     int year;
     bool severe, tornado;  // which files exist
-    float kind;
+    ReportFileKind kind;
     const char* name;
   };
   const Case cases[] = {
-      {1990, true, true, 1, "SVR1990"},   {1999, true, false, 1, "SVR1999"}, {2000, true, false, 1, "SVR2000"},
-      {2005, false, true, 0, "TORN2005"}, {2049, true, true, 1, "SVR2049"}, {2010, false, false, -1, "///2010"},
+      {1990, true, true, ReportFileKind::Severe, "SVR1990"},     {1999, true, false, ReportFileKind::Severe, "SVR1999"},
+      {2000, true, false, ReportFileKind::Severe, "SVR2000"},    {2005, false, true, ReportFileKind::Tornado, "TORN2005"},
+      {2049, true, true, ReportFileKind::Severe, "SVR2049"},     {2010, false, false, ReportFileKind::None, "///2010"},
   };
   common::RunSettings s = Period("010190 0000", "123190 2359");
   s.dataDirectory = DataDirectory();
@@ -109,7 +110,7 @@ TEST_F(ReportReading, ChoosesTheFileOfEachYearThroughTheCenturyWindow) {
     ChooseYearFile(s, c.year, m_state);
     EXPECT_EQ(m_state.reportFileKind, c.kind);
     EXPECT_EQ(m_state.currentYear, c.year);
-    EXPECT_EQ(m_state.fileName, c.kind == -1 ? std::string(c.name) : DataDirectory() + c.name);
+    EXPECT_EQ(m_state.fileName, c.kind == ReportFileKind::None ? std::string(c.name) : DataDirectory() + c.name);
   }
 }
 
@@ -121,7 +122,7 @@ TEST_F(ReportReading, TakesTheTornadoFileWhenNoHailOrWindMayBeWanted) {
   s.hailLower = 999;
   s.windLower = 999;
   ChooseYearFile(s, 1990, m_state);
-  EXPECT_EQ(m_state.reportFileKind, 0);
+  EXPECT_EQ(m_state.reportFileKind, ReportFileKind::Tornado);
   EXPECT_EQ(m_state.fileName, DataDirectory() + "TORN1990");
   // Any one hail or wind fatality, injury or damage limit brings the severe-report file back.
   for (float common::RunSettings::*limit :
@@ -130,7 +131,7 @@ TEST_F(ReportReading, TakesTheTornadoFileWhenNoHailOrWindMayBeWanted) {
     common::RunSettings t = s;
     t.*limit = 1;
     ChooseYearFile(t, 1990, m_state);
-    EXPECT_EQ(m_state.reportFileKind, 1);
+    EXPECT_EQ(m_state.reportFileKind, ReportFileKind::Severe);
   }
 }
 
@@ -153,7 +154,7 @@ TEST_F(ReportReading, ThreeYearsInOrderWithTheTornadoFileForAMissingSevereFile) 
   EXPECT_THAT(Printed(), ElementsAre("89", "90-torn", "91"));
   EXPECT_THAT(m_errors.str(), HasSubstr("SVR1990"));
   EXPECT_THAT(m_errors.str(), HasSubstr("tornado file " + DataDirectory() + "TORN1990 read instead"));
-  EXPECT_EQ(m_state.reportFileKind, 1);
+  EXPECT_EQ(m_state.reportFileKind, ReportFileKind::Severe);
 }
 
 TEST_F(ReportReading, AYearWithoutAnyFileIsSkippedAndTheLastYearDecidesTheKind) {
@@ -162,7 +163,7 @@ TEST_F(ReportReading, AYearWithoutAnyFileIsSkippedAndTheLastYearDecidesTheKind) 
   Read(Period("112089 0000", "021091 2359"));
   EXPECT_THAT(Printed(), ElementsAre("89", "90"));
   EXPECT_THAT(m_errors.str(), HasSubstr("reports of 1991: no report file can be opened"));
-  EXPECT_EQ(m_state.reportFileKind, -1);
+  EXPECT_EQ(m_state.reportFileKind, ReportFileKind::None);
   EXPECT_EQ(m_state.currentYear, 1991);
 }
 
@@ -200,10 +201,10 @@ TEST_F(ReportReading, MonthAfterTheEndMonthAlsoEndsTheReadingButATornadoFileIsRe
   platform::Machine machine("stormap", test::Headless((other / "print.raw").string()), &errors);
   sm::test::WriteFile(other / "TORN1990", records);
   s.dataDirectory = other.Path().string() + "/";
-  s.printSelectedRecords = 1;
+  s.printSelectedRecords = true;
   ReportFileState state;
   ChooseYearFile(s, 1990, state);
-  ASSERT_EQ(state.reportFileKind, 0);
+  ASSERT_EQ(state.reportFileKind, ReportFileKind::Tornado);
   ReadReportPeriod(s, state, m_projection, 0, m_statistics, machine);
   machine.Finish();
   EXPECT_THAT(Tags(sm::test::ReadFile(other / "print.raw")), ElementsAre("in", "late-in"));
@@ -222,7 +223,7 @@ TEST_F(ReportReading, NoReportsWantedOpensNoFileButChoosesEveryYear) {
   EXPECT_EQ(StatusRow(), StatusRowShowing(""));
   // The choice ran for 1991 and 1992 too: the last year, without files, left -1.
   EXPECT_EQ(m_state.currentYear, 1992);
-  EXPECT_EQ(m_state.reportFileKind, -1);
+  EXPECT_EQ(m_state.reportFileKind, ReportFileKind::None);
   EXPECT_THAT(m_errors.str(), Not(HasSubstr("no report file")));
 }
 
@@ -251,7 +252,7 @@ TEST_F(ReportReading, PeriodsAcrossTheTurnOfTheCentury) {
     platform::Machine machine("stormap", test::Headless((out / "print.raw").string()), &errors);
     common::RunSettings s = Period(c.begin, c.end);
     s.dataDirectory = DataDirectory();
-    s.printSelectedRecords = 1;
+    s.printSelectedRecords = true;
     ReportFileState state;
     ChooseYearFile(s, common::FullYear(common::ParseNumber(s.beginYearText)), state);
     ReadReportPeriod(s, state, m_projection, 0, m_statistics, machine);
@@ -327,8 +328,8 @@ TEST_F(ReportReading, ArbitraryBytesAreReadWithoutHarm) {
   }
   WriteData("SVR1990", records);
   common::RunSettings s = Period("010190 0000", "123190 2359");
-  s.ignoreMonth = s.ignoreDay = s.ignoreTime = 1;
-  s.plotFScale = s.plotHailSize = s.plotWindSpeed = 1;
+  s.ignoreMonth = s.ignoreDay = s.ignoreTime = true;
+  s.plotFScale = s.plotHailSize = s.plotWindSpeed = true;
   Read(s);
   const std::vector<std::string> printed = Printed();
   EXPECT_EQ(static_cast<float>(printed.size()), m_statistics[1]);
@@ -372,7 +373,7 @@ ReadingTrace ReadWithThreads(common::RunSettings s, const std::string& dataDirec
   {
     platform::Machine machine("stormap", test::Headless((out / "print.raw").string()), &errors);
     s.dataDirectory = dataDirectory;
-    s.printSelectedRecords = 1;
+    s.printSelectedRecords = true;
     ReportFileState state;
     ChooseYearFile(s, common::FullYear(common::ParseNumber(s.beginYearText)), state);
     const map::Projection projection = test::TestProjection();
@@ -477,7 +478,7 @@ TEST(ReportReadingOnThreads, EveryOutputIsThatOfTheReadingOnOneThread) {
   for (const char* symbols : {"", "values"}) {
     SCOPED_TRACE(symbols);
     common::RunSettings s = Period("031584 1200", "052090 1200");
-    if (*symbols != '\0') s.plotFScale = s.plotHailSize = s.plotWindSpeed = 1;
+    if (*symbols != '\0') s.plotFScale = s.plotHailSize = s.plotWindSpeed = true;
     const ReadingTrace alone = ExpectTheSameOnThreads(s, data);
     ASSERT_THAT(alone.errors, HasSubstr("SVR1989: ends in a fragment of 8 bytes after record 30000"));
     ASSERT_THAT(alone.errors, HasSubstr("SVR1987: ends in a fragment of 4 bytes after record 3"));

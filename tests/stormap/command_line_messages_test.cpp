@@ -13,7 +13,6 @@
 
 #include "common/run_settings.hpp"
 #include "reports/report_fixtures.hpp"
-#include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
 #include "stormap/command_line_checks.hpp"
 #include "support/test_support.hpp"
@@ -276,13 +275,10 @@ TEST(CheckCommandLine, QuietForLinesThatSayWhatTheyMean) {
   for (const char* line : kLines) {
     SCOPED_TRACE(line);
     common::RunSettings settings;
-    reports::ReportFileState file;
     std::ostringstream errors;
     platform::Diagnostics diag("stormap", &errors);
     std::vector<KeywordRead> reads;
-    test::TempDir dir;
-    test::ScopedWorkingDirectory inside(dir.Path());
-    ASSERT_EQ(ParseRunSettings(line, settings, file, diag, &reads), ParseOutcome::Run);
+    ASSERT_EQ(ParseRunSettings(line, settings, diag, &reads), ParseOutcome::Run);
     EXPECT_THAT(CheckCommandLine(settings, reads, nullptr), IsEmpty());
   }
 }

@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "common/run_settings.hpp"
 #include "platform/diagnostics.hpp"
-#include "reports/year_files.hpp"
 #include "stormap/usage.hpp"
 #include "support/test_support.hpp"
 
@@ -22,15 +23,47 @@ struct Parsed {
   RunSettings settings;
 };
 
+// Parsed in an empty directory, which the parsing leaves empty: GRID= creates no file yet.
 Parsed Parse(const std::string& line) {
-  test::TempDir dir;  // nothing the parse may create lands in the source tree
+  test::TempDir dir;
   test::ScopedWorkingDirectory cwd(dir.Path());
   std::ostringstream errors;
   platform::Diagnostics diag("stormap", &errors);
   Parsed parsed{ParseOutcome::Run, {}};
-  reports::ReportFileState reportFile;
-  parsed.outcome = ParseRunSettings(line, parsed.settings, reportFile, diag);
+  parsed.outcome = ParseRunSettings(line, parsed.settings, diag);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << line;
   return parsed;
+}
+
+// A setting as the table below writes it: a number, "none" for a value not given, yes or no.
+std::string Shown(float value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+std::string Shown(std::optional<float> value) { return value ? Shown(*value) : "none"; }
+std::string Shown(bool flag) { return flag ? "yes" : "no"; }
+std::string Shown(common::BaseMapResolution r) {
+  return r == common::BaseMapResolution::VeryHigh ? "very high" : r == common::BaseMapResolution::High ? "high" : "standard";
+}
+std::string Shown(common::WatchKinds k) {
+  switch (k) {
+    case common::WatchKinds::Tornado:
+      return "tornado";
+    case common::WatchKinds::SevereThunderstorm:
+      return "severe";
+    case common::WatchKinds::Both:
+      return "both";
+    case common::WatchKinds::None:
+      break;
+  }
+  return "none";
+}
+
+/// One field of the settings, shown.
+template <auto Member>
+std::string Field(const RunSettings& s) {
+  return Shown(s.*Member);
 }
 
 constexpr const char* kPeriod = "052090 1200 052190 0600 OKC 1 ";
@@ -54,7 +87,7 @@ TEST(ParseRunSettings, ReadsTheFixedColumns) {
   EXPECT_EQ(s.endMonth, 5);
   EXPECT_EQ(s.endDay, 21);
   EXPECT_EQ(s.currentYearText, "90");
-  EXPECT_EQ(s.plotFScale, 1);
+  EXPECT_TRUE(s.plotFScale);
 }
 
 TEST(ParseRunSettings, HelpEmptyAndShortLines) {
@@ -73,51 +106,62 @@ TEST(ParseRunSettings, HelpEmptyAndShortLines) {
 TEST(ParseRunSettings, KeywordTable) {
   struct Case {
     const char* keywords;
-    std::function<float(const RunSettings&)> field;
-    float expected;
+    std::string (*field)(const RunSettings&);
+    const char* expected;
   };
   const Case kCases[] = {
-      {"RES=VHI", [](const RunSettings& s) { return s.baseMapResolution; }, 3},
-      {"RES=HI", [](const RunSettings& s) { return s.baseMapResolution; }, 2},
-      {"RES=H", [](const RunSettings& s) { return s.baseMapResolution; }, 1},
-      {"RES=XY", [](const RunSettings& s) { return s.baseMapResolution; }, 1},
-      {"", [](const RunSettings& s) { return s.baseMapResolution; }, 1},
-      {"RAD=1200", [](const RunSettings& s) { return s.radiusMiles; }, 120},  // three characters only
-      {"RAD=50", [](const RunSettings& s) { return s.radiusMiles; }, 50},
-      {"", [](const RunSettings& s) { return s.radiusMiles; }, -1},
-      {"WID=45", [](const RunSettings& s) { return s.boundaryWidth; }, 4},
-      {"DLT=23", [](const RunSettings& s) { return s.damageLowerTornado; }, 2},
-      {"", [](const RunSettings& s) { return s.damageUpperHail; }, 999},
-      {"WT", [](const RunSettings& s) { return s.watchKinds; }, -1},  // last word: not found
-      {"WT HAIL", [](const RunSettings& s) { return s.watchKinds; }, 1},
-      {"WS HAIL", [](const RunSettings& s) { return s.watchKinds; }, 2},
-      {"WS WT HAIL", [](const RunSettings& s) { return s.watchKinds; }, 3},
-      {"MAPSAVE=MYHAIL", [](const RunSettings& s) { return s.plotHailSize; }, 1},  // keyword inside a name
-      {"GRID=XPRINTX", [](const RunSettings& s) { return s.batchPrint; }, 1},
-      {"GRID=XPRINTX", [](const RunSettings& s) { return s.countGrid; }, 1},
-      {"", [](const RunSettings& s) { return s.batchPrint; }, -1},
-      {"", [](const RunSettings& s) { return s.plotHailSize; }, 0},
-      {"OTLK=0900", [](const RunSettings& s) { return s.outlookTime; }, 900},
-      {"TL=999 AL=075", [](const RunSettings& s) { return s.hailLower; }, 75},
-      {"TL=999 AL=075", [](const RunSettings& s) { return s.tornadoLower; }, 999},
-      {"", [](const RunSettings& s) { return s.windUpper; }, 999},
-      {"FCSTR=07", [](const RunSettings& s) { return s.forecasterNumber; }, 7},
-      {"IGN=TM", [](const RunSettings& s) { return s.ignoreTime; }, 1},
-      {"", [](const RunSettings& s) { return s.ignoreTime; }, -1},
-      {"CNTY", [](const RunSettings& s) { return s.countyOutlines; }, 1},
-      {"", [](const RunSettings& s) { return s.countyOutlines; }, 0},
-      {"SAM", [](const RunSettings& s) { return s.printSelectedRecords; }, 1},
-      {"STATE=40", [](const RunSettings& s) { return s.stateFilter; }, 40},
-      {"COUNTY=40109", [](const RunSettings& s) { return s.countyFilter; }, 40109},
-      {"WIT", [](const RunSettings& s) { return s.issuedWatchesOnly; }, 1},
-      {"HIWAY", [](const RunSettings& s) { return s.drawHighways; }, 1},
-      {"XLAT=3530 XLON=09730", [](const RunSettings& s) { return s.centreLatitude; }, 3530},
-      {"XLAT=3530 XLON=09730", [](const RunSettings& s) { return s.centreLongitude; }, 9730},
-      {"XLAT=3530 XLON=09730 MAPSAVE=A", [](const RunSettings& s) { return s.centreLatitude; }, -1},
-      {"XLAT=3530 MAPSAVE=A", [](const RunSettings& s) { return s.centreLongitude; }, -1},
-      {"XLON=09730 MAPLOAD=A", [](const RunSettings& s) { return s.centreLongitude; }, -1},
-      {"KLT=1", [](const RunSettings& s) { return s.fatalitiesLowerTornado; }, 1},
-      {"JUA=12", [](const RunSettings& s) { return s.injuriesUpperHail; }, 12},
+      {"RES=VHI", Field<&RunSettings::baseMapResolution>, "very high"},
+      {"RES=HI", Field<&RunSettings::baseMapResolution>, "high"},
+      {"RES=H", Field<&RunSettings::baseMapResolution>, "standard"},
+      {"RES=XY", Field<&RunSettings::baseMapResolution>, "standard"},
+      {"", Field<&RunSettings::baseMapResolution>, "standard"},
+      {"RAD=1200", Field<&RunSettings::radiusMiles>, "120"},  // three characters only
+      {"RAD=50", Field<&RunSettings::radiusMiles>, "50"},
+      {"RAD=0", Field<&RunSettings::radiusMiles>, "0"},
+      {"", Field<&RunSettings::radiusMiles>, "none"},
+      {"WID=45", Field<&RunSettings::boundaryWidth>, "4"},
+      {"", Field<&RunSettings::boundaryWidth>, "none"},
+      {"DLT=23", Field<&RunSettings::damageLowerTornado>, "2"},
+      {"", Field<&RunSettings::damageUpperHail>, "999"},
+      {"WT", Field<&RunSettings::watchKinds>, "none"},  // last word: not found
+      {"WT HAIL", Field<&RunSettings::watchKinds>, "tornado"},
+      {"WS HAIL", Field<&RunSettings::watchKinds>, "severe"},
+      {"WS WT HAIL", Field<&RunSettings::watchKinds>, "both"},
+      {"MAPSAVE=MYHAIL", Field<&RunSettings::plotHailSize>, "yes"},  // keyword inside a name
+      {"GRID=XPRINTX", Field<&RunSettings::batchPrint>, "yes"},
+      {"GRID=XPRINTX", Field<&RunSettings::countGrid>, "yes"},
+      {"", Field<&RunSettings::batchPrint>, "no"},
+      {"", Field<&RunSettings::plotHailSize>, "no"},
+      {"OTLK=0900", Field<&RunSettings::outlookTime>, "900"},
+      {"OTLK=0000", Field<&RunSettings::outlookTime>, "0"},
+      {"", Field<&RunSettings::outlookTime>, "none"},
+      // -1 is the number that always stood for a value not given: typed, it is taken so.
+      {"OTLK=-1", Field<&RunSettings::outlookTime>, "none"},
+      {"FCSTR=-1", Field<&RunSettings::forecasterNumber>, "none"},
+      {"COUNTY=-1", Field<&RunSettings::countyFilter>, "none"},
+      {"XLAT=-1 XLON=09730", Field<&RunSettings::centreLatitude>, "none"},
+      {"XLAT=-1 XLON=09730", Field<&RunSettings::centreLongitude>, "9730"},
+      {"STATE=-2", Field<&RunSettings::stateFilter>, "-2"},
+      {"TL=999 AL=075", Field<&RunSettings::hailLower>, "75"},
+      {"TL=999 AL=075", Field<&RunSettings::tornadoLower>, "999"},
+      {"", Field<&RunSettings::windUpper>, "999"},
+      {"FCSTR=07", Field<&RunSettings::forecasterNumber>, "7"},
+      {"IGN=TM", Field<&RunSettings::ignoreTime>, "yes"},
+      {"", Field<&RunSettings::ignoreTime>, "no"},
+      {"CNTY", Field<&RunSettings::countyOutlines>, "yes"},
+      {"", Field<&RunSettings::countyOutlines>, "no"},
+      {"SAM", Field<&RunSettings::printSelectedRecords>, "yes"},
+      {"STATE=40", Field<&RunSettings::stateFilter>, "40"},
+      {"COUNTY=40109", Field<&RunSettings::countyFilter>, "40109"},
+      {"WIT", Field<&RunSettings::issuedWatchesOnly>, "yes"},
+      {"HIWAY", Field<&RunSettings::drawHighways>, "yes"},
+      {"XLAT=3530 XLON=09730", Field<&RunSettings::centreLatitude>, "3530"},
+      {"XLAT=3530 XLON=09730", Field<&RunSettings::centreLongitude>, "9730"},
+      {"XLAT=3530 XLON=09730 MAPSAVE=A", Field<&RunSettings::centreLatitude>, "none"},
+      {"XLAT=3530 MAPSAVE=A", Field<&RunSettings::centreLongitude>, "none"},
+      {"XLON=09730 MAPLOAD=A", Field<&RunSettings::centreLongitude>, "none"},
+      {"KLT=1", Field<&RunSettings::fatalitiesLowerTornado>, "1"},
+      {"JUA=12", Field<&RunSettings::injuriesUpperHail>, "12"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.keywords);
@@ -130,9 +174,9 @@ TEST(ParseRunSettings, KeywordTable) {
 TEST(ParseRunSettings, NamesAreCutAtEightCharactersOrABlank) {
   const Parsed p = Parse(std::string(kPeriod) + "MAPSAVE=ABCDEFGHIJ GRID=g1 x");
   EXPECT_EQ(p.settings.saveImageName, "ABCDEFGH");
-  EXPECT_EQ(p.settings.saveImage, 1);
+  EXPECT_TRUE(p.settings.saveImage);
   EXPECT_EQ(p.settings.gridName, "G1");
-  EXPECT_EQ(p.settings.loadImage, -1);
+  EXPECT_FALSE(p.settings.loadImage);
 }
 
 TEST(ShowUsage, PrintsTheTextByteForByte) {

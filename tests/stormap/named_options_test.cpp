@@ -12,9 +12,9 @@
 
 #include "common/run_settings.hpp"
 #include "platform/diagnostics.hpp"
-#include "reports/year_files.hpp"
 #include "stormap/command_line.hpp"
 #include "stormap/command_line_checks.hpp"
+#include "stormap/line_files.hpp"
 #include "support/test_support.hpp"
 
 namespace sm::stormap {
@@ -159,11 +159,11 @@ TEST(NamedOptions, TheLinesTheyBuildDrawNoMessage) {
     const Built built = Build(c.arguments, c.utc);
     SCOPED_TRACE(built.line);
     common::RunSettings settings;
-    reports::ReportFileState file;
     std::vector<KeywordRead> reads;
     std::ostringstream told;
     platform::Diagnostics diag("stormap", &told);
-    ASSERT_EQ(ParseRunSettings(built.line, settings, file, diag, &reads, true), ParseOutcome::Run);
+    ASSERT_EQ(ParseRunSettings(built.line, settings, diag, &reads), ParseOutcome::Run);
+    TakeLoadedImageAttributes(settings, diag);
     const StationKnown known = [](std::string_view) { return true; };
     EXPECT_THAT(CheckCommandLine(settings, reads, known), IsEmpty());
     EXPECT_THAT(told.str(), IsEmpty());

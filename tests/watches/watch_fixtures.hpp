@@ -22,7 +22,7 @@ using sm::test::WatchLine;
 /// both watch types wanted and no other filter.
 inline common::RunSettings Period(std::string_view begin, std::string_view end) {
   common::RunSettings s = sm::test::PeriodTexts(begin, end);
-  s.watchKinds = 3;
+  s.watchKinds = common::WatchKinds::Both;
   return s;
 }
 

@@ -150,7 +150,7 @@ TEST_F(WatchPass, AYearTextThatIsNoTwoDigitYearReadsNothingAndIsReportedOnce) {
 TEST_F(WatchPass, NoWatchOfTheWantedTypeLeavesTheFileEmpty) {
   WriteData("WW1990", WatchLine({.type = " 2"}) + "\n");
   common::RunSettings s = Period("041090 1200", "041290 1800");
-  s.watchKinds = 1;
+  s.watchKinds = common::WatchKinds::Tornado;
   Run(s);
   ASSERT_TRUE(fs::exists(m_dir / "CURWATCH.TXT"));
   EXPECT_EQ(CurrentWatches(), "");

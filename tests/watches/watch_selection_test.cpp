@@ -76,7 +76,7 @@ void RunCases(const std::vector<SelectionCase>& cases) {
   }
 }
 
-const auto kWit = [](common::RunSettings& s) { s.issuedWatchesOnly = 1; };
+const auto kWit = [](common::RunSettings& s) { s.issuedWatchesOnly = true; };
 
 TEST(SelectWatchRecord, DayRollOverPastMidnight) {
   RunCases({
@@ -174,9 +174,9 @@ TEST(SelectWatchRecord, ForecasterNumber) {
 }
 
 TEST(SelectWatchRecord, MonthLimitsAndTheRepeatingWindows) {
-  const auto ignMo = [](common::RunSettings& s) { s.ignoreMonth = 1; };
-  const auto ignDy = [](common::RunSettings& s) { s.ignoreDay = 1; };
-  const auto ignTm = [](common::RunSettings& s) { s.ignoreTime = 1; };
+  const auto ignMo = [](common::RunSettings& s) { s.ignoreMonth = true; };
+  const auto ignDy = [](common::RunSettings& s) { s.ignoreDay = true; };
+  const auto ignTm = [](common::RunSettings& s) { s.ignoreTime = true; };
   RunCases({
       {"one year: March is before April", "041090 1200", "061290 1800", {.month = "03"}, false},
       {"one year: July is after June", "041090 1200", "061290 1800", {.month = "07"}, false},
@@ -209,14 +209,15 @@ TEST(SelectWatchRecord, MonthLimitsAndTheRepeatingWindows) {
 }
 
 TEST(SelectWatchRecord, WatchType) {
-  const auto kinds = [](float k) { return [k](common::RunSettings& s) { s.watchKinds = k; }; };
+  using common::WatchKinds;
+  const auto kinds = [](WatchKinds k) { return [k](common::RunSettings& s) { s.watchKinds = k; }; };
   RunCases({
-      {"WT keeps tornado watches", "041090 1200", "041290 1800", {.type = " 1"}, true, kinds(1)},
-      {"WT drops severe thunderstorm watches", "041090 1200", "041290 1800", {.type = " 2"}, false, kinds(1)},
-      {"WS keeps severe thunderstorm watches", "041090 1200", "041290 1800", {.type = " 2"}, true, kinds(2)},
-      {"WS drops tornado watches", "041090 1200", "041290 1800", {.type = " 1"}, false, kinds(2)},
-      {"WT and WS keep any code", "041090 1200", "041290 1800", {.type = " 5"}, true, kinds(3)},
-      {"WS drops an unknown code", "041090 1200", "041290 1800", {.type = " 5"}, false, kinds(2)},
+      {"WT keeps tornado watches", "041090 1200", "041290 1800", {.type = " 1"}, true, kinds(WatchKinds::Tornado)},
+      {"WT drops severe thunderstorm watches", "041090 1200", "041290 1800", {.type = " 2"}, false, kinds(WatchKinds::Tornado)},
+      {"WS keeps severe thunderstorm watches", "041090 1200", "041290 1800", {.type = " 2"}, true, kinds(WatchKinds::SevereThunderstorm)},
+      {"WS drops tornado watches", "041090 1200", "041290 1800", {.type = " 1"}, false, kinds(WatchKinds::SevereThunderstorm)},
+      {"WT and WS keep any code", "041090 1200", "041290 1800", {.type = " 5"}, true, kinds(WatchKinds::Both)},
+      {"WS drops an unknown code", "041090 1200", "041290 1800", {.type = " 5"}, false, kinds(WatchKinds::SevereThunderstorm)},
   });
 }
 

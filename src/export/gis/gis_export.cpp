@@ -540,9 +540,9 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   m_furtherSelection = detail::ValidText(run.furtherSelection);
   m_state = run.projection.state;
   m_tally = run.tornadoes;
-  const bool watches = run.settings.watchKinds != -1;
-  const bool outlook = run.settings.outlookTime != -1;
-  m_grid = run.settings.countGrid == 1;
+  const bool watches = run.settings.watchKinds != common::WatchKinds::None;
+  const bool outlook = run.settings.outlookTime.has_value();
+  m_grid = run.settings.countGrid;
   // The open outlook lines are closed along the national outline of the installation.
   verification::NationalBorder border = outlook ? verification::LoadNationalBorder(std::string(verification::kNationalOutlineFile))
                                                 : verification::FrameBorder();

@@ -167,15 +167,17 @@ void AddReports(const Marks& marks, std::vector<LegendRow>& rows) {
 void AddWatches(const Marks& marks, std::vector<LegendRow>& rows) {
   float tornado = 0, severe = 0;
   for (const WatchBoxMark& w : marks.watches) (w.tornado ? tornado : severe) += 1;
-  const float kinds = marks.run.watchKinds;
+  const common::WatchKinds kinds = marks.run.watchKinds;
   // WT asks for tornado watches, WS for severe thunderstorm watches, both for either.
-  if (kinds == 1 || kinds == 3 || tornado > 0) {
+  const bool tornadoAsked = kinds == common::WatchKinds::Tornado || kinds == common::WatchKinds::Both;
+  const bool severeAsked = kinds == common::WatchKinds::SevereThunderstorm || kinds == common::WatchKinds::Both;
+  if (tornadoAsked || tornado > 0) {
     LegendRow row = Row("Tornado watches", tornado);
     row.symbol = LegendSymbol::Box;
     row.colour = kTornadoWatchColour;
     rows.push_back(row);
   }
-  if (kinds == 2 || kinds == 3 || severe > 0) {
+  if (severeAsked || severe > 0) {
     LegendRow row = Row("Severe thunderstorm watches", severe);
     row.symbol = LegendSymbol::Box;
     row.colour = kSevereWatchColour;
@@ -253,7 +255,7 @@ std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale
     rows.push_back(further);
   }
   if (run.reportsAsked) AddReports(marks, rows);
-  if (run.watchKinds != -1) AddWatches(marks, rows);
+  if (run.watchKinds != common::WatchKinds::None) AddWatches(marks, rows);
   if (run.outlookAsked) AddOutlook(marks, rows);
   if (run.countGrid && !marks.grid.empty()) AddGridScale(marks, gridScale, rows);
   return rows;
