@@ -225,21 +225,23 @@ TEST(Obstacles, ALineOfAWidthMeetsTheBoxesItsInkMayTouchAndEachCountsOnce) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " " << c.halfWidth);
     EXPECT_EQ(detail::SegmentMeetsBox(c.x1, c.y1, c.x2, c.y2, c.halfWidth, box), c.meets);
-    detail::Obstacles marks(4);
+    detail::Obstacles marks({-100, -100, 100, 100}, 4);
     marks.AddSegment(c.x1, c.y1, c.x2, c.y2, c.halfWidth);
     EXPECT_EQ(marks.Hits(box), c.meets);
   }
   // A long line crosses many cells of the index and still counts once; a box counts its
-  // weight; what lies far away or is no number is left out.
-  detail::Obstacles marks(2);
+  // weight; what lies outside the region or is no number is left out.
+  detail::Obstacles marks({0, 0, 100, 100}, 2);
   marks.AddSegment(-100, 15, 100, 15, 0.5);
   marks.AddBox({18, 18, 30, 30}, 3);
   marks.AddBox({50, 50, 60, 60}, 7);
+  marks.AddBox({150, 150, 160, 160}, 100);
   marks.AddSegment(std::nan(""), 0, 1, 1, 0);
   EXPECT_DOUBLE_EQ(marks.Covered(box), 4);
   EXPECT_DOUBLE_EQ(marks.Covered({-200, -200, 200, 200}), 11);
   EXPECT_DOUBLE_EQ(marks.Total(), 11);
   EXPECT_FALSE(marks.Hits({21, 0, 40, 14}));
+  EXPECT_FALSE(marks.Hits({140, 140, 170, 170}));
 }
 
 }  // namespace

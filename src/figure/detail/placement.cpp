@@ -26,23 +26,34 @@ bool SegmentMeetsBox(double x1, double y1, double x2, double y2, double halfWidt
       .has_value();
 }
 
-Obstacles::Obstacles(double cell) : m_cell(cell > 0 && std::isfinite(cell) ? cell : 1) {}
+Obstacles::Obstacles(const Box& region, double cell) : m_region(region), m_cell(cell > 0 && std::isfinite(cell) ? cell : 1) {
+  const double width = region.right - region.left, height = region.bottom - region.top;
+  if (!(width >= 0 && height >= 0 && width / m_cell < kMostPieces && height / m_cell < kMostPieces)) return;
+  m_columns = static_cast<std::size_t>(width / m_cell) + 1;
+  m_rows = static_cast<std::size_t>(height / m_cell) + 1;
+  m_cells.resize(m_columns * m_rows);
+}
 
-long long Obstacles::CellOf(double v) const noexcept { return static_cast<long long>(std::floor(v / m_cell)); }
-
-template <typename F>
-void Obstacles::VisitCells(const Box& box, F f) const {
-  if (!std::isfinite(box.left) || !std::isfinite(box.top) || !std::isfinite(box.right) || !std::isfinite(box.bottom)) return;
-  if ((box.right - box.left) / m_cell > kMostPieces || (box.bottom - box.top) / m_cell > kMostPieces) return;
-  for (long long y = CellOf(box.top); y <= CellOf(box.bottom); ++y) {
-    for (long long x = CellOf(box.left); x <= CellOf(box.right); ++x) f((x << 32) ^ (y & 0xffffffffLL));
-  }
+bool Obstacles::CellsOf(const Box& box, Range& range) const noexcept {
+  if (m_cells.empty()) return false;
+  // The cells of the box's part within the region (none where none is, or for no number).
+  const double left = std::max(box.left, m_region.left), right = std::min(box.right, m_region.right);
+  const double top = std::max(box.top, m_region.top), bottom = std::min(box.bottom, m_region.bottom);
+  if (!(left <= right && top <= bottom)) return false;
+  auto cell = [this](double v, double from, std::size_t count) {
+    return std::min(count - 1, static_cast<std::size_t>((v - from) / m_cell));
+  };
+  range = {cell(left, m_region.left, m_columns), cell(right, m_region.left, m_columns), cell(top, m_region.top, m_rows),
+           cell(bottom, m_region.top, m_rows)};
+  return true;
 }
 
 void Obstacles::Insert(std::uint32_t index, const Box& reach) {
-  for (long long y = CellOf(reach.top); y <= CellOf(reach.bottom); ++y) {
-    for (long long x = CellOf(reach.left); x <= CellOf(reach.right); ++x) {
-      std::vector<std::uint32_t>& cell = m_cells[(x << 32) ^ (y & 0xffffffffLL)];
+  Range r;
+  if (!CellsOf(reach, r)) return;
+  for (std::size_t y = r.top; y <= r.bottom; ++y) {
+    for (std::size_t x = r.left; x <= r.right; ++x) {
+      std::vector<std::uint32_t>& cell = m_cells[y * m_columns + x];
       if (cell.empty() || cell.back() != index) cell.push_back(index);
     }
   }
@@ -53,8 +64,14 @@ void Obstacles::AddSegment(double x1, double y1, double x2, double y2, double ha
   const double length = std::hypot(x2 - x1, y2 - y1);
   const double pieces = std::ceil(length / m_cell);
   if (pieces > kMostPieces) return;
+  // Wholly outside the region: never found.
+  if (std::max(x1, x2) + halfWidth < m_region.left || std::min(x1, x2) - halfWidth > m_region.right ||
+      std::max(y1, y2) + halfWidth < m_region.top || std::min(y1, y2) - halfWidth > m_region.bottom) {
+    return;
+  }
   const auto index = static_cast<std::uint32_t>(m_items.size());
-  m_items.push_back({true, x1, y1, x2, y2, std::max(0.0, halfWidth), weight});
+  m_items.push_back({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
+                     static_cast<float>(std::max(0.0, halfWidth)), static_cast<float>(weight), true});
   m_total += weight;
   const int n = std::max(1, static_cast<int>(pieces));
   for (int k = 0; k < n; ++k) {
@@ -67,9 +84,10 @@ void Obstacles::AddSegment(double x1, double y1, double x2, double y2, double ha
 
 void Obstacles::AddBox(const Box& box, double weight) {
   if (!std::isfinite(box.left) || !std::isfinite(box.top) || !std::isfinite(box.right) || !std::isfinite(box.bottom)) return;
-  if ((box.right - box.left) / m_cell > kMostPieces || (box.bottom - box.top) / m_cell > kMostPieces) return;
+  if (box.right < m_region.left || box.left > m_region.right || box.bottom < m_region.top || box.top > m_region.bottom) return;
   const auto index = static_cast<std::uint32_t>(m_items.size());
-  m_items.push_back({false, box.left, box.top, box.right, box.bottom, 0, weight});
+  m_items.push_back({static_cast<float>(box.left), static_cast<float>(box.top), static_cast<float>(box.right),
+                     static_cast<float>(box.bottom), 0, static_cast<float>(weight), false});
   m_total += weight;
   Insert(index, box);
 }
@@ -80,37 +98,37 @@ bool Obstacles::Meets(const Item& item, const Box& box) const noexcept {
 }
 
 bool Obstacles::Hits(const Box& box) const {
-  bool hit = false;
-  VisitCells(box, [&](long long key) {
-    if (hit) return;
-    const auto it = m_cells.find(key);
-    if (it == m_cells.end()) return;
-    for (std::uint32_t index : it->second) {
-      if (Meets(m_items[index], box)) {
-        hit = true;
-        return;
+  Range r;
+  if (!CellsOf(box, r)) return false;
+  for (std::size_t y = r.top; y <= r.bottom; ++y) {
+    for (std::size_t x = r.left; x <= r.right; ++x) {
+      for (std::uint32_t index : m_cells[y * m_columns + x]) {
+        if (Meets(m_items[index], box)) return true;
       }
     }
-  });
-  return hit;
+  }
+  return false;
 }
 
-double Obstacles::Covered(const Box& box) const {
+double Obstacles::Covered(const Box& box, double enough) const {
   if (m_seen.size() != m_items.size()) m_seen.assign(m_items.size(), 0);
   if (++m_query == 0) {
     std::fill(m_seen.begin(), m_seen.end(), 0);
     m_query = 1;
   }
   double covered = 0;
-  VisitCells(box, [&](long long key) {
-    const auto it = m_cells.find(key);
-    if (it == m_cells.end()) return;
-    for (std::uint32_t index : it->second) {
-      if (m_seen[index] == m_query) continue;
-      m_seen[index] = m_query;
-      if (Meets(m_items[index], box)) covered += m_items[index].weight;
+  Range r;
+  if (!CellsOf(box, r)) return covered;
+  for (std::size_t y = r.top; y <= r.bottom; ++y) {
+    for (std::size_t x = r.left; x <= r.right; ++x) {
+      for (std::uint32_t index : m_cells[y * m_columns + x]) {
+        if (m_seen[index] == m_query) continue;
+        m_seen[index] = m_query;
+        if (Meets(m_items[index], box)) covered += m_items[index].weight;
+      }
+      if (covered > enough) return covered;
     }
-  });
+  }
   return covered;
 }
 

@@ -4,8 +4,8 @@
 // or the scale bar is put where it covers nothing, or the fewest marks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace sm::figure::detail {
@@ -31,39 +31,50 @@ struct Box {
 [[nodiscard]] bool SegmentMeetsBox(double x1, double y1, double x2, double y2, double halfWidth, const Box& box) noexcept;
 
 /// Marks and texts on a figure, each a segment of a width or a rectangle with a weight (how
-/// much covering it counts). Positions are in any one unit; cell is the side of the grid's
-/// cells in that unit, about the size of what is looked for.
+/// much covering it counts), within a region of the figure (the map's frame): what lies
+/// outside it is neither kept nor found. Positions are in any one unit; cell is the side of
+/// the grid's cells in that unit, about the size of what is looked for.
 class Obstacles {
  public:
-  explicit Obstacles(double cell);
+  Obstacles(const Box& region, double cell);
 
+  /// Room for count more obstacles.
+  void Reserve(std::size_t count) { m_items.reserve(m_items.size() + count); }
   void AddSegment(double x1, double y1, double x2, double y2, double halfWidth, double weight = 1);
   void AddBox(const Box& box, double weight = 1);
 
   /// Some obstacle shares area with box.
   [[nodiscard]] bool Hits(const Box& box) const;
-  /// The weights of the obstacles that share area with box, each counted once.
-  [[nodiscard]] double Covered(const Box& box) const;
+  /// The weights of the obstacles that share area with box, each counted once; once they
+  /// pass enough, the sum so far.
+  [[nodiscard]] double Covered(const Box& box, double enough = 1e300) const;
   /// The weights of all obstacles.
   [[nodiscard]] double Total() const noexcept { return m_total; }
   [[nodiscard]] bool Empty() const noexcept { return m_items.empty(); }
 
  private:
+  /// Single precision holds a figure's positions to a thousandth of a pixel, and keeps the
+  /// many marks of a whole record small.
   struct Item {
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0, halfWidth = 0;  ///< a segment, or the box's corners
+    float weight = 1;
     bool segment = false;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, halfWidth = 0;  ///< a segment, or the box's corners
-    double weight = 1;
   };
   [[nodiscard]] bool Meets(const Item& item, const Box& box) const noexcept;
   void Insert(std::uint32_t index, const Box& reach);
-  template <typename F>
-  void VisitCells(const Box& box, F f) const;
-  [[nodiscard]] long long CellOf(double v) const noexcept;
+  /// The columns and rows of the grid's cells, first to last, that a box reaches.
+  struct Range {
+    std::size_t left = 0, right = 0, top = 0, bottom = 0;
+  };
+  /// The cells box reaches within the region; false for none.
+  [[nodiscard]] bool CellsOf(const Box& box, Range& range) const noexcept;
 
+  Box m_region;
   double m_cell;
+  std::size_t m_columns = 0, m_rows = 0;
   double m_total = 0;
   std::vector<Item> m_items;
-  std::unordered_map<long long, std::vector<std::uint32_t>> m_cells;
+  std::vector<std::vector<std::uint32_t>> m_cells;  ///< row by row
   mutable std::vector<std::uint32_t> m_seen;  ///< the last query that looked at each item
   mutable std::uint32_t m_query = 0;
 };

@@ -755,9 +755,36 @@ class LightPainter {
     UseScreen();
     const std::array<Rgb, 6> colours = RatingColours(m_options.palette);
     const bool vector = m_options.format != Format::Png;
-    // Class 0 the unrated, then F0 to F5.
+    // Class 0 the unrated, then F0 to F5: the tracks of each class that this drawing reaches
+    // (a band of a PNG reaches its rows), and the points of each.
     auto classOf = [](const ReportPlot& r) {
       return r.unrated ? 0 : 1 + std::clamp(static_cast<int>(std::lround(r.magnitude)), 0, 5);
+    };
+    // The tornadoes in order of class (class k from first[k] to first[k + 1]), points after
+    // tracks (class 7 + k), by counting.
+    const Box reach = Reach();
+    std::vector<std::uint8_t> kinds(reports.size(), 0xff);
+    std::array<std::size_t, 15> first{};
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      const ReportPlot& r = reports[i];
+      if (r.plotKind != 1) continue;
+      const bool point = r.end == r.start;
+      if (!point && (std::max(r.start.x, r.end.x) < reach.left || std::min(r.start.x, r.end.x) > reach.right ||
+                     std::max(r.start.y, r.end.y) < reach.top || std::min(r.start.y, r.end.y) > reach.bottom)) {
+        continue;
+      }
+      kinds[i] = static_cast<std::uint8_t>(classOf(r) + (point ? 7 : 0));
+      ++first[kinds[i] + 1U];
+    }
+    for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+    std::vector<std::uint32_t> order(first.back());
+    std::array<std::size_t, 14> next{};
+    std::copy(first.begin(), first.end() - 1, next.begin());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      if (kinds[i] != 0xff) order[next[kinds[i]]++] = static_cast<std::uint32_t>(i);
+    }
+    auto each = [&](std::size_t kind, auto&& f) {
+      for (std::size_t j = first[kind]; j < first[kind + 1]; ++j) f(reports[order[j]]);
     };
     for (int pass = Halos() ? 0 : 1; pass < 2; ++pass) {
       for (int k = 0; k <= 6; ++k) {
@@ -765,10 +792,9 @@ class LightPainter {
         const double width = Pt(pass == 0 ? widthPt + kHaloWidthPt : widthPt);
         bool any = false;
         const bool dashed = k == 0 && pass == 1;
-        for (const ReportPlot& r : reports) {
-          if (r.plotKind != 1 || r.end == r.start || classOf(r) != k) continue;
+        each(static_cast<std::size_t>(k), [&](const ReportPlot& r) {
           const auto cut = geometry::ClipSegment(r.start, r.end, geometry::kDrawable);
-          if (!cut) continue;
+          if (!cut) return;
           any = true;
           if (vector || dashed) {
             MoveTo(m_cr, cut->first);
@@ -776,7 +802,7 @@ class LightPainter {
           } else {
             AddThickSegment(m_cr, cut->first, cut->second, width);
           }
-        }
+        });
         if (!any) continue;
         SetColour(m_cr, pass == 0 ? m_style.halo : k == 0 ? UnratedColour() : colours[static_cast<std::size_t>(k - 1)]);
         if (dashed) {
@@ -799,15 +825,15 @@ class LightPainter {
         // As wide as two and a half of the rating's track widths and a point more.
         const double widthPt = k == 0 ? kUnratedWidthPt : RatingWidthPt(k - 1);
         const double half = Pt(kPointTornadoPt * widthPt + 1) / 2 + (pass == 0 ? Pt(kMarkEdgePt) : 0);
-        for (const ReportPlot& r : reports) {
-          if (r.plotKind != 1 || !(r.end == r.start) || classOf(r) != k || !Drawable(r.start)) continue;
+        each(static_cast<std::size_t>(7 + k), [&](const ReportPlot& r) {
+          if (!Drawable(r.start)) return;
           const Point& s = r.start;
           MoveTo(m_cr, {static_cast<float>(s.x - half), static_cast<float>(s.y - half * 0.6)});
           LineTo(m_cr, {static_cast<float>(s.x + half), static_cast<float>(s.y - half * 0.6)});
           LineTo(m_cr, {s.x, static_cast<float>(s.y + half)});
           cairo_close_path(m_cr);
           any = true;
-        }
+        });
         if (!any) break;
         SetColour(m_cr, pass == 0 ? m_style.halo : k == 0 ? UnratedColour() : colours[static_cast<std::size_t>(k - 1)]);
         cairo_fill(m_cr);
@@ -900,7 +926,8 @@ class LightPainter {
   /// their squares.
   const Obstacles& ReportMarks() {
     if (m_reportMarks) return *m_reportMarks;
-    m_reportMarks.emplace(4 * m_style.textPt * m_pt);
+    m_reportMarks.emplace(m_frame, 4 * m_style.textPt * m_pt);
+    m_reportMarks->Reserve(m_marks.reports.size());
     for (const ReportPlot& r : m_marks.reports) {
       if (!Drawable(r.start) || !Drawable(r.end)) continue;
       const Point a = ToDevice(r.start);
@@ -1462,8 +1489,10 @@ class LightPainter {
   /// grid cell more than any share of marks; an outlook area's outline next to nothing.
   const Obstacles& LayoutMarks() {
     if (m_layoutMarks) return *m_layoutMarks;
-    m_layoutMarks.emplace(16);
+    const RunFacts& run = m_marks.run;
+    m_layoutMarks.emplace(Box{run.clipLeft - 0.5, run.clipTop - 0.5, run.clipRight + 0.5, run.clipBottom + 0.5}, 16);
     Obstacles& marks = *m_layoutMarks;
+    marks.Reserve(m_marks.reports.size() + 4 * m_marks.watches.size() + m_marks.grid.size());
     m_markCount = 0;
     for (const ReportPlot& r : m_marks.reports) {
       if (!Drawable(r.start) || !Drawable(r.end)) continue;
@@ -1525,7 +1554,7 @@ class LightPainter {
     for (const auto& [x, y] : places) {
       const Box box{x, y, x + width, y + height};
       if (std::any_of(avoid.begin(), avoid.end(), [&](const Box& a) { return a.Overlaps(box); })) continue;
-      const double covered = marks.Covered(ToScreenBox(box));
+      const double covered = marks.Covered(ToScreenBox(box), std::min(fewest, allowed));
       if (covered < fewest) {
         fewest = covered;
         best = box;
