@@ -1730,7 +1730,8 @@ class LightPainter {
     switch (row.symbol) {
       case LegendSymbol::Track:
       case LegendSymbol::Triangle:
-        track(ratings[2], RatingWidthPt(2), false);
+        // Tornadoes of every rating: in the text's colour, not one rating's.
+        track(m_style.text, RatingWidthPt(1), false);
         return;
       case LegendSymbol::Dot:
       case LegendSymbol::Plus:
