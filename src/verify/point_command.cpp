@@ -14,6 +14,7 @@
 #include "verify/outlook_regions.hpp"
 #include "verify/place_option.hpp"
 #include "verify/report_source.hpp"
+#include "verify/watch_areas.hpp"
 
 namespace sm::verify {
 
@@ -58,6 +59,21 @@ nlohmann::json ReportJson(const NearReport& n) {
   if (r.hasEnd) j["end"] = PointJson(r.track.end);
   j["database_number"] = r.databaseNumber >= 0 ? nlohmann::json(r.databaseNumber) : nlohmann::json(nullptr);
   return j;
+}
+
+nlohmann::json WatchJson(const WatchArea& w) {
+  return {{"number", w.fields.number ? nlohmann::json(*w.fields.number) : nlohmann::json(nullptr)},
+          {"type", w.fields.typeName},
+          {"issue_cst", verification::IsoCst(*w.fields.issue)},
+          {"start_cst", verification::IsoCst({w.start})},
+          {"until_cst", verification::IsoCst({w.until})},
+          {"area_from", w.productPolygon ? "product polygon" : "record box"}};
+}
+
+// A watch in words for the table: "watch 235 in force to 2011-04-27T21:00-06:00 (product polygon)".
+std::string WatchText(const WatchArea& w) {
+  return "watch " + (w.fields.number ? std::to_string(*w.fields.number) : std::string("without number")) + " in force to " +
+         verification::IsoCst({w.until}) + (w.productPolygon ? " (product polygon)" : " (record box)");
 }
 
 }  // namespace
@@ -120,6 +136,24 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
       outlookDays.back().issuances.emplace_back(UtcOfCst(o.outlookTime), rank);
       outlookDays.back().highest = std::max(outlookDays.back().highest, rank);
     }
+    // The watches: every tornado and severe thunderstorm watch issued on the period's dates
+    // whose area (its product's polygon, else its record's box) held the place.
+    std::vector<int> yearsWithoutWatches;
+    long withoutPolygon = 0;
+    std::vector<WatchArea> watches;
+    for (WatchArea& w : ReadWatchAreas(run.installation, YearOf(run.firstDay), YearOf(run.lastDay), err, yearsWithoutWatches,
+                                       withoutPolygon)) {
+      const long issueDay = CstDayOf(w.fields.issue->minutes);
+      if (issueDay < run.firstDay || issueDay > run.lastDay) continue;
+      bool held = AreaHolds(w, PlaneOf(place.point));
+      for (const LatLon& p : countyPlace.outline) held = held || AreaHolds(w, PlaneOf(p));
+      if (held) watches.push_back(std::move(w));
+    }
+    std::stable_sort(watches.begin(), watches.end(), [](const WatchArea& a, const WatchArea& b) { return a.start < b.start; });
+    // The last day (CST, of its start) of a watch of each type.
+    std::map<std::string, long> lastWatch;
+    for (const WatchArea& w : watches) lastWatch[w.Tornado() ? "tornado_watch" : "severe_thunderstorm_watch"] = CstDayOf(w.start);
+
     // The last day of each category: at that category or higher.
     std::map<int, long> lastInCategory;
     for (const OutlookDay& d : outlookDays) {
@@ -155,8 +189,15 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
           text += "last," + DateText(reportDays.rbegin()->first) + ",," + std::string(HazardName(run.hazard)) +
                   ",the last day with a report within the distance,,,,,,,,\n";
         }
+        for (const WatchArea& w : watches) {
+          text += "watch," + DateText(CstDayOf(w.start)) + "," + verification::IsoCst({w.start}) + "," + w.fields.typeName + "," +
+                  CsvField(WatchText(w)) + ",,,,,,,,\n";
+        }
         for (const auto& [rank, day] : lastInCategory) {
           text += "last," + DateText(day) + ",," + CategoryOfRank(rank) + ",the last day in this category or higher,,,,,,,,\n";
+        }
+        for (const auto& [type, day] : lastWatch) {
+          text += "last," + DateText(day) + ",," + type + ",the last day a watch of this type held the place,,,,,,,,\n";
         }
         WriteTextFile(staged, text, o.path.string());
       } else {
@@ -173,6 +214,8 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
                                {"outlook_days", nlohmann::json::array()},
                                {"outlooks_read", outlooksRead},
                                {"years_without_outlooks", missingYears},
+                               {"watches", nlohmann::json::array()},
+                               {"years_without_watches", yearsWithoutWatches},
                                {"last", nlohmann::json::object()}};
         for (const auto& [day, near] : reportDays) {
           nlohmann::json list = nlohmann::json::array();
@@ -186,6 +229,8 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
         }
         if (!reportDays.empty()) json["last"]["report_day"] = DateText(reportDays.rbegin()->first);
         for (const auto& [rank, day] : lastInCategory) json["last"][CategoryOfRank(rank)] = DateText(day);
+        for (const WatchArea& w : watches) json["watches"].push_back(WatchJson(w));
+        for (const auto& [type, day] : lastWatch) json["last"][type] = DateText(day);
         WriteTextFile(staged, json.dump(1) + "\n", o.path.string());
       }
     }
@@ -195,7 +240,7 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
     err << "stormap-verify: " << place.name << " (" << Fixed(place.point.latitude, 4) << ", " << Fixed(place.point.longitude, 4)
         << "): " << reportDays.size() << " days with " << near << " " << HazardName(run.hazard) << " reports within "
         << Fixed(withinKm / kKmPerMile, 1) << " mi; inside an outlook area on " << outlookDays.size() << " days of "
-        << outlooksRead << " outlooks read";
+        << outlooksRead << " outlooks read; inside " << watches.size() << " watches";
     if (!reportDays.empty()) err << "; last report " << DateText(reportDays.rbegin()->first);
     err << '\n';
   });

@@ -4,23 +4,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
+#include <functional>
 #include <map>
-#include <set>
+#include <optional>
 
-#include "common/calendar.hpp"
-#include "common/numbers.hpp"
-#include "common/text_reader.hpp"
-#include "platform/files.hpp"
 #include "verification/cst_time.hpp"
-#include "verification/earth.hpp"
-#include "verification/geometry.hpp"
-#include "verification/product_fields.hpp"
 #include "verify/commands.hpp"
 #include "verify/csv_text.hpp"
 #include "verify/days.hpp"
-#include "verify/earth.hpp"
-#include "watches/watch_polygons.hpp"
+#include "verify/watch_areas.hpp"
 
 namespace sm::verify {
 
@@ -28,22 +20,10 @@ namespace {
 
 using verification::PlanePoint;
 
-// Watch lines are under 80 columns; a line this long is no watch line.
-constexpr std::size_t kLongestWatchLine = 1024;
-// A point this close to a watch's outline (km of the judging plane) is in the watch.
-constexpr double kOnOutlineKm = 1e-6;
-
 /// One watch with what verified it.
-struct Watch {
-  verification::WatchFields fields;
-  std::int64_t start = 0, until = 0;  // CST minutes
-  std::vector<PlanePoint> area;       // the judging plane
-  bool productPolygon = false;        // the product's own polygon (else the record's box)
-  double west = 0, east = 0, north = 0, south = 0;
-  double areaKm2 = 0;
+struct Watch : WatchArea {
   long tornadoSegments = 0, reports = 0;
   std::optional<std::int64_t> firstReport;
-  [[nodiscard]] bool Tornado() const noexcept { return fields.typeCode == 1; }
   [[nodiscard]] int Year() const noexcept { return YearOf(CstDayOf(start)); }
 };
 
@@ -55,92 +35,6 @@ struct Tornado {
   bool inTornadoWatch = false, inAnyWatch = false;
   std::optional<std::int64_t> leadMinutes;  // from the start of the earliest watch holding it
 };
-
-// The area on the sphere of a ring of the judging plane, through its corners' positions:
-// the spherical excess of the polygon of great circles between them.
-double AreaKm2(const std::vector<PlanePoint>& ring) {
-  std::vector<UnitVector> corners;
-  for (const PlanePoint& p : ring) {
-    double lat = 0, lonWest = 0;
-    verification::PlaneToEarth(p, lat, lonWest);
-    corners.push_back(ToUnitVector(lat, -lonWest));
-  }
-  if (corners.size() < 3) return 0;
-  // Sum of the signed areas of the triangles from the first corner (each by the formula of
-  // Van Oosterom and Strackee).
-  double excess = 0;
-  const UnitVector& a = corners[0];
-  for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-    const UnitVector& b = corners[i];
-    const UnitVector& c = corners[i + 1];
-    const double triple = a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
-    const double dot = 1 + (a.x * b.x + a.y * b.y + a.z * b.z) + (b.x * c.x + b.y * c.y + b.z * c.z) +
-                       (c.x * a.x + c.y * a.y + c.z * a.z);
-    excess += 2 * std::atan2(triple, dot);
-  }
-  return std::abs(excess) * kEarthRadiusKm * kEarthRadiusKm;
-}
-
-std::vector<Watch> ReadWatches(const Installation& installation, int firstYear, int lastYear, std::ostream& err,
-                               long& withoutPolygon) {
-  std::vector<Watch> watches;
-  for (int year = firstYear; year <= lastYear; ++year) {
-    const std::string path = installation.YearFile("WW", year).string();
-    if (!platform::CanOpenForReading(path)) {
-      err << "stormap-verify: " << path << ": no watch file; the year has no watches to verify\n";
-      continue;
-    }
-    std::string problem;
-    const std::vector<watches::WatchPolygon> polygons = watches::ReadWatchPolygons(installation.DataPrefix(), year, problem);
-    if (!problem.empty()) err << "stormap-verify: " << watches::WatchPolygonFileName(year) << ": " << problem << '\n';
-    common::TextReader reader;
-    std::string error, line;
-    if (!reader.Open(path, error, kLongestWatchLine)) throw VerifyError(path + ": cannot be read (" + error + ")");
-    while (reader.ReadLine(line)) {
-      if (common::TrimBlanks(line).empty()) continue;
-      Watch w;
-      w.fields = verification::DecodeWatch(line);
-      const std::optional<verification::CstMinute> until = w.fields.InForceUntil();
-      if (!w.fields.issue || !w.fields.start || !until || (w.fields.typeCode != 1 && w.fields.typeCode != 2)) continue;
-      w.start = w.fields.start->minutes;
-      w.until = until->minutes;
-      int y = 0, m = 0, d = 0;
-      common::CivilFromDays(CstDayOf(w.fields.issue->minutes), y, m, d);
-      const int hhmm = static_cast<int>(w.fields.issue->minutes - CstDayOf(w.fields.issue->minutes) * kMinutesPerDay);
-      for (const watches::WatchPolygon& p : polygons) {
-        if (!p.Ties(w.fields.typeCode, w.fields.number.value_or(0), y, m, d, hhmm / 60 * 100 + hhmm % 60)) continue;
-        for (const auto& [lat, lonWest] : p.corners) w.area.push_back(verification::EarthToPlane(lat, lonWest));
-        w.productPolygon = true;
-        break;
-      }
-      if (!w.productPolygon) {
-        w.area = verification::RecordAreaOf(w.fields);
-        ++withoutPolygon;
-      }
-      if (w.area.size() < 3) continue;
-      w.west = w.south = std::numeric_limits<double>::infinity();
-      w.east = w.north = -std::numeric_limits<double>::infinity();
-      for (const PlanePoint& p : w.area) {
-        w.west = std::min(w.west, p.x);
-        w.east = std::max(w.east, p.x);
-        w.south = std::min(w.south, p.y);
-        w.north = std::max(w.north, p.y);
-      }
-      w.areaKm2 = AreaKm2(w.area);
-      watches.push_back(std::move(w));
-    }
-    if (reader.Failed() || reader.Overlong()) throw VerifyError(path + ": " + (reader.Failed() ? "read failed" : reader.StopReason()));
-  }
-  return watches;
-}
-
-bool Holds(const Watch& w, std::int64_t minute, const PlanePoint& p) {
-  if (minute < w.start || minute > w.until) return false;
-  if (p.x < w.west || p.x > w.east || p.y < w.south || p.y > w.north) return false;
-  return verification::RingContains(w.area, p, kOnOutlineKm);
-}
-
-PlanePoint PlaneOf(const LatLon& p) { return verification::EarthToPlane(p.latitude, -p.longitude); }
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -215,7 +109,16 @@ int RunWatches(const WatchesCommand& command, std::ostream& err) {
     const CommonRun run = ReadCommonOptions(command.common, {Format::Csv, Format::Json});
     long withoutPolygon = 0;
     // The watches issued from the day before the period (in force into its first hours) to its end.
-    std::vector<Watch> watches = ReadWatches(run.installation, YearOf(run.firstDay - 1), YearOf(run.lastDay), err, withoutPolygon);
+    std::vector<int> missingYears;
+    std::vector<Watch> watches;
+    for (WatchArea& w :
+         ReadWatchAreas(run.installation, YearOf(run.firstDay - 1), YearOf(run.lastDay), err, missingYears, withoutPolygon)) {
+      watches.push_back(Watch{std::move(w), 0, 0, std::nullopt});
+    }
+    for (const int year : missingYears) {
+      err << "stormap-verify: " << run.installation.YearFile("WW", year).string()
+          << ": no watch file; the year has no watches to verify\n";
+    }
     std::sort(watches.begin(), watches.end(), [](const Watch& a, const Watch& b) { return a.start < b.start; });
     std::int64_t longest = 0;
     for (const Watch& w : watches) longest = std::max(longest, w.until - w.start);

@@ -47,6 +47,35 @@ void WriteFixture(const fs::path& dir) {
                           AcsArea(" 7", "91", "0501", "1030", "MDT ", "3500  098003500  097003600  097003600  098009999  00000") +
                           AcsArea(" 0", "91", "0502", "0700", "TSTM", "3000  098003200  098003400  098003600  098003800  09800");
   WriteFile(dir / "data/ACS1991", acs);
+  // Watches: tornado watch 101 of 1 May over the box 35-36 N, 97-98 W (its product polygon, kept
+  // beside the watch file) holds OKC; severe thunderstorm watch 102 of 2 May over 36-37 N does
+  // not; severe thunderstorm watch 103 of 3 May has no polygon, and its record's box, 20 miles
+  // either side of the axis along 97 36 W from 35 23 N to 35 30 N, holds OKC (35 23.4 N).
+  WatchFields tornado;
+  tornado.number = "0101";
+  tornado.year = "91";
+  tornado.month = "05";
+  tornado.day = "01";
+  tornado.recordTime = "1500";
+  tornado.start = "1500";
+  tornado.end = "2100";
+  WatchFields severe = tornado;
+  severe.type = " 2";
+  severe.number = "0102";
+  severe.day = "02";
+  WatchFields boxed = severe;
+  boxed.number = "0103";
+  boxed.day = "03";
+  boxed.lat1 = "3523";
+  boxed.lon1 = "09736";
+  boxed.lat2 = "3530";
+  boxed.lon2 = "09736";
+  boxed.halfWidth = " 20";
+  WriteFile(dir / "data/WW1991", WatchLine(tornado) + "\r\n" + WatchLine(severe) + "\r\n" + WatchLine(boxed) + "\r\n");
+  WriteFile(dir / "data/WATCHES1991.csv",
+            "WKT,type,number,date,issue,forecaster\n"
+            "\"POLYGON ((-98.00 35.00,-97.00 35.00,-97.00 36.00,-98.00 36.00,-98.00 35.00))\",1,101,1991-05-01,1500,\n"
+            "\"POLYGON ((-98.00 36.00,-97.00 36.00,-97.00 37.00,-98.00 37.00,-98.00 36.00))\",2,102,1991-05-02,1500,\n");
 }
 
 TEST(Point, FixtureDaysReportsAndOutlooks) {
@@ -85,6 +114,15 @@ TEST(Point, FixtureDaysReportsAndOutlooks) {
   EXPECT_EQ(json["last"]["MDT"], "1991-05-01");
   EXPECT_EQ(json["last"]["TSTM"], "1991-05-02");
   EXPECT_EQ(json["outlooks_read"], 4 - 1);  // three outlooks: 1 May 13Z and 1630Z, 2 May 13Z
+  // The watches that held OKC, by the product's polygon or the record's box.
+  EXPECT_EQ(json["watches"], nlohmann::json::parse(R"([
+    {"number": 101, "type": "TORNADO", "issue_cst": "1991-05-01T15:00-06:00", "start_cst": "1991-05-01T15:00-06:00",
+     "until_cst": "1991-05-01T21:00-06:00", "area_from": "product polygon"},
+    {"number": 103, "type": "SEVERE TSTM", "issue_cst": "1991-05-03T15:00-06:00", "start_cst": "1991-05-03T15:00-06:00",
+     "until_cst": "1991-05-03T21:00-06:00", "area_from": "record box"}])"));
+  EXPECT_EQ(json["last"]["tornado_watch"], "1991-05-01");
+  EXPECT_EQ(json["last"]["severe_thunderstorm_watch"], "1991-05-03");
+  EXPECT_EQ(json["years_without_watches"], nlohmann::json::array());
 
   const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(dir / "okc.csv"));
   ASSERT_GE(rows.size(), 4U);
@@ -93,6 +131,11 @@ TEST(Point, FixtureDaysReportsAndOutlooks) {
   EXPECT_EQ(rows[1][7], "1");
   EXPECT_EQ(rows[3][0], "outlook");
   EXPECT_EQ(rows[3][4], "1300Z SLGT 1630Z MDT");
+  const auto watchRow = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row[0] == "watch"; });
+  ASSERT_NE(watchRow, rows.end());
+  EXPECT_EQ((*watchRow)[1], "1991-05-01");
+  EXPECT_EQ((*watchRow)[3], "TORNADO");
+  EXPECT_EQ((*watchRow)[4], "watch 101 in force to 1991-05-01T21:00-06:00 (product polygon)");
 
   // Within 50 km the report of 35 50 N is near too; as a point the same place is the same.
   const RunResult wider = RunVerify({"point", "--dir", dir.Path().string(), "--at", "35.39,-97.6", "--within", "50km", "--date",
