@@ -23,13 +23,9 @@ using nlohmann::json;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kEarthMiles = 3958.7613;  // mean radius of the earth
 constexpr double kRadians = kPi / 180.0;
 // The convective day begins at 12 UTC, 06:00 CST.
 constexpr int kDayStartHhmm = 600;
-// A tornado may begin this far from a point and still pass it: the longest track of the
-// database is 235 miles.
-constexpr double kLongestTrackMiles = 250;
 // The history's distance, and the years it may cover.
 constexpr double kFarthestMiles = 200;
 constexpr int kFirstYear = 1950;
@@ -151,32 +147,19 @@ double Median(std::vector<double> values) {
 
 // ----- the history ------------------------------------------------------------------------
 
-// A position on the unit sphere.
-struct Vec {
-  double x, y, z;
-};
-Vec ToVec(double lat, double lon) {
-  const double p = lat * kRadians, l = lon * kRadians;
-  return {std::cos(p) * std::cos(l), std::cos(p) * std::sin(l), std::sin(p)};
-}
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Angle(Vec a, Vec b) { return std::atan2(std::sqrt(Dot(Cross(a, b), Cross(a, b))), Dot(a, b)); }
+// stormap-verify's exit status for a request it cannot read.
+constexpr int kVerifyUsageExit = 2;
+// The history's file in its run's directory.
+constexpr const char* kHistoryFile = "history.json";
+// The kinds of report a history may ask for, as stormap-verify names them.
+constexpr std::string_view kHistoryKinds[] = {"severe", "tornado", "hail", "wind"};
 
-// Packed degrees and minutes of a position for XLAT= and XLON= (west positive on the line).
-std::string Packed(double degrees, int width) {
-  const double v = std::fabs(degrees);
-  int whole = static_cast<int>(std::floor(v));
-  int minutes = static_cast<int>(std::lround((v - whole) * 60));
-  if (minutes == 60) ++whole, minutes = 0;
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*d", width, whole * 100 + minutes);
+// A number as written on stormap-verify's command line: no more decimals than it has.
+std::string Decimal(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
   return text;
 }
-
-// Map units of RAD= that hold a distance on the ground anywhere south of 60 N: a map unit is
-// at least 1.05 miles there.
-int RadiusUnits(double miles) { return std::min(999, static_cast<int>(std::ceil(miles / 1.05)) + 1); }
 
 std::optional<double> Number(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -188,31 +171,7 @@ std::optional<double> Number(const std::optional<std::string>& text) {
   return v;
 }
 
-// A value to a number of decimals, as written for people (no float noise in the JSON).
-double Rounded(double v, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  return std::round(v * scale) / scale;
-}
-
 }  // namespace
-
-double MilesToTrack(double lat, double lon, double lat1, double lon1, double lat2, double lon2) {
-  const Vec p = ToVec(lat, lon), a = ToVec(lat1, lon1), b = ToVec(lat2, lon2);
-  const double toA = Angle(p, a), toB = Angle(p, b);
-  double nearest = std::min(toA, toB);
-  const Vec n = Cross(a, b);
-  const double nn = std::sqrt(Dot(n, n));
-  if (nn > 1e-12) {
-    // The foot of the perpendicular from p onto the great circle through a and b counts where
-    // it lies between them.
-    const Vec u{n.x / nn, n.y / nn, n.z / nn};
-    const double s = Dot(p, u);
-    const Vec foot{p.x - s * u.x, p.y - s * u.y, p.z - s * u.z};
-    const double ab = Angle(a, b);
-    if (std::fabs(Angle(a, foot) + Angle(foot, b) - ab) < 1e-9) nearest = std::min(nearest, std::asin(std::min(1.0, std::fabs(s))));
-  }
-  return nearest * kEarthMiles;
-}
 
 std::optional<FirstView> LatestDay(const Installation& installation, const StationIndex& stations) {
   const std::map<int, YearFiles> years = FilesByYear(installation.dataDirectory);
@@ -261,6 +220,7 @@ std::optional<std::string> ReadHistoryQuery(const std::function<std::optional<st
   if (const std::optional<std::string> station = value("station"); station && !common::TrimBlanks(*station).empty()) {
     const NamedStation* s = stations.Find(*station);
     if (s == nullptr) return "station " + common::UpperCase(common::TrimBlanks(*station)) + " is not in the station file";
+    query.station = s->identifier;
     query.latitude = s->latitude;
     query.longitude = s->longitude;
   } else {
@@ -287,6 +247,16 @@ std::optional<std::string> ReadHistoryQuery(const std::function<std::optional<st
     *year = static_cast<int>(*y);
   }
   if (query.fromYear > query.toYear) return "from= is a year before to=";
+  if (const std::optional<std::string> kind = value("kind"); kind && !kind->empty()) {
+    if (std::find(std::begin(kHistoryKinds), std::end(kHistoryKinds), *kind) == std::end(kHistoryKinds)) {
+      return "kind= is severe (every kind), tornado, hail or wind";
+    }
+    query.kind = *kind;
+  }
+  if (const std::optional<std::string> significant = value("significant")) {
+    if (*significant != "0" && *significant != "1") return "significant= is 1 (EF2+ tornadoes, 2-inch hail, 65-knot wind) or 0";
+    query.significant = *significant == "1";
+  }
   return std::nullopt;
 }
 
@@ -316,6 +286,10 @@ Reply ExploreService::Start() const {
 }
 
 Reply ExploreService::History(const HistoryQuery& asked) {
+  const std::filesystem::path& program = m_maps.Settings().verifyProgram;
+  if (program.empty()) {
+    return MapService::Error(501, "the history of a place needs stormap-verify, which is not installed beside stormap-web");
+  }
   HistoryQuery query = asked;
   query.fromYear = std::max(query.fromYear, m_firstYear);
   query.toYear = std::min(query.toYear, m_lastYear);
@@ -323,66 +297,31 @@ Reply ExploreService::History(const HistoryQuery& asked) {
     return MapService::Error(404, "the installation holds no report of " + std::to_string(asked.fromYear) + " to " +
                                       std::to_string(asked.toYear));
   }
-  const std::string period = "0101" + Two(query.fromYear) + " 0000 1231" + Two(query.toYear) + " 2359";
-  // Column 24 and the station columns 25-27 blank: the centre is the point.
-  const std::string centre = "     10 XLAT=" + Packed(query.latitude, 4) + " XLON=" + Packed(query.longitude, 5);
-  // Tornadoes from farther away, as their tracks may reach the point; hail and wind apart.
-  const std::string lines[] = {
-      period + centre + " AL=999 WL=999 RAD=" + std::to_string(RadiusUnits(query.miles + kLongestTrackMiles)),
-      period + centre + " TL=999 RAD=" + std::to_string(RadiusUnits(query.miles)),
-  };
-  struct DayCounts {
-    std::set<std::string> tornadoIds;
-    long tornadoes = 0, hail = 0, wind = 0;
-    json reports = json::array();
-  };
-  std::map<std::string, DayCounts> days;
-  long tornadoes = 0, hail = 0, wind = 0;
-  for (const std::string& line : lines) {
-    Reply run = m_maps.Map({line, "geojson", false});
-    if (run.status != 200) return run;
-    std::string text = run.body;
-    if (run.file != nullptr && !run.file->ReadAll(text)) return MapService::Error(500, "the export cannot be read");
-    const json exported = json::parse(text, nullptr, false);
-    if (exported.is_discarded() || !exported.contains("features")) return MapService::Error(500, "the export cannot be read");
-    for (const json& feature : exported["features"]) {
-      const json& p = feature["properties"];
-      if (!p["start_lat"].is_number() || !p["start_lon"].is_number() || !p["time_cst"].is_string()) continue;
-      const double lat1 = p["start_lat"], lon1 = p["start_lon"];
-      const bool track = p["end_lat"].is_number() && p["end_lon"].is_number();
-      const double miles = MilesToTrack(query.latitude, query.longitude, lat1, lon1, track ? p["end_lat"].get<double>() : lat1,
-                                        track ? p["end_lon"].get<double>() : lon1);
-      if (miles > query.miles) continue;
-      const std::string kind = p.value("kind", "");
-      const std::string time = p["time_cst"];
-      DayCounts& day = days[time.substr(0, 10)];
-      json report = {{"kind", kind}, {"time_cst", time}, {"time_utc", p["time_utc"]}, {"state", p["state"]},
-                     {"om", p["om"]}, {"f_scale", p["f_scale"]}, {"scale", p["scale"]}, {"hail_in", p["hail_in"]},
-                     {"wind_kt", p["wind_kt"]}, {"fatalities", p["fatalities"]}, {"injuries", p["injuries"]},
-                     {"miles", Rounded(miles, 1)}, {"start_lat", lat1}, {"start_lon", lon1}};
-      if (kind == "hail") ++day.hail, ++hail;
-      else if (kind == "wind") ++day.wind, ++wind;
-      else ++day.tornadoes, ++tornadoes;
-      day.reports.push_back(std::move(report));
+  const std::string place = !query.station.empty() ? query.station : Decimal(query.latitude) + "," + Decimal(query.longitude);
+  std::vector<std::string> argv = {"stormap-verify", "point", "--dir", ".", "--at", place, "--within", Decimal(query.miles) + "mi",
+                                   "--from", std::to_string(query.fromYear) + "-01-01", "--to",
+                                   std::to_string(query.toYear) + "-12-31", "--kind", query.kind, "--output", kHistoryFile};
+  if (query.significant) argv.emplace_back("--significant");
+  return m_maps.Run(program, argv, [&](const RunDirectory& dir, const ChildResult& run, const std::vector<std::string>& messages) {
+    auto failure = [&](int status, const std::string& message) {
+      json body = {{"status", status}, {"error", message}, {"messages", json::array()}};
+      for (const std::string& m : messages) body["messages"].push_back(m.rfind("stormap-verify: ", 0) == 0 ? m.substr(16) : m);
+      return JsonReply(status, body);
+    };
+    if (run.timedOut) {
+      return failure(504, "the history took longer than " + std::to_string(m_maps.Settings().timeLimit.count()) +
+                              " ms and was ended; ask for fewer years or a shorter distance");
     }
-  }
-  json list = json::array();
-  for (auto& [date, d] : days) {
-    list.push_back({{"date", date}, {"tornadoes", d.tornadoes}, {"hail", d.hail}, {"wind", d.wind}, {"reports", std::move(d.reports)}});
-  }
-  json body = {{"latitude", Rounded(query.latitude, 4)},
-               {"longitude", Rounded(query.longitude, 4)},
-               {"miles", query.miles},
-               {"from", query.fromYear},
-               {"to", query.toYear},
-               {"days", std::move(list)},
-               {"totals", {{"days", days.size()}, {"tornadoes", tornadoes}, {"hail", hail}, {"wind", wind}}},
-               {"rule", "a day (CST) counts when a report of it lies within the distance: hail and wind by their "
-                        "position, a tornado by the nearest point of its track from start to end"}};
-  if (const NamedStation* s = m_maps.StationList().Nearest(query.latitude, query.longitude)) {
-    body["nearestStation"] = {{"id", s->identifier}, {"name", s->name}};
-  }
-  return JsonReply(200, body);
+    if (run.signal != 0) return failure(500, "stormap-verify was ended by signal " + std::to_string(run.signal));
+    if (run.exitCode == kVerifyUsageExit) return failure(400, "stormap-verify cannot read the request");
+    if (run.exitCode != 0) return failure(500, "stormap-verify failed with exit status " + std::to_string(run.exitCode));
+    std::string error;
+    Reply reply;
+    reply.file = ReplyFile::Open(dir / kHistoryFile, error);
+    if (reply.file == nullptr) return failure(500, "stormap-verify wrote no history: " + error);
+    reply.fileName = "history-" + (query.station.empty() ? std::string("point") : query.station) + ".json";
+    return reply;
+  });
 }
 
 }  // namespace sm::web

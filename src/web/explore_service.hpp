@@ -28,21 +28,20 @@ struct FirstView {
 
 /// What the history of a point asks for.
 struct HistoryQuery {
+  std::string station;  ///< the identifier when the place is a station, else empty
   double latitude = 0;
   double longitude = 0;  ///< west negative
   double miles = 25;     ///< distance on the ground
   int fromYear = 1950;
   int toYear = 2049;
+  std::string kind = "severe";  ///< tornado, hail, wind or severe (all three)
+  bool significant = false;     ///< EF2+ tornadoes, 2-inch hail, 65-knot wind only
 };
 
 /// Reads a history request (lat=, lon= in degrees with west negative or station=, miles=,
-/// from=, to= years); an error text when it cannot be read.
+/// from=, to= years, kind=, significant=1); an error text when it cannot be read.
 [[nodiscard]] std::optional<std::string> ReadHistoryQuery(const std::function<std::optional<std::string>(std::string_view)>& value,
                                                           const StationIndex& stations, HistoryQuery& query);
-
-/// The great-circle distance in statute miles from a point to the nearest point of a track
-/// from (lat1, lon1) to (lat2, lon2) (a report without an end point is the track of one point).
-[[nodiscard]] double MilesToTrack(double lat, double lon, double lat1, double lon1, double lat2, double lon2);
 
 class ExploreService {
  public:
@@ -52,11 +51,10 @@ class ExploreService {
   [[nodiscard]] Reply Outlines(std::string_view layer);
   /// GET /start: the view the page opens on when its address holds none.
   [[nodiscard]] Reply Start() const;
-  /// GET /history: every day (CST) with a tornado, hail or wind report within the distance of
-  /// the point, from stormap's own selection of the years: a run of the whole period centred on
-  /// the point with a radius that holds every report that may come that near (tracks by their
-  /// start), whose export is then measured on the earth. The years are those of the query that
-  /// the installation holds.
+  /// GET /history: stormap-verify's history of the place over the years of the query that
+  /// the installation holds (its JSON as the program writes it): every day (CST) with a report
+  /// of the kind within the distance, a tornado by the nearest point of its track, every day
+  /// an outlook area held the place, every watch whose area held it, and the last of each.
   [[nodiscard]] Reply History(const HistoryQuery& query);
 
  private:

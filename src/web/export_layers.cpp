@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The reads of a layer file.
+constexpr std::size_t kCopyPiece = 1u << 16;
+
 std::string NameOf(const fs::path& file) { return file.filename().string(); }
 
 // The layer a file of a GeoJSON export holds: its name after stem and "_", "reports" for the
@@ -37,7 +40,7 @@ std::string ZipError(const char* what, zip_error_t* error) {
 }
 
 // Removes the member name (quoted) of the top-level object in text, and its comma, if the object
-// has it among its first members; false when its value does not end.
+// has it among the members before its features; false when its value does not end there.
 bool DropMember(std::string& text, std::string_view name) {
   // The member stands before the features (whose properties might hold the same name).
   const std::size_t features = text.find("\"features\"");
@@ -83,35 +86,41 @@ std::vector<fs::path> ExportFiles(const fs::path& directory, std::string_view st
   return files;
 }
 
-bool GeoJsonLayers(const std::vector<fs::path>& files, std::string_view stem, std::string& json, std::string& error) {
-  // The files are the run's own export, written as GeoJSON: they are put together as they
-  // stand, without being parsed and written again (a whole record's export is tens of MB).
-  json = "{";
+bool WriteGeoJsonLayers(const std::vector<fs::path>& files, std::string_view stem, std::ostream& out, std::string& error) {
+  out << '{';
   bool first = true;
   for (const fs::path& file : files) {
-    if (file.extension() != ".geojson") continue;
+    if (file.extension() != ".geojson" || file.stem().string() == stem) continue;
     std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) {
+    // The members before the features, where the program's member stands, are read whole;
+    // the features are copied on as they are.
+    std::string head;
+    std::size_t features = std::string::npos;
+    char piece[kCopyPiece];
+    while (features == std::string::npos && in.read(piece, sizeof piece).gcount() > 0) {
+      head.append(piece, static_cast<std::size_t>(in.gcount()));
+      features = head.find("\"features\"");
+    }
+    if (in.bad()) {
       error = NameOf(file) + " cannot be read";
       return false;
     }
-    const std::size_t open = text.find_first_not_of(" \t\r\n");
-    const std::size_t close = text.find_last_not_of(" \t\r\n");
-    if (open == std::string::npos || text[open] != '{' || text[close] != '}') {
+    const std::size_t open = head.find_first_not_of(" \t\r\n");
+    if (open == std::string::npos || head[open] != '{' || features == std::string::npos || !DropMember(head, "\"stormap\"")) {
       error = NameOf(file) + " is not GeoJSON";
       return false;
     }
-    if (!DropMember(text, "\"stormap\"")) {
-      error = NameOf(file) + " is not GeoJSON";
-      return false;
-    }
-    if (!first) json += ',';
+    if (!first) out << ',';
     first = false;
-    json += nlohmann::json(LayerOf(file, stem)).dump() + ":" + text;
+    out << nlohmann::json(LayerOf(file, stem)).dump() << ':' << head;
+    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+    if (in.bad() || !out) {
+      error = NameOf(file) + " cannot be copied";
+      return false;
+    }
   }
-  json += "}";
-  return true;
+  out << '}';
+  return static_cast<bool>(out);
 }
 
 bool ZipArchive(const std::vector<fs::path>& files, std::string_view stem, std::string_view saveStem, const fs::path& path,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,13 +17,15 @@ namespace sm::web {
 [[nodiscard]] std::vector<std::filesystem::path> ExportFiles(const std::filesystem::path& directory,
                                                              std::string_view stem);
 
-/// The layers of a GeoJSON export as one JSON object, a member per file named by the layer:
-/// {"reports": {FeatureCollection}, "watches": {...}, "outlook_areas": ..., ...}. The
-/// members that name the program and its command line are left out of each collection (the
-/// command line names the server's run directory). False and error set when a file cannot
-/// be read or is not JSON.
-[[nodiscard]] bool GeoJsonLayers(const std::vector<std::filesystem::path>& files, std::string_view stem,
-                                 std::string& json, std::string& error);
+/// Writes the layers of a GeoJSON export to out as one JSON object, a member per file named
+/// by its layer: {"tornado_segments": {FeatureCollection}, "hail": {...}, "watches": {...},
+/// ...}. The export file itself is left out: the layers of each kind hold its reports again.
+/// Each file is copied as it stands, a piece at a time (a whole record's export is tens of
+/// MB), but for the member that names the program and its command line (which names the
+/// server's run directory). False and error set when a file cannot be read or holds no JSON
+/// object.
+[[nodiscard]] bool WriteGeoJsonLayers(const std::vector<std::filesystem::path>& files, std::string_view stem, std::ostream& out,
+                                      std::string& error);
 
 /// Writes a zip archive (deflated) of files to path, each named as in the directory with its
 /// leading stem replaced by saveStem ("output_watches.shp" becomes

@@ -42,19 +42,28 @@ constexpr bool kAddressSanitizer =
     false;
 #endif
 
-// The stormap beside this program (as installed), else the one of the build tree.
-fs::path DefaultStormap() {
+// The program of that name beside this program (as installed), else the one of the build tree.
+fs::path DefaultProgram(const char* name, const char* buildTree) {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const fs::path sibling = self.parent_path() / "stormap";
+    const fs::path sibling = self.parent_path() / name;
     if (fs::is_regular_file(sibling, ec)) return sibling;
   }
-#ifdef SM_BUILD_TREE_STORMAP
-  if (fs::is_regular_file(SM_BUILD_TREE_STORMAP, ec)) return SM_BUILD_TREE_STORMAP;
-#endif
+  if (buildTree != nullptr && fs::is_regular_file(buildTree, ec)) return buildTree;
   return {};
 }
+
+#ifdef SM_BUILD_TREE_STORMAP
+constexpr const char* kBuildTreeStormap = SM_BUILD_TREE_STORMAP;
+#else
+constexpr const char* kBuildTreeStormap = nullptr;
+#endif
+#ifdef SM_BUILD_TREE_VERIFY
+constexpr const char* kBuildTreeVerify = SM_BUILD_TREE_VERIFY;
+#else
+constexpr const char* kBuildTreeVerify = nullptr;
+#endif
 
 void LimitRunFiles() {
   rlimit limit{};
@@ -73,7 +82,7 @@ void LimitRunFiles() {
 int main(int argc, char** argv) {
   CLI::App app{"stormap-web: serves the maps, statistics and exports of a stormap installation over HTTP. "
                "Open the address it prints in a browser."};
-  std::string dir, stormap, work, listen = "127.0.0.1";
+  std::string dir, stormap, verify, work, listen = "127.0.0.1";
   int port = 8080;
   double timeLimit = 20, clientTimeout = 10;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -87,6 +96,9 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listen, "Address to listen on (default 127.0.0.1, this machine only; 0.0.0.0 serves a network)")
       ->type_name("ADDRESS");
   app.add_option("--stormap", stormap, "The stormap program to run (default: the one beside this program)")->type_name("FILE");
+  app.add_option("--verify", verify,
+                 "The stormap-verify program the history of a place runs (default: the one beside this program)")
+      ->type_name("FILE");
   app.add_option("--jobs", jobs, "Runs of stormap at once (default: the processors, at most 8)")->check(CLI::Range(1, 256));
   app.add_option("--queue", queue, "Requests that may wait for a run; more are answered 503 (default 64)")
       ->check(CLI::Range(0, 100000));
@@ -142,11 +154,19 @@ int main(int argc, char** argv) {
     std::cerr << "stormap-web: " << error << '\n';
     return kExitFailure;
   }
-  const fs::path program = stormap.empty() ? DefaultStormap() : fs::absolute(stormap);
+  const fs::path program = stormap.empty() ? DefaultProgram("stormap", kBuildTreeStormap) : fs::absolute(stormap);
   if (program.empty() || !fs::is_regular_file(program)) {
     std::cerr << "stormap-web: no stormap program" << (program.empty() ? "" : " at " + program.string())
               << ": give --stormap FILE\n";
     return kExitFailure;
+  }
+  const fs::path verifyProgram = verify.empty() ? DefaultProgram("stormap-verify", kBuildTreeVerify) : fs::absolute(verify);
+  if (!verify.empty() && !fs::is_regular_file(verifyProgram)) {
+    std::cerr << "stormap-web: no stormap-verify program at " << verifyProgram.string() << '\n';
+    return kExitFailure;
+  }
+  if (verifyProgram.empty()) {
+    std::cerr << "stormap-web: no stormap-verify beside this program: the history of a place is not served (give --verify FILE)\n";
   }
   if (work.empty()) {
     const char* tmp = std::getenv("TMPDIR");
@@ -171,6 +191,7 @@ int main(int argc, char** argv) {
   }
   ServiceSettings service;
   service.stormapProgram = program;
+  service.verifyProgram = verifyProgram;
   service.workParent = root.Path();
   service.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimit * 1000));
   service.runsAtOnce = jobs;

@@ -38,6 +38,7 @@ constexpr std::string_view kExportStem = "output";
 // Identifiers offered for a station that is not in the file.
 constexpr std::size_t kSimilarStations = 8;
 constexpr const char* kStatsFile = "stats.json";
+constexpr const char* kViewFile = "view.json";
 // Keys after plotting that print the totals with the screen, then the statistics report.
 constexpr const char* kPrintKeys = "PS";
 // The exit statuses of stormap (its --capabilities lists them).
@@ -246,24 +247,7 @@ Reply MapService::Map(const MapQuery& query) {
     return JsonReply(400, body);
   }
 
-  RunQueue::Turn turn(m_queue, m_settings.timeLimit);
-  switch (turn.Result()) {
-    case RunQueue::Outcome::Granted: break;
-    case RunQueue::Outcome::Full:
-      return Error(503, "the server is busy: every place in its queue of runs is taken; try again shortly");
-    case RunQueue::Outcome::TimedOut:
-      return Error(503, "the server is busy: no run could start in time; try again shortly");
-    case RunQueue::Outcome::Closed: return Error(503, "the server is stopping");
-  }
-
-  RunDirectory dir(m_settings.workParent, m_installation);
-  if (!dir.Ok()) return Error(500, "no working directory for the run: " + dir.Error());
-  const fs::path screen = dir / kScreenFile;
-  const fs::path print = dir / kPrintFile;
-  const fs::path statsFile = dir / kStatsFile;
   const std::string outputName = std::string(kExportStem) + "." + std::string(format->extension);
-  const fs::path output = dir / outputName;
-
   // The run's working directory is its own: every place is told it relative to it.
   std::vector<std::string> argv = {kProgramName, "--no-window", "--png", kScreenFile, "--printer", kPrintFile};
   const bool view = format->name == "view";
@@ -277,7 +261,25 @@ Reply MapService::Map(const MapQuery& query) {
   }
   if (query.utc) argv.emplace_back("--utc");
   argv.insert(argv.end(), {"--dir", ".", "--", line});
+  return Run(m_settings.stormapProgram, argv,
+             [&](const RunDirectory& dir, const ChildResult& run, const std::vector<std::string>& messages) {
+               return Answer(query, *format, dir, run, messages);
+             });
+}
 
+Reply MapService::Run(const fs::path& program, const std::vector<std::string>& argv, const RunAnswer& answer) {
+  RunQueue::Turn turn(m_queue, m_settings.timeLimit);
+  switch (turn.Result()) {
+    case RunQueue::Outcome::Granted: break;
+    case RunQueue::Outcome::Full:
+      return Error(503, "the server is busy: every place in its queue of runs is taken; try again shortly");
+    case RunQueue::Outcome::TimedOut:
+      return Error(503, "the server is busy: no run could start in time; try again shortly");
+    case RunQueue::Outcome::Closed: return Error(503, "the server is stopping");
+  }
+
+  RunDirectory dir(m_settings.workParent, m_installation);
+  if (!dir.Ok()) return Error(500, "no working directory for the run: " + dir.Error());
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C", "HOME=" + dir.Path().string(),
                                           "TMPDIR=" + dir.Path().string(),
                                           "STORMAP_THREADS=" + std::to_string(std::max(1u, m_settings.runThreads))};
@@ -287,9 +289,20 @@ Reply MapService::Map(const MapQuery& query) {
   ChildLimits limits{m_settings.timeLimit, m_settings.outputLimitBytes};
   limits.memoryLimitBytes = m_settings.runMemoryBytes;
   limits.cancelFd = m_cancelFd;
-  const ChildResult run = RunChild(m_settings.stormapProgram, argv, environment, dir.Path(), limits);
+  const ChildResult run = RunChild(program, argv, environment, dir.Path(), limits);
+  if (!run.started) return Error(500, argv.front() + " could not be started: " + run.startError);
+  if (run.cancelled) return Error(503, "the server is stopping: the run was ended");
+  return answer(dir, run, Messages(run.err, dir.Path()));
+}
 
-  const std::vector<std::string> messages = Messages(run.err, dir.Path());
+Reply MapService::Answer(const MapQuery& query, const FormatInfo& format, const RunDirectory& dir, const ChildResult& run,
+                         const std::vector<std::string>& messages) const {
+  const std::string& line = query.line;
+  const fs::path screen = dir / kScreenFile;
+  const fs::path print = dir / kPrintFile;
+  const fs::path statsFile = dir / kStatsFile;
+  const fs::path output = dir / (std::string(kExportStem) + "." + std::string(format.extension));
+  const bool view = format.name == "view";
   auto failure = [&](int status, const std::string& message) {
     json body = ErrorJson(status, message);
     body["line"] = line;
@@ -297,8 +310,6 @@ Reply MapService::Map(const MapQuery& query) {
     body["output"] = SplitLines(run.out);
     return JsonReply(status, body);
   };
-  if (!run.started) return Error(500, "stormap could not be started: " + run.startError);
-  if (run.cancelled) return Error(503, "the server is stopping: the run was ended");
   if (run.timedOut) {
     return failure(504, "the run took longer than " + std::to_string(m_settings.timeLimit.count()) +
                             " ms and was ended");
@@ -337,7 +348,7 @@ Reply MapService::Map(const MapQuery& query) {
   }
 
   bool ok = false;
-  if (format->zipped) {
+  if (format.zipped) {
     std::string error;
     Reply reply;
     const fs::path archive = dir / kArchiveFile;
@@ -345,12 +356,12 @@ Reply MapService::Map(const MapQuery& query) {
         (reply.file = ReplyFile::Open(archive, error)) == nullptr) {
       return failure(500, "the export cannot be packed: " + error);
     }
-    reply.contentType = std::string(format->contentType);
-    reply.fileName = SaveName(line, std::string(format->extension) + ".zip");
+    reply.contentType = std::string(format.contentType);
+    reply.fileName = SaveName(line, std::string(format.extension) + ".zip");
     reply.attachment = true;
     return reply;
   }
-  if (format->name == "stats" || view) {
+  if (format.name == "stats" || view) {
     const std::string statsText = ReadWholeFile(statsFile, ok);
     if (!ok) return failure(500, "stormap wrote no statistics");
     const std::string raw = ReadWholeFile(print, ok);
@@ -362,16 +373,27 @@ Reply MapService::Map(const MapQuery& query) {
     body["line"] = line;
     body["messages"] = messages;
     if (view) {
-      std::string layers;
-      if (!GeoJsonLayers(ExportFiles(dir.Path(), kExportStem), kExportStem, layers, error)) {
-        return failure(500, "the export cannot be read: " + error);
-      }
       json answer = {{"line", line}, {"messages", OtherMessages(messages)}, {"verification", VerificationLines(messages)},
                      {"stats", std::move(body)}};
       answer["stats"].erase("messages");
-      // The layers are JSON already: put in as they are rather than parsed again.
-      Reply reply = JsonReply(200, answer);
-      reply.body.insert(reply.body.size() - 1, ",\"layers\":" + layers);
+      // The view is written to a file of the run and answered from it: the layers, JSON
+      // already, are copied in as they are rather than parsed again or held in memory.
+      const fs::path viewFile = dir / kViewFile;
+      {
+        std::ofstream out(viewFile, std::ios::binary | std::ios::trunc);
+        std::string text = answer.dump(-1, ' ', false, json::error_handler_t::replace);
+        text.back() = ',';
+        out << text << "\"layers\":";
+        if (!WriteGeoJsonLayers(ExportFiles(dir.Path(), kExportStem), kExportStem, out, error)) {
+          return failure(500, "the export cannot be read: " + error);
+        }
+        out << '}';
+        out.close();
+        if (!out) return failure(500, "the view cannot be written in the run's directory");
+      }
+      Reply reply;
+      reply.file = ReplyFile::Open(viewFile, error);
+      if (reply.file == nullptr) return failure(500, "the view cannot be read back: " + error);
       reply.fileName = SaveName(line, "view.json");
       return reply;
     }
@@ -379,14 +401,14 @@ Reply MapService::Map(const MapQuery& query) {
     reply.fileName = SaveName(line, "json");
     return reply;
   }
-  const fs::path& file = format->name == "screen" ? screen : output;
+  const fs::path& file = format.name == "screen" ? screen : output;
   Reply reply;
   std::string error;
   reply.file = ReplyFile::Open(file, error);
-  if (reply.file == nullptr) return failure(500, "stormap made no " + std::string(format->name) + " output");
-  reply.contentType = std::string(format->contentType);
-  reply.fileName = SaveName(line, format->name == "screen" ? "screen.png" : format->extension);
-  reply.attachment = format->attachment;
+  if (reply.file == nullptr) return failure(500, "stormap made no " + std::string(format.name) + " output");
+  reply.contentType = std::string(format.contentType);
+  reply.fileName = SaveName(line, format.name == "screen" ? "screen.png" : format.extension);
+  reply.attachment = format.attachment;
   return reply;
 }
 

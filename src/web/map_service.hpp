@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "web/child_process.hpp"
 #include "web/reply_file.hpp"
 #include "web/run_queue.hpp"
 #include "web/stations.hpp"
@@ -33,6 +35,8 @@ struct Reply {
 /// How the runs are made.
 struct ServiceSettings {
   std::filesystem::path stormapProgram;  ///< the stormap program to run
+  /// The stormap-verify program the history of a place runs; empty when there is none.
+  std::filesystem::path verifyProgram;
   std::filesystem::path workParent;      ///< where the run directories are made
   std::chrono::milliseconds timeLimit{20000};
   std::size_t runsAtOnce = 4;
@@ -84,6 +88,20 @@ class MapService {
   /// GET /formats: the formats, and which of them this program's stormap can make.
   [[nodiscard]] Reply FormatList() const;
 
+  /// What a run's answer is made from, while its directory is still there: the directory, how
+  /// the program ended, and its standard-error lines as a client should see them (the run
+  /// directory left out of every name).
+  using RunAnswer = std::function<Reply(const RunDirectory& directory, const ChildResult& run,
+                                        const std::vector<std::string>& messages)>;
+  /// One run of a program of this server (stormap, stormap-verify) as every request's run: a
+  /// turn of the queue, a private directory made from the installation (its working directory,
+  /// every place of argv relative to it), the environment and the time, output and memory
+  /// limits of the settings. The failures before the program ends by itself (the queue full or
+  /// closed, no directory, not started, ended as the server stops) are answered here; any other
+  /// end is answer's.
+  [[nodiscard]] Reply Run(const std::filesystem::path& program, const std::vector<std::string>& argv, const RunAnswer& answer);
+  [[nodiscard]] const ServiceSettings& Settings() const noexcept { return m_settings; }
+
   [[nodiscard]] bool Supports(std::string_view option) const { return m_options.count(std::string(option)) > 0; }
   [[nodiscard]] const Installation& GetInstallation() const noexcept { return m_installation; }
   [[nodiscard]] RunQueue& Queue() noexcept { return m_queue; }
@@ -96,6 +114,10 @@ class MapService {
   [[nodiscard]] static Reply Error(int status, const std::string& message);
 
  private:
+  /// The reply of a /map run that ended by itself.
+  [[nodiscard]] Reply Answer(const MapQuery& query, const FormatInfo& format, const RunDirectory& dir, const ChildResult& run,
+                             const std::vector<std::string>& messages) const;
+
   Installation m_installation;
   ServiceSettings m_settings;
   std::set<std::string> m_options;  ///< the options stormap's --capabilities lists, less outputs it cannot make

@@ -99,16 +99,22 @@ TEST_F(WebServerTest, TheViewAndTheArchivesHoldEveryLayerOfTheExport) {
   ASSERT_EQ(res->status, 200) << res->body;
   const json view = json::parse(res->body);
   EXPECT_EQ(view["line"], kDemoLine);
-  for (const char* layer : {"reports", "tornado_segments", "tornadoes", "watches", "watch_boxes", "outlook_areas",
-                            "outlook_lines", "outlook_categories"}) {
+  for (const char* layer : {"tornado_segments", "tornado_points", "tornadoes", "hail", "wind", "watches", "watch_boxes",
+                            "outlook_areas", "outlook_lines", "outlook_categories"}) {
     SCOPED_TRACE(layer);
     ASSERT_TRUE(view["layers"].contains(layer));
     EXPECT_EQ(view["layers"][layer]["type"], "FeatureCollection");
     EXPECT_FALSE(view["layers"][layer].contains("stormap")) << "the run's command line names the server's directories";
   }
+  EXPECT_THAT(res->body, Not(HasSubstr(server.Work().string()))) << "no path of the server";
+  // Every report once, in the layer of its kind (the export's layer of every report is left out).
+  EXPECT_FALSE(view["layers"].contains("reports"));
   const json& totals = view["stats"]["totals"];
-  EXPECT_EQ(view["layers"]["reports"]["features"].size(), totals["TORN"].get<std::size_t>() + totals["HAIL"].get<std::size_t>() +
-                                                          totals["WIND"].get<std::size_t>());
+  const auto features = [&](const char* layer) { return view["layers"][layer]["features"].size(); };
+  EXPECT_EQ(features("tornado_segments") + features("tornado_points"), totals["TORN"].get<std::size_t>());
+  EXPECT_EQ(features("hail"), totals["HAIL"].get<std::size_t>());
+  EXPECT_EQ(features("wind"), totals["WIND"].get<std::size_t>());
+  EXPECT_EQ(features("tornadoes"), view["stats"]["tornadoes"]["tornadoes"].get<std::size_t>());
   ASSERT_FALSE(view["verification"].empty());
   EXPECT_THAT(view["verification"][0].get<std::string>(), HasSubstr("reports fell inside a watch in force"));
   for (const json& m : view["messages"]) EXPECT_THAT(m.get<std::string>(), Not(HasSubstr("verification")));
@@ -155,26 +161,38 @@ TEST_F(WebServerTest, OutlinesFirstViewAndAPointsHistory) {
   EXPECT_THAT(start["line"].get<std::string>(), HasSubstr(" WT WS OTLK=0700"));
   EXPECT_EQ(server.Get(MapPath(start["line"].get<std::string>(), "stats"))->status, 200) << "the first view runs";
 
+  // The history of a place is stormap-verify's own, run here with the same question.
   const auto history = server.Get("/history?station=OKC&miles=200&from=2049&to=2049");
   ASSERT_TRUE(history);
   ASSERT_EQ(history->status, 200) << history->body;
   const json h = json::parse(history->body);
-  ASSERT_EQ(h["days"].size(), 1U);
-  EXPECT_EQ(h["days"][0]["date"], "2049-05-20");
-  long reports = 0;
-  for (const json& r : h["days"][0]["reports"]) {
-    EXPECT_LE(r["miles"].get<double>(), 200);
-    ++reports;
-  }
-  EXPECT_EQ(reports, h["totals"]["tornadoes"].get<long>() + h["totals"]["hail"].get<long>() + h["totals"]["wind"].get<long>());
-  EXPECT_GT(reports, 0);
+  test::TempDir out;
+  const test::RunResult direct =
+      test::RunProgram(SM_VERIFY_EXE, {"point", "--dir", s_installation->Path().string(), "--at", "OKC", "--within", "200mi", "--from",
+                                       "2049-01-01", "--to", "2049-12-31", "--kind", "severe", "--output", "okc.json"},
+                       out.Path());
+  ASSERT_EQ(direct.exitCode, 0) << direct.err;
+  EXPECT_EQ(h, json::parse(test::ReadFile(out / "okc.json")));
+  // The demonstration day: reports near OKC, its outlook and its watches over it.
+  ASSERT_EQ(h["report_days"].size(), 1U);
+  EXPECT_EQ(h["report_days"][0]["date"], "2049-05-20");
+  EXPECT_FALSE(h["outlook_days"].empty());
+  EXPECT_FALSE(h["watches"].empty());
+  EXPECT_EQ(h["last"]["report_day"], "2049-05-20");
   // Years the installation does not hold.
   const auto none = server.Get("/history?station=OKC&from=1950&to=1960");
   EXPECT_EQ(none->status, 404);
   EXPECT_THAT(none->body, HasSubstr("holds no report of 1950 to 1960"));
-  EXPECT_EQ(json::parse(server.Get("/history?station=OKC")->body)["from"], 2049) << "the years it holds";
-  // Typed coordinates give the same history as the station at them.
-  EXPECT_EQ(json::parse(server.Get("/history?lat=35.39&lon=-97.6&miles=200&from=2049&to=2049")->body)["days"], h["days"]);
+  EXPECT_EQ(json::parse(server.Get("/history?station=OKC")->body)["from"], "2049-01-01") << "the years it holds";
+  // Typed coordinates give the same history as the station at them; a kind, its own.
+  EXPECT_EQ(json::parse(server.Get("/history?lat=35.39&lon=-97.6&miles=200&from=2049&to=2049")->body)["report_days"],
+            h["report_days"]);
+  const json hail = json::parse(server.Get("/history?station=OKC&miles=200&from=2049&to=2049&kind=hail&significant=1")->body);
+  EXPECT_EQ(hail["kind"], "hail");
+  EXPECT_EQ(hail["significant"], true);
+  for (const json& day : hail["report_days"]) {
+    for (const json& r : day["reports"]) EXPECT_EQ(r["kind"], "hail");
+  }
   struct Case {
     const char* path;
     const char* says;
@@ -182,7 +200,9 @@ TEST_F(WebServerTest, OutlinesFirstViewAndAPointsHistory) {
   for (const Case& c : {Case{"/history?station=XYZ", "XYZ is not in the station file"}, Case{"/history?lat=35", "lat= and lon="},
                         Case{"/history?lat=35&lon=97.5", "west negative"}, Case{"/history?station=OKC&miles=0", "miles="},
                         Case{"/history?station=OKC&miles=500", "at most 200"}, Case{"/history?station=OKC&from=1900", "1950 to 2049"},
-                        Case{"/history?station=OKC&from=2000&to=1999", "before to="}}) {
+                        Case{"/history?station=OKC&from=2000&to=1999", "before to="},
+                        Case{"/history?station=OKC&kind=snow", "kind= is severe"},
+                        Case{"/history?station=OKC&significant=yes", "significant= is 1"}}) {
     SCOPED_TRACE(c.path);
     const auto res = server.Get(c.path);
     ASSERT_TRUE(res);
