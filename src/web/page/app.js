@@ -238,19 +238,13 @@
     $('printout').textContent = (stats.text || '').replace(/\f/g, '\n' + '-'.repeat(80) + '\n');
   }
 
-  // Whole tornadoes beside segments, once the export names the tornado of each segment.
-  function showTornadoCount(view) {
-    const reports = (view.layers.reports && view.layers.reports.features) || [];
-    const ids = new Set();
-    let named = false;
-    for (const f of reports) {
-      const p = f.properties || {};
-      if (p.tornado_id !== undefined) named = true;
-      if (p.tornado_id !== undefined && p.tornado_id !== null && p.kind === 'tornado') ids.add(p.tornado_id);
-    }
-    const tornadoes = view.layers.tornadoes ? view.layers.tornadoes.features.length : ids.size;
-    $('legend-tornadoes-item').hidden = !(named || view.layers.tornadoes);
-    $('legend-tornadoes').textContent = String(tornadoes);
+  // The whole tornadoes beside the segments (a tornado across state lines is a segment per
+  // state), as the run counted them.
+  function showTornadoCount(stats) {
+    const counted = stats.tornadoes && typeof stats.tornadoes.tornadoes === 'number';
+    $('legend-tornadoes-item').hidden = !counted;
+    $('legend-tornadoes').textContent = counted ? String(stats.tornadoes.tornadoes) : '';
+    StormapExplore.ratingLegend(counted ? stats.tornadoes.scale : 'F');
   }
 
   // What stormap wrote on standard error: how it read the line (a keyword without a number,
@@ -349,7 +343,7 @@
     $('tabs').hidden = false;
     selectTab(currentTab());
     showStatistics(data.stats);
-    showTornadoCount(data);
+    showTornadoCount(data.stats);
     showNotes(data.messages);
     showDownloads(view);
     StormapExplore.showTable(data, fileStem(view));
@@ -507,8 +501,8 @@
       f.station = $('history-station').value.trim().toUpperCase();
     } else {
       f.centre = 'point';
-      f.lat = String(history.latitude);
-      f.lon = String(history.longitude);
+      f.lat = String(history.place.latitude);
+      f.lon = String(history.place.longitude);
     }
     f.scale = '1';
     f.radius = '';

@@ -1,23 +1,51 @@
 // SPDX-License-Identifier: MIT
 // The run on an interactive map (Leaflet, in the map's own north polar stereographic
 // projection, over the installation's outlines), its table of events and its verification,
-// all from the one answer of /map?format=view: the export's layers, the statistics and the
-// verification lines. The map and the table are linked both ways: a report chosen in one is
-// shown in the other.
+// all from the one answer of /map?format=view: the export's layers (tornado segments and
+// points, hail, wind, the whole tornadoes, the watches' product polygons and drawn boxes, the
+// outlook areas, lines and categories), the statistics and the verification lines. The map and
+// the table are linked both ways: a report chosen in one is shown in the other.
 (function (root) {
   'use strict';
 
   const $ = (id) => document.getElementById(id);
-  const COLOURS = { tornado: '#d62728', hail: '#1a8f1a', wind: '#1f4fd1', watchT: '#d62728', watchS: '#1f4fd1' };
+  const COLOURS = { watchT: '#d62728', watchS: '#1f4fd1' };
+  // The marks as the figures draw them: tracks by rating along the inferno scale (the weakest
+  // light, the strongest dark and wide), hail in greens and wind in blues by class (from 1 and
+  // 2 inches, from 50 and 65 knots), wind without a measured speed paler.
+  const RATING_COLOURS = ['#fca50a', '#ef7020', '#d04744', '#a32d5f', '#721a6d', '#420a68'];
+  const RATING_WIDTHS = [2, 2.5, 3, 4, 5, 6];
+  const UNRATED = { colour: '#969696', width: 2 };
+  const HAIL = { colours: ['#74c476', '#238b45', '#00441b'], radii: [4, 5, 6.5] };
+  const WIND = { colours: ['#6baed6', '#2171b5', '#08306b'], radii: [3.5, 4.5, 5.5], unmeasured: '#4292c6' };
+  function markStyle(p) {
+    const kind = kindClass(p);
+    if (kind === 'tornado') {
+      const r = p.rating;
+      if (r === null || r === undefined || r < 0 || r > 5) return { colour: UNRATED.colour, width: UNRATED.width };
+      return { colour: RATING_COLOURS[r], width: RATING_WIDTHS[r] };
+    }
+    if (kind === 'hail') {
+      const k = p.hail_in >= 2 ? 2 : p.hail_in >= 1 ? 1 : 0;
+      return { colour: HAIL.colours[k], radius: HAIL.radii[k] };
+    }
+    if (p.wind_kt === null || p.wind_kt === undefined || p.wind_kt === 0) return { colour: WIND.unmeasured, radius: WIND.radii[0] };
+    const k = p.wind_kt >= 65 ? 2 : p.wind_kt >= 50 ? 1 : 0;
+    return { colour: WIND.colours[k], radius: WIND.radii[k] };
+  }
   // The outlook categories in the colours forecasters know them by.
   const OUTLOOK = {
     TSTM: '#c1e9c1', MRGL: '#66a366', SLGT: '#f6f67f', ENH: '#e6c27a', MDT: '#e67f7f', HIGH: '#ff66ff',
   };
   const OUTLOOK_ORDER = ['HIGH', 'MDT', 'ENH', 'SLGT', 'MRGL', 'TSTM', 'NONE', 'UNKNOWN'];
 
+  // The layers of the export that hold the reports, each report once, with the kind of each.
+  const REPORT_LAYERS = [['tornado_segments', 'tornado'], ['tornado_points', 'tornado'], ['hail', 'hail'], ['wind', 'wind']];
+
   let map = null;
   let layers = {};
   let countyNames = {};
+  let wholeTornadoes = new Map();  // tornado_id -> the whole tornado's properties
   let reportsByOrder = new Map();  // run_order -> { feature, layer }
   let selectedOrder = null;
   let onChoose = null;
@@ -69,25 +97,40 @@
   function kindClass(p) {
     return p.kind === 'hail' ? 'hail' : p.kind === 'wind' ? 'wind' : 'tornado';
   }
+  // A tornado's rating is labelled on the scale of its date (F before 1 February 2007, EF from
+  // then: "EF3", "EFU" unrated), as the export labels it.
   function magnitudeText(p) {
     if (kindClass(p) === 'hail') return p.hail_in === null || p.hail_in === undefined ? '' : `${p.hail_in} in`;
     if (kindClass(p) === 'wind') return p.wind_kt === null || p.wind_kt === undefined ? 'no speed measured' : `${p.wind_kt} kt`;
-    if (p.f_scale === null || p.f_scale === undefined) return p.scale ? `${p.scale}U` : 'unrated';
-    return `${p.scale || 'F'}${p.f_scale}`;
+    return p.label || 'unrated';
   }
   function magnitudeValue(p) {
     if (kindClass(p) === 'hail') return p.hail_in ?? -1;
     if (kindClass(p) === 'wind') return p.wind_kt ?? -1;
-    return p.f_scale ?? -1;
+    return p.rating ?? -1;
+  }
+  const count = new Intl.NumberFormat('en-US', { maximumFractionDigits: 2 });
+  function dollars(v) { return v === null || v === undefined ? '' : `$${count.format(v)}`; }
+  function unit(v, u) { return v === null || v === undefined ? '' : `${count.format(v)} ${u}`; }
+  // The property loss: in dollars, or the database's class of loss before 1996.
+  function lossText(p) {
+    if (p.loss_usd !== null && p.loss_usd !== undefined) return dollars(p.loss_usd);
+    return p.loss_class === null || p.loss_class === undefined ? '' : `class ${p.loss_class}`;
+  }
+  function positionText(p) {
+    return p.position === 'database' ? 'the database\u2019s own' : p.position === 'minute' ? 'the record\u2019s, to the minute' : p.position;
   }
   // The counties of a report by name and FIPS code ("Tuscaloosa (01125)"), or by name alone.
   function countyText(p, namesOnly) {
     const codes = String(p.counties || '').split(/[,; ]+/).filter((c) => c);
     return codes.map((c) => (countyNames[c] ? (namesOnly ? countyNames[c] : `${countyNames[c]} (${c})`) : c)).join(', ');
   }
+  // The watches in force over a report, "none" when it lay in none; nothing when the run
+  // verified no watches (the export then has no such field).
   function watchesText(p) {
-    if (p.watches === null || p.watches === undefined || p.watches === '') return '';
-    return Array.isArray(p.watches) ? p.watches.join(', ') : String(p.watches);
+    if (p.watches === undefined) return '';
+    if (p.watches === null || p.watches === '') return 'none';
+    return Array.isArray(p.watches) ? p.watches.join(', ') : String(p.watches).split(',').join(', ');
   }
   function watchName(p) {
     return `${/TORN/i.test(p.type) ? 'Tornado watch' : 'Severe thunderstorm watch'} ${p.number}`;
@@ -100,13 +143,19 @@
     return el;
   }
 
-  // The attributes of a report as a definition list, the verification with them.
-  function reportDetails(p) {
+  function definitions() {
     const list = element('dl', null, { class: 'attributes' });
     const put = (name, value) => {
       if (value === '' || value === null || value === undefined) return;
       list.append(element('dt', name), element('dd', String(value)));
     };
+    return { list, put };
+  }
+
+  // The attributes of a report as a definition list, the database's own values and the
+  // verification with them.
+  function reportDetails(p) {
+    const { list, put } = definitions();
     put('Time (CST)', when(p.time_cst));
     put('Time (UTC)', when(p.time_utc));
     put('State', p.state);
@@ -114,31 +163,55 @@
     put(kindClass(p) === 'tornado' ? 'Rating' : kindClass(p) === 'hail' ? 'Size' : 'Speed', magnitudeText(p));
     put('Fatalities', p.fatalities);
     put('Injuries', p.injuries);
+    put('Length', unit(p.len_mi, 'mi'));
+    put('Width', unit(p.wid_yd, 'yd'));
+    put('Property loss', lossText(p));
+    put('Crop loss', dollars(p.closs_usd));
     put('Damage class', p.damage);
     put('Database number', p.om);
-    if (p.tornado_id !== undefined) put('Tornado', p.tornado_id);
-    put('Watches in force', watchesText(p) || (p.watches === null ? '' : 'none'));
+    put('Tornado', p.tornado_id);
+    put('Watches in force', watchesText(p));
     put('Outlook category', p.outlook);
+    put('Position', positionText(p));
     put('Start', p.start_lat !== null && p.start_lat !== undefined ? `${p.start_lat}, ${p.start_lon}` : '');
     put('End', p.end_lat !== null && p.end_lat !== undefined ? `${p.end_lat}, ${p.end_lon}` : '');
     return list;
   }
 
+  // The whole tornado of a segment, when it has more than the one: its whole track's values.
+  function wholeDetails(p) {
+    const t = p.tornado_id ? wholeTornadoes.get(p.tornado_id) : null;
+    if (!t || !(t.segments > 1)) return null;
+    const { list, put } = definitions();
+    put('Rating', t.label);
+    put('Segments', t.segments);
+    put('States', t.states);
+    put('Fatalities', t.fatalities);
+    put('Injuries', t.injuries);
+    put('Length', unit(t.len_mi, 'mi'));
+    put('Width', unit(t.wid_yd, 'yd'));
+    put('Property loss', lossText(t));
+    return list;
+  }
+
   function popupOf(p) {
     const box = element('div', null, { class: 'popup' });
-    box.append(element('strong', `${kindName(p.kind)} #${p.run_order}`));
+    box.append(element('strong', `${kindClass(p) === 'tornado' ? `${magnitudeText(p)} tornado` : kindName(p.kind)} #${p.run_order}`));
     box.append(reportDetails(p));
+    const whole = wholeDetails(p);
+    if (whole) box.append(element('strong', `The whole tornado ${p.tornado_id}`, { class: 'whole' }), whole);
     return box;
   }
 
   function watchPopup(p) {
     const box = element('div', null, { class: 'popup' });
     box.append(element('strong', watchName(p)));
-    const list = element('dl', null, { class: 'attributes' });
-    const put = (name, value) => { if (value !== null && value !== undefined && value !== '') list.append(element('dt', name), element('dd', String(value))); };
+    const { list, put } = definitions();
     put('Issued (CST)', when(p.issue_cst));
     put('In force (CST)', `${when(p.start_cst)} ${dash} ${when(p.early_cst || p.end_cst)}`);
-    put('Tornado segments inside', p.tornadoes);
+    put('Area', p.area === 'product' ? 'the product\u2019s polygon' : p.area === 'record' ? 'the box of its record' : p.area);
+    put('Tornado segments inside', p.segments);
+    put('Tornadoes inside', p.tornadoes);
     put('Hail inside', p.hail);
     put('Wind inside', p.wind);
     put('Reports inside', p.reports);
@@ -177,14 +250,17 @@
     layers.states = L.geoJSON(null, { style: { color: '#6b6b6b', weight: 1, fill: false }, interactive: false }).addTo(map);
     layers.counties = L.geoJSON(null, { style: { color: '#b5b5b5', weight: 0.5, fill: false }, interactive: false });
     layers.outlook = L.layerGroup().addTo(map);
+    layers.outlookLines = L.layerGroup().addTo(map);
     layers.watches = L.layerGroup().addTo(map);
+    layers.watchBoxes = L.layerGroup();
     layers.tornado = L.layerGroup().addTo(map);
     layers.hail = L.layerGroup().addTo(map);
     layers.wind = L.layerGroup().addTo(map);
     L.control.scale({ imperial: true, metric: true }).addTo(map);
     L.control.layers(null, {
       'State outlines': layers.states, 'Counties': layers.counties, 'Outlook areas': layers.outlook,
-      'Watches': layers.watches, 'Tornadoes': layers.tornado, 'Hail': layers.hail, 'Wind': layers.wind,
+      'Outlook lines (as issued)': layers.outlookLines, 'Watches (product polygons)': layers.watches,
+      'Watch boxes (as drawn)': layers.watchBoxes, 'Tornado segments': layers.tornado, 'Hail': layers.hail, 'Wind': layers.wind,
     }, { collapsed: true }).addTo(map);
     let countiesLoaded = false;
     map.on('overlayadd', async (event) => {
@@ -211,25 +287,36 @@
     map.getContainer().classList.add('picking');
   }
 
-  function drawOutlook(collection) {
+  function features(collection) {
+    return ((collection && collection.features) || []).filter((f) => f.geometry);
+  }
+
+  // The outlook areas as the reports are judged by them (the open lines closed along the
+  // national border), and the lines as the products give them, the area to their right.
+  function drawOutlook(areas, lines) {
     layers.outlook.clearLayers();
-    for (const f of (collection && collection.features) || []) {
-      if (!f.geometry) continue;
+    layers.outlookLines.clearLayers();
+    const tooltip = (p) => `Outlook ${p.category || ''} (${when(p.valid_cst) || when(p.issue_cst)} CST)`;
+    for (const f of features(areas)) {
       const p = f.properties || {};
       const colour = OUTLOOK[String(p.category || '').trim()] || '#999999';
-      const closed = f.geometry.type === 'Polygon' || f.geometry.type === 'MultiPolygon';
-      L.geoJSON(f, {
-        pane: 'outlook',
-        style: { color: colour, weight: closed ? 1.5 : 2.5, fillColor: colour, fillOpacity: closed ? 0.3 : 0, dashArray: closed ? null : '6 4' },
-      }).bindTooltip(`Outlook ${p.category || ''} (${when(p.valid_cst) || when(p.issue_cst)} CST)`, { sticky: true })
-        .addTo(layers.outlook);
+      L.geoJSON(f, { pane: 'outlook', style: { color: colour, weight: 1.5, fillColor: colour, fillOpacity: 0.3 } })
+        .bindTooltip(tooltip(p), { sticky: true }).addTo(layers.outlook);
+    }
+    for (const f of features(lines)) {
+      const p = f.properties || {};
+      const colour = OUTLOOK[String(p.category || '').trim()] || '#999999';
+      L.geoJSON(f, { pane: 'outlook', style: { color: colour, weight: 2.5, dashArray: '6 4' } })
+        .bindTooltip(tooltip(p), { sticky: true }).addTo(layers.outlookLines);
     }
   }
 
-  function drawWatches(collection) {
+  // The watches by their products' polygons, which the reports are judged by, with their
+  // counts; the boxes the map draws from their records beside them.
+  function drawWatches(watches, boxes) {
     layers.watches.clearLayers();
-    for (const f of (collection && collection.features) || []) {
-      if (!f.geometry) continue;
+    layers.watchBoxes.clearLayers();
+    for (const f of features(watches)) {
       const p = f.properties || {};
       const colour = /TORN/i.test(p.type) ? COLOURS.watchT : COLOURS.watchS;
       L.geoJSON(f, {
@@ -237,33 +324,47 @@
         style: { color: colour, weight: 2, fillColor: colour, fillOpacity: 0.04, className: `watch w${p.number}` },
       }).bindPopup(() => watchPopup(p)).addTo(layers.watches);
     }
+    for (const f of features(boxes)) {
+      const p = f.properties || {};
+      const colour = /TORN/i.test(p.type) ? COLOURS.watchT : COLOURS.watchS;
+      L.geoJSON(f, { pane: 'watches', interactive: false, style: { color: colour, weight: 1.5, dashArray: '2 4', fill: false } })
+        .addTo(layers.watchBoxes);
+    }
   }
 
-  function drawReports(collection) {
+  // Every report of the view once, from the layer of its kind, in the run's order.
+  function reportFeatures(view) {
+    const out = [];
+    for (const [name] of REPORT_LAYERS) out.push(...(((view.layers[name] || {}).features) || []));
+    return out.sort((a, b) => (a.properties.run_order || 0) - (b.properties.run_order || 0));
+  }
+
+  function drawReports(view) {
     for (const k of ['tornado', 'hail', 'wind']) layers[k].clearLayers();
     reportsByOrder = new Map();
-    const features = (collection && collection.features) || [];
+    // The stronger tornadoes are drawn over the weaker, as on the figures.
+    const all = reportFeatures(view).filter((f) => f.geometry)
+      .sort((a, b) => (a.properties.rating ?? -1) - (b.properties.rating ?? -1));
     // Many thousands of reports are drawn on a canvas; fewer as elements that can be reached.
-    const renderer = features.length > 4000 ? L.canvas({ padding: 0.2 }) : L.svg();
-    for (const f of features) {
-      if (!f.geometry) continue;
+    const renderer = all.length > 4000 ? L.canvas({ padding: 0.2 }) : L.svg();
+    for (const f of all) {
       const p = f.properties || {};
       const kind = kindClass(p);
-      const colour = COLOURS[kind];
+      const style = markStyle(p);
       const className = `report ${kind} r${p.run_order}`;
       let layer;
-      // Every report is at its start; a tornado's track runs on to its end point.
-      if (p.end_lat !== undefined && p.end_lat !== null && p.end_lon !== undefined && p.end_lon !== null) {
-        const [x, y] = f.geometry.coordinates;
-        layer = L.polyline([[y, x], [p.end_lat, p.end_lon]], { color: colour, weight: 3.5, renderer, className });
+      if (f.geometry.type === 'LineString') {
+        // A tornado segment along its track.
+        layer = L.polyline(f.geometry.coordinates.map(([x, y]) => [y, x]), { color: style.colour, weight: style.width, renderer, className });
       } else {
+        // A point: a tornado segment of one point by its rating, hail and wind by class, on a white edge.
         const [x, y] = f.geometry.coordinates;
         layer = L.circleMarker([y, x], {
-          radius: kind === 'tornado' ? 5 : 4, color: kind === 'tornado' ? colour : '#ffffff', weight: 1,
-          fillColor: colour, fillOpacity: 0.9, renderer, className,
+          radius: style.radius || style.width + 2, color: '#ffffff', weight: 1, fillColor: style.colour, fillOpacity: 0.95, renderer, className,
         });
       }
-      layer.bindPopup(() => popupOf(p), { maxWidth: 320 });
+      layer.baseWeight = layer.options.weight;
+      layer.bindPopup(() => popupOf(p), { maxWidth: 340 });
       layer.on('click', () => choose(p.run_order, 'map'));
       layer.addTo(layers[kind]);
       reportsByOrder.set(p.run_order, { feature: f, layer });
@@ -279,8 +380,11 @@
         if (b.isValid()) bounds.extend(b);
       });
     }
-    if (bounds.isValid()) map.fitBounds(bounds.pad(0.08), { maxZoom: 8 });
-    else if (view.centre) map.setView(view.centre, 5);
+    // Framed at once: a zoom still moving would drop the next view's framing, and the view is
+    // complete only once it stands.
+    map.stop();
+    if (bounds.isValid()) map.fitBounds(bounds.pad(0.08), { maxZoom: 8, animate: false });
+    else if (view.centre) map.setView(view.centre, 5, { animate: false });
   }
 
   // Shows a report chosen in the table or on the map in both.
@@ -289,10 +393,13 @@
     if (!chosen) return;
     if (selectedOrder !== null && reportsByOrder.has(selectedOrder)) {
       const old = reportsByOrder.get(selectedOrder).layer;
-      if (old.setStyle) old.setStyle({ weight: old instanceof L.CircleMarker ? 1 : 3.5 });
+      old.setStyle({ weight: old.baseWeight, color: old instanceof L.CircleMarker ? '#ffffff' : old.options.color });
     }
     selectedOrder = runOrder;
-    if (chosen.layer.setStyle) chosen.layer.setStyle({ weight: chosen.layer instanceof L.CircleMarker ? 3 : 7 });
+    // The chosen report stands out: a track drawn wider, a point ringed in black.
+    if (chosen.layer instanceof L.CircleMarker) chosen.layer.setStyle({ weight: 3, color: '#000000' });
+    else chosen.layer.setStyle({ weight: chosen.layer.baseWeight + 4 });
+    chosen.layer.bringToFront();
     if (from !== 'map') {
       const b = chosen.layer.getBounds ? chosen.layer.getBounds() : L.latLngBounds([chosen.layer.getLatLng()]);
       map.closePopup();
@@ -304,9 +411,9 @@
 
   // Draws the view; resolves once it is framed (after the page has laid the map out).
   function show(view) {
-    drawOutlook(view.layers.outlook_areas);
-    drawWatches(view.layers.watches);
-    drawReports(view.layers.reports);
+    drawOutlook(view.layers.outlook_areas, view.layers.outlook_lines);
+    drawWatches(view.layers.watches, view.layers.watch_boxes);
+    drawReports(view);
     return new Promise((resolve) => requestAnimationFrame(() => {
       map.invalidateSize(false);
       frame(view);
@@ -317,7 +424,9 @@
   // What the map holds, for scripts that check it against the export.
   function counts() {
     const out = {};
-    for (const k of ['tornado', 'hail', 'wind', 'watches', 'outlook']) out[k] = layers[k] ? layers[k].getLayers().length : 0;
+    for (const k of ['tornado', 'hail', 'wind', 'watches', 'watchBoxes', 'outlook', 'outlookLines']) {
+      out[k] = layers[k] ? layers[k].getLayers().length : 0;
+    }
     return out;
   }
 
@@ -334,6 +443,7 @@
     { key: 'fatalities', title: 'Fatalities', value: (p) => p.fatalities ?? '', numeric: true, descending: true },
     { key: 'injuries', title: 'Injuries', value: (p) => p.injuries ?? '', numeric: true, descending: true },
     { key: 'om', title: 'Database number', value: (p) => p.om ?? '', numeric: true },
+    { key: 'tornado_id', title: 'Tornado', value: (p) => p.tornado_id || '' },
     { key: 'watches', title: 'Watches', value: watchesText },
     { key: 'outlook', title: 'Outlook', value: (p) => p.outlook || '' },
   ];
@@ -351,6 +461,62 @@
     return new Set(['tornado', 'hail', 'wind'].filter((k) => $('show-' + k).checked));
   }
 
+  // The rows put on the page at a time: a whole record's tens of thousands come a page at a
+  // time; the CSV holds them all.
+  const PAGE = 1000;
+  let shownRows = [];  // the rows of the visible kinds in the order chosen
+  let rendered = 0;    // how many of them are on the page
+
+  function rowOf(p) {
+    const tr = element('tr', null, { 'data-order': String(p.run_order), class: kindClass(p) });
+    if (p.run_order === selectedOrder) tr.classList.add('chosen');
+    for (const c of COLUMNS) {
+      const td = element('td');
+      if (c.key === 'run_order') {
+        const b = element('button', String(p.run_order), { type: 'button', class: 'link', 'aria-label': `show report ${p.run_order} on the map` });
+        b.addEventListener('click', () => choose(p.run_order, 'table'));
+        td.append(b);
+      } else {
+        td.textContent = String(c.shown ? c.shown(p) : c.value(p));
+        if (c.shown) td.title = String(c.value(p));
+      }
+      if (c.numeric) td.className = 'number';
+      if (c.key === 'county' || c.key === 'watches') td.className = 'wrap';
+      tr.append(td);
+    }
+    return tr;
+  }
+
+  // Puts the shown rows up to upTo on the page, after those already there.
+  function renderRows(upTo) {
+    const fragment = document.createDocumentFragment();
+    const end = Math.min(shownRows.length, upTo);
+    for (let i = rendered; i < end; i++) fragment.append(rowOf(shownRows[i]));
+    $('events').tBodies[0].append(fragment);
+    rendered = end;
+    const more = $('events-more');
+    more.hidden = rendered >= shownRows.length;
+    more.textContent = `Show ${Math.min(PAGE, shownRows.length - rendered)} more of the ${shownRows.length - rendered} not yet in the table`;
+  }
+
+  // How many tornado segments, whole tornadoes, hail and wind reports a list holds.
+  function tally(list) {
+    const out = { segments: 0, tornadoes: 0, hail: 0, wind: 0 };
+    const ids = new Set();
+    for (const p of list) {
+      const kind = kindClass(p);
+      if (kind !== 'tornado') {
+        out[kind] += 1;
+        continue;
+      }
+      out.segments += 1;
+      // A segment without the tornado it belongs to stands for one.
+      if (!p.tornado_id) out.tornadoes += 1;
+      else if (!ids.has(p.tornado_id)) ids.add(p.tornado_id), out.tornadoes += 1;
+    }
+    return out;
+  }
+
   function renderTable() {
     const column = COLUMNS.find((c) => c.key === sortKey);
     const kinds = visibleKinds();
@@ -365,29 +531,14 @@
       const key = th.dataset.key;
       th.setAttribute('aria-sort', key === sortKey ? (sortDescending ? 'descending' : 'ascending') : 'none');
     }
-    const body = $('events').tBodies[0];
-    const fragment = document.createDocumentFragment();
-    for (const p of shown) {
-      const tr = element('tr', null, { 'data-order': String(p.run_order), class: kindClass(p) });
-      if (p.run_order === selectedOrder) tr.classList.add('chosen');
-      for (const c of COLUMNS) {
-        const td = element('td');
-        if (c.key === 'run_order') {
-          const b = element('button', String(p.run_order), { type: 'button', class: 'link', 'aria-label': `show report ${p.run_order} on the map` });
-          b.addEventListener('click', () => choose(p.run_order, 'table'));
-          td.append(b);
-        } else {
-          td.textContent = String(c.shown ? c.shown(p) : c.value(p));
-          if (c.shown) td.title = String(c.value(p));
-        }
-        if (c.numeric) td.className = 'number';
-        if (c.key === 'county' || c.key === 'watches') td.className = 'wrap';
-        tr.append(td);
-      }
-      fragment.append(tr);
-    }
-    body.replaceChildren(fragment);
-    $('events-count').textContent = `${shown.length} of ${rows.length} reports shown`;
+    shownRows = shown;
+    rendered = 0;
+    $('events').tBodies[0].replaceChildren();
+    renderRows(PAGE);
+    const t = tally(shown);
+    const segments = t.segments === 1 ? '1 tornado segment' : `${t.segments} tornado segments`;
+    $('events-count').textContent = `${shown.length} of ${rows.length} reports shown: ${segments} of ` +
+      `${t.tornadoes === 1 ? '1 tornado' : `${t.tornadoes} tornadoes`}, ${t.hail} hail, ${t.wind} wind`;
     // The table as it stands, to save.
     const csv = [COLUMNS.map((c) => c.title)].concat(shown.map((p) => COLUMNS.map((c) => String(c.value(p)))))
       .map((r) => r.map((v) => (/[",\n]/.test(v) ? `"${v.replace(/"/g, '""')}"` : v)).join(',')).join('\r\n') + '\r\n';
@@ -416,6 +567,7 @@
       th.append(b);
       head.append(th);
     }
+    $('events-more').addEventListener('click', () => renderRows(rendered + PAGE));
     for (const k of ['tornado', 'hail', 'wind']) {
       $('show-' + k).addEventListener('change', () => {
         renderTable();
@@ -428,13 +580,18 @@
   }
 
   function showTable(view, fileStem) {
-    rows = ((view.layers.reports && view.layers.reports.features) || []).map((f) => f.properties || {});
+    rows = reportFeatures(view).map((f) => f.properties || {});
+    wholeTornadoes = new Map((((view.layers.tornadoes || {}).features) || []).map((f) => f.properties || {})
+      .filter((t) => t.tornado_id).map((t) => [t.tornado_id, t]));
     $('events-csv').setAttribute('download', `${fileStem}-events.csv`);
     renderTable();
   }
 
   function markRow(runOrder) {
     for (const tr of $('events').tBodies[0].querySelectorAll('tr.chosen')) tr.classList.remove('chosen');
+    // A row not yet on the page is put there, with those before it.
+    const at = shownRows.findIndex((p) => p.run_order === runOrder);
+    if (at >= rendered) renderRows(at + 1);
     const tr = $('events').tBodies[0].querySelector(`tr[data-order="${runOrder}"]`);
     if (tr) {
       tr.classList.add('chosen');
@@ -456,7 +613,7 @@
     watchBody.replaceChildren(...watches.map((p) => {
       const tr = element('tr');
       tr.append(element('th', watchName(p), { scope: 'row' }), element('td', `${when(p.start_cst)} ${dash} ${when(p.early_cst || p.end_cst)}`));
-      for (const k of ['tornadoes', 'hail', 'wind', 'reports', 'lead_min']) tr.append(element('td', p[k] ?? '', { class: 'number' }));
+      for (const k of ['segments', 'tornadoes', 'hail', 'wind', 'reports', 'lead_min']) tr.append(element('td', p[k] ?? '', { class: 'number' }));
       return tr;
     }));
     $('watch-table').hidden = watches.length === 0;
@@ -466,15 +623,28 @@
     outlookBody.replaceChildren(...categories.map((p) => {
       const tr = element('tr');
       tr.append(element('th', p.category, { scope: 'row' }));
-      for (const k of ['tornadoes', 'hail', 'wind', 'reports']) tr.append(element('td', p[k] ?? '', { class: 'number' }));
+      for (const k of ['segments', 'tornadoes', 'hail', 'wind', 'reports']) tr.append(element('td', p[k] ?? '', { class: 'number' }));
       return tr;
     }));
     $('outlook-table').hidden = categories.length === 0;
   }
 
+  // The legend of the ratings: a swatch of each on the scale of the period ("EF0" ...).
+  function ratingLegend(scale) {
+    const box = $('legend-ratings');
+    box.replaceChildren(...RATING_COLOURS.map((colour, r) => {
+      const item = element('span', `${scale === 'F/EF' ? 'F/EF' : scale || 'F'}${r}`, { class: 'rating' });
+      const swatch = element('span', null, { class: 'swatch', 'aria-hidden': 'true' });
+      swatch.style.background = colour;
+      swatch.style.height = `${RATING_WIDTHS[r] / 2 + 1}px`;
+      item.prepend(swatch);
+      return item;
+    }));
+  }
+
   const api = {
     available: () => typeof root.L !== 'undefined',
-    create, show, counts, choose, pickPlace, buildTable, showTable, markRow, showVerification, reportDetails,
+    create, show, counts, choose, pickPlace, buildTable, showTable, markRow, showVerification, reportDetails, ratingLegend,
     get map() { return map; },
   };
   root.StormapExplore = api;

@@ -176,7 +176,7 @@ async function inSight(page, selector) {
 }
 
 async function legend(page) {
-  return Object.fromEntries(await Promise.all(['torn', 'hail', 'wind', 'fatalities', 'injuries'].map(
+  return Object.fromEntries(await Promise.all(['torn', 'tornadoes', 'hail', 'wind', 'fatalities', 'injuries'].map(
     async (k) => [k, Number(await page.textContent('#legend-' + k))])));
 }
 
@@ -259,7 +259,8 @@ async function desktop() {
   await page.click('#show');
   await shown(page, LINE);
   const first = await legend(page);
-  assert.equal(first.torn, direct.TORN, 'the legend counts the tornadoes stormap counts');
+  assert.equal(first.torn, direct.TORN, 'the legend counts the tornado segments stormap counts');
+  assert.equal(first.tornadoes, exported.tornadoes.features.length, 'and the whole tornadoes of the export beside them');
   assert.equal(first.fatalities, direct.FATALITIES);
   assert.equal(first.injuries, direct.INJURIES);
   assert.equal(await page.textContent('#shown-line'), LINE, 'the line is shown with the map');
@@ -269,6 +270,23 @@ async function desktop() {
   const onMap = await page.evaluate(() => StormapExplore.counts());
   assert.deepEqual({ tornado: onMap.tornado, hail: onMap.hail, wind: onMap.wind }, byKind(reports), 'the map\'s reports are the export\'s');
   assert.equal(onMap.watches, (exported.watches || { features: [] }).features.length, 'the map\'s watches are the export\'s');
+  assert.equal(onMap.watchBoxes, (exported.watch_boxes || { features: [] }).features.length, 'and their drawn boxes');
+  assert.equal(onMap.outlook, (exported.outlook_areas || { features: [] }).features.filter((f) => f.geometry).length,
+    'the map\'s outlook areas are the export\'s');
+  // A watch is drawn by its product's polygon, corner for corner.
+  for (const w of (exported.watches || { features: [] }).features) {
+    const drawn = await page.evaluate((n) => {
+      const found = [];
+      StormapExplore.map.eachLayer((l) => {
+        if (l.feature && l.feature.properties && l.feature.properties.number === n && l.feature.properties.area !== undefined) {
+          found.push(l.getLatLngs().flat(2).map((c) => [c.lng, c.lat]));
+        }
+      });
+      return found;
+    }, w.properties.number);
+    assert.equal(drawn.length, 1, `watch ${w.properties.number} is drawn once`);
+    assert.deepEqual(drawn[0], w.geometry.coordinates[0].slice(0, -1), `watch ${w.properties.number} by its polygon`);
+  }
   assert.equal(await page.locator('#map-view path.report').count(), reports.length, 'every report is drawn on the map');
   console.log(`map: ${JSON.stringify(onMap)}`);
 
@@ -290,9 +308,20 @@ async function desktop() {
   assert.equal(attributes['Injuries'], String(worst.injuries));
   assert.equal(attributes['Fatalities'], String(worst.fatalities));
   if (worst.om !== null) assert.equal(attributes['Database number'], String(worst.om));
-  assert.equal(attributes['Rating'], worst.f_scale === null ? (worst.scale ? `${worst.scale}U` : 'unrated') : `${worst.scale || 'F'}${worst.f_scale}`);
+  // The rating on the scale of the day, and the database's own values, as the segment's layer gives them.
+  const segment = [...exported.tornado_segments.features, ...exported.tornado_points.features]
+    .find((f) => f.properties.run_order === worst.run_order).properties;
+  assert.equal(attributes['Rating'], segment.label);
+  if (real) assert.match(segment.label, /^EF[0-5]$/, 'a tornado of 2011 is rated on the Enhanced Fujita scale');
+  const figure = new Intl.NumberFormat('en-US', { maximumFractionDigits: 2 });
+  if (segment.len_mi !== null) assert.equal(attributes['Length'], `${figure.format(segment.len_mi)} mi`);
+  if (segment.wid_yd !== null) assert.equal(attributes['Width'], `${figure.format(segment.wid_yd)} yd`);
+  if (segment.loss_usd !== null) assert.equal(attributes['Property loss'], `$${figure.format(segment.loss_usd)}`);
+  if (segment.tornado_id !== null) assert.equal(attributes['Tornado'], segment.tornado_id);
   if (worst.outlook) assert.equal(attributes['Outlook category'], worst.outlook);
-  if (worst.watches) assert.equal(attributes['Watches in force'], Array.isArray(worst.watches) ? worst.watches.join(', ') : String(worst.watches));
+  // The watches in force, "none" for a report in no watch.
+  const watchWords = (p) => (p.watches === undefined ? '' : p.watches === null ? 'none' : String(p.watches).split(',').join(', '));
+  assert.equal(attributes['Watches in force'], watchWords(worst) || undefined);
   console.log(`clicked tornado #${worst.run_order}: ${JSON.stringify(attributes)}`);
   // The popup has faded in before the picture is taken.
   await page.waitForFunction(() => getComputedStyle(document.querySelector('.leaflet-popup')).opacity === '1');
@@ -317,7 +346,12 @@ async function desktop() {
     assert.equal(rows[i][col('Injuries')], String(p.injuries));
     assert.equal(rows[i][col('Database number')], p.om === null ? '' : String(p.om));
     assert.equal(rows[i][col('Outlook')], p.outlook || '');
+    assert.equal(rows[i][col('Tornado')], p.tornado_id || '');
+    assert.equal(rows[i][col('Watches')], watchWords(p));
   });
+  // The whole tornadoes beside the segments.
+  assert.match(await page.textContent('#events-count'),
+    new RegExp(`${byKind(reports).tornado} tornado segments? of ${exported.tornadoes.features.length} tornado`));
   // Sorted by injuries, most first.
   await page.click('#events thead th[data-key="injuries"] button');
   const sorted = await tableRows();
@@ -347,13 +381,13 @@ async function desktop() {
   watches.forEach((w, i) => {
     assert.match(watchRows[i][0], new RegExp(`${w.number}$`));
     assert.deepEqual(watchRows[i].slice(2).map((v) => (v === '' ? null : Number(v))),
-      [w.tornadoes, w.hail, w.wind, w.reports, w.lead_min ?? null], `watch ${w.number}'s verification`);
+      [w.segments, w.tornadoes, w.hail, w.wind, w.reports, w.lead_min ?? null], `watch ${w.number}'s verification`);
   });
   const categoryRows = await page.locator('#outlook-table tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
   for (const c of (exported.outlook_categories || { features: [] }).features.map((f) => f.properties)) {
     const row = categoryRows.find((r) => r[0] === c.category);
     assert.ok(row, `outlook category ${c.category} is shown`);
-    assert.deepEqual(row.slice(1).map(Number), [c.tornadoes, c.hail, c.wind, c.reports], `outlook category ${c.category}`);
+    assert.deepEqual(row.slice(1).map(Number), [c.segments, c.tornadoes, c.hail, c.wind, c.reports], `outlook category ${c.category}`);
   }
   assert.ok((await page.locator('#verification-lines li').count()) >= watches.length, 'the summary lines of the run');
   await page.locator('#verification-panel').screenshot({ path: path.join(outDir, `${DAY.name}-verification.png`) });
@@ -527,6 +561,8 @@ async function history() {
   const got = rows.map((r) => ({ date: r[0], tornadoes: Number(r[1]), hail: Number(r[2]), wind: Number(r[3]) })).reverse();
   assert.deepEqual(got, expected, 'the history of OKC within 25 miles is the selection from the records');
   console.log(`history of OKC within 25 miles: ${got.length} days`);
+  assert.equal(await page.textContent('#history-last li:first-child'),
+    got.length ? `The last day with a report within 25 miles: ${got[got.length - 1].date}` : null, 'the last day with a report');
   await page.locator('#history-panel').screenshot({ path: path.join(outDir, 'history-OKC.png') });
   if (got.length > 0) {
     // A day of the history on the map.
@@ -535,6 +571,30 @@ async function history() {
       const [y, m, d] = got[got.length - 1].date.split('-');
       return `${m}${d}${y.slice(2)} 0000`;
     })(), { timeout: 30000 });
+  }
+  if (real) {
+    // The watches over a place: Birmingham lies inside the polygon of tornado watch 235 (its
+    // product's LAT...LON corners, read here), the one watch of the installation.
+    const saw = fs.readFileSync(path.join(here, 'data/SAW-20110427.txt'), 'latin1');
+    const corners = /LAT\.\.\.LON ([\d ]+)/.exec(saw)[1].trim().split(/\s+/)
+      .map((c) => [Number(c.slice(0, 4)) / 100, -Number(c.slice(4)) / 100]);
+    const bhm = (await (await context.request.get(origin + '/stations?prefix=BHM')).json()).stations[0];
+    let inside = false;
+    for (let i = 0, j = corners.length - 1; i < corners.length; j = i++) {
+      const [yi, xi] = corners[i], [yj, xj] = corners[j];
+      if ((yi > bhm.latitude) !== (yj > bhm.latitude) && bhm.longitude < ((xj - xi) * (bhm.latitude - yi)) / (yj - yi) + xi) inside = !inside;
+    }
+    assert.ok(inside, 'BHM is inside watch 235');
+    await page.fill('#history-station', 'BHM');
+    await page.fill('#history-from', '2011');
+    await page.fill('#history-to', '2011');
+    await page.click('#history-show');
+    await page.waitForFunction(() => (document.body.dataset.history || '').includes('station=BHM'), null, { timeout: 60000 });
+    const watchRows = await page.locator('#history-watches tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+    assert.deepEqual(watchRows, [['Tornado watch 235', '2011-04-27 13:35', '2011-04-27 13:45 \u2013 21:00', 'the product\u2019s polygon']],
+      'the watch over Birmingham, with its times in CST');
+    assert.ok((await page.locator('#history-last li').allTextContents()).includes('The last tornado watch over it: 2011-04-27'));
+    await page.locator('#history-panel').screenshot({ path: path.join(outDir, 'history-BHM-2011.png') });
   }
   assert.deepEqual(foreign, [], 'the page loads nothing from elsewhere');
   await context.close();
