@@ -10,7 +10,7 @@ packages=(
   libgdal-dev gdal-bin libsqlite3-dev
   clang libclang-rt-dev
   fonts-dejavu-core poppler-utils librsvg2-bin cups-client libxml2-dev
-  unzip man-db python3-numpy
+  unzip man-db python3-numpy python3-shapely
   xvfb xdotool imagemagick
   nodejs npm
   libcpp-httplib-dev chromium libzip-dev

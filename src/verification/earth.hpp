@@ -63,13 +63,4 @@ struct NationalBorder {
 /// judging plane (its corners, and points along its sides).
 [[nodiscard]] NationalBorder FrameBorder();
 
-/// The area an open outlook line stands for: what lies to the RIGHT of the line as it is
-/// followed, closed along the border. The line is carried on straight from each end (along its
-/// first and last segments) to the border; the area's outline is the line from the first
-/// place it meets the border to the last, and the border from there back, on the side that
-/// keeps the area on the line's right. Empty when the line (so carried on) does not meet the
-/// border twice, or has fewer than two distinct points.
-[[nodiscard]] std::vector<PlanePoint> CloseAlongBorder(const std::vector<PlanePoint>& line,
-                                                       const std::vector<PlanePoint>& border);
-
 }  // namespace sm::verification

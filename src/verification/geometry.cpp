@@ -53,6 +53,120 @@ bool RingContains(std::span<const PlanePoint> ring, PlanePoint p, double toleran
   return rule == FillRule::EvenOdd ? inside : winding != 0;
 }
 
+double TwiceSignedArea(std::span<const PlanePoint> ring) noexcept {
+  double sum = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const PlanePoint& a = ring[i];
+    const PlanePoint& b = ring[(i + 1) % ring.size()];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return sum;
+}
+
+IndexedRing::IndexedRing(std::vector<PlanePoint> ring, double tolerance) : m_ring(std::move(ring)), m_tolerance(tolerance) {
+  const std::size_t n = m_ring.size();
+  if (n == 0) return;
+  left = right = m_ring[0].x;
+  top = bottom = m_ring[0].y;
+  for (const PlanePoint& p : m_ring) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  left -= tolerance;
+  right += tolerance;
+  top -= tolerance;
+  bottom += tolerance;
+  // About four edges to a band, enough bands that a long outline is cut fine.
+  const std::size_t bands = std::clamp<std::size_t>(n / 4, 1, 4096);
+  m_bandTop = top;
+  m_bandHeight = std::max((bottom - top) / static_cast<double>(bands), 1e-9);
+  // Two passes: count each band's edges, then place them.
+  std::vector<std::uint32_t> counts(bands + 1, 0);
+  m_bandStarts.assign(bands + 1, 0);  // its size tells BandOf the number of bands
+  auto span = [&](std::size_t i, std::size_t& first, std::size_t& last) {
+    const PlanePoint a = m_ring[i], b = m_ring[(i + 1) % n];
+    first = BandOf(std::min(a.y, b.y) - tolerance);
+    last = BandOf(std::max(a.y, b.y) + tolerance);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t first = 0, last = 0;
+    span(i, first, last);
+    for (std::size_t b = first; b <= last; ++b) ++counts[b + 1];
+  }
+  for (std::size_t b = 0; b < bands; ++b) counts[b + 1] += counts[b];
+  m_bandStarts = counts;
+  m_edges.resize(counts[bands]);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t first = 0, last = 0;
+    span(i, first, last);
+    for (std::size_t b = first; b <= last; ++b) m_edges[counts[b]++] = static_cast<std::uint32_t>(i);
+  }
+}
+
+std::size_t IndexedRing::BandOf(double y) const noexcept {
+  if (m_bandStarts.size() < 2) return 0;
+  const double at = std::floor((y - m_bandTop) / m_bandHeight);
+  const double last = static_cast<double>(m_bandStarts.size() - 2);
+  return static_cast<std::size_t>(std::clamp(std::isfinite(at) ? at : 0.0, 0.0, last));
+}
+
+std::span<const std::uint32_t> IndexedRing::EdgesOfBand(std::size_t band) const noexcept {
+  if (band + 1 >= m_bandStarts.size()) return {};
+  return std::span<const std::uint32_t>(m_edges).subspan(m_bandStarts[band], m_bandStarts[band + 1] - m_bandStarts[band]);
+}
+
+std::span<const std::uint32_t> IndexedRing::EdgesNear(double y) const noexcept { return EdgesOfBand(BandOf(y)); }
+
+bool IndexedRing::Contains(PlanePoint p) const noexcept {
+  const std::size_t n = m_ring.size();
+  if (n == 0 || p.x < left || p.x > right || p.y < top || p.y > bottom) return false;
+  const double tolerance2 = m_tolerance * m_tolerance;
+  bool inside = false;
+  for (const std::uint32_t i : EdgesNear(p.y)) {
+    const PlanePoint a = m_ring[i], b = m_ring[(i + 1) % n];
+    double along = 0;
+    if (SquaredDistance(a, b, p, along) <= tolerance2) return true;
+    if ((a.y > p.y) != (b.y > p.y)) {
+      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (x > p.x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+double IndexedRing::SquaredDistanceTo(PlanePoint p) const noexcept {
+  const std::size_t n = m_ring.size();
+  if (n == 0) return std::numeric_limits<double>::infinity();
+  double best = std::numeric_limits<double>::infinity();
+  auto scan = [&](std::size_t band) {
+    for (const std::uint32_t i : EdgesOfBand(band)) {
+      double along = 0;
+      best = std::min(best, SquaredDistance(m_ring[i], m_ring[(i + 1) % n], p, along));
+    }
+  };
+  // An edge within distance d of p has a point within d of p's height, and is listed in that
+  // point's band: the bands are taken outwards from p's until they lie farther than the best.
+  const std::size_t bands = Bands(), first = BandOf(p.y);
+  auto gap = [&](std::size_t band) {
+    const double above = m_bandTop + static_cast<double>(band) * m_bandHeight, below = above + m_bandHeight;
+    const double d = std::max({0.0, above - p.y, p.y - below});
+    return d * d;
+  };
+  scan(first);
+  for (std::size_t k = 1; k < bands; ++k) {
+    const bool up = k <= first, down = first + k < bands;
+    if (!up && !down) break;
+    const double upGap = up ? gap(first - k) : std::numeric_limits<double>::infinity();
+    const double downGap = down ? gap(first + k) : std::numeric_limits<double>::infinity();
+    if (std::min(upGap, downGap) > best) break;
+    if (upGap <= best) scan(first - k);
+    if (downGap <= best) scan(first + k);
+  }
+  return best;
+}
+
 double SquaredDistanceToLine(std::span<const PlanePoint> line, PlanePoint p) noexcept {
   if (line.empty()) return std::numeric_limits<double>::infinity();
   double best = (line[0].x - p.x) * (line[0].x - p.x) + (line[0].y - p.y) * (line[0].y - p.y);

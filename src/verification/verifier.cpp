@@ -137,14 +137,21 @@ void Verifier::IndexWatches() {
 
 void Verifier::CloseOpenLines() {
   if (m_linesClosed) return;
-  for (std::size_t i = 0; i < m_areas.size(); ++i) {
-    VerifiedOutlookArea& area = m_areas[i];
-    if (area.closed) continue;
-    area.region = CloseAlongBorder(area.path, m_border.ring);
-    const auto b = BoundsOf(area.region);
-    m_areaBoxes[i] = {b.left, b.top, b.right, b.bottom};
+  m_openLines.assign(m_categories.size(), std::nullopt);
+  for (std::size_t row = 0; row < m_categories.size(); ++row) {
+    std::vector<std::vector<PlanePoint>> lines;
+    for (std::size_t i = 0; i < m_areas.size(); ++i) {
+      if (m_areaCategory[i] == row && !m_areas[i].closed) lines.push_back(m_areas[i].path);
+    }
+    if (!lines.empty()) m_openLines[row].emplace(lines, m_border.ring, kOnOutlineKm);
   }
   m_linesClosed = true;
+}
+
+const OpenLineArea* Verifier::OpenLinesOf(std::size_t area) const noexcept {
+  if (!m_linesClosed || area >= m_areaCategory.size()) return nullptr;
+  const std::optional<OpenLineArea>& lines = m_openLines[m_areaCategory[area]];
+  return lines ? &*lines : nullptr;
 }
 
 std::string Verifier::JudgeOutlook(PlanePoint p, ReportClass reportClass, std::string_view tornado) {
@@ -160,39 +167,17 @@ std::string Verifier::JudgeOutlook(PlanePoint p, ReportClass reportClass, std::s
       bestUnknown = std::max(bestUnknown, rank);
     }
   };
-  // The open lines of a category together bound its area where the border does not: the
-  // nearest of them to the report tells its side.
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<std::size_t>& nearest = m_nearestLine;
-  std::vector<double>& distance = m_nearestDistance;
-  nearest.assign(m_categories.size(), kNone);
-  distance.assign(m_categories.size(), 0);
   for (std::size_t i = 0; i < m_areas.size(); ++i) {
     const VerifiedOutlookArea& area = m_areas[i];
     const std::size_t row = m_areaCategory[i];
-    if (area.closed) {
-      if (m_categoryRanks[row] > bestInside && NearBox(m_areaBoxes[i], p) &&
-          RingContains(area.path, p, kOnOutlineKm)) {
-        take(Containment::Inside, row);
-      }
-      continue;
-    }
-    const double d = SquaredDistanceToLine(area.path, p);
-    if (nearest[row] == kNone || d < distance[row]) {
-      nearest[row] = i;
-      distance[row] = d;
+    if (area.closed && m_categoryRanks[row] > bestInside && NearBox(m_areaBoxes[i], p) &&
+        RingContains(area.path, p, kOnOutlineKm)) {
+      take(Containment::Inside, row);
     }
   }
   for (std::size_t row = 0; row < m_categories.size(); ++row) {
-    if (nearest[row] == kNone || m_categoryRanks[row] <= bestInside) continue;
-    const VerifiedOutlookArea& line = m_areas[nearest[row]];
-    Containment c = RightOfOpenLine(line.path, p, kOnOutlineKm);
-    if (c == Containment::Unknown && !line.region.empty()) {
-      // Nearest at an end, where the border takes over: the line's area closed along the
-      // border decides.
-      c = RingContains(line.region, p, kOnOutlineKm, FillRule::NonZero) ? Containment::Inside : Containment::Outside;
-    }
-    take(c, row);
+    if (!m_openLines[row] || m_categoryRanks[row] <= bestInside) continue;
+    take(m_openLines[row]->Holds(p), row);
   }
   // An undecided area above the highest one that holds the report leaves the answer open.
   if (bestUnknown > bestInside) {

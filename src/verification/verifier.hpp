@@ -15,6 +15,7 @@
 
 #include "verification/earth.hpp"
 #include "verification/geometry.hpp"
+#include "verification/open_lines.hpp"
 #include "verification/product_fields.hpp"
 #include "verification/report_fields.hpp"
 
@@ -68,9 +69,6 @@ struct VerifiedOutlookArea {
   OutlookFields fields;
   std::vector<PlanePoint> path;  ///< its points in the judging plane; a ring repeats its first point
   bool closed = false;
-  /// For an open line: the area it stands for, closed along the national border
-  /// (CloseAlongBorder); empty when the line cannot close so.
-  std::vector<PlanePoint> region;
 };
 
 /// One row of the table of reports per outlook category.
@@ -97,12 +95,10 @@ class Verifier {
   /// watches: the run selects watches (WT, WS); outlook: it draws an outlook (OTLK=). Every
   /// answer is found on the earth, in the judging plane (EarthToPlane), whatever map the run
   /// draws. A report is in a watch in force when the watch's area holds its position (the
-  /// product's polygon, else the record's box built on the earth). An outlook area given as an
-  /// open line holds what lies to the right of the line as it is followed. The open lines of one
-  /// category bound its area together (a line the product breaks at the border comes as
-  /// several): the side of the nearest of them to the report decides, and where that nearest
-  /// point is one of the line's ends, the line's area closed along the border (the national
-  /// outline, CloseAlongBorder). The answer is unknown only for a line that cannot be closed so.
+  /// product's polygon, else the record's box built on the earth). A category holds a report
+  /// that one of its rings holds, or that the area of its open lines holds: what lies to the
+  /// right of the lines, closed along the border (the national outline; OpenLineArea). The
+  /// answer is unknown only where a category's lines cannot tell.
   Verifier(bool watches, bool outlook, NationalBorder border = FrameBorder())
       : m_watches(watches), m_outlook(outlook), m_border(std::move(border)) {}
 
@@ -119,9 +115,12 @@ class Verifier {
   [[nodiscard]] bool VerifiesOutlook() const noexcept { return m_outlook; }
   [[nodiscard]] const std::vector<VerifiedWatch>& Watches() const noexcept { return m_watchList; }
   [[nodiscard]] const std::vector<VerifiedOutlookArea>& OutlookAreas() const noexcept { return m_areas; }
-  /// Closes the run's open lines along the border (their regions), once: done when the first
-  /// report is judged, or here for a run without reports.
+  /// Closes the run's open lines along the border, each category's together, once: done when
+  /// the first report is judged, or here for a run without reports.
   void CloseOpenLines();
+  /// The area of the open lines of the category of an outlook area (closed by CloseOpenLines);
+  /// null for a category without open lines.
+  [[nodiscard]] const OpenLineArea* OpenLinesOf(std::size_t area) const noexcept;
   /// The reports per category: the categories of the areas drawn, highest first, then NONE
   /// and UNKNOWN.
   [[nodiscard]] std::vector<CategoryRow> CategoryTable() const;
@@ -150,10 +149,9 @@ class Verifier {
   bool m_indexed = false;
   NationalBorder m_border;  // what the open lines are closed along
   std::vector<VerifiedOutlookArea> m_areas;
-  std::vector<Box> m_areaBoxes;  // of the ring, or of an open line's region once closed
+  std::vector<Box> m_areaBoxes;  // of each ring
   bool m_linesClosed = false;
-  std::vector<std::size_t> m_nearestLine;  // per category, scratch of JudgeOutlook
-  std::vector<double> m_nearestDistance;
+  std::vector<std::optional<OpenLineArea>> m_openLines;  // per category: its open lines closed together
   // The categories of the areas in table order, and their counts.
   std::vector<CategoryRow> m_categories;
   std::vector<int> m_categoryRanks;

@@ -26,56 +26,54 @@ verification::NationalBorder LoadBorder(const Installation& installation, std::o
 
 OutlookRegions::OutlookRegions(const Outlook& outlook, const ConusGrid& grid, const verification::NationalBorder& border)
     : m_grid(grid) {
+  std::vector<std::vector<std::vector<verification::PlanePoint>>> lines;  // per level, as m_levels
   for (const OutlookArea& a : outlook.areas) {
+    std::vector<verification::PlanePoint> points;
+    for (const LatLon& p : a.points) points.push_back(PlaneOf(p));
+    if (points.size() < 2) continue;
+    if (std::find(m_ranks.begin(), m_ranks.end(), a.rank) == m_ranks.end()) m_ranks.push_back(a.rank);
+    if (!a.closed) {
+      std::size_t level = 0;
+      while (level < m_levels.size() && m_levels[level].rank != a.rank) ++level;
+      if (level == m_levels.size()) {
+        m_levels.push_back({a.rank, std::nullopt});
+        lines.emplace_back();
+      }
+      lines[level].push_back(std::move(points));
+      continue;
+    }
     Area area;
     area.rank = a.rank;
-    area.closed = a.closed;
-    for (const LatLon& p : a.points) area.points.push_back(PlaneOf(p));
-    if (area.points.size() < 2) continue;
-    if (!area.closed) area.region = verification::CloseAlongBorder(area.points, border.ring);
     area.left = area.top = std::numeric_limits<double>::infinity();
     area.right = area.bottom = -std::numeric_limits<double>::infinity();
-    for (const verification::PlanePoint& q : area.points) {
+    for (const verification::PlanePoint& q : points) {
       area.left = std::min(area.left, q.x);
       area.right = std::max(area.right, q.x);
       area.top = std::min(area.top, q.y);
       area.bottom = std::max(area.bottom, q.y);
     }
+    area.points = std::move(points);
     m_areas.push_back(std::move(area));
-    if (std::find(m_ranks.begin(), m_ranks.end(), a.rank) == m_ranks.end()) m_ranks.push_back(a.rank);
+  }
+  for (std::size_t level = 0; level < m_levels.size(); ++level) {
+    m_levels[level].openLines.emplace(lines[level], border.ring, verification::kOnOutlineKm);
   }
   std::sort(m_ranks.begin(), m_ranks.end());
 }
 
 bool OutlookRegions::HoldsPlane(int rank, verification::PlanePoint p) const {
   using verification::kOnOutlineKm;
-  const Area* nearestLine = nullptr;
-  double nearest = std::numeric_limits<double>::infinity();
   for (const Area& area : m_areas) {
-    if (area.rank != rank) continue;
-    if (area.closed) {
-      if (p.x < area.left - kOnOutlineKm || p.x > area.right + kOnOutlineKm || p.y < area.top - kOnOutlineKm ||
-          p.y > area.bottom + kOnOutlineKm) {
-        continue;
-      }
-      if (verification::RingContains(area.points, p, kOnOutlineKm)) return true;
+    if (area.rank != rank || p.x < area.left - kOnOutlineKm || p.x > area.right + kOnOutlineKm ||
+        p.y < area.top - kOnOutlineKm || p.y > area.bottom + kOnOutlineKm) {
       continue;
     }
-    const double d = verification::SquaredDistanceToLine(area.points, p);
-    if (d < nearest) {
-      nearest = d;
-      nearestLine = &area;
-    }
+    if (verification::RingContains(area.points, p, kOnOutlineKm)) return true;
   }
-  if (nearestLine == nullptr) return false;
-  verification::Containment c = verification::RightOfOpenLine(nearestLine->points, p, kOnOutlineKm);
-  if (c == verification::Containment::Unknown && !nearestLine->region.empty()) {
-    // Nearest at an end, where the border takes over.
-    c = verification::RingContains(nearestLine->region, p, kOnOutlineKm, verification::FillRule::NonZero)
-            ? verification::Containment::Inside
-            : verification::Containment::Outside;
+  for (const Level& level : m_levels) {
+    if (level.rank == rank) return level.openLines->Holds(p) == verification::Containment::Inside;
   }
-  return c == verification::Containment::Inside;
+  return false;
 }
 
 int OutlookRegions::HighestRankPlane(verification::PlanePoint p, int limit) const {

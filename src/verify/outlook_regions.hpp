@@ -3,20 +3,21 @@
 // them: on the one fixed judging plane, the open lines closed along the national border.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "verification/earth.hpp"
 #include "verification/geometry.hpp"
+#include "verification/open_lines.hpp"
 #include "verify/conus_grid.hpp"
 #include "verify/outlook_files.hpp"
 
 namespace sm::verify {
 
 /// The areas of one outlook on the judging plane (verification::EarthToPlane), ready to be
-/// asked of points. A ring holds what lies inside it. An open line holds what lies to its right
-/// as it is followed; the open lines of one level bound its area together: the side of the
-/// nearest of them decides, and where the nearest point of that line is one of its ends, its
-/// area closed along the national border (verification::CloseAlongBorder) does.
+/// asked of points. A ring holds what lies inside it. The open lines of one level bound its
+/// area together: what lies to their right, closed along the national border
+/// (verification::OpenLineArea), as the run's verification judges them.
 class OutlookRegions {
  public:
   OutlookRegions(const Outlook& outlook, const ConusGrid& grid, const verification::NationalBorder& border);
@@ -35,15 +36,18 @@ class OutlookRegions {
  private:
   struct Area {
     int rank = -1;
-    bool closed = false;
-    std::vector<verification::PlanePoint> points;  // the judging plane
-    std::vector<verification::PlanePoint> region;  // an open line's area closed along the border
-    double left = 0, right = 0, top = 0, bottom = 0;  // of the ring
+    std::vector<verification::PlanePoint> points;  // a ring, in the judging plane
+    double left = 0, right = 0, top = 0, bottom = 0;
+  };
+  struct Level {
+    int rank = -1;
+    std::optional<verification::OpenLineArea> openLines;  // its open lines closed along the border
   };
   [[nodiscard]] bool HoldsPlane(int rank, verification::PlanePoint p) const;
   [[nodiscard]] int HighestRankPlane(verification::PlanePoint p, int limit) const;
   const ConusGrid& m_grid;
-  std::vector<Area> m_areas;
+  std::vector<Area> m_areas;  // the rings
+  std::vector<Level> m_levels;
   std::vector<int> m_ranks;
 };
 

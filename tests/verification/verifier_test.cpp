@@ -229,35 +229,6 @@ TEST(OutlookVerification, AnUndecidedAreaBelowTheAnswerDoesNotMatter) {
   EXPECT_EQ(Judge(verifier, 45, 100, "1200").verdict.category, "UNKNOWN");
 }
 
-TEST(CloseAlongBorder, TheAreaRightOfTheLineOutToTheBorder) {
-  // A square border of the plane, 2000 km a side (x east, y south).
-  const std::vector<PlanePoint> border = {{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}};
-  struct Case {
-    const char* what;
-    std::vector<PlanePoint> line;
-    std::vector<PlanePoint> inside, outside;
-  };
-  const Case kCases[] = {
-      {"a line from beyond the border, eastward to the middle: the south half",
-       {{-2000, 0}, {0, 0}}, {{500, 500}, {-500, 10}, {999, 999}}, {{500, -500}, {-500, -10}}},
-      {"a line inside, eastward: carried on both ways, the part south of it",
-       {{-500, -200}, {500, -200}}, {{0, 0}, {900, 900}}, {{0, -500}, {-900, -900}}},
-      {"the same line westward: the part north of it", {{500, -200}, {-500, -200}}, {{0, -500}}, {{0, 0}}},
-      {"a line that bends, southward then westward", {{500, -2000}, {500, 500}, {-2000, 500}},
-       {{0, 0}, {-500, -500}}, {{800, 0}, {0, 800}}},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    const std::vector<PlanePoint> region = CloseAlongBorder(c.line, border);
-    ASSERT_GE(region.size(), 4U);
-    for (const PlanePoint& p : c.inside) EXPECT_TRUE(RingContains(region, p, 1e-6, FillRule::NonZero)) << p.x << "," << p.y;
-    for (const PlanePoint& p : c.outside) EXPECT_FALSE(RingContains(region, p, 1e-6, FillRule::NonZero)) << p.x << "," << p.y;
-  }
-  // A line beside the border that, carried on, never meets it cannot be closed.
-  EXPECT_TRUE(CloseAlongBorder({{-3000, 5000}, {3000, 5000}}, border).empty());
-  EXPECT_TRUE(CloseAlongBorder({{0, 0}, {0, 0}}, border).empty());
-}
-
 TEST(JudgingPlane, IsThePolarStereographicPlaneTrueAt45NorthAndGoesBack) {
   // On the central meridian, 45 N lies R (1 + sin 45) tan 22.5 = 6371 x (1 + 0.70711) x
   // 0.41421 = 6371 x 0.70711 km from the pole: 4504.99 km.

@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -914,6 +915,7 @@ void ExportListener::Impl::WriteOutlook() {
   m_verifier->CloseOpenLines();
   const bool national = m_verifier->Border().national;
   int order = 0;
+  std::set<const verification::OpenLineArea*> firstOpenLines;
   for (const verification::VerifiedOutlookArea& a : m_verifier->OutlookAreas()) {
     ++order;
     auto fill = [&](Layer& layer, const AreaColumns& c, OGRGeometry& geometry, const char* closedBy) {
@@ -933,9 +935,17 @@ void ExportListener::Impl::WriteOutlook() {
       feature->SetGeometry(&geometry);
       return Write(layer, std::move(feature));
     };
-    // The area: a ring of the product, or an open line closed along the border.
-    const std::vector<verification::PlanePoint>& outline = a.closed ? a.path : a.region;
-    if (outline.size() >= 3) {
+    // The area: a ring of the product; or, at the first open line of a category, the pieces of
+    // the territory that its open lines together hold, closed along the border.
+    std::vector<std::vector<verification::PlanePoint>> outlines;
+    if (a.closed) {
+      outlines.push_back(a.path);
+    } else if (const verification::OpenLineArea* lines = m_verifier->OpenLinesOf(static_cast<std::size_t>(order - 1));
+               lines != nullptr && firstOpenLines.insert(lines).second) {
+      outlines = lines->InsidePieces();
+    }
+    for (const std::vector<verification::PlanePoint>& outline : outlines) {
+      if (outline.size() < 3) continue;
       if (Layer* layer = LayerFor(LayerContent::OutlookAreas)) {
         OGRPolygon polygon;
         OGRLinearRing ring;

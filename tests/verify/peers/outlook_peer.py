@@ -11,13 +11,8 @@ states and DC (CNTYMAP.DAT's rings, in degrees); a cell is observed when a torna
 the convective day (12 to 12 UTC) comes within 25 statute miles of its centre (great circles,
 6371 km); forecast at a level when an area of that level or higher holds its centre. The
 products' categorical points are taken to the whole minute, as the outlook files keep them; the
-probabilities to the hundredth of a degree. Areas are judged on the polar stereographic plane
-true at 45 N about 97.5 W (6371 km): a ring holds its inside; the open lines of a level together
-bound its area: the side of the nearest of them decides, and where that nearest point is an end
-of the line, the line's area closed along the national outline (the largest ring of the United
-States in FIGMAP.DAT) does: the line carried on 20,000 km from each end along its end segment,
-from its first meeting with the outline to its last, and back along the outline on the side
-that keeps the area on the line's right."""
+probabilities to the hundredth of a degree. Areas are judged as closure_peer judges them (the
+open lines' areas found by splitting the national outline of FIGMAP.DAT with shapely)."""
 
 import datetime as dt
 import math
@@ -27,183 +22,11 @@ import sys
 import numpy as np
 
 import spc_peer
+from closure_peer import Regions, national_outline, plane
 
-TOLERANCE = 1e-3  # km: a point this near an outline is on it
 CATEGORIES = ["TSTM", "MRGL", "SLGT", "ENH", "MDT", "HIGH"]
 MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"]
 ZONES = {"CDT": -5, "EST": -5, "CST": -6, "MDT": -6, "EDT": -4, "MST": -7, "PDT": -7, "PST": -8}
-
-
-def plane(lat, lon_west):
-    rho = 6371.0 * (1 + math.sin(math.radians(45))) * math.tan(math.radians(45 - lat / 2))
-    turn = math.radians(97.5 - lon_west)
-    return (rho * math.sin(turn), rho * math.cos(turn))
-
-
-# ---- geometry on the plane (x east, y south) ----
-
-def seg_dist2(a, b, p):
-    dx, dy = b[0] - a[0], b[1] - a[1]
-    l2 = dx * dx + dy * dy
-    t = 0.0 if l2 == 0 else min(1.0, max(0.0, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / l2))
-    nx, ny = a[0] + t * dx - p[0], a[1] + t * dy - p[1]
-    return nx * nx + ny * ny, t
-
-
-def ring_contains(ring, p, nonzero=False):
-    inside, winding = False, 0
-    n = len(ring)
-    for i in range(n):
-        a, b = ring[i - 1], ring[i]
-        if seg_dist2(a, b, p)[0] <= TOLERANCE * TOLERANCE:
-            return True
-        if (a[1] > p[1]) != (b[1] > p[1]):
-            x = a[0] + (p[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1])
-            if x > p[0]:
-                inside = not inside
-                winding += 1 if b[1] > a[1] else -1
-    return winding != 0 if nonzero else inside
-
-
-def cross(a, b, p):
-    return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0])
-
-
-def right_of_line(line, p):
-    """True, False, or None (undecided: the nearest point is an end, or no segment)."""
-    pts = [line[0]]
-    for q in line[1:]:
-        if q != pts[-1]:
-            pts.append(q)
-    if len(pts) < 2:
-        return None
-    best, seg, along = math.inf, 0, 0.0
-    for i in range(len(pts) - 1):
-        d, t = seg_dist2(pts[i], pts[i + 1], p)
-        if d < best:
-            best, seg, along = d, i, t
-    if best <= TOLERANCE * TOLERANCE:
-        return True
-    if (seg == 0 and along <= 0) or (seg + 1 == len(pts) - 1 and along >= 1):
-        return None
-    if 0 < along < 1:
-        return cross(pts[seg], pts[seg + 1], p) > 0
-    v = seg if along <= 0 else seg + 1
-    u, w = pts[v - 1], pts[v + 1]
-    r_in, r_out = cross(u, pts[v], p) > 0, cross(pts[v], w, p) > 0
-    return (r_in and r_out) if cross(u, pts[v], w) > 0 else (r_in or r_out)
-
-
-def signed_area(ring):
-    return sum(ring[i][0] * ring[(i + 1) % len(ring)][1] - ring[(i + 1) % len(ring)][0] * ring[i][1] for i in range(len(ring)))
-
-
-def meet(a, b, c, d):
-    rx, ry, qx, qy = b[0] - a[0], b[1] - a[1], d[0] - c[0], d[1] - c[1]
-    den = rx * qy - ry * qx
-    if den == 0:
-        return None
-    wx, wy = c[0] - a[0], c[1] - a[1]
-    s, u = (wx * qy - wy * qx) / den, (wx * ry - wy * rx) / den
-    slack = 1e-9
-    if not (-slack <= s <= 1 + slack and -slack <= u <= 1 + slack):
-        return None
-    return min(1.0, max(0.0, s)), min(1.0, max(0.0, u))
-
-
-def close_along_border(line, border):
-    pts = [line[0]]
-    for q in line[1:]:
-        if q != pts[-1]:
-            pts.append(q)
-    if len(pts) < 2:
-        return []
-
-    def carried(frm, end):
-        dx, dy = end[0] - frm[0], end[1] - frm[1]
-        length = math.hypot(dx, dy)
-        return (end[0] + dx / length * 20000.0, end[1] + dy / length * 20000.0)
-
-    path = [carried(pts[1], pts[0])] + pts + [carried(pts[-2], pts[-1])]
-    hits = []
-    n = len(border)
-    for i in range(len(path) - 1):
-        a, b = path[i], path[i + 1]
-        for j in range(n):
-            m = meet(a, b, border[j], border[(j + 1) % n])
-            if m:
-                s, u = m
-                hits.append((i + s, j, u, (a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]))))
-    if len(hits) < 2:
-        return []
-    hits.sort(key=lambda h: h[0])
-    first, last = hits[0], hits[-1]
-    if math.hypot(first[3][0] - last[3][0], first[3][1] - last[3][1]) < 1e-6:
-        return []
-    along = [first[3]] + [path[k] for k in range(int(first[0]) + 1, min(int(last[0]), len(path) - 1) + 1)] + [last[3]]
-
-    def walk(forward):
-        out = list(along)
-        frm, to = last, first
-        if forward:
-            if to[1] == frm[1] and to[2] >= frm[2]:
-                return out
-            k = (frm[1] + 1) % n
-            for _ in range(n):
-                out.append(border[k])
-                if k == to[1]:
-                    break
-                k = (k + 1) % n
-        else:
-            if to[1] == frm[1] and to[2] <= frm[2]:
-                return out
-            k = frm[1]
-            for _ in range(n):
-                out.append(border[k])
-                if k == (to[1] + 1) % n:
-                    break
-                k = (k + n - 1) % n
-        return out
-
-    region = walk(True)
-    return region if signed_area(region) > 0 else walk(False)
-
-
-class Regions:
-    def __init__(self, areas, border):
-        self.areas = []
-        for rank, points, closed in areas:
-            pts = [plane(lat, lon) for lat, lon in points]
-            if len(pts) < 2:
-                continue
-            region = [] if closed else close_along_border(pts, border)
-            self.areas.append((rank, pts, closed, region))
-        self.ranks = sorted({a[0] for a in self.areas})
-
-    def holds(self, rank, p):
-        nearest, best = None, math.inf
-        for r, pts, closed, region in self.areas:
-            if r != rank:
-                continue
-            if closed:
-                if ring_contains(pts, p):
-                    return True
-                continue
-            d = min(seg_dist2(pts[i], pts[i + 1], p)[0] for i in range(len(pts) - 1)) if len(pts) > 1 else math.inf
-            if d < best:
-                best, nearest = d, (pts, region)
-        if nearest is None:
-            return False
-        side = right_of_line(nearest[0], p)
-        if side is None and nearest[1]:
-            side = ring_contains(nearest[1], p, nonzero=True)
-        return side is True
-
-    def highest(self, p, limit=1000):
-        for r in reversed(self.ranks):
-            if r < limit and self.holds(r, p):
-                return r
-        return -1
 
 
 # ---- the products ----
@@ -358,18 +181,7 @@ def main():
                         -(math.floor(lo / 100) + (lo - math.floor(lo / 100) * 100) / 60)))
         if len(pts) >= 3:
             counties.append(pts)
-    border, best = None, 0
-    lines = open(sys.argv[3], encoding="latin-1").read().splitlines()
-    i = 0
-    while i < len(lines):
-        words = lines[i].split()
-        i += 1
-        if len(words) == 3 and words[2].isdigit():
-            count = int(words[2])
-            ring = [plane(*map(float, l.split(",")[:2])) for l in lines[i:i + count]] if words[:2] == ["COUNTRY", "USA"] else []
-            i += count
-            if len(ring) >= 3 and abs(signed_area(ring)) > best:
-                border, best = ring, abs(signed_area(ring))
+    territory = national_outline(sys.argv[3])
     lat, lon = spc_peer.cell_centres()
     inside = np.zeros(len(lat), dtype=bool)
     for ring in counties:
@@ -416,7 +228,7 @@ def main():
         if o["tornado"] is not None:
             sections.append(("tornado", o["tornado"]))
         for kind, areas in sections:
-            regions = Regions(areas, border)
+            regions = Regions(areas, territory)
             limit = 100 if kind == "tornado" else 1000
             ranks = list(range(6)) if kind == "categorical" else sorted({a[0] for a in areas if a[0] < 100})
             at_cells = [regions.highest(q, limit) for q in planes]
@@ -427,7 +239,7 @@ def main():
                 print(date.isoformat(), utc, name, int((f & observed).sum()), int((~f & observed).sum()),
                       int((f & ~observed).sum()), int((~f & ~observed).sum()), sum(1 for h in starts if h >= rank))
             if kind == "tornado" and any(a[0] == 100 for a in areas):
-                f = np.array([regions.holds(100, q) for q in planes])
+                f = np.array([regions.holds(100, q) is True for q in planes])
                 significant = np.zeros(len(land), dtype=bool)
                 for r in day_rows:
                     if r["mag"] >= 2:
