@@ -91,6 +91,11 @@
     const m = /^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2})/.exec(iso || '');
     return m ? `${m[1]} ${m[2]}` : '';
   }
+  // A time in force: "2011-04-27 13:45 – 21:00", the end's date written only when it differs.
+  function span(start, end) {
+    const a = when(start), b = when(end);
+    return a.slice(0, 10) === b.slice(0, 10) ? `${a} ${dash} ${b.slice(11)}` : `${a} ${dash} ${b}`;
+  }
   function kindName(kind) {
     return kind === 'tornado' ? 'Tornado' : kind === 'hail' ? 'Hail' : kind === 'wind' ? 'Wind' : String(kind || '');
   }
@@ -208,7 +213,7 @@
     box.append(element('strong', watchName(p)));
     const { list, put } = definitions();
     put('Issued (CST)', when(p.issue_cst));
-    put('In force (CST)', `${when(p.start_cst)} ${dash} ${when(p.early_cst || p.end_cst)}`);
+    put('In force (CST)', span(p.start_cst, p.early_cst || p.end_cst));
     put('Area', p.area === 'product' ? 'the product\u2019s polygon' : p.area === 'record' ? 'the box of its record' : p.area);
     put('Tornado segments inside', p.segments);
     put('Tornadoes inside', p.tornadoes);
@@ -612,7 +617,7 @@
     const watches = ((view.layers.watches && view.layers.watches.features) || []).map((f) => f.properties || {});
     watchBody.replaceChildren(...watches.map((p) => {
       const tr = element('tr');
-      tr.append(element('th', watchName(p), { scope: 'row' }), element('td', `${when(p.start_cst)} ${dash} ${when(p.early_cst || p.end_cst)}`));
+      tr.append(element('th', watchName(p), { scope: 'row' }), element('td', span(p.start_cst, p.early_cst || p.end_cst), { class: 'wrap' }));
       for (const k of ['segments', 'tornadoes', 'hail', 'wind', 'reports', 'lead_min']) tr.append(element('td', p[k] ?? '', { class: 'number' }));
       return tr;
     }));
@@ -645,6 +650,7 @@
   const api = {
     available: () => typeof root.L !== 'undefined',
     create, show, counts, choose, pickPlace, buildTable, showTable, markRow, showVerification, reportDetails, ratingLegend,
+    when, span,
     get map() { return map; },
   };
   root.StormapExplore = api;

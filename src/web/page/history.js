@@ -55,16 +55,10 @@
     for (const [k, v] of Object.entries(attrs || {})) el.setAttribute(k, v);
     return el;
   }
-  function when(iso) {
-    const m = /^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2})/.exec(iso || '');
-    return m ? `${m[1]} ${m[2]}` : '';
-  }
+  // Times as the table of events writes them.
+  const when = (iso) => root.StormapExplore.when(iso);
+  const span = (start, end) => root.StormapExplore.span(start, end);
   function plural(n, one, many) { return `${n} ${n === 1 ? one : many}`; }
-  // A time in force: "2011-04-27 13:45 - 21:00", the end's date written only when it differs.
-  function span(start, end) {
-    const a = when(start), b = when(end);
-    return a.slice(0, 10) === b.slice(0, 10) ? `${a} ${dash} ${b.slice(11)}` : `${a} ${dash} ${b}`;
-  }
 
   // The outlook categories from the highest, as the forecasters rank them.
   const CATEGORIES = [['HIGH', 'a high risk'], ['MDT', 'a moderate risk'], ['ENH', 'an enhanced risk'], ['SLGT', 'a slight risk'],
