@@ -356,9 +356,10 @@
       const p = f.properties || {};
       const kind = kindClass(p);
       const style = markStyle(p);
-      const className = `report ${kind} r${p.run_order}`;
+      const track = f.geometry.type === 'LineString';
+      const className = `report ${kind} ${track ? 'track' : 'point'} r${p.run_order}`;
       let layer;
-      if (f.geometry.type === 'LineString') {
+      if (track) {
         // A tornado segment along its track.
         layer = L.polyline(f.geometry.coordinates.map(([x, y]) => [y, x]), { color: style.colour, weight: style.width, renderer, className });
       } else {

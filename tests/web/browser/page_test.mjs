@@ -137,6 +137,7 @@ const browser = await chromium.launch({ executablePath: chromiumExe, headless: t
 let failed = false;
 try {
   await firstView();
+  await tracksAndPoints();
   await desktop();
   await history();
   await phone();
@@ -216,6 +217,25 @@ async function firstView() {
     'the first view shows reports');
   await page.screenshot({ path: path.join(outDir, 'first-view.png') });
   assert.deepEqual(foreign, [], 'the page loads nothing from elsewhere');
+  await context.close();
+}
+
+// A day of tornado segments with tracks and of single points: each drawn from its own layer of
+// the export, a track as a line, a point as a point.
+async function tracksAndPoints() {
+  if (!real) return;
+  const line = '060508 0000 060508 2359 STL 10';
+  const layers = exportOf(line);
+  const points = layers.tornado_points.features.length, tracks = layers.tornado_segments.features.length;
+  assert.ok(points > 0 && tracks > 0, `5 June 2008 has tornado segments of both kinds (${tracks} tracks, ${points} points)`);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+  const page = await context.newPage();
+  await page.goto(`${origin}/?line=${encodeURIComponent(line)}`);
+  await shown(page, line);
+  assert.deepEqual(await page.evaluate(() => StormapExplore.counts().tornado), byKind(layers.reports.features).tornado,
+    'every tornado segment of the run is on the map');
+  assert.equal(await page.locator('#map-view path.report.tornado.track').count(), tracks, 'the tracks as lines');
+  assert.equal(await page.locator('#map-view path.report.tornado.point').count(), points, 'the single points as points');
   await context.close();
 }
 
