@@ -584,6 +584,7 @@ async function history() {
   assert.equal(await page.textContent('#history-last li:first-child'),
     got.length ? `The last day with a report within 25 miles: ${got[got.length - 1].date}` : null, 'the last day with a report');
   await page.locator('#history-panel').screenshot({ path: path.join(outDir, 'history-OKC.png') });
+  await accessible(page, 'history');
   if (got.length > 0) {
     // A day of the history on the map.
     await page.locator('#history-days tbody tr:first-child button').click();
