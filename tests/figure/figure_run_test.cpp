@@ -803,12 +803,6 @@ TEST_F(FigureRun, GridCountsAreWrittenInTheirShadedCells) {
 TEST_F(FigureRun, TheGridLegendStatesTheTrueSizeOfACell) {
   if (!test::HavePoppler()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
   test::WriteFile(m_dir / "PCCARTO.DAT", "45,97.5\n100\n0,0\n0,0\n");
-  const auto result = Run({"--figure", "fig.pdf", std::string(kPeriod) + " GRID=G"});
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  const std::string legend = test::CommandOutput("pdftotext " + (m_dir / "fig.pdf").string() + " -");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(legend, m, std::regex(R"(a cell: 1 map unit square, ([\d.]+) km on the map plane, ([\d.]+) km on the ground at ([\d.]+))" "\u00b0N")))
-      << legend;
   const test::ScopedWorkingDirectory here(m_dir.Path());
   map::Projection p;
   std::string error;
@@ -820,10 +814,31 @@ TEST_F(FigureRun, TheGridLegendStatesTheTrueSizeOfACell) {
     const double ground = 6371.0 * std::numbers::pi / 180.0;  // one degree of the meridian
     return ground / std::hypot(static_cast<double>(x2 - x1), static_cast<double>(y2 - y1));
   };
-  EXPECT_NEAR(std::stod(m[1].str()), kmPerMapUnit(45), 0.051);
-  EXPECT_NEAR(std::stod(m[2].str()), kmPerMapUnit(35), 0.051);
-  EXPECT_EQ(m[3].str(), "35.0");
   EXPECT_NEAR(kmPerMapUnit(45), 92.8, 0.05);  // not the 100 km of the projection's file
+  // The dark legend has a line for it; the light figure says it in the notes under the map,
+  // at a page's size and at a journal column's.
+  struct Case {
+    const char* theme;
+    const char* size;
+  };
+  for (const Case& c : {Case{"dark", "792x594"}, Case{"light", "792x594"}, Case{"light", "252x189"}}) {
+    SCOPED_TRACE(std::string(c.theme) + " " + c.size);
+    const auto result = test::RunProgram(SM_STORMAP_EXE,
+                                         {"--no-window", "--keys", "x", "--printer", "print.txt", "--figure", "fig.pdf",
+                                          "--figure-theme", c.theme, "--figure-size", c.size, std::string(kPeriod) + " GRID=G"},
+                                         m_dir.Path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // pdftotext breaks the notes where the figure wraps them
+    std::string text = test::CommandOutput("pdftotext " + (m_dir / "fig.pdf").string() + " -");
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        text, m, std::regex(R"(cell: (?:1 map unit square, )?([\d.]+) km on the map plane, ([\d.]+) km on the ground at ([\d.]+))" "\u00b0N")))
+        << text;
+    EXPECT_NEAR(std::stod(m[1].str()), kmPerMapUnit(45), 0.051);
+    EXPECT_NEAR(std::stod(m[2].str()), kmPerMapUnit(35), 0.051);
+    EXPECT_EQ(m[3].str(), "35.0");
+  }
 }
 
 TEST_F(FigureRun, WatchBoxesCarryTheirNumbers) {

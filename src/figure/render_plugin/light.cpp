@@ -1078,6 +1078,14 @@ class LightPainter {
                   m_compact ? "" : " projection", static_cast<double>(run.refLat), std::fabs(static_cast<double>(run.refLon)),
                   run.refLon >= 0 ? 'W' : 'E');
     std::string note = text;
+    // A grid's cell is a map unit square: true to scale only at the reference latitude, so
+    // its size on the ground at the map's centre is said beside its size on the plane.
+    if (run.countGrid && run.cellPlaneKm > 0) {
+      std::snprintf(text, sizeof text, " Grid cell: %s%.1f km on the map plane, %.1f km on the ground at %.1f\u00b0%c.",
+                    m_compact ? "" : "1 map unit square, ", run.cellPlaneKm, run.cellGroundKm, std::fabs(run.centreLatitude),
+                    run.centreLatitude < 0 ? 'S' : 'N');
+      note += text;
+    }
     if (m_legendLeftOut) note += " The legend is left out: the page is too small for it.";
     if (m_marks.baseMap.Empty()) return note;
     const std::string withBaseMap = note + " Base map: Natural Earth.";
