@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/calendar.hpp"
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "export/gis/detail/feature_writer.hpp"
@@ -21,6 +20,9 @@
 #include "export/gis/detail/kml_times.hpp"
 #include "export/gis/detail/spatial_index.hpp"
 #include "export/gis/detail/staged_files.hpp"
+#include "export/gis/feature_rows.hpp"
+#include "export/gis/grid_files.hpp"
+#include "export/gis/layer_schemas.hpp"
 #include "export/export_target.hpp"
 #include "export/gis/map_crs.hpp"
 #include "map/carto2/projection.hpp"
@@ -43,9 +45,6 @@ namespace {
 constexpr const char* kSummaryPrefix = "stormap verification: ";
 // A run over decades may select thousands of watches; the summary names the first ones.
 constexpr std::size_t kWatchesInSummary = 100;
-// ISO 8601 texts: "1974-04-03T13:30-06:00"; where a format has no DateTime, "1974-04-03T19:30Z".
-constexpr int kCstTextWidth = 22, kUtcTextWidth = 17;
-constexpr int kDegreesWidth = 11, kDegreesDecimals = 6;
 // The KML is made from the layers written into a GeoPackage beside it: KML cannot go back to a
 // folder once the next is begun, and the reports of every kind come mixed.
 constexpr const char* kKmlSource = ".kml-layers.gpkg";
@@ -61,317 +60,6 @@ const char* DriverName(ExportFormat format) {
   return "GPKG";
 }
 
-OGRwkbGeometryType GeometryOf(LayerShape shape) {
-  switch (shape) {
-    case LayerShape::Point: return wkbPoint;
-    case LayerShape::Line: return wkbLineString;
-    case LayerShape::Polygon: return wkbPolygon;
-    case LayerShape::None: return wkbNone;
-  }
-  return wkbNone;
-}
-
-/// Builds a layer's field list and remembers where each field is; -1 for a field left out.
-class Schema {
- public:
-  /// dateTimes: the format holds DateTime fields (a shapefile does not: its times are ISO text).
-  explicit Schema(bool dateTimes = true) : m_dateTimes(dateTimes) {}
-  int Add(FieldDefinition definition) {
-    m_fields.push_back(definition);
-    return static_cast<int>(m_fields.size()) - 1;
-  }
-  /// Two fields for a moment: UTC as a DateTime, and the CST text beside it.
-  int AddMoment(const char* utcName, const char* cstName) {
-    const int first = Add(m_dateTimes ? FieldDefinition{utcName, OFTDateTime} : FieldDefinition{utcName, OFTString, kUtcTextWidth});
-    Add({cstName, OFTString, kCstTextWidth});
-    return first;
-  }
-  [[nodiscard]] bool DateTimes() const noexcept { return m_dateTimes; }
-  [[nodiscard]] const std::vector<FieldDefinition>& Fields() const noexcept { return m_fields; }
-
- private:
-  bool m_dateTimes;
-  std::vector<FieldDefinition> m_fields;
-};
-
-// Whole numbers of 32 bits: KML has no wider type, and no count or database number needs one.
-struct ReportColumns {
-  Schema schema;
-  int name = -1, runOrder, kind, kindCode, time, state, stateFips, counties, fatalities, injuries, damage, lossUsd,
-      lossClass, cropLossUsd, om, source, position, startLat, startLon;
-  int tornado = -1, endLat = -1, endLon = -1, fScale = -1, scale = -1, label = -1, hail = -1, wind = -1;
-  int lengthMiles = -1, widthYards = -1, dbMag = -1, dbMagType = -1, dbTime = -1, dbZone = -1, fc = -1, ns = -1,
-      sn = -1, sg = -1;
-  int inGrid = -1, watches = -1, outlook = -1, style = -1;
-  /// The fields of a layer of content: every report (the fields of all kinds), or one kind.
-  ReportColumns(LayerContent content, bool dateTimes, bool grid, bool withWatches, bool withOutlook, bool kml)
-      : schema(dateTimes) {
-    const bool all = content == LayerContent::Reports;
-    const bool tornadoes = all || content == LayerContent::TornadoSegments || content == LayerContent::TornadoPoints;
-    name = schema.Add({"name", OFTString, 40});
-    runOrder = schema.Add({"run_order", OFTInteger, 10});
-    kind = schema.Add({"kind", OFTString, 8});
-    kindCode = schema.Add({"kind_code", OFTInteger, 1});
-    time = schema.AddMoment("time_utc", "time_cst");
-    if (tornadoes) tornado = schema.Add({"tornado_id", OFTString, 16});
-    state = schema.Add({"state", OFTString, 2});
-    stateFips = schema.Add({"state_fips", OFTInteger, 2});
-    counties = schema.Add({"counties", OFTString, 23});
-    if (tornadoes) {
-      fScale = schema.Add({all ? "f_scale" : "rating", OFTInteger, 1});
-      scale = schema.Add({"scale", OFTString, 2});
-      label = schema.Add({"label", OFTString, 13});
-    }
-    if (all || content == LayerContent::Hail) hail = schema.Add({"hail_in", OFTReal, 5, 2});
-    if (all || content == LayerContent::Wind) wind = schema.Add({"wind_kt", OFTInteger, 3});
-    fatalities = schema.Add({"fatalities", OFTInteger, 4});
-    injuries = schema.Add({"injuries", OFTInteger, 5});
-    damage = schema.Add({"damage", OFTInteger, 1});
-    lossUsd = schema.Add({"loss_usd", OFTReal, 14, 0});
-    lossClass = schema.Add({"loss_class", OFTInteger, 1});
-    cropLossUsd = schema.Add({"closs_usd", OFTReal, 14, 0});
-    if (tornadoes && !all) {
-      lengthMiles = schema.Add({"len_mi", OFTReal, 7, 2});
-      widthYards = schema.Add({"wid_yd", OFTReal, 5, 0});
-    }
-    om = schema.Add({"om", OFTInteger, 10});
-    source = schema.Add({"source", OFTString, 13});
-    if (!all) {
-      dbMag = schema.Add({"db_mag", OFTString, 8});
-      if (content == LayerContent::Wind) dbMagType = schema.Add({"db_mt", OFTString, 2});
-      dbTime = schema.Add({"db_time", OFTString, 19});
-      dbZone = schema.Add({"db_tz", OFTString, 2});
-      if (tornadoes) {
-        fc = schema.Add({"fc", OFTInteger, 1});
-        ns = schema.Add({"ns", OFTInteger, 1});
-        sn = schema.Add({"sn", OFTInteger, 1});
-        sg = schema.Add({"sg", OFTInteger, 2});
-      }
-    }
-    position = schema.Add({"position", OFTString, 8});
-    startLat = schema.Add({"start_lat", OFTReal, kDegreesWidth, kDegreesDecimals});
-    startLon = schema.Add({"start_lon", OFTReal, kDegreesWidth, kDegreesDecimals});
-    if (all || content == LayerContent::TornadoSegments) {
-      endLat = schema.Add({"end_lat", OFTReal, kDegreesWidth, kDegreesDecimals});
-      endLon = schema.Add({"end_lon", OFTReal, kDegreesWidth, kDegreesDecimals});
-    }
-    if (grid) inGrid = schema.Add({"in_grid", OFTInteger, 1});
-    if (withWatches) watches = schema.Add({"watches", OFTString, 80});
-    if (withOutlook) outlook = schema.Add({"outlook", OFTString, 8});
-    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
-  }
-};
-
-struct TornadoColumns {
-  Schema schema;
-  int name, runOrder, tornado, time, rating, scale, label, ratedBy, segments, states, fatalities, injuries, lossUsd,
-      lossClass, cropLossUsd, lengthMiles, widthYards, position, startLat, startLon, endLat, endLon;
-  int style = -1;
-  TornadoColumns(bool dateTimes, bool kml) : schema(dateTimes) {
-    name = schema.Add({"name", OFTString, 40});
-    runOrder = schema.Add({"run_order", OFTInteger, 10});
-    tornado = schema.Add({"tornado_id", OFTString, 16});
-    time = schema.AddMoment("time_utc", "time_cst");
-    rating = schema.Add({"rating", OFTInteger, 1});
-    scale = schema.Add({"scale", OFTString, 2});
-    label = schema.Add({"label", OFTString, 13});
-    ratedBy = schema.Add({"rated_by", OFTString, 8});
-    segments = schema.Add({"segments", OFTInteger, 4});
-    states = schema.Add({"states", OFTInteger, 2});
-    fatalities = schema.Add({"fatalities", OFTInteger, 4});
-    injuries = schema.Add({"injuries", OFTInteger, 5});
-    lossUsd = schema.Add({"loss_usd", OFTReal, 14, 0});
-    lossClass = schema.Add({"loss_class", OFTInteger, 1});
-    cropLossUsd = schema.Add({"closs_usd", OFTReal, 14, 0});
-    lengthMiles = schema.Add({"len_mi", OFTReal, 7, 2});
-    widthYards = schema.Add({"wid_yd", OFTReal, 5, 0});
-    position = schema.Add({"position", OFTString, 8});
-    startLat = schema.Add({"start_lat", OFTReal, kDegreesWidth, kDegreesDecimals});
-    startLon = schema.Add({"start_lon", OFTReal, kDegreesWidth, kDegreesDecimals});
-    endLat = schema.Add({"end_lat", OFTReal, kDegreesWidth, kDegreesDecimals});
-    endLon = schema.Add({"end_lon", OFTReal, kDegreesWidth, kDegreesDecimals});
-    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
-  }
-};
-
-struct CountColumns {
-  int segments, tornadoes, hail, wind, reports;
-  void AddTo(Schema& schema) {
-    segments = schema.Add({"segments", OFTInteger, 7});
-    tornadoes = schema.Add({"tornadoes", OFTInteger, 7});
-    hail = schema.Add({"hail", OFTInteger, 7});
-    wind = schema.Add({"wind", OFTInteger, 7});
-    reports = schema.Add({"reports", OFTInteger, 7});
-  }
-};
-
-struct WatchColumns {
-  Schema schema;
-  int name, runOrder, type, number, forecaster, area, issue, start, end, earlyEnd, leadMinutes;
-  int style = -1;
-  CountColumns counts;
-  WatchColumns(bool dateTimes, bool kml) : schema(dateTimes) {
-    name = schema.Add({"name", OFTString, 40});
-    runOrder = schema.Add({"run_order", OFTInteger, 6});
-    type = schema.Add({"type", OFTString, 11});
-    number = schema.Add({"number", OFTInteger, 4});
-    forecaster = schema.Add({"forecaster", OFTString, 40});
-    area = schema.Add({"area", OFTString, 7});
-    issue = schema.AddMoment("issue_utc", "issue_cst");
-    start = schema.AddMoment("start_utc", "start_cst");
-    end = schema.AddMoment("end_utc", "end_cst");
-    earlyEnd = schema.AddMoment("early_utc", "early_cst");
-    counts.AddTo(schema);
-    leadMinutes = schema.Add({"lead_min", OFTInteger, 7});
-    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
-  }
-};
-
-struct BoxColumns {
-  Schema schema;
-  int name, runOrder, type, number, start, end, earlyEnd;
-  int style = -1;
-  BoxColumns(bool dateTimes, bool kml) : schema(dateTimes) {
-    name = schema.Add({"name", OFTString, 40});
-    runOrder = schema.Add({"run_order", OFTInteger, 6});
-    type = schema.Add({"type", OFTString, 11});
-    number = schema.Add({"number", OFTInteger, 4});
-    start = schema.AddMoment("start_utc", "start_cst");
-    end = schema.AddMoment("end_utc", "end_cst");
-    earlyEnd = schema.AddMoment("early_utc", "early_cst");
-    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
-  }
-};
-
-struct AreaColumns {
-  Schema schema;
-  int name, runOrder, category, riskCode, day, issue, valid, closed, border;
-  int style = -1;
-  AreaColumns(bool dateTimes, bool kml, bool areas) : schema(dateTimes) {
-    name = schema.Add({"name", OFTString, 40});
-    runOrder = schema.Add({"run_order", OFTInteger, 6});
-    category = schema.Add({"category", OFTString, 8});
-    riskCode = schema.Add({"risk_code", OFTInteger, 2});
-    day = schema.Add({"day", OFTInteger, 2});
-    issue = schema.AddMoment("issue_utc", "issue_cst");
-    valid = schema.AddMoment("valid_utc", "valid_cst");
-    closed = schema.Add({"closed", OFTInteger, 1});
-    border = areas ? schema.Add({"closed_by", OFTString, 8}) : -1;
-    if (kml) style = schema.Add({"OGR_STYLE", OFTString});
-  }
-};
-
-struct CategoryColumns {
-  Schema schema;
-  int name, category, riskCode, valid;
-  CountColumns counts;
-  explicit CategoryColumns(bool dateTimes) : schema(dateTimes) {
-    name = schema.Add({"name", OFTString, 40});
-    category = schema.Add({"category", OFTString, 8});
-    riskCode = schema.Add({"risk_code", OFTInteger, 2});
-    valid = schema.AddMoment("valid_utc", "valid_cst");
-    counts.AddTo(schema);
-  }
-};
-
-/// The colours of the outlook categories as the SPC draws them, and of the kinds of report
-/// and watch, as KML styles ("#RRGGBBAA").
-std::string CategoryColour(std::string_view category) {
-  struct Colour {
-    std::string_view category, rgb;
-  };
-  static constexpr Colour kColours[] = {{"TSTM", "C0E8C0"}, {"MRGL", "7FC57F"}, {"SLGT", "F6F67F"},
-                                        {"ENH", "E6C27F"},  {"MDT", "E67F7F"},  {"HIGH", "FE7FFE"}};
-  for (const Colour& c : kColours) {
-    if (c.category == category) return std::string(c.rgb);
-  }
-  return "FFFFFF";
-}
-
-/// The UTC date and time of a CST moment.
-void UtcParts(CstMinute moment, int& year, int& month, int& day, int& hour, int& minute) {
-  const std::int64_t utc = moment.minutes + verification::kUtcMinusCstMinutes;
-  const std::int64_t days = utc >= 0 ? utc / 1440 : -((-utc + 1439) / 1440);
-  const std::int64_t inDay = utc - days * 1440;
-  common::CivilFromDays(static_cast<long>(days), year, month, day);
-  hour = static_cast<int>(inDay / 60);
-  minute = static_cast<int>(inDay % 60);
-}
-
-/// The feature being filled for a layer, its fields addressed by their place in the Schema:
-/// a driver may hold fields of its own before ours (KML's Name and Description, CSV's WKT).
-/// A field the schema left out (-1) is not set.
-class Row {
- public:
-  Row(OGRFeature& feature, const std::vector<int>& places, bool dateTimes)
-      : m_f(feature), m_places(places), m_dateTimes(dateTimes) {}
-  void Text(int field, const std::string& text) {
-    if (field < 0) return;
-    if (text.empty()) {
-      m_f.SetFieldNull(Place(field));
-    } else {
-      m_f.SetField(Place(field), detail::ValidText(text).c_str());
-    }
-  }
-  void Text(int field, std::string_view text) { Text(field, std::string(text)); }
-  void Text(int field, const char* text) { Text(field, std::string(text)); }
-  void Whole(int field, std::int64_t value) {
-    if (field >= 0) m_f.SetField(Place(field), static_cast<GIntBig>(value));
-  }
-  void Real(int field, double value) {
-    if (field >= 0) m_f.SetField(Place(field), value);
-  }
-  template <typename T>
-  void Number(int field, const std::optional<T>& value) {
-    if (field < 0) return;
-    if (!value) {
-      m_f.SetFieldNull(Place(field));
-    } else if constexpr (std::is_floating_point_v<T>) {
-      Real(field, static_cast<double>(*value));
-    } else {
-      Whole(field, static_cast<std::int64_t>(*value));
-    }
-  }
-  /// A moment: UTC in the first field (a DateTime, or its ISO text), the CST text in the next.
-  void Moment(int firstField, const std::optional<CstMinute>& moment) {
-    if (firstField < 0) return;
-    if (!moment) {
-      m_f.SetFieldNull(Place(firstField));
-    } else if (m_dateTimes) {
-      int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-      UtcParts(*moment, year, month, day, hour, minute);
-      constexpr int kUtc = 100;  // OGR's time zone flag of UTC
-      m_f.SetField(Place(firstField), year, month, day, hour, minute, 0.0f, kUtc);
-    } else {
-      m_f.SetField(Place(firstField), verification::IsoUtc(*moment).c_str());
-    }
-    Text(firstField + 1, moment ? verification::IsoCst(*moment) : std::string());
-  }
-  void Counts(const CountColumns& c, const verification::ClassCounts& counts) {
-    Whole(c.segments, counts.tornadoes);
-    Whole(c.tornadoes, counts.wholeTornadoes);
-    Whole(c.hail, counts.hail);
-    Whole(c.wind, counts.wind);
-    Whole(c.reports, counts.Total());
-  }
-
- private:
-  int Place(int field) const { return m_places[static_cast<std::size_t>(field)]; }
-  OGRFeature& m_f;
-  const std::vector<int>& m_places;
-  bool m_dateTimes;
-};
-
-/// Adds points of the judging plane to a line or ring, in degrees (longitude east first).
-void AddPlanePoints(OGRSimpleCurve& curve, const std::vector<verification::PlanePoint>& points) {
-  for (const verification::PlanePoint& p : points) {
-    double lat = 0, lonWest = 0;
-    verification::PlaneToEarth(p, lat, lonWest);
-    const LonLat g = verification::FromWestPositive(lat, lonWest);
-    curve.addPoint(g.longitude, g.latitude);
-  }
-}
-
 /// What the export keeps of a whole tornado from its first segment, for its layer at the end.
 struct TornadoFacts {
   std::optional<CstMinute> time;
@@ -384,35 +72,6 @@ struct TornadoFacts {
   std::optional<double> lossDollars, cropLossDollars;
   std::optional<int> lossClass;
 };
-
-/// The name of a report for a GIS label: "EF3 tornado 2011-307189", "1.75 in hail", "65 kt wind";
-/// tornado is the id of its whole tornado (empty where it has none).
-std::string ReportName(const verification::ReportFields& f, const std::string& tornado) {
-  char text[64];
-  switch (f.reportClass) {
-    case ReportClass::Tornado: {
-      const std::string rating = f.fScale ? reports::RatingLabel(f.scaleName, *f.fScale) : reports::UnratedLabel(f.scaleName);
-      return rating + " tornado" + (tornado.empty() ? "" : " " + tornado);
-    }
-    case ReportClass::Hail:
-      if (!f.hailInches) return "hail";
-      std::snprintf(text, sizeof text, "%.2f in hail", *f.hailInches);
-      return text;
-    case ReportClass::Wind:
-      return f.windKnots ? std::to_string(*f.windKnots) + " kt wind" : "wind";
-    case ReportClass::Other: break;
-  }
-  return "report";
-}
-
-/// The KML style of a report: its kind's colour as the map draws it (red tornadoes, green
-/// hail, blue wind), a track as a line, a point as a symbol.
-std::string ReportStyle(ReportClass reportClass, bool track) {
-  const char* colour = reportClass == ReportClass::Tornado ? "#FF0000FF"
-                       : reportClass == ReportClass::Hail  ? "#00A000FF"
-                                                           : "#0000FFFF";
-  return track ? std::string("PEN(c:") + colour + ",w:3px)" : std::string("SYMBOL(id:\"ogr-sym-3\",c:") + colour + ")";
-}
 
 }  // namespace
 
@@ -474,7 +133,6 @@ class ExportListener::Impl {
   void WriteGrid();
   void WriteMetadataFile();
   [[nodiscard]] std::string MetadataJson() const;
-  [[nodiscard]] std::string LayerDescription(LayerContent content) const;
 
   ExportRequest m_request;
   platform::Diagnostics& m_diag;
@@ -512,8 +170,7 @@ class ExportListener::Impl {
   std::vector<WatchShapes> m_watchShapes;
   std::unordered_map<std::uint64_t, TornadoFacts> m_tornadoFacts;  // by the tally's serial
   std::int64_t m_reports = 0;
-  std::vector<float> m_gridCounts;
-  int m_gridColumns = 0, m_gridRows = 0, m_gridFirstX = 0, m_gridFirstY = 0;
+  GridCells m_gridCells;
 };
 
 bool ExportListener::Impl::Fail(const detail::GdalMessages& messages, std::string_view what) {
@@ -654,46 +311,6 @@ const Schema& ExportListener::Impl::SchemaOf(LayerContent content) const {
     case LayerContent::OutlookCategories: return m_categoryColumns->schema;
   }
   return m_allColumns->schema;
-}
-
-std::string ExportListener::Impl::LayerDescription(LayerContent content) const {
-  constexpr std::string_view kUnits =
-      " Positions in degrees of WGS 84 (start_lat, start_lon, end_lat, end_lon): the database's own where position "
-      "is \"database\", else the record's, rounded to the minute. Times in UTC (time_utc, a DateTime) with the CST "
-      "text beside (time_cst). Losses in US dollars (loss_usd, closs_usd; loss_class the database's class before "
-      "1996), lengths in statute miles (len_mi), widths in yards (wid_yd).";
-  switch (content) {
-    case LayerContent::Reports: return "Every report plotted, at its start point, with the fields all kinds share." + std::string(kUnits);
-    case LayerContent::TornadoSegments:
-      return "Tornado segments with a track, as the database gives them: a tornado that crossed state lines has one "
-             "per state (tornado_id names the whole tornado; rating on the scale of its date, F before 1 February "
-             "2007, EF from then)." + std::string(kUnits);
-    case LayerContent::TornadoPoints: return "Tornado segments of a single point (no end of the track)." + std::string(kUnits);
-    case LayerContent::Tornadoes:
-      return "Whole tornadoes, each once if any of its segments was plotted, at the start of its whole track, with the "
-             "whole track's rating, casualties, loss, length and width (rated_by \"segments\" where the database's "
-             "values were not kept: the highest rating and the sums of its plotted segments)." + std::string(kUnits);
-    case LayerContent::Hail: return "Large hail reports (hail_in: diameter in inches)." + std::string(kUnits);
-    case LayerContent::Wind: return "Damaging wind reports (wind_kt: speed in knots; empty where none was measured)." + std::string(kUnits);
-    case LayerContent::Watches:
-      return "Watches: the area of the watch product (its LAT...LON corners; area \"product\"), or where none was "
-             "kept the box its record describes, built on the earth (area \"record\"); the reports inside while it was "
-             "in force (segments, tornadoes, hail, wind), lead_min minutes from the start to the first. Times in UTC "
-             "(DateTime) with the CST texts beside.";
-    case LayerContent::WatchBoxes:
-      return "The watch boxes as the map draws them from the records, while in force from start_utc to early_utc or "
-             "end_utc. Times in UTC (DateTime) with the CST texts beside.";
-    case LayerContent::OutlookAreas:
-      return "Outlook areas: the products' rings, and the open lines closed along the national border (closed_by), "
-             "as the reports are judged by them. Times in UTC (DateTime) with the CST texts beside.";
-    case LayerContent::OutlookLines:
-      return "The open outlook lines as the products give them: the area lies to their right. Times in UTC (DateTime) "
-             "with the CST texts beside.";
-    case LayerContent::OutlookCategories:
-      return "The reports plotted in each outlook category, at the outlook's valid time (valid_utc, in UTC, a DateTime, "
-             "with the CST text beside).";
-  }
-  return {};
 }
 
 ExportListener::Impl::Layer* ExportListener::Impl::LayerAt(std::size_t index) {
@@ -904,11 +521,11 @@ void ExportListener::Impl::Report(const scene::ReportMark& report) {
 
 void ExportListener::Impl::GridCounts(const scene::GridMark& grid) {
   if (!m_begun) return;
-  m_gridCounts.assign(grid.counts.begin(), grid.counts.end());
-  m_gridColumns = grid.columns;
-  m_gridRows = grid.rows;
-  m_gridFirstX = grid.firstX;
-  m_gridFirstY = grid.firstY;
+  m_gridCells.counts.assign(grid.counts.begin(), grid.counts.end());
+  m_gridCells.columns = grid.columns;
+  m_gridCells.rows = grid.rows;
+  m_gridCells.firstX = grid.firstX;
+  m_gridCells.firstY = grid.firstY;
 }
 
 void ExportListener::Impl::WriteOutlook() {
@@ -1115,85 +732,11 @@ void ExportListener::Impl::WriteCategories() {
 }
 
 void ExportListener::Impl::WriteGrid() {
-  if (m_gridCounts.empty() || !m_failure.empty()) return;
-  detail::GdalMessages messages;
-  const std::string fileName = m_target.filename().string();
-  // The image: one band of counts, row by row from the map-plane y nearest the pole, in the
-  // map's own coordinate system; each pixel is one map unit square around its cell centre.
-  GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
-  const std::string imageName = GridImageName(fileName);
-  detail::DatasetPtr image(tiff == nullptr ? nullptr
-                                           : tiff->Create(m_staged.Stage(imageName).c_str(), m_gridColumns, m_gridRows, 1,
-                                                          GDT_Float32, nullptr));
-  if (image == nullptr) {
-    Fail(messages, imageName);
-    return;
-  }
-  const double metres = MetresPerMapUnit(m_state);
-  double transform[6] = {(m_gridFirstX - 0.5) * metres, metres, 0, -(m_gridFirstY - 0.5) * metres, 0, -metres};
-  image->SetGeoTransform(transform);
-  image->SetSpatialRef(&m_mapPlane);
-  image->SetMetadataItem("TIFFTAG_SOFTWARE", ProgramVersionText().c_str());
-  image->SetMetadataItem("command_line", m_request.commandLine.c_str());
-  image->SetMetadataItem("run_line", m_runLine.c_str());
-  if (!m_furtherSelection.empty()) image->SetMetadataItem("further_selection", m_furtherSelection.c_str());
-  GDALRasterBand* band = image->GetRasterBand(1);
-  band->SetDescription("reports counted in the cell");
-  if (band->RasterIO(GF_Write, 0, 0, m_gridColumns, m_gridRows, m_gridCounts.data(), m_gridColumns, m_gridRows,
-                     GDT_Float32, 0, 0) != CE_None) {
-    Fail(messages, imageName);
-    return;
-  }
-  image.reset();
-  if (!messages.LastFailure("").empty()) {
-    Fail(messages, imageName);
-    return;
-  }
-
-  // The table: a row per cell with the position of its centre.
-  GDALDriver* csv = GetGDALDriverManager()->GetDriverByName("CSV");
-  const std::string tableName = GridTableName(fileName);
-  detail::DatasetPtr table(csv == nullptr ? nullptr
-                                          : csv->Create(m_staged.Stage(tableName).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-  if (table == nullptr) {
-    Fail(messages, tableName);
-    return;
-  }
-  detail::Options options;
-  options.Set("CREATE_CSVT", "YES");
-  options.Set("STRING_QUOTING", "IF_NEEDED");
-  const std::vector<FieldDefinition> fields = {{"latitude", OFTReal, 10, kDegreesDecimals},
-                                         {"longitude", OFTReal, kDegreesWidth, kDegreesDecimals},
-                                         {"count", OFTReal},
-                                         {"map_x", OFTInteger},
-                                         {"map_y", OFTInteger}};
-  OGRLayer* cells = detail::CreateLayer(*table, "grid", nullptr, wkbNone, fields, options);
-  if (cells == nullptr) {
-    Fail(messages, tableName);
-    return;
-  }
-  detail::FeaturePtr f(OGRFeature::CreateFeature(cells->GetLayerDefn()));
-  for (int row = 0; row < m_gridRows; ++row) {
-    for (int column = 0; column < m_gridColumns; ++column) {
-      const int x = m_gridFirstX + column, y = m_gridFirstY + row;
-      double east = x * metres, north = -y * metres;
-      if (!m_toGeographic->Transform(1, &east, &north)) {
-        Fail(messages, tableName);
-        return;
-      }
-      const LonLat centre = verification::FromWestPositive(north, -east);
-      f->SetFID(OGRNullFID);
-      f->SetField("latitude", centre.latitude);
-      f->SetField("longitude", centre.longitude);
-      f->SetField("count", static_cast<double>(m_gridCounts[static_cast<std::size_t>(row * m_gridColumns + column)]));
-      f->SetField("map_x", x);
-      f->SetField("map_y", y);
-      if (cells->CreateFeature(f.get()) != OGRERR_NONE) {
-        Fail(messages, tableName);
-        return;
-      }
-    }
-  }
+  if (m_gridCells.counts.empty() || !m_failure.empty()) return;
+  std::string failure = WriteGridFiles(m_gridCells, m_state, m_mapPlane, *m_toGeographic, m_staged,
+                                       m_target.filename().string(),
+                                       RunText{m_request.commandLine, m_runLine, m_furtherSelection});
+  if (!failure.empty()) FailWith(std::move(failure));
 }
 
 void ExportListener::Impl::InstallSpatialIndexes() {
