@@ -9,22 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "import/county_index.hpp"
 #include "import/import_common.hpp"
 #include "import/report_values.hpp"
 
 namespace sm::importer {
-
-/// County numbers by state number and county name (upper case, letters and digits only:
-/// "DE KALB" and "DeKalb" are both "DEKALB"), for the daily reports, which name counties.
-using CountyIndex = std::map<std::pair<int, std::string>, int>;
-
-/// The key of a county name in a CountyIndex.
-[[nodiscard]] std::string CountyKey(std::string_view name);
-
-/// A CountyIndex of county outlines whose identifiers are five-digit FIPS numbers (state
-/// and county, as counties-10m.json of us-atlas has them). Throws ImportError like
-/// ReadOutlines.
-[[nodiscard]] CountyIndex ReadCountyIndex(const std::string& path);
 
 /// How one CSV file is to be read.
 struct ReportCsvOptions {
@@ -98,8 +87,5 @@ ReportCsvSummary ReadReportCsv(const std::string& path, const ReportCsvOptions& 
 /// The same for the text of a file (name is used for messages, the kind and the date).
 ReportCsvSummary ReadReportCsvText(const std::string& name, const std::string& bytes, const ReportCsvOptions& options,
                                    std::vector<std::string>& records, Reporter& reporter);
-
-/// Knots of a speed in miles per hour, to the nearest knot.
-[[nodiscard]] int KnotsOfMph(double mph) noexcept;
 
 }  // namespace sm::importer
