@@ -35,12 +35,7 @@ void DailyReader::Take(const Fields& fields, long line, std::vector<std::string>
   when = AddMinutes(when, kCstMinusUtcMinutes);
   if (when.year < 1950 || when.year > 2049) return skip("year outside 1950-2049");
 
-  ReportFields f;
-  f.year = when.year;
-  f.month = when.month;
-  f.day = when.day;
-  f.timeHhmm = when.hour * 100 + when.minute;
-  f.kind = m_kind;
+  ReportFields f = ReportAt(when, m_kind);
   if (!StateLetters(fields[4], f.stateCode)) {
     m_reporter.Adjust(m_file, line, "state \"" + std::string(fields[4]) + "\" is no two-letter abbreviation; stored as " +
                                         std::string(kUnknownStateMark) + ", state number 0");

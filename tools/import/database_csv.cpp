@@ -191,12 +191,7 @@ void DatabaseReader::Take(const Fields& fields, long line, std::vector<std::stri
   }
   if (when.year < 1950 || when.year > 2049) return skip("year " + std::to_string(when.year) + " is outside 1950-2049");
 
-  ReportFields f;
-  f.year = when.year;
-  f.month = when.month;
-  f.day = when.day;
-  f.timeHhmm = when.hour * 100 + when.minute;
-  f.kind = m_kind;
+  ReportFields f = ReportAt(when, m_kind);
   if (!StateLetters(row.View(Column::st), f.stateCode)) {
     m_reporter.Adjust(m_file, line, "state \"" + row.Text(Column::st) + "\" is no two-letter abbreviation; stored as " +
                                         std::string(kUnknownStateMark));

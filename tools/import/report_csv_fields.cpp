@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/numbers.hpp"
-#include "import/report_records.hpp"
 
 namespace sm::importer {
 
@@ -66,6 +65,16 @@ bool ParseClock(std::string_view text, int& hour, int& minute) {
     minute = v % 100;
   }
   return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
+}
+
+ReportFields ReportAt(const DateTime& when, int kind) {
+  ReportFields f;
+  f.year = when.year;
+  f.month = when.month;
+  f.day = when.day;
+  f.timeHhmm = when.hour * 100 + when.minute;
+  f.kind = kind;
+  return f;
 }
 
 }  // namespace sm::importer

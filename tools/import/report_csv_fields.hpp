@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "import/import_common.hpp"
+#include "import/report_records.hpp"
+
 namespace sm::importer {
 
 /// The largest value of a three-digit column of a record.
@@ -28,5 +31,8 @@ using Fields = std::vector<std::string_view>;
 
 /// Takes hh:mm[:ss] or hhmm; false for anything else.
 [[nodiscard]] bool ParseClock(std::string_view text, int& hour, int& minute);
+
+/// The fields of a report of kind at the moment when (CST), the rest still to be filled.
+[[nodiscard]] ReportFields ReportAt(const DateTime& when, int kind);
 
 }  // namespace sm::importer
