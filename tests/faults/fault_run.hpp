@@ -79,6 +79,20 @@ inline void EnterChild(int outFd, int errFd, const std::filesystem::path& cwd) {
   ::_exit(127);
 }
 
+/// A font configuration for a program under a fault, written into dir: the system's fonts and
+/// caches as they are, with a cache directory of its own put first. Fontconfig writes the cache
+/// of a font directory it could not read into the first cache directory it may write, and a run
+/// whose memory runs out while it loads the fonts reads none of them: as root, the system's
+/// cache would then list no fonts for every program after it, until it is rebuilt.
+inline std::filesystem::path PrivateFontCacheConfig(const std::filesystem::path& dir) {
+  const std::filesystem::path config = dir / ".fonts.conf";
+  WriteFile(config,
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+            "  <cachedir>" + (dir / ".fontconfig").string() + "</cachedir>\n"
+            "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n</fontconfig>\n");
+  return config;
+}
+
 /// Runs exe with args headless in cwd under the fault. Standard output and error go to files
 /// in outputDir (outside the limit's reach only in that they stay small).
 inline FaultRunResult RunUnderFault(const std::string& exe, const std::vector<std::string>& args,
@@ -90,9 +104,11 @@ inline FaultRunResult RunUnderFault(const std::string& exe, const std::vector<st
   const std::filesystem::path errPath = outputDir / "run.err";
   const int outFd = ::open(outPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int errFd = ::open(errPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::string fontConfig = PrivateFontCacheConfig(outputDir).string();
   const pid_t pid = ::fork();
   if (pid == 0) {
     EnterChild(outFd, errFd, cwd);
+    ::setenv("FONTCONFIG_FILE", fontConfig.c_str(), 1);
     if (fault.fileSizeLimit >= 0) {
       // A full disk fails the write; it does not kill the writer.
       ::signal(SIGXFSZ, SIG_IGN);
