@@ -12,6 +12,9 @@
 
 namespace sm::verification {
 
+using geometry::PlanePoint;
+using geometry::TwiceSignedArea;
+
 namespace {
 
 constexpr double kRadians = std::numbers::pi / 180.0;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 
 namespace sm::verification {
 
@@ -19,10 +19,10 @@ namespace sm::verification {
 /// as the geometry functions take a plane. latitude degrees north, longitude degrees WEST
 /// positive. The plane is the same for every run, so that no answer depends on the map's
 /// centre or scale.
-[[nodiscard]] PlanePoint EarthToPlane(double latitude, double longitudeWest) noexcept;
+[[nodiscard]] geometry::PlanePoint EarthToPlane(double latitude, double longitudeWest) noexcept;
 
 /// The position of a point of the judging plane: degrees north and degrees WEST positive.
-void PlaneToEarth(PlanePoint p, double& latitude, double& longitudeWest) noexcept;
+void PlaneToEarth(geometry::PlanePoint p, double& latitude, double& longitudeWest) noexcept;
 
 /// The point a distance (km) from a position along a great circle of the sphere of 6371 km,
 /// at a bearing (degrees clockwise from north): latitude and longitude (degrees WEST positive).
@@ -37,7 +37,7 @@ struct WatchFields;
 /// at right angles), the corners in the order end 1 one side, end 2 that side, end 2, end 2 the
 /// other side, end 1 the other side, end 1 (the sides through the ends hold them); in the
 /// judging plane.
-[[nodiscard]] std::vector<PlanePoint> RecordAreaOf(const WatchFields& watch);
+[[nodiscard]] std::vector<geometry::PlanePoint> RecordAreaOf(const WatchFields& watch);
 
 /// The installation's file that holds the national outline (the land under a figure).
 inline constexpr std::string_view kNationalOutlineFile = "FIGMAP.DAT";
@@ -46,14 +46,14 @@ inline constexpr std::string_view kNationalOutlineFile = "FIGMAP.DAT";
 /// the conterminous United States (the largest ring of the United States in the installation's
 /// FIGMAP.DAT), or, where the installation has none, a fixed frame far around it.
 struct NationalBorder {
-  std::vector<PlanePoint> ring;  ///< closed from the last point back to the first
+  std::vector<geometry::PlanePoint> ring;  ///< closed from the last point back to the first
   bool national = false;         ///< the national outline (false: the fixed frame)
   std::string note;              ///< why the frame stands in for the outline; empty otherwise
 };
 
 /// The national outline of a FIGMAP.DAT text (its COUNTRY USA rings: "COUNTRY USA n", then n
 /// lines of latitude,longitude in degrees west positive); nullopt when it holds none.
-[[nodiscard]] std::optional<std::vector<PlanePoint>> NationalOutlineOf(std::string_view figmapText);
+[[nodiscard]] std::optional<std::vector<geometry::PlanePoint>> NationalOutlineOf(std::string_view figmapText);
 
 /// The border of an installation: its FIGMAP.DAT (a path as the programs find files), or the
 /// frame with a note saying why.

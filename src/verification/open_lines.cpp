@@ -8,6 +8,13 @@
 
 namespace sm::verification {
 
+using geometry::PlanePoint;
+using geometry::TwiceSignedArea;
+using geometry::IndexedRing;
+using geometry::SquaredDistanceToLine;
+using geometry::RightOfOpenLine;
+using geometry::Containment;
+
 namespace {
 
 // Two places on the border or a line closer than this (plane units) are one.

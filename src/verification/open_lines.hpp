@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 
 namespace sm::verification {
 
@@ -33,35 +33,39 @@ class OpenLineArea {
   /// once; a line of fewer than two distinct points tells nothing). border: the national
   /// outline, a ring in either direction. tolerance: how near a line or outline a point lies
   /// on it (plane units).
-  OpenLineArea(const std::vector<std::vector<PlanePoint>>& lines, const std::vector<PlanePoint>& border, double tolerance);
+  OpenLineArea(const std::vector<std::vector<geometry::PlanePoint>>& lines, const std::vector<geometry::PlanePoint>& border,
+               double tolerance);
 
   /// Inside or Outside; Unknown where nothing decides (no line of two distinct points, or a
   /// point whose nearest line is nearest at an end, with no piece to tell).
-  [[nodiscard]] Containment Holds(PlanePoint p) const;
+  [[nodiscard]] geometry::Containment Holds(geometry::PlanePoint p) const;
   /// The pieces of the territory inside the area: rings, each once. A level whose lines cross
   /// gives each line's own pieces, which may overlap.
-  [[nodiscard]] std::vector<std::vector<PlanePoint>> InsidePieces() const;
+  [[nodiscard]] std::vector<std::vector<geometry::PlanePoint>> InsidePieces() const;
   /// The lines as they were carried on to the border (the ones of two distinct points or more).
-  [[nodiscard]] const std::vector<std::vector<PlanePoint>>& Lines() const noexcept { return m_lines; }
+  [[nodiscard]] const std::vector<std::vector<geometry::PlanePoint>>& Lines() const noexcept { return m_lines; }
   /// True when the lines cross each other or themselves inside the territory.
   [[nodiscard]] bool Tangled() const noexcept { return m_tangled; }
 
  private:
   enum class Verdict : std::uint8_t { Inside, Outside, Mixed };
   struct Piece {
-    IndexedRing ring;
+    geometry::IndexedRing ring;
     Verdict verdict = Verdict::Mixed;
     std::vector<std::uint32_t> lines;  // the lines that bound it
     std::vector<std::uint8_t> sides;   // for each: 1 the piece lies right of it, 2 left, 3 both
   };
-  OpenLineArea(const std::vector<PlanePoint>& line, const std::vector<PlanePoint>& border, double tolerance, bool single);
-  void Build(const std::vector<std::vector<PlanePoint>>& lines, const std::vector<PlanePoint>& border, bool single);
-  void JudgeEachAlone(const std::vector<std::vector<PlanePoint>>& drawn, const std::vector<PlanePoint>& border, bool single);
-  [[nodiscard]] std::size_t NearestLine(PlanePoint p, const std::vector<std::uint32_t>* among) const;
-  [[nodiscard]] const Piece* PieceHolding(PlanePoint p) const;
+  OpenLineArea(const std::vector<geometry::PlanePoint>& line, const std::vector<geometry::PlanePoint>& border, double tolerance,
+               bool single);
+  void Build(const std::vector<std::vector<geometry::PlanePoint>>& lines, const std::vector<geometry::PlanePoint>& border,
+             bool single);
+  void JudgeEachAlone(const std::vector<std::vector<geometry::PlanePoint>>& drawn,
+                      const std::vector<geometry::PlanePoint>& border, bool single);
+  [[nodiscard]] std::size_t NearestLine(geometry::PlanePoint p, const std::vector<std::uint32_t>* among) const;
+  [[nodiscard]] const Piece* PieceHolding(geometry::PlanePoint p) const;
 
   double m_tolerance = 0;
-  std::vector<std::vector<PlanePoint>> m_lines;
+  std::vector<std::vector<geometry::PlanePoint>> m_lines;
   std::vector<Piece> m_pieces;
   bool m_tangled = false;
   std::vector<OpenLineArea> m_single;  // of each line alone, when tangled

@@ -9,6 +9,10 @@
 
 namespace sm::verification {
 
+using geometry::PlanePoint;
+using geometry::RingContains;
+using geometry::Containment;
+
 void ClassCounts::Add(ReportClass reportClass, std::string_view tornado) {
   switch (reportClass) {
     case ReportClass::Tornado:

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "verification/earth.hpp"
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 #include "verification/open_lines.hpp"
 #include "verification/product_fields.hpp"
 #include "verification/report_fields.hpp"
@@ -54,7 +54,7 @@ struct VerifiedWatch {
   WatchFields fields;
   /// Its area in the judging plane: the product's polygon, or where there is none the box its
   /// record describes, built on the earth (RecordAreaOf).
-  std::vector<PlanePoint> area;
+  std::vector<geometry::PlanePoint> area;
   bool fromProduct = false;  ///< the area is the product's polygon
   std::string forecaster;    ///< as the watch product signs it; empty where none is known
   ClassCounts inside;                   ///< reports inside the box while the watch was in force
@@ -67,7 +67,7 @@ struct VerifiedWatch {
 struct VerifiedOutlookArea {
   std::string headerLine;
   OutlookFields fields;
-  std::vector<PlanePoint> path;  ///< its points in the judging plane; a ring repeats its first point
+  std::vector<geometry::PlanePoint> path;  ///< its points in the judging plane; a ring repeats its first point
   bool closed = false;
 };
 
@@ -137,7 +137,7 @@ class Verifier {
     double left, top, right, bottom;
   };
   void IndexWatches();
-  std::string JudgeOutlook(PlanePoint p, ReportClass reportClass, std::string_view tornado);
+  std::string JudgeOutlook(geometry::PlanePoint p, ReportClass reportClass, std::string_view tornado);
 
   bool m_watches;
   bool m_outlook;

@@ -13,7 +13,7 @@ namespace sm::verify {
 
 namespace {
 
-verification::PlanePoint PlaneOf(const LatLon& p) noexcept { return verification::EarthToPlane(p.latitude, -p.longitude); }
+geometry::PlanePoint PlaneOf(const LatLon& p) noexcept { return verification::EarthToPlane(p.latitude, -p.longitude); }
 
 }  // namespace
 
@@ -26,9 +26,9 @@ verification::NationalBorder LoadBorder(const Installation& installation, std::o
 
 OutlookRegions::OutlookRegions(const Outlook& outlook, const ConusGrid& grid, const verification::NationalBorder& border)
     : m_grid(grid) {
-  std::vector<std::vector<std::vector<verification::PlanePoint>>> lines;  // per level, as m_levels
+  std::vector<std::vector<std::vector<geometry::PlanePoint>>> lines;  // per level, as m_levels
   for (const OutlookArea& a : outlook.areas) {
-    std::vector<verification::PlanePoint> points;
+    std::vector<geometry::PlanePoint> points;
     for (const LatLon& p : a.points) points.push_back(PlaneOf(p));
     if (points.size() < 2) continue;
     if (std::find(m_ranks.begin(), m_ranks.end(), a.rank) == m_ranks.end()) m_ranks.push_back(a.rank);
@@ -46,7 +46,7 @@ OutlookRegions::OutlookRegions(const Outlook& outlook, const ConusGrid& grid, co
     area.rank = a.rank;
     area.left = area.top = std::numeric_limits<double>::infinity();
     area.right = area.bottom = -std::numeric_limits<double>::infinity();
-    for (const verification::PlanePoint& q : points) {
+    for (const geometry::PlanePoint& q : points) {
       area.left = std::min(area.left, q.x);
       area.right = std::max(area.right, q.x);
       area.top = std::min(area.top, q.y);
@@ -61,22 +61,22 @@ OutlookRegions::OutlookRegions(const Outlook& outlook, const ConusGrid& grid, co
   std::sort(m_ranks.begin(), m_ranks.end());
 }
 
-bool OutlookRegions::HoldsPlane(int rank, verification::PlanePoint p) const {
+bool OutlookRegions::HoldsPlane(int rank, geometry::PlanePoint p) const {
   using verification::kOnOutlineKm;
   for (const Area& area : m_areas) {
     if (area.rank != rank || p.x < area.left - kOnOutlineKm || p.x > area.right + kOnOutlineKm ||
         p.y < area.top - kOnOutlineKm || p.y > area.bottom + kOnOutlineKm) {
       continue;
     }
-    if (verification::RingContains(area.points, p, kOnOutlineKm)) return true;
+    if (geometry::RingContains(area.points, p, kOnOutlineKm)) return true;
   }
   for (const Level& level : m_levels) {
-    if (level.rank == rank) return level.openLines->Holds(p) == verification::Containment::Inside;
+    if (level.rank == rank) return level.openLines->Holds(p) == geometry::Containment::Inside;
   }
   return false;
 }
 
-int OutlookRegions::HighestRankPlane(verification::PlanePoint p, int limit) const {
+int OutlookRegions::HighestRankPlane(geometry::PlanePoint p, int limit) const {
   for (auto rank = m_ranks.rbegin(); rank != m_ranks.rend(); ++rank) {
     if (*rank < limit && HoldsPlane(*rank, p)) return *rank;
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "verification/earth.hpp"
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 #include "verification/open_lines.hpp"
 #include "verify/conus_grid.hpp"
 #include "verify/outlook_files.hpp"
@@ -36,15 +36,15 @@ class OutlookRegions {
  private:
   struct Area {
     int rank = -1;
-    std::vector<verification::PlanePoint> points;  // a ring, in the judging plane
+    std::vector<geometry::PlanePoint> points;  // a ring, in the judging plane
     double left = 0, right = 0, top = 0, bottom = 0;
   };
   struct Level {
     int rank = -1;
     std::optional<verification::OpenLineArea> openLines;  // its open lines closed along the border
   };
-  [[nodiscard]] bool HoldsPlane(int rank, verification::PlanePoint p) const;
-  [[nodiscard]] int HighestRankPlane(verification::PlanePoint p, int limit) const;
+  [[nodiscard]] bool HoldsPlane(int rank, geometry::PlanePoint p) const;
+  [[nodiscard]] int HighestRankPlane(geometry::PlanePoint p, int limit) const;
   const ConusGrid& m_grid;
   std::vector<Area> m_areas;  // the rings
   std::vector<Level> m_levels;

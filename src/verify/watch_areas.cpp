@@ -22,7 +22,7 @@ namespace sm::verify {
 
 namespace {
 
-using verification::PlanePoint;
+using geometry::PlanePoint;
 
 // Watch lines are under 80 columns; a line this long is no watch line.
 constexpr std::size_t kLongestWatchLine = 1024;
@@ -111,7 +111,7 @@ std::vector<WatchArea> ReadWatchAreas(const Installation& installation, int firs
 
 bool AreaHolds(const WatchArea& w, const PlanePoint& p) {
   if (p.x < w.west || p.x > w.east || p.y < w.south || p.y > w.north) return false;
-  return verification::RingContains(w.area, p, kOnOutlineKm);
+  return geometry::RingContains(w.area, p, kOnOutlineKm);
 }
 
 bool Holds(const WatchArea& w, std::int64_t minute, const PlanePoint& p) {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 #include "verification/product_fields.hpp"
 #include "verify/conus_grid.hpp"
 #include "verify/installation.hpp"
@@ -19,7 +19,7 @@ namespace sm::verify {
 struct WatchArea {
   verification::WatchFields fields;
   std::int64_t start = 0, until = 0;          ///< in force, CST minutes (both included)
-  std::vector<verification::PlanePoint> area;  ///< the judging plane
+  std::vector<geometry::PlanePoint> area;  ///< the judging plane
   bool productPolygon = false;                 ///< the product's own polygon (else the record's box)
   double west = 0, east = 0, north = 0, south = 0;
   double areaKm2 = 0;  ///< on the sphere
@@ -33,12 +33,12 @@ struct WatchArea {
                                                     std::ostream& err, std::vector<int>& missingYears, long& withoutPolygon);
 
 /// Whether the watch's area holds a point of the judging plane (its outline included).
-[[nodiscard]] bool AreaHolds(const WatchArea& w, const verification::PlanePoint& p);
+[[nodiscard]] bool AreaHolds(const WatchArea& w, const geometry::PlanePoint& p);
 
 /// Whether the watch holds the point at the moment (CST minutes): in force and inside.
-[[nodiscard]] bool Holds(const WatchArea& w, std::int64_t minute, const verification::PlanePoint& p);
+[[nodiscard]] bool Holds(const WatchArea& w, std::int64_t minute, const geometry::PlanePoint& p);
 
 /// A position on the judging plane.
-[[nodiscard]] verification::PlanePoint PlaneOf(const LatLon& p);
+[[nodiscard]] geometry::PlanePoint PlaneOf(const LatLon& p);
 
 }  // namespace sm::verify

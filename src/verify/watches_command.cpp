@@ -18,7 +18,7 @@ namespace sm::verify {
 
 namespace {
 
-using verification::PlanePoint;
+using geometry::PlanePoint;
 
 /// One watch with what verified it.
 struct Watch : WatchArea {

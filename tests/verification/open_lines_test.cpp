@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 #include "verification/open_lines.hpp"
 
 namespace sm::verification {
 namespace {
+
+using geometry::PlanePoint;
+using geometry::TwiceSignedArea;
+using geometry::Containment;
 
 constexpr double kTolerance = 1e-6;
 

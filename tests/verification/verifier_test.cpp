@@ -17,6 +17,8 @@
 namespace sm::verification {
 namespace {
 
+using geometry::PlanePoint;
+
 using ::testing::HasSubstr;
 
 /// A watch whose product gave the area between two parallels and two meridians (degrees

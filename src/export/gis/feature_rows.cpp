@@ -51,8 +51,8 @@ void Row::Counts(const CountColumns& c, const verification::ClassCounts& counts)
   Whole(c.reports, counts.Total());
 }
 
-void AddPlanePoints(OGRSimpleCurve& curve, const std::vector<verification::PlanePoint>& points) {
-  for (const verification::PlanePoint& p : points) {
+void AddPlanePoints(OGRSimpleCurve& curve, const std::vector<geometry::PlanePoint>& points) {
+  for (const geometry::PlanePoint& p : points) {
     double lat = 0, lonWest = 0;
     verification::PlaneToEarth(p, lat, lonWest);
     const LonLat g = verification::FromWestPositive(lat, lonWest);

@@ -65,7 +65,7 @@ class Row {
 };
 
 /// Adds points of the judging plane to a line or ring, in degrees (longitude east first).
-void AddPlanePoints(OGRSimpleCurve& curve, const std::vector<verification::PlanePoint>& points);
+void AddPlanePoints(OGRSimpleCurve& curve, const std::vector<geometry::PlanePoint>& points);
 
 /// The name of a report for a GIS label: "EF3 tornado 2011-307189", "1.75 in hail", "65 kt wind";
 /// tornado is the id of its whole tornado (empty where it has none).

@@ -554,14 +554,14 @@ void ExportListener::Impl::WriteOutlook() {
     };
     // The area: a ring of the product; or, at the first open line of a category, the pieces of
     // the territory that its open lines together hold, closed along the border.
-    std::vector<std::vector<verification::PlanePoint>> outlines;
+    std::vector<std::vector<geometry::PlanePoint>> outlines;
     if (a.closed) {
       outlines.push_back(a.path);
     } else if (const verification::OpenLineArea* lines = m_verifier->OpenLinesOf(static_cast<std::size_t>(order - 1));
                lines != nullptr && firstOpenLines.insert(lines).second) {
       outlines = lines->InsidePieces();
     }
-    for (const std::vector<verification::PlanePoint>& outline : outlines) {
+    for (const std::vector<geometry::PlanePoint>& outline : outlines) {
       if (outline.size() < 3) continue;
       if (Layer* layer = LayerFor(LayerContent::OutlookAreas)) {
         OGRPolygon polygon;

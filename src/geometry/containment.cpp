@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Point-in-ring and side-of-line tests in the drawing plane (y downward).
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace sm::verification {
+namespace sm::geometry {
 
 namespace {
 
@@ -231,4 +231,4 @@ Containment RightOfOpenLine(std::span<const PlanePoint> line, PlanePoint p, doub
   return inside ? Containment::Inside : Containment::Outside;
 }
 
-}  // namespace sm::verification
+}  // namespace sm::geometry

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace sm::verification {
+namespace sm::geometry {
 
 /// A point of the drawing plane: screen pixels (or map-plane units), x to the right and y
 /// DOWNWARD, so that "right of a line" is where the screen shows it.
@@ -77,4 +77,4 @@ class IndexedRing {
 /// right, right of either where it turns left).
 [[nodiscard]] Containment RightOfOpenLine(std::span<const PlanePoint> line, PlanePoint p, double tolerance) noexcept;
 
-}  // namespace sm::verification
+}  // namespace sm::geometry

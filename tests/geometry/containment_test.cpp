@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 
-namespace sm::verification {
+namespace sm::geometry {
 namespace {
 
 constexpr double kTolerance = 1e-3;
@@ -109,4 +109,4 @@ TEST(SquaredDistanceToLine, TheNearestPointOfAnySegment) {
 }
 
 }  // namespace
-}  // namespace sm::verification
+}  // namespace sm::geometry
