@@ -2,11 +2,13 @@
 // The values files beside the yearly report files.
 #include "reports/database_values.hpp"
 
-#include <algorithm>
-#include <charconv>
-#include <memory>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -116,26 +118,30 @@ std::optional<double> Position(std::string_view text) noexcept {
   return v;
 }
 
-/// The kind and tornado of a values line (after its record column) into values, the rest
-/// left empty: what counting whole tornadoes needs, read without the other columns.
+/// The kind and tornado of a values line into values, the rest left empty: what counting whole
+/// tornadoes needs, read without the other columns.
 bool ParseTornado(std::string_view line, DatabaseValues& values) {
-  line.remove_prefix(std::min(line.size(), kHashDigits + 1));
-  const std::size_t kindEnd = line.find(',');
-  if (kindEnd == std::string_view::npos) return false;
-  const std::size_t tornadoEnd = line.find(',', kindEnd + 1);
-  const std::string_view kind = line.substr(0, kindEnd);
-  const std::string_view tornado = line.substr(kindEnd + 1, tornadoEnd == std::string_view::npos ? std::string_view::npos
-                                                                                                 : tornadoEnd - kindEnd - 1);
-  values.kind = kind.size() == 1 && kind[0] >= '0' && kind[0] <= '9' ? kind[0] - '0' : Whole(kind).value_or(0);
-  if (!tornado.empty() && tornado.front() == '"') return false;  // quoted: no id the importer writes
-  values.tornado.assign(tornado.data(), tornado.size());
-  const std::size_t omEnd = tornadoEnd == std::string_view::npos ? std::string_view::npos : line.find(',', tornadoEnd + 1);
-  const std::string_view om =
-      tornadoEnd == std::string_view::npos ? std::string_view() : line.substr(tornadoEnd + 1, omEnd - tornadoEnd - 1);
+  int kind = 0;
+  std::string_view om;
+  const std::optional<std::string_view> tornado = TornadoOfLine(line, &kind, &om);
+  if (!tornado) return false;
+  values.kind = kind;
+  values.tornado.assign(tornado->data(), tornado->size());
   values.om.assign(om.data(), om.size());
   values.track = TrackValues{};
   return true;
 }
+
+/// The record hash a line begins with: 16 lower-case hexadecimal digits and a comma, the form
+/// the importer writes and the only one a record's hash is looked for in.
+bool LineHash(std::string_view line, std::uint64_t& hash) noexcept {
+  if (line.size() <= kHashDigits || line[kHashDigits] != ',') return false;
+  const std::string_view digits = line.substr(0, kHashDigits);
+  if (std::any_of(digits.begin(), digits.end(), [](char c) { return c >= 'A' && c <= 'F'; })) return false;
+  return ParseHash(digits, hash);
+}
+
+constexpr const char* kLeftOut = "; the database's own values are left out for this year";
 
 }  // namespace
 
@@ -245,48 +251,57 @@ bool ParseValuesLine(std::string_view line, std::uint64_t& hash, DatabaseValues&
   return true;
 }
 
-void ValuesReader::Start(const std::string& dataDirectory, int fullYear) {
-  m_path = dataDirectory + ValuesFileName(fullYear);
-  m_started = true;
-  m_loaded = false;
-  m_size = 0;
-  m_next = 0;
-  m_misses = 0;
-  m_givenUp = false;
+std::optional<std::string_view> TornadoOfLine(std::string_view line, int* kind, std::string_view* om) {
+  line.remove_prefix(std::min(line.size(), kHashDigits + 1));
+  const std::size_t kindEnd = line.find(',');
+  if (kindEnd == std::string_view::npos) return std::nullopt;
+  const std::size_t tornadoEnd = line.find(',', kindEnd + 1);
+  const std::string_view kindText = line.substr(0, kindEnd);
+  const std::string_view tornado = line.substr(kindEnd + 1, tornadoEnd == std::string_view::npos ? std::string_view::npos
+                                                                                                 : tornadoEnd - kindEnd - 1);
+  if (!tornado.empty() && tornado.front() == '"') return std::nullopt;  // quoted: no id the importer writes
+  if (kind != nullptr) {
+    *kind = kindText.size() == 1 && kindText[0] >= '0' && kindText[0] <= '9' ? kindText[0] - '0'
+                                                                              : Whole(kindText).value_or(0);
+  }
+  if (om != nullptr) {
+    const std::size_t omEnd =
+        tornadoEnd == std::string_view::npos ? std::string_view::npos : line.find(',', tornadoEnd + 1);
+    *om = tornadoEnd == std::string_view::npos ? std::string_view()
+                                               : line.substr(tornadoEnd + 1, omEnd == std::string_view::npos
+                                                                                 ? std::string_view::npos
+                                                                                 : omEnd - tornadoEnd - 1);
+  }
+  return tornado;
+}
+
+void ValuesFile::Clear() noexcept {
+  m_unread = true;
+  m_usable = false;
   m_problem.clear();
-}
-
-void ValuesReader::Stop() noexcept {
-  m_started = false;
-  m_loaded = false;
   m_size = 0;
+  m_hashes.clear();
+  m_begins.clear();
 }
 
-std::string ValuesReader::TakeProblem() noexcept {
-  std::string problem;
-  problem.swap(m_problem);
-  return problem;
-}
-
-void ValuesReader::Load() {
-  m_loaded = true;
+bool ValuesFile::Read(const std::string& path, const std::function<bool(std::size_t)>& mayHold) {
+  Clear();
   std::string error;
-  const platform::FilePtr file = platform::OpenForReading(m_path, error);
+  const platform::FilePtr file = platform::OpenForReading(path, error);
   if (!file) {
     // An installation imported before the values were kept has none, which is no problem.
     std::error_code ec;
-    if (std::filesystem::exists(platform::ReadingPath(m_path), ec)) {
-      m_problem = "cannot be read: " + error + "; the database's own values are left out for this year";
-    }
-    m_givenUp = true;
-    return;
+    if (std::filesystem::exists(platform::ReadingPath(path), ec)) m_problem = "cannot be read: " + error + kLeftOut;
+    m_unread = false;
+    return true;
   }
-  // The whole file in one buffer, kept from year to year (the largest year's size), read
+  // The whole file in one buffer, kept from file to file (the largest one's size), read
   // without filling it first.
   struct stat info {};
-  std::size_t room = fstat(fileno(file.get()), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 1 << 16;
-  room = std::min(room, kLargestValuesFile + 1);
-  m_size = 0;
+  const std::size_t size = fstat(fileno(file.get()), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  if (mayHold && !mayHold(size)) return false;
+  m_unread = false;
+  const std::size_t room = std::min(size > 0 ? size + 1 : std::size_t{1} << 16, kLargestValuesFile + 1);
   bool failed = false;
   while (true) {
     if (m_size == m_room) {
@@ -305,58 +320,139 @@ void ValuesReader::Load() {
     }
   }
   const std::string_view text(m_buffer.get(), m_size);
-  const std::size_t firstEnd = text.find('\n');
-  std::string_view header = text.substr(0, firstEnd);
+  std::string_view header = text.substr(0, text.find('\n'));
   if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
   if (failed || m_size > kLargestValuesFile || header != ValuesHeaderLine()) {
-    m_problem = (failed                           ? "cannot be read: " + platform::ErrnoText()
+    m_problem = (failed                        ? "cannot be read: " + platform::ErrnoText()
                  : m_size > kLargestValuesFile ? std::string("is far larger than any values file")
                                                : std::string("its first line is not the header of a values file")) +
-                "; the database's own values are left out for this year";
-    m_givenUp = true;
+                kLeftOut;
     m_size = 0;
-    return;
+    return true;
   }
-  m_next = firstEnd == std::string_view::npos ? m_size : firstEnd + 1;
+  m_usable = true;
+  Index();
+  return true;
+}
+
+void ValuesFile::Index() {
+  const char* const text = m_buffer.get();
+  const void* firstEnd = std::memchr(text, '\n', m_size);
+  std::size_t at = firstEnd == nullptr ? m_size : static_cast<std::size_t>(static_cast<const char*>(firstEnd) - text) + 1;
+  // A line of the real database's files is some 200 bytes.
+  constexpr std::size_t kTypicalLine = 160;
+  const std::size_t expected = m_size / kTypicalLine + 1;
+  m_hashes.reserve(expected);
+  m_begins.reserve(expected);
+  while (at < m_size) {
+    const void* newline = std::memchr(text + at, '\n', m_size - at);
+    const std::size_t end = newline == nullptr ? m_size : static_cast<std::size_t>(static_cast<const char*>(newline) - text);
+    std::uint64_t hash = 0;
+    if (LineHash(std::string_view(text + at, end - at), hash)) {
+      m_hashes.push_back(hash);
+      m_begins.push_back(static_cast<std::uint32_t>(at));
+    }
+    at = end + 1;
+  }
+}
+
+std::string_view ValuesFile::Line(std::size_t line) const noexcept {
+  const char* const begin = m_buffer.get() + m_begins[line];
+  const std::size_t room = m_size - m_begins[line];
+  const void* newline = std::memchr(begin, '\n', room);
+  return {begin, newline == nullptr ? room : static_cast<std::size_t>(static_cast<const char*>(newline) - begin)};
+}
+
+std::ptrdiff_t ValuesFile::FirstMatch(std::size_t from, std::uint64_t hash, bool tornado, std::size_t until) const noexcept {
+  const std::size_t end = std::min(until, m_hashes.size());
+  const std::uint64_t* const hashes = m_hashes.data();
+  for (std::size_t i = from; i < end; ++i) {
+    if (hashes[i] == hash && (!tornado || TornadoOfLine(Line(i)))) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+void ValuesReader::Start(const std::string& dataDirectory, int fullYear) {
+  m_path = dataDirectory + ValuesFileName(fullYear);
+  m_started = true;
+  m_file = nullptr;
+  m_next = 0;
+  m_misses = 0;
+  m_givenUp = false;
+  m_problem.clear();
+}
+
+void ValuesReader::Attach(const ValuesFile& file) {
+  assert(!file.Unread());
+  m_file = &file;
+  if (!file.Usable()) {
+    m_givenUp = true;
+    m_problem = file.Problem();
+  }
+}
+
+void ValuesReader::Stop() noexcept {
+  m_started = false;
+  m_file = nullptr;
+}
+
+std::string ValuesReader::TakeProblem() noexcept {
+  std::string problem;
+  problem.swap(m_problem);
+  return problem;
+}
+
+bool ValuesReader::Load() {
+  m_own.Read(m_path);
+  Attach(m_own);
+  return !m_givenUp;
 }
 
 const DatabaseValues* ValuesReader::Find(const ReportRecord& record, Detail detail) {
+  return Find(RecordHash(record.Text()), detail);
+}
+
+const DatabaseValues* ValuesReader::Find(std::uint64_t hash, Detail detail) {
   if (!m_started || m_givenUp) return nullptr;
-  if (!m_loaded) {
-    Load();
-    if (m_givenUp) return nullptr;
-  }
-  const std::uint64_t hash = RecordHash(record.Text());
-  char hex[kHashDigits];
-  for (std::size_t i = kHashDigits, h = 0; i-- > 0; ++h) hex[i] = "0123456789abcdef"[(hash >> (4 * h)) & 0xF];
+  if (m_file == nullptr && !Load()) return nullptr;
   // The line of the record is at or after the line after the last one found: at once for a
   // severe-report file, after the lines of hail and wind for a tornado file.
-  const char* const text = m_buffer.get();
-  const std::size_t size = m_size;
-  std::size_t at = m_next;
-  while (at < size) {
-    const void* newline = std::memchr(text + at, '\n', size - at);
-    const std::size_t lineEnd = newline == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(newline) - text);
-    if (lineEnd - at > kHashDigits && text[at + kHashDigits] == ',' && std::memcmp(text + at, hex, kHashDigits) == 0) {
-      const std::string_view line(text + at, lineEnd - at);
-      std::uint64_t parsed = 0;
-      const bool read = detail == Detail::All ? ParseValuesLine(line, parsed, m_values) : ParseTornado(line, m_values);
-      if (read) {
-        m_next = lineEnd + 1;
-        m_misses = 0;
-        return &m_values;
-      }
-    }
-    at = lineEnd + 1;
+  const std::ptrdiff_t line = m_file->FirstMatch(m_next, hash, detail == Detail::Tornado);
+  if (line >= 0) {
+    m_next = static_cast<std::size_t>(line) + 1;
+    m_misses = 0;
+    return &Read(static_cast<std::size_t>(line), detail);
   }
   if (++m_misses >= kMissesBeforeGivingUp) {
     m_givenUp = true;
-    m_size = 0;
     m_problem = "holds no line for " + std::to_string(kMissesBeforeGivingUp) +
                 " records of its yearly file in a row: it belongs to another version of that file (replaced without "
                 "it); the database's own values are left out for the rest of this year";
   }
   return nullptr;
+}
+
+bool ValuesReader::Takes(std::size_t line, Detail detail) {
+  if (!m_started || m_givenUp || m_file == nullptr || line < m_next || line >= m_file->Lines()) return false;
+  // Find would take the first line from m_next on that it can read for the record: line, unless
+  // one before it is another line of the record's hash.
+  if (m_file->FirstMatch(m_next, m_file->Hash(line), detail == Detail::Tornado, line) >= 0) return false;
+  m_next = line + 1;
+  m_misses = 0;
+  return true;
+}
+
+const DatabaseValues& ValuesReader::Read(std::size_t line, Detail detail) {
+  const std::string_view text = m_file->Line(line);
+  if (detail == Detail::All) {
+    std::uint64_t hash = 0;
+    [[maybe_unused]] const bool read = ParseValuesLine(text, hash, m_values);
+    assert(read);  // a line that begins with a record hash always reads
+  } else {
+    [[maybe_unused]] const bool read = ParseTornado(text, m_values);
+    assert(read);  // only such lines are found for Detail::Tornado
+  }
+  return m_values;
 }
 
 }  // namespace sm::reports

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sm::reports {
 
@@ -128,6 +130,58 @@ struct DatabaseValues {
 /// blank or no number are left empty.
 [[nodiscard]] bool ParseValuesLine(std::string_view line, std::uint64_t& hash, DatabaseValues& values);
 
+/// A values file read whole, with the record hash that each of its lines begins with. Read
+/// once, on any thread; then read by any number of threads at once. Its lines are numbered
+/// from 0 in the order of the file, counting only those that begin with a record hash (16
+/// lower-case hexadecimal digits and a comma): the header and any other line are left out.
+class ValuesFile {
+ public:
+  /// Reads the file at path, replacing what was read before (its room is kept). mayHold, when
+  /// given, is asked for the file's size in bytes once the file is open: false leaves it unread
+  /// (Read returns false and Unread stays true). A file that is absent is read as one without
+  /// values; one that cannot be read, is no values file or is far larger than any is read as
+  /// one without values with a Problem.
+  bool Read(const std::string& path, const std::function<bool(std::size_t)>& mayHold = {});
+  /// Drops what was read (keeping its room): Unread again.
+  void Clear() noexcept;
+  /// Whether Read has not read the file yet.
+  [[nodiscard]] bool Unread() const noexcept { return m_unread; }
+  /// Whether the file was read and is a values file (it may hold no lines).
+  [[nodiscard]] bool Usable() const noexcept { return !m_unread && m_usable; }
+  /// Why a file that is there holds no values (empty when none): told once per year, with its path.
+  [[nodiscard]] const std::string& Problem() const noexcept { return m_problem; }
+  /// The bytes of the file as read (0 for a file without values).
+  [[nodiscard]] std::size_t Bytes() const noexcept { return m_size; }
+  /// The lines that begin with a record hash.
+  [[nodiscard]] std::size_t Lines() const noexcept { return m_hashes.size(); }
+  /// The first line at or after from and before until whose record column is hash; with tornado,
+  /// only a line whose kind and tornado columns can be read as such. -1 when there is none.
+  [[nodiscard]] std::ptrdiff_t FirstMatch(std::size_t from, std::uint64_t hash, bool tornado,
+                                          std::size_t until = SIZE_MAX) const noexcept;
+  /// The record hash of a line.
+  [[nodiscard]] std::uint64_t Hash(std::size_t line) const noexcept { return m_hashes[line]; }
+  /// The text of a line, without its line end.
+  [[nodiscard]] std::string_view Line(std::size_t line) const noexcept;
+
+ private:
+  void Index();
+  bool m_unread = true;
+  bool m_usable = false;
+  std::string m_problem;
+  std::unique_ptr<char[]> m_buffer;  // the whole file, m_size bytes of m_room
+  std::size_t m_size = 0;
+  std::size_t m_room = 0;
+  // By line: the record hash, and where the line begins in the buffer.
+  std::vector<std::uint64_t> m_hashes;
+  std::vector<std::uint32_t> m_begins;
+};
+
+/// The tornado column of a values line (after its record column), when the line's kind and
+/// tornado columns can be read as the importer writes them (the tornado not in quotes); the
+/// kind into kind and the om column into om when they are given.
+[[nodiscard]] std::optional<std::string_view> TornadoOfLine(std::string_view line, int* kind = nullptr,
+                                                            std::string_view* om = nullptr);
+
 /// The values file of one yearly file, read beside it in the order of its records. A yearly
 /// file without one (an older installation) has no values; a values file that does not match
 /// its yearly file (the yearly file replaced without it) is given up after a few records that
@@ -138,11 +192,9 @@ class ValuesReader {
   /// run's yearly files), for the severe-report file or the tornado file, whose records are
   /// those of the severe-report file's tornado lines. The file is read when first needed.
   void Start(const std::string& dataDirectory, int fullYear);
-  /// Reads the file started now rather than when first needed (on another thread, say, before
-  /// the reader's turn).
-  void Preload() {
-    if (m_started && !m_loaded) Load();
-  }
+  /// Takes the values from file, read already from Path() (on another thread, say), instead of
+  /// reading them: file must stay as it is until Stop or Start.
+  void Attach(const ValuesFile& file);
   /// No values file for the yearly file being read.
   void Stop() noexcept;
   /// How much of a line is read: only the record's kind and tornado (what the counting of whole
@@ -151,6 +203,16 @@ class ValuesReader {
   /// The values of a record of the yearly file; records must be asked for in the order of the
   /// file (any of them may be left out). Null when there are none.
   [[nodiscard]] const DatabaseValues* Find(const ReportRecord& record, Detail detail = Detail::All);
+  /// The same for the record whose RecordHash is hash.
+  [[nodiscard]] const DatabaseValues* Find(std::uint64_t hash, Detail detail);
+  /// Whether Find would now find line for the record whose line it is (found beside the reader
+  /// by ValuesFile::FirstMatch of the record's hash and detail, from a line at or before it). If
+  /// so the line is taken as Find takes it, without reading its values (Read reads them).
+  [[nodiscard]] bool Takes(std::size_t line, Detail detail);
+  /// The values of a line: valid until the next call.
+  [[nodiscard]] const DatabaseValues& Read(std::size_t line, Detail detail);
+  /// Whether no record will have values any more: none were started, or they were given up.
+  [[nodiscard]] bool Exhausted() const noexcept { return !m_started || m_givenUp; }
   /// The values file looked for.
   [[nodiscard]] const std::string& Path() const noexcept { return m_path; }
   /// Why the values of the year were given up (empty when they were not): said once per year
@@ -160,14 +222,12 @@ class ValuesReader {
   [[nodiscard]] std::string TakeProblem() noexcept;
 
  private:
-  void Load();
+  bool Load();
   std::string m_path;
   bool m_started = false;
-  bool m_loaded = false;
-  std::unique_ptr<char[]> m_buffer;  // the whole file, m_size bytes of m_room
-  std::size_t m_size = 0;
-  std::size_t m_room = 0;
-  std::size_t m_next = 0;   // where the line after the last one found begins
+  const ValuesFile* m_file = nullptr;  // m_own, or the file attached; null until read
+  ValuesFile m_own;
+  std::size_t m_next = 0;   // the line after the last one found
   int m_misses = 0;         // records in a row that no line was found for
   bool m_givenUp = false;
   std::string m_problem;

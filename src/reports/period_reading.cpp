@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,11 @@ constexpr std::size_t kMostPieces = 16;
 constexpr std::size_t kMostYearsAhead = 32;
 // How often (in records) a piece looks whether the run has stopped waiting for it.
 constexpr std::size_t kCancelCheck = 256;
+// The bytes of values files that the pieces read ahead of their years' turns, at most (a larger
+// file is read ahead only when no other is held); the real database's largest is some 10 MB.
+constexpr std::size_t kValuesAheadBytes = std::size_t{64} << 20;
+// Values files of years done with kept for the years after them, their room with them.
+constexpr std::size_t kSpareValueFiles = 2;
 
 /// The progress line shows the date of the record being read; it is written again only when
 /// that date changes, since writing the same text leaves the same screen. Each writing paints
@@ -111,11 +117,20 @@ class ProgressLine {
   std::array<char, 18> m_line = {'R', 'e', 'a', 'd', 'i', 'n', 'g', ':', ' ', ' ', 'm', 'm', '/', 'd', 'd', '/', 'y', 'y'};
 };
 
-/// A record parsed and tested by the selection, waiting for its turn to be plotted.
+/// How the tornado segment of a record (in Piece::segments) was prepared: not at all, from the
+/// values of the line found for it, or without values.
+enum class SegmentBasis : std::uint8_t { None, Line, NoValues };
+
+/// A record parsed and tested by the selection, waiting for its turn to be plotted. A record
+/// selected that asks for its database values (Selecting::Asks) has the line found for it in
+/// its year's values file (-1 when none was found, or the file was not read ahead) and, when
+/// its tornado is counted, how its segment was prepared.
 struct SelectedRecord {
   ReportRecord record;
   PlotValues values;
   bool selected = false;
+  SegmentBasis basis = SegmentBasis::None;
+  std::int32_t line = -1;
 };
 
 // How many records on the loops that write and read selected records ask for ahead: they are
@@ -133,6 +148,17 @@ void PrefetchForWriting(SelectedRecord* record) noexcept {
   for (std::size_t at = 0; at < sizeof(SelectedRecord); at += 64) platform::PrefetchToWrite(bytes + at);
 }
 
+/// The values file of a year, for the pieces of its file read ahead and for its turn: read by the
+/// first of them that needs it while the values files held ahead fit in kValuesAheadBytes, else
+/// in the year's turn.
+struct YearValues {
+  std::string path;
+  std::mutex mutex;
+  std::atomic<bool> ready{false};  // file read (written under mutex before it is set)
+  ValuesFile file;
+  std::size_t held = 0;  // of Selecting::valuesAhead, the bytes of this file
+};
+
 /// What the pieces of every file share: the selection, through copies of the run's settings
 /// and projection of their own, away from the memory that the plotting writes as it goes; and
 /// a memo of positions for each thread of the pool.
@@ -147,10 +173,50 @@ struct alignas(64) Selecting {
   ReportSelection selection;
   std::vector<std::unique_ptr<PositionMemo>> memos;  // by worker, each made by its worker
 
+  // Which records ask for their database values, set before the first piece is handed over:
+  // every record plotted, or the tornado segments whose whole tornadoes are counted; and how
+  // much of their lines is read.
+  bool everyValue = false;
+  bool countTornadoes = false;
+  ValuesReader::Detail detail = ValuesReader::Detail::Tornado;
+  std::atomic<std::size_t> valuesAhead{0};  // bytes of the values files read and not yet done with
+
   PositionMemo& Memo(int worker) {
     std::unique_ptr<PositionMemo>& memo = memos[static_cast<std::size_t>(worker)];
     if (!memo) memo = std::make_unique<PositionMemo>(projection);
     return *memo;
+  }
+
+  /// Whether a record, parsed and selected, asks for its database values.
+  [[nodiscard]] bool Asks(const SelectedRecord& s) const noexcept {
+    return s.selected && (everyValue || (countTornadoes && s.record.kind == 1));
+  }
+
+  /// The values file of a year, read now if no one has read it and there is room for it ahead
+  /// of its turn (else null); inTurn: in the year's turn, where it is read in any case.
+  const ValuesFile* ReadValues(YearValues& values, bool inTurn) {
+    if (values.ready.load(std::memory_order_acquire)) return &values.file;
+    const std::lock_guard<std::mutex> lock(values.mutex);
+    if (values.ready.load(std::memory_order_relaxed)) return &values.file;
+    const bool read = values.file.Read(values.path, [&](std::size_t bytes) {
+      std::size_t held = valuesAhead.load(std::memory_order_relaxed);
+      do {
+        if (!inTurn && held > 0 && held + bytes > kValuesAheadBytes) return false;
+      } while (!valuesAhead.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
+      values.held = bytes;
+      return true;
+    });
+    if (!read) return nullptr;
+    values.ready.store(true, std::memory_order_release);
+    return &values.file;
+  }
+
+  /// A year's values file is done with: its bytes are no longer held.
+  void Release(YearValues& values) noexcept {
+    valuesAhead.fetch_sub(values.held, std::memory_order_relaxed);
+    values.held = 0;
+    values.file.Clear();
+    values.ready.store(false, std::memory_order_relaxed);
   }
 };
 
@@ -159,8 +225,10 @@ struct alignas(64) Selecting {
 struct Piece final : platform::Job {
   // What to read, set before the piece is handed over.
   Selecting* selecting = nullptr;
+  YearValues* yearValues = nullptr;  // null: its records ask for no values
   int fd = -1;
   off_t offset = 0;
+  std::size_t firstRecord = 0;  // the place of its first record in the file
   std::size_t records = 0;
   std::size_t sizeHint = 0;  // the bytes a piece read to the end is expected to find
   bool first = false;        // the file's first: its bytes are looked at for what they hold
@@ -169,6 +237,9 @@ struct Piece final : platform::Job {
   // read, or the end of the file with the fragment after the last whole record).
   std::vector<char> bytes;
   std::vector<SelectedRecord> selected;
+  // The tornado segments prepared, as the tally counts them: one for each record whose basis is
+  // not None, in order.
+  std::vector<TornadoSegment> segments;
   std::size_t count = 0;
   bool ended = false;
   bool failed = false;
@@ -207,7 +278,11 @@ struct Piece final : platform::Job {
     count = filled / kReportRecordSize;
     fragment = filled % kReportRecordSize;
     if (first) otherBytes = NotReportRecordsReason(std::string_view(bytes.data(), filled));
-    if (selected.size() < count) selected.resize(count);
+    if (selected.size() < count) {
+      // As many as the largest file's piece has needed, not twice that: the pieces are many.
+      selected.reserve(count);
+      selected.resize(count);
+    }
     PositionMemo& memo = selecting->Memo(worker);
     const ReportSelection& selection = selecting->selection;
     for (std::size_t i = 0; i < count; ++i) {
@@ -216,6 +291,44 @@ struct Piece final : platform::Job {
       SelectedRecord& s = selected[i];
       ParseReportRecord(std::string_view(bytes.data() + i * kReportRecordSize, kReportRecordSize), s.record);
       s.selected = selection.SelectReport(s.record, memo, s.values);
+    }
+    if (yearValues != nullptr) FindValues();
+  }
+
+  /// The values of the records that ask for them, found in the year's values file as the
+  /// plotting would find them if nothing before this piece changed where it looks (which it
+  /// checks, ValuesReader::Takes), and the tornado segments prepared for the tally.
+  void FindValues() {
+    const Selecting& how = *selecting;
+    const ValuesFile* const file = selecting->ReadValues(*yearValues, false);
+    const bool tornadoDetail = how.detail == ValuesReader::Detail::Tornado;
+    // In a values file of a line for each record of the yearly file, the line of the piece's
+    // first record is its place in the file (in a tornado file's, at or after it).
+    std::size_t from = firstRecord;
+    segments.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i % kCancelCheck == 0 && cancel.load(std::memory_order_relaxed)) return;
+      SelectedRecord& s = selected[i];
+      if (!how.Asks(s)) continue;
+      s.basis = SegmentBasis::None;
+      s.line = -1;
+      if (file == nullptr) continue;
+      if (file->Usable()) {
+        const std::ptrdiff_t line = file->FirstMatch(from, RecordHash(s.record.Text()), tornadoDetail);
+        if (line >= 0) {
+          s.line = static_cast<std::int32_t>(line);
+          from = static_cast<std::size_t>(line) + 1;
+        }
+      }
+      if (!how.countTornadoes || s.record.kind != 1) continue;
+      if (s.line < 0) {
+        segments.push_back(TornadoTally::Prepare(s.record, {}, nullptr));
+        s.basis = SegmentBasis::NoValues;
+      } else if (tornadoDetail) {
+        const std::optional<std::string_view> tornado = TornadoOfLine(file->Line(static_cast<std::size_t>(s.line)));
+        segments.push_back(TornadoTally::Prepare(s.record, tornado.value_or(std::string_view()), nullptr));
+        s.basis = SegmentBasis::Line;
+      }
     }
   }
 };
@@ -231,6 +344,7 @@ struct PreparedYear {
   platform::FilePtr file;  // null when the year reads no file, or its file could not be opened
   std::string openFailure;
   long long size = -1;     // bytes, -1 when unknown
+  std::unique_ptr<YearValues> values;  // when its records ask for values
   std::size_t pieces = 0;  // its file's pieces (0: no file is read)
   std::size_t handed = 0;  // of them handed to the pool
   std::size_t plotted = 0;  // of them plotted (or passed over)
@@ -261,13 +375,6 @@ class PeriodReader {
 
   /// The pieces still handed over are called back (their work is dropped).
   ~PeriodReader() {
-    for (ValuesAhead& ahead : valueReaders) {
-      try {
-        pool.Finish(ahead);
-      } catch (...) {
-        // Values not read are not used.
-      }
-    }
     for (Piece* piece : inFlight) piece->cancel.store(true, std::memory_order_relaxed);
     for (Piece* piece : inFlight) {
       try {
@@ -286,24 +393,12 @@ class PeriodReader {
   platform::Pool& pool;
   TornadoTally* tornadoes;  // null: whole tornadoes are not counted
   scene::Listener* listener;  // null: no output beside the screen hears the reports
-  // The database's own values beside the yearly file of the year in its turn: of every plotted
-  // report when a listener asks for them, else of the tornado segments, for their tornado. The
-  // file of the year after it is read meanwhile on the pool, into the other reader.
-  struct ValuesAhead final : platform::Job {
-    ValuesReader reader;
-    std::string dataDirectory;
-    int year = 0;
-    bool handed = false;  // started for year, handed to the pool
-    void Run(int) override {
-      reader.Start(dataDirectory, year);
-      reader.Preload();
-    }
-  };
-  std::array<ValuesAhead, 2> valueReaders;
-  std::size_t valuesInTurn = 0;  // of valueReaders, the reader of the year in its turn
-  ValuesReader* databaseValues = nullptr;  // that reader, while the year's file is read
-  bool everyValue = false;
-  bool tornadoTracks = false;  // the tornado segments' values in full, for their whole tracks
+  // The database's own values beside the yearly file of the year in its turn (see
+  // Selecting::Asks), read by the pieces or in the turn; spare files of years done with.
+  ValuesReader valuesReader;
+  ValuesReader* databaseValues = nullptr;  // valuesReader, while the year's file is read
+  std::vector<std::unique_ptr<YearValues>> spareValues;
+  TornadoSegment preparedHere;  // the last segment prepared on this thread
   ProgressLine progress;
   // The symbols, painted in order; on the pool when nothing but the painting touches the screen
   // until the reading ends (see BeginPainting). Declared after the progress line: the painting
@@ -329,9 +424,53 @@ class PeriodReader {
   std::deque<Piece*> inFlight;
   std::vector<Piece*> free;
 
+  /// Decides, before the first piece is handed over, which records ask for their database values.
+  void DecideValues() {
+    selecting.everyValue = listener != nullptr && listener->WantsDatabaseValues();
+    selecting.countTornadoes = tornadoes != nullptr;
+    selecting.detail = selecting.everyValue || (listener != nullptr && listener->WantsTornadoTracks())
+                           ? ValuesReader::Detail::All
+                           : ValuesReader::Detail::Tornado;
+  }
+
+  /// The database's values of a record that asks for them, as the values reader finds them in
+  /// order: those found or prepared by its piece where the reader takes them, else found now.
+  /// ofPiece: the segment its piece prepared (when its basis is not None). own: its values for
+  /// the mark, when every value is read; counting: the tornado segment of a tornado that is counted.
+  void FindValues(const SelectedRecord& s, const TornadoSegment* ofPiece, const DatabaseValues*& own,
+                  const TornadoSegment*& counting) {
+    ValuesReader& reader = *databaseValues;
+    const ValuesReader::Detail detail = selecting.detail;
+    const bool counted = tornadoes != nullptr && s.record.kind == 1;
+    const DatabaseValues* found = nullptr;
+    bool ready = false;  // the piece's segment is the one
+    if (reader.Exhausted()) {
+      ready = s.basis == SegmentBasis::NoValues;
+    } else if (s.line >= 0 && reader.Takes(static_cast<std::size_t>(s.line), detail)) {
+      ready = s.basis == SegmentBasis::Line;
+      if (detail == ValuesReader::Detail::All || (counted && !ready)) {
+        found = &reader.Read(static_cast<std::size_t>(s.line), detail);
+      }
+    } else {
+      found = reader.Find(s.record, detail);
+      ready = found == nullptr && s.basis == SegmentBasis::NoValues;
+    }
+    if (detail == ValuesReader::Detail::All) own = found;
+    if (!counted) return;
+    if (ready) {
+      counting = ofPiece;
+      return;
+    }
+    preparedHere = TornadoTally::Prepare(s.record, found != nullptr ? std::string_view(found->tornado) : std::string_view(),
+                                         found != nullptr ? &found->track : nullptr);
+    counting = &preparedHere;
+  }
+
   /// One record parsed and selected: progress line, early stop in the end year's severe-report
-  /// file, and plotting. Returns false when the reading of the file ends after this record.
-  bool Plot(const ReportRecord& r, bool isSelected, const PlotValues& values, ReportFileKind reportFileKind) {
+  /// file, and plotting; ofPiece as for FindValues. Returns false when the reading of the file
+  /// ends after this record.
+  bool Plot(const SelectedRecord& s, const TornadoSegment* ofPiece, ReportFileKind reportFileKind) {
+    const ReportRecord& r = s.record;
     progress.Show(r);
     bool keepReading = true;
     if (reportFileKind == ReportFileKind::Severe && InEndYear(r.yearNumber)) {
@@ -339,14 +478,12 @@ class PeriodReader {
         keepReading = false;
       }
     }
-    if (isSelected) {
+    if (s.selected) {
       const DatabaseValues* own = nullptr;
-      if (everyValue) {
-        own = databaseValues->Find(r, ValuesReader::Detail::All);
-      } else if (tornadoes != nullptr && r.kind == 1) {
-        own = databaseValues->Find(r, tornadoTracks ? ValuesReader::Detail::All : ValuesReader::Detail::Tornado);
-      }
-      PlotReport(r, values, settings, statistics, machine, painter ? &*painter : nullptr, tornadoes, own, listener);
+      const TornadoSegment* counting = nullptr;
+      if (databaseValues != nullptr && selecting.Asks(s)) FindValues(s, ofPiece, own, counting);
+      PlotReport(r, s.values, settings, statistics, machine, painter ? &*painter : nullptr, tornadoes, own, counting,
+                 listener);
     }
     return keepReading;
   }
@@ -381,17 +518,21 @@ class PeriodReader {
     }
   }
 
-  /// Plots count records selected, in order; returns how many, and whether the file's reading
+  /// Plots the records of a piece, in order; returns how many, and whether the file's reading
   /// ends after the last of them.
-  std::size_t PlotSelected(const SelectedRecord* records, std::size_t count, ReportFileKind reportFileKind,
-                           bool& stopped) {
+  std::size_t PlotSelected(const Piece& piece, ReportFileKind reportFileKind, bool& stopped) {
     stopped = false;
+    const SelectedRecord* const records = piece.selected.data();
+    const std::size_t count = piece.count;
+    const TornadoSegment* segment = piece.segments.data();
     for (std::size_t i = 0; i < count; ++i) {
       // The records were written by other threads: the ones a few places on are asked for now,
       // so that they have come by the time they are plotted.
       if (i + kPrefetchDistance < count) PrefetchForReading(records + i + kPrefetchDistance);
       const SelectedRecord& s = records[i];
-      if (!Plot(s.record, s.selected, s.values, reportFileKind)) {
+      const TornadoSegment* ofPiece = nullptr;
+      if (piece.yearValues != nullptr && s.basis != SegmentBasis::None && selecting.Asks(s)) ofPiece = segment++;
+      if (!Plot(s, ofPiece, reportFileKind)) {
         stopped = true;
         return i + 1;
       }
@@ -415,11 +556,21 @@ class PeriodReader {
     // unknown size, and for one not much longer than a piece.
     const std::size_t records = year.size > 0 ? static_cast<std::size_t>(year.size) / kReportRecordSize : 0;
     year.pieces = records <= pieceRecords + pieceRecords / 2 ? 1 : records / pieceRecords;
+    if (WantsValues(year)) {
+      if (spareValues.empty()) {
+        year.values = std::make_unique<YearValues>();
+      } else {
+        year.values = std::move(spareValues.back());
+        spareValues.pop_back();
+      }
+      year.values->path = settings.dataDirectory + ValuesFileName(state.currentYear);
+    }
   }
 
   /// Whether the plotting of a year's reports looks up the database's values beside its file.
   [[nodiscard]] bool WantsValues(const PreparedYear& year) const noexcept {
-    return wanted && year.state.reportFileKind != ReportFileKind::None && year.file && (everyValue || tornadoes != nullptr);
+    return wanted && year.state.reportFileKind != ReportFileKind::None && year.file &&
+           (selecting.everyValue || selecting.countTornadoes);
   }
 
   /// Chooses and prepares the next year of the period.
@@ -444,7 +595,9 @@ class PeriodReader {
       Piece& piece = *free.back();
       free.pop_back();
       piece.fd = fileno(year.file.get());
-      piece.offset = static_cast<off_t>(year.handed * pieceRecords * kReportRecordSize);
+      piece.yearValues = year.values.get();
+      piece.firstRecord = year.handed * pieceRecords;
+      piece.offset = static_cast<off_t>(piece.firstRecord * kReportRecordSize);
       piece.first = year.handed == 0;
       const bool last = year.handed + 1 == year.pieces;
       piece.records = last ? 0 : pieceRecords;
@@ -488,7 +641,7 @@ class PeriodReader {
       // A file of other bytes is read as records as any file is, but named once as such.
       if (piece.first && !piece.otherBytes.empty()) machine.diag.Skip(year.shownName, piece.otherBytes);
       bool stopped = false;
-      records += static_cast<long>(PlotSelected(piece.selected.data(), piece.count, state.reportFileKind, stopped));
+      records += static_cast<long>(PlotSelected(piece, state.reportFileKind, stopped));
       const bool ended = !stopped && (piece.ended || piece.failed);
       if (ended) TellEnd(year.shownName, records, piece.failed, piece.failure, piece.fragment);
       ++year.plotted;
@@ -507,21 +660,11 @@ class PeriodReader {
     PreparedYear& year = prepared.front();
     state = year.state;
     databaseValues = nullptr;
-    if (WantsValues(year)) {
-      ValuesAhead& mine = valueReaders[valuesInTurn];
-      pool.Finish(mine);
-      if (!mine.handed || mine.year != state.currentYear) mine.reader.Start(settings.dataDirectory, state.currentYear);
-      mine.handed = false;
-      databaseValues = &mine.reader;
-      // The next year's values, read while this one is plotted.
-      if (prepared.size() > 1 && WantsValues(prepared[1])) {
-        ValuesAhead& next = valueReaders[1 - valuesInTurn];
-        pool.Finish(next);
-        next.dataDirectory = settings.dataDirectory;
-        next.year = prepared[1].state.currentYear;
-        next.handed = true;
-        pool.Submit(next);
-      }
+    if (year.values) {
+      selecting.ReadValues(*year.values, true);
+      valuesReader.Start(settings.dataDirectory, state.currentYear);
+      valuesReader.Attach(year.values->file);
+      databaseValues = &valuesReader;
     }
     if (state.reportFileKind == ReportFileKind::None) {
       if (wanted) {
@@ -544,8 +687,11 @@ class PeriodReader {
         }
         databaseValues->Stop();
         databaseValues = nullptr;
-        valuesInTurn = 1 - valuesInTurn;
       }
+    }
+    if (year.values) {
+      selecting.Release(*year.values);
+      if (spareValues.size() < kSpareValueFiles) spareValues.push_back(std::move(year.values));
     }
     prepared.pop_front();
     if (handing > 0) --handing;
@@ -586,6 +732,7 @@ void PeriodReading::Begin() {
   const int beginYear = common::FullYear(common::ParseNumber(settings.beginYearText));
   const int endYear = common::FullYear(common::ParseNumber(settings.endYearText));
   reader.wanted = settings.AnyReportsWanted();
+  reader.DecideValues();
   m_parts->yearsInWindow = beginYear >= kFirstWindowYear && beginYear <= kLastWindowYear &&
                            endYear >= kFirstWindowYear && endYear <= kLastWindowYear;
   // The years read: the begin year (chosen already) and those after it to the end year.
@@ -610,8 +757,6 @@ void PeriodReading::Read() {
   }
   // Each year's file is chosen and opened in order, and pieces of the files are read ahead of
   // their turn; each year's turn tells what was found and plots its reports, in order.
-  reader.everyValue = reader.listener != nullptr && reader.listener->WantsDatabaseValues();
-  reader.tornadoTracks = reader.listener != nullptr && reader.listener->WantsTornadoTracks();
   reader.BeginPainting();
   for (std::size_t turn = 0; turn < reader.years.size(); ++turn) {
     if (reader.prepared.empty()) reader.PrepareNext();

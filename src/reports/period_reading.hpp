@@ -34,13 +34,15 @@ class TornadoTally;
 /// are missing, fail to read or end in a fragment are reported through machine.diag.
 /// tornadoes, when given, counts the whole tornadoes of the plotted segments, with the values
 /// files beside the yearly files (VALUES<year>.csv); the values of every plotted report are
-/// read when listener asks for them (scene::Listener::WantsDatabaseValues). listener, when
-/// given, hears every report plotted or counted.
+/// read when listener asks for them (scene::Listener::WantsDatabaseValues, asked as the reading
+/// begins). listener, when given, hears every report plotted or counted.
 ///
 /// The files are read in pieces of a few thousand records, each read, parsed and selected as a
 /// job of the machine's pool, a bounded number of them ahead of the plotting, which takes them
-/// in order on the caller's thread: the outputs are those of reading every record in order on
-/// one thread, and the memory held is the same however many years are read.
+/// in order on the caller's thread; the pieces also find their records' lines in the values
+/// files and prepare the tornado segments for the tally, which the plotting takes where they
+/// are what reading the values in order finds. The outputs are those of reading every record
+/// in order on one thread, and the memory held is the same however many years are read.
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                       float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
                       TornadoTally* tornadoes = nullptr, scene::Listener* listener = nullptr);

@@ -61,9 +61,11 @@ void TellReport(scene::Listener& listener, const ReportRecord& record, const Plo
 
 void PlotReport(const ReportRecord& record, const PlotValues& values, const common::RunSettings& settings,
                 StatisticsTable& statistics, platform::Machine& machine, SymbolPainter* painter, TornadoTally* tornadoes,
-                const DatabaseValues* databaseValues, scene::Listener* listener) {
+                const DatabaseValues* databaseValues, const TornadoSegment* segment, scene::Listener* listener) {
   AccumulateStatistics(statistics, record);
-  const TornadoEntry* tornado = tornadoes != nullptr ? tornadoes->Add(record, databaseValues) : nullptr;
+  const TornadoEntry* tornado = tornadoes == nullptr ? nullptr
+                                : segment != nullptr ? tornadoes->Add(*segment)
+                                                     : tornadoes->Add(record, databaseValues);
   if (settings.printSelectedRecords) machine.GetPrinter().WriteLine(record.Text());
   const bool counted = settings.countGrid;
   if (counted) {

@@ -84,74 +84,141 @@ void TornadoTally::CloseBefore(long day) {
     Open& oldest = m_open.front();
     CountIn(m_closed, oldest.entry);
     if (m_keepEvery) m_list.push_back(std::move(oldest.entry));
-    m_index.erase(oldest.key);
+    m_index.Erase(oldest.key);
     m_open.pop_front();
     ++m_openBase;
   }
 }
 
-const TornadoEntry* TornadoTally::Add(const ReportRecord& record, const DatabaseValues* values) {
-  if (record.kind != 1) return nullptr;
+TornadoSegment TornadoTally::Prepare(const ReportRecord& record, std::string_view tornado, const TrackValues* track) {
+  TornadoSegment s;
   const int year = common::FullYear(record.yearNumber);
   const int month = common::RoundToWhole(record.monthNumber), day = common::RoundToWhole(record.dayNumber);
-  const long dayNumber = common::DaysFromCivil(year, month, day);
-  CloseBefore(dayNumber);
+  s.day = common::DaysFromCivil(year, month, day);
+  s.enhancedScale = OnEnhancedScale(year * 10000 + month * 100 + day);
+  s.rating = static_cast<std::int8_t>(SegmentRating(record));
+  s.fatalities = record.fatalities;
+  s.injuries = record.injuryCount;
   // Which tornado: the one the values name, else the record's year and number.
-  std::uint64_t key = 0;
   std::uint64_t om = 0;
-  bool numbered = true;  // without a number, a record is a tornado of its own
-  const bool named = values != nullptr && !values->tornado.empty();
-  if (named) {
-    if (!KeyOfId(values->tornado, key)) {
-      // An id of another form: found by its text among the few such.
-      const auto it = std::find(m_textIds.begin(), m_textIds.end(), values->tornado);
-      key = kTextKeys | static_cast<std::uint64_t>(it - m_textIds.begin());
-      if (it == m_textIds.end()) m_textIds.push_back(values->tornado);
-    }
+  if (!tornado.empty()) {
+    s.id.assign(tornado.data(), tornado.size());
+    s.of = KeyOfId(tornado, s.key) ? TornadoSegment::Of::Key : TornadoSegment::Of::Text;
   } else if (Digits(common::TrimBlanks(common::Columns(record.Text(), 42, 6)), om) && om <= kLargestNumber) {
-    key = KeyOf(static_cast<std::uint64_t>(std::max(year, 0)), 0, om);
-  } else {
-    numbered = false;
+    s.of = TornadoSegment::Of::Key;
+    s.key = KeyOf(static_cast<std::uint64_t>(std::max(year, 0)), 0, om);
   }
-  const TrackValues* track = values != nullptr ? &values->track : nullptr;
-  const bool fromTrack = track != nullptr && (track->lengthMiles || track->startLatitude || track->rating);
-  if (!numbered) {
+  s.fromTrack = track != nullptr && (track->lengthMiles || track->startLatitude || track->rating);
+  if (s.fromTrack) {
+    s.trackRating = static_cast<std::int8_t>(track->rating.value_or(-1));
+    s.trackFatalities = static_cast<float>(track->fatalities.value_or(0));
+    s.trackInjuries = static_cast<float>(track->injuries.value_or(0));
+  }
+  return s;
+}
+
+const TornadoEntry* TornadoTally::Add(const ReportRecord& record, const DatabaseValues* values) {
+  if (record.kind != 1) return nullptr;
+  return Add(Prepare(record, values != nullptr ? std::string_view(values->tornado) : std::string_view(),
+                     values != nullptr ? &values->track : nullptr));
+}
+
+const TornadoEntry* TornadoTally::Add(const TornadoSegment& s) {
+  CloseBefore(s.day);
+  if (s.of == TornadoSegment::Of::Own) {
     // A tornado of its own: counted at once.
     TornadoEntry& e = m_scratch;
     e = TornadoEntry{};
     e.segments = 1;
     e.serial = m_serial++;
-    e.enhancedScale = OnEnhancedScale(year * 10000 + month * 100 + day);
-    e.rating = SegmentRating(record);
-    e.fatalities = record.fatalities;
-    e.injuries = record.injuryCount;
+    e.enhancedScale = s.enhancedScale;
+    e.rating = s.rating;
+    e.fatalities = s.fatalities;
+    e.injuries = s.injuries;
     CountIn(m_closed, e);
     if (m_keepEvery) m_list.push_back(e);
     return &e;
   }
-
-  const auto [place, added] = m_index.try_emplace(key, m_openBase + m_open.size());
+  std::uint64_t key = s.key;
+  if (s.of == TornadoSegment::Of::Text) {
+    // An id of another form: found by its text among the few such.
+    const auto it = std::find(m_textIds.begin(), m_textIds.end(), s.id);
+    key = kTextKeys | static_cast<std::uint64_t>(it - m_textIds.begin());
+    if (it == m_textIds.end()) m_textIds.emplace_back(s.id);
+  }
+  const auto [place, added] = m_index.Find(key, m_openBase + m_open.size());
   if (added) {
     Open& open = m_open.emplace_back();
     open.key = key;
-    open.firstDay = dayNumber;
-    open.entry.id = named ? values->tornado : std::to_string(year) + "-" + std::to_string(om);
-    open.entry.enhancedScale = OnEnhancedScale(year * 10000 + month * 100 + day);
+    open.firstDay = s.day;
+    if (!s.id.empty()) {
+      open.entry.id = s.id;
+    } else {
+      // The record's year and number, as the key packs them.
+      open.entry.id = std::to_string(key >> 32) + "-" + std::to_string(key & kLargestNumber);
+    }
+    open.entry.enhancedScale = s.enhancedScale;
     open.entry.serial = m_serial++;
   }
-  TornadoEntry& e = m_open[place->second - m_openBase].entry;
+  TornadoEntry& e = m_open[place - m_openBase].entry;
   ++e.segments;
-  if (fromTrack) {
+  if (s.fromTrack) {
     e.fromTrack = true;
-    e.rating = track->rating.value_or(-1);
-    e.fatalities = static_cast<float>(track->fatalities.value_or(0));
-    e.injuries = static_cast<float>(track->injuries.value_or(0));
+    e.rating = s.trackRating;
+    e.fatalities = s.trackFatalities;
+    e.injuries = s.trackInjuries;
   } else if (!e.fromTrack) {
-    e.rating = std::max(e.rating, SegmentRating(record));
-    e.fatalities += record.fatalities;
-    e.injuries += record.injuryCount;
+    e.rating = std::max(e.rating, static_cast<int>(s.rating));
+    e.fatalities += s.fatalities;
+    e.injuries += s.injuries;
   }
   return &e;
+}
+
+std::size_t TornadoTally::Places::Home(std::uint64_t key) const noexcept {
+  std::uint64_t h = key * 0x9E3779B97F4A7C15ULL;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h) & (m_slots.size() - 1);
+}
+
+void TornadoTally::Places::Grow() {
+  constexpr std::size_t kFirstSlots = 64;
+  std::vector<Slot> old(std::max(kFirstSlots, 2 * m_slots.size()), Slot{0, kFree});
+  old.swap(m_slots);
+  m_used = 0;
+  for (const Slot& slot : old) {
+    if (slot.place != kFree) Find(slot.key, slot.place);
+  }
+}
+
+std::pair<std::size_t, bool> TornadoTally::Places::Find(std::uint64_t key, std::size_t place) {
+  if (2 * (m_used + 1) > m_slots.size()) Grow();
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t i = Home(key);
+  for (; m_slots[i].place != kFree; i = (i + 1) & mask) {
+    if (m_slots[i].key == key) return {m_slots[i].place, false};
+  }
+  m_slots[i] = Slot{key, place};
+  ++m_used;
+  return {place, true};
+}
+
+void TornadoTally::Places::Erase(std::uint64_t key) {
+  if (m_slots.empty()) return;
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t hole = Home(key);
+  while (m_slots[hole].place != kFree && m_slots[hole].key != key) hole = (hole + 1) & mask;
+  if (m_slots[hole].place == kFree) return;
+  // The keys after it in its run move back into the hole where their home allows, so that no
+  // lookup stops short of them.
+  for (std::size_t j = (hole + 1) & mask; m_slots[j].place != kFree; j = (j + 1) & mask) {
+    if (((j - Home(m_slots[j].key)) & mask) >= ((j - hole) & mask)) {
+      m_slots[hole] = m_slots[j];
+      hole = j;
+    }
+  }
+  m_slots[hole].place = kFree;
+  --m_used;
 }
 
 TornadoCounts TornadoTally::Counts() const {

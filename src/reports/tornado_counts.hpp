@@ -8,13 +8,14 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace sm::reports {
 
 struct DatabaseValues;
 struct ReportRecord;
+struct TrackValues;
 
 /// The Enhanced Fujita scale rates the tornadoes from 1 February 2007 (a CST date as yyyymmdd).
 inline constexpr int kEnhancedScaleFromDate = 20070201;
@@ -72,6 +73,29 @@ struct TornadoEntry {
   std::uint64_t serial = 0;    ///< its place among the run's tornadoes, from 0, by its first plotted segment
 };
 
+/// A plotted tornado segment as TornadoTally::Add counts it, prepared from its record and values
+/// (TornadoTally::Prepare) on any thread.
+struct TornadoSegment {
+  /// Which tornado it belongs to: one of its own (a record without a database number), the
+  /// tornado of a key, or that of an id of another form than the database's (by its text).
+  enum class Of : std::uint8_t { Own, Key, Text };
+  std::uint64_t key = 0;  ///< with Of::Key
+  /// The id its values give (empty without values, or when they name none). A segment of a key
+  /// without it is of the record's year and number, whose id is "year-number".
+  std::string id;
+  long day = 0;          ///< its CST date, as days (common::DaysFromCivil)
+  float fatalities = 0;  ///< the segment's own
+  float injuries = 0;
+  // With fromTrack, the rating and casualties of its whole track, from its values.
+  float trackFatalities = 0;
+  float trackInjuries = 0;
+  std::int8_t rating = -1;       ///< the segment's own: 0-5, -1 unrated
+  std::int8_t trackRating = -1;  ///< 0-5, -1 unrated
+  Of of = Of::Own;
+  bool enhancedScale = false;  ///< its date is on the Enhanced Fujita scale
+  bool fromTrack = false;      ///< the values of its whole track were read
+};
+
 /// Counts the whole tornadoes of the plotted tornado segments (kind 1). A segment belongs to
 /// the tornado its values name; without values, to the tornado of its record's year and database
 /// number (columns 42-47), and a record without a number is a tornado of its own. The segments
@@ -87,6 +111,12 @@ class TornadoTally {
   /// Adds a plotted report; values are its database values (null when there are none). Returns
   /// the tornado of a tornado segment, valid until the next call; null for any other report.
   const TornadoEntry* Add(const ReportRecord& record, const DatabaseValues* values);
+  /// A tornado segment (kind 1) as Add counts it, of its database values' tornado (empty: none)
+  /// and whole track (null: not read): what Add needs, found without the tally's state.
+  [[nodiscard]] static TornadoSegment Prepare(const ReportRecord& record, std::string_view tornado,
+                                              const TrackValues* track);
+  /// Adds a plotted tornado segment prepared so; returns its tornado, valid until the next call.
+  const TornadoEntry* Add(const TornadoSegment& segment);
 
   /// The counts so far.
   [[nodiscard]] TornadoCounts Counts() const;
@@ -99,10 +129,31 @@ class TornadoTally {
     long firstDay;
     TornadoEntry entry;
   };
+  /// The places of the open tornadoes by their keys, in one open-addressed table (a run adds
+  /// and removes a key for nearly every tornado it counts).
+  class Places {
+   public:
+    /// The place of key; when it has none, place becomes its place. Returns the place and
+    /// whether it was added.
+    std::pair<std::size_t, bool> Find(std::uint64_t key, std::size_t place);
+    void Erase(std::uint64_t key);
+
+   private:
+    struct Slot {
+      std::uint64_t key;
+      std::size_t place;  // kFree: no key
+    };
+    static constexpr std::size_t kFree = SIZE_MAX;
+    [[nodiscard]] std::size_t Home(std::uint64_t key) const noexcept;
+    void Grow();
+    std::vector<Slot> m_slots;  // a power of two of them, at most half in use
+    std::size_t m_used = 0;
+  };
+
   void CloseBefore(long day);
   bool m_keepEvery;
-  std::deque<Open> m_open;                                  // by their first day
-  std::unordered_map<std::uint64_t, std::size_t> m_index;  // key -> place in m_open, counted from m_openBase
+  std::deque<Open> m_open;  // by their first day
+  Places m_index;           // key -> place in m_open, counted from m_openBase
   std::size_t m_openBase = 0;
   TornadoEntry m_scratch;               // the last tornado without a number, counted at once
   std::uint64_t m_serial = 0;           // the next tornado's serial

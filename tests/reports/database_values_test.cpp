@@ -2,6 +2,9 @@
 // Reading the values files beside the yearly files.
 #include "reports/database_values.hpp"
 
+#include <cctype>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -105,6 +108,62 @@ TEST(ValuesReader, AYearWithoutAValuesFileHasNoneAndAFileOfAnotherVersionIsGiven
   foreign.Start(prefix, 2012);
   EXPECT_EQ(foreign.Find(ParseReportRecord(mine)), nullptr);
   EXPECT_THAT(foreign.Problem(), HasSubstr("its first line is not the header of a values file"));
+}
+
+TEST(ValuesReader, TakesALineFoundBesideItOnlyWhereFindWouldFindIt) {
+  // A line of each record but for some: one whose hash is in capitals (never looked for), one
+  // whose tornado is in quotes (read for every value, passed over for the tornado alone), and two
+  // lines of one record (records that are alike, in a file, have a line each, in order).
+  const std::string a = Record(1, 1), b = Record(1, 2), c = Record(6, 3), d = Record(1, 4), e = Record(1, 5);
+  std::string capitals = Line(b, "t-b0", "30", "1");
+  for (std::size_t i = 0; i < 16; ++i) capitals[i] = static_cast<char>(std::toupper(capitals[i]));
+  const std::string text = ValuesHeaderLine() + "\n" + Line(a, "t-a", "30", "1") + capitals + Line(b, "t-b", "30", "1") +
+                           Line(c, "", "30", "") + Line(d, "\"q-d\"", "30", "1") + Line(d, "t-d", "30", "1") +
+                           Line(e, "t-e1", "30", "1") + Line(e, "t-e2", "30", "1");
+  test::TempDir dir;
+  test::WriteFile(dir / "VALUES2011.csv", text);
+  const std::string prefix = (dir.Path() / "").string();
+  ValuesFile file;
+  ASSERT_TRUE(file.Read(prefix + ValuesFileName(2011)));
+  ASSERT_TRUE(file.Usable());
+  EXPECT_EQ(file.Lines(), 7U);  // the header and the line in capitals are not lines of a hash
+  const std::string x = Record(1, 90), y = Record(1, 91), z = Record(1, 92), w = Record(1, 93);
+  using Detail = ValuesReader::Detail;
+  struct Case {
+    const char* what;
+    Detail detail;
+    std::vector<std::string> asked;
+    std::size_t from;  // where the lines are first looked for beside the reader
+    std::vector<std::string> tornadoes;  // what each record's values name ("-": none)
+  };
+  const Case cases[] = {
+      {"every record asked, the tornado alone", Detail::Tornado, {a, b, d, e, e}, 0, {"t-a", "t-b", "t-d", "t-e1", "t-e2"}},
+      {"every record asked, every value", Detail::All, {a, b, d, e, e}, 0, {"t-a", "t-b", "q-d", "t-e1", "t-e2"}},
+      {"records left out between", Detail::Tornado, {e, e}, 0, {"t-e1", "t-e2"}},
+      {"looked for beside it from too late a line", Detail::Tornado, {e, e}, 6, {"t-e1", "t-e2"}},
+      {"a hail report, every value", Detail::All, {c, e}, 2, {"", "t-e1"}},
+      {"four records without a line give it up", Detail::Tornado, {x, y, z, w, a}, 0, {"-", "-", "-", "-", "-"}},
+  };
+  for (const Case& c0 : cases) {
+    SCOPED_TRACE(c0.what);
+    ValuesReader reader;
+    reader.Start(prefix, 2011);
+    reader.Attach(file);
+    std::size_t from = c0.from;
+    for (std::size_t i = 0; i < c0.asked.size(); ++i) {
+      const ReportRecord record = ParseReportRecord(c0.asked[i]);
+      // As a piece finds it: the first line of the record's hash from where the last one ended.
+      const std::ptrdiff_t line = file.FirstMatch(from, RecordHash(record.Text()), c0.detail == Detail::Tornado);
+      if (line >= 0) from = static_cast<std::size_t>(line) + 1;
+      const DatabaseValues* values = nullptr;
+      if (line >= 0 && reader.Takes(static_cast<std::size_t>(line), c0.detail)) {
+        values = &reader.Read(static_cast<std::size_t>(line), c0.detail);
+      } else {
+        values = reader.Find(record, c0.detail);
+      }
+      EXPECT_EQ(values != nullptr ? values->tornado : "-", c0.tornadoes[i]) << "record " << i;
+    }
+  }
 }
 
 TEST(ParseValuesLine, ReadsQuotedFieldsAndLeavesWhatIsNoNumberEmpty) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,44 @@ inline void WantNoReports(common::RunSettings& s) {
   s.fatalitiesLowerTornado = s.fatalitiesLowerHail = s.fatalitiesLowerWind = 999;
   s.injuriesLowerTornado = s.injuriesLowerHail = s.injuriesLowerWind = 999;
   s.damageLowerTornado = s.damageLowerHail = s.damageLowerWind = 999;
+}
+
+/// count records of year yy of varied reports (every kind, tracks, points, positions in and
+/// out of the map, dates before, in and after the period); record stopAt (if any) is of a
+/// month after every period's end.
+inline std::string VariedRecords(std::mt19937& rng, std::string_view yy, int count, int stopAt) {
+  std::uniform_int_distribution<int> pick(0, 999);
+  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    RecordFields f;
+    f.year = yy;
+    const std::string month = two(i == stopAt ? 6 : 1 + pick(rng) % 5), day = two(1 + pick(rng) % 28);
+    const std::string time = two(pick(rng) % 24) + two(pick(rng) % 60);
+    const std::string kinds[] = {"1", "4", "5", "6", "7", "2"};
+    const std::string kind = kinds[pick(rng) % 6];
+    // Mostly within a few degrees of the map centre, some far outside it.
+    const int spread = pick(rng) % 10 == 0 ? 4 : 1;
+    auto latitude = [&] { return std::to_string(3400 + pick(rng) * 2 * spread / 10); };
+    auto longitude = [&] { return "0" + std::to_string(9650 + pick(rng) * 2 * spread / 10); };
+    const std::string startLat = latitude(), startLon = longitude();
+    const std::string endLat = pick(rng) % 3 == 0 ? "    " : latitude(), endLon = longitude();
+    const std::string fScale = std::to_string(pick(rng) % 10), size = std::to_string(100 + pick(rng) % 900);
+    const std::string tag = std::to_string(i);
+    f.month = month;
+    f.day = day;
+    f.time = time;
+    f.kind = kind;
+    f.startLat = startLat;
+    f.startLon = startLon;
+    f.endLat = endLat;
+    f.endLon = endLon;
+    f.fScale = fScale;
+    f.magnitude = size;
+    f.tag = tag;
+    text += RecordText(f);
+  }
+  return text;
 }
 
 // The projection of the test installation is the shared one.

@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/calendar.hpp"
+
 #include "reports/database_values.hpp"
 #include "reports/report_record.hpp"
 
@@ -102,6 +110,57 @@ TEST(TornadoTally, ATornadoClosesTwoDaysAfterItsFirstSegmentAndTheScaleChangesOn
   EXPECT_EQ(ScaleOfPeriod(20070131, 20070201), "F/EF");
   EXPECT_EQ(RatingLabel("F/EF", 3), "F/EF3");
   EXPECT_EQ(UnratedLabel("EF"), "EFU");
+}
+
+TEST(TornadoTally, ThousandsOfTornadoesOpenAtOnceAreKeptApartAsTheyOpenAndClose) {
+  // 40 days of 600 segments each, of 3000 numbers scattered over the database's six digits, so
+  // that one number is often open again within two days (the same tornado) and after them
+  // (another), and many share a place in the tally's table: the tally against the rule,
+  // counted here by number.
+  std::mt19937 rng(26);
+  std::uniform_int_distribution<int> scattered(1, 999999), rating(0, 9), casualties(0, 3);
+  std::vector<int> numbers(3000);
+  for (int& n : numbers) n = scattered(rng);
+  std::uniform_int_distribution<std::size_t> pick(0, numbers.size() - 1);
+  auto number = [&](std::mt19937& r) { return numbers[pick(r)]; };
+  struct Reference {
+    std::string id;
+    long firstDay;
+    int segments = 0, rating = -1;
+    float fatalities = 0;
+  };
+  std::vector<Reference> expected;  // every tornado, in the order of its first segment
+  std::map<int, std::size_t> open;   // number -> its tornado in expected
+  TornadoTally tally(true);
+  for (int day = 0; day < 40; ++day) {
+    const int month = day < 31 ? 3 : 4, dayOfMonth = day % 31 + 1;
+    const std::string yymmdd = "110" + std::to_string(month) + (dayOfMonth < 10 ? "0" : "") + std::to_string(dayOfMonth);
+    const long days = common::DaysFromCivil(2011, month, dayOfMonth);
+    std::erase_if(open, [&](const auto& entry) { return expected[entry.second].firstDay < days - 2; });
+    for (int i = 0; i < 600; ++i) {
+      const int n = number(rng), f = rating(rng), dead = casualties(rng);
+      tally.Add(Segment(yymmdd, std::to_string(n), static_cast<char>('0' + f), dead), nullptr);
+      const auto [it, added] = open.try_emplace(n, expected.size());
+      if (added) expected.push_back(Reference{"2011-" + std::to_string(n), days});
+      Reference& r = expected[it->second];
+      ++r.segments;
+      if (f <= 5) r.rating = std::max(r.rating, f);
+      r.fatalities += static_cast<float>(dead);
+    }
+  }
+  const std::vector<TornadoEntry> all = tally.Tornadoes();
+  ASSERT_EQ(all.size(), expected.size());
+  float fatalities = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(all[i].id, expected[i].id);
+    EXPECT_EQ(all[i].segments, expected[i].segments);
+    EXPECT_EQ(all[i].rating, expected[i].rating);
+    EXPECT_EQ(all[i].fatalities, expected[i].fatalities);
+    fatalities += expected[i].fatalities;
+  }
+  EXPECT_EQ(tally.Counts().tornadoes, static_cast<float>(expected.size()));
+  EXPECT_EQ(tally.Counts().fatalities, fatalities);
 }
 
 }  // namespace
