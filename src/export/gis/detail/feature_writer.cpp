@@ -37,6 +37,8 @@ FeaturePtr FeatureWriter::Take(OGRLayer& layer) {
   if (spare.empty()) return FeaturePtr(OGRFeature::CreateFeature(layer.GetLayerDefn()));
   FeaturePtr feature = std::move(spare.back());
   spare.pop_back();
+  // As made: a field the next row leaves unset must not keep the value of the row before it.
+  feature->Reset();
   return feature;
 }
 

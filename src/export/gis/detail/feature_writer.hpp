@@ -26,8 +26,8 @@ class FeatureWriter {
   FeatureWriter(const FeatureWriter&) = delete;
   FeatureWriter& operator=(const FeatureWriter&) = delete;
 
-  /// A feature of the layer to fill: one already written, or a new one. Every field and the
-  /// geometry of a feature taken again still hold what it was written with.
+  /// A feature of the layer to fill: one already written (its fields and geometry unset, as
+  /// a new one's), or a new one.
   [[nodiscard]] FeaturePtr Take(OGRLayer& layer);
   /// Hands a filled feature over to be written into the layer after those before it; its
   /// box then goes into the tree, when there is one.
