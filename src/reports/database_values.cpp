@@ -27,8 +27,6 @@ constexpr std::size_t kHashDigits = 16;
 // A year's values file of the real database is some 10 MB; anything far beyond that is no
 // values file.
 constexpr std::size_t kLargestValuesFile = std::size_t{512} << 20;
-// Records in a row without a line before the values file is taken not to be the yearly file's.
-constexpr int kMissesBeforeGivingUp = 4;
 // The years of the database's money units.
 constexpr int kFirstDollarLossYear = 1996;
 constexpr int kFirstWholeDollarYear = 2016;
@@ -132,13 +130,11 @@ bool ParseTornado(std::string_view line, DatabaseValues& values) {
   return true;
 }
 
-/// The record hash a line begins with: 16 lower-case hexadecimal digits and a comma, the form
-/// the importer writes and the only one a record's hash is looked for in.
-bool LineHash(std::string_view line, std::uint64_t& hash) noexcept {
-  if (line.size() <= kHashDigits || line[kHashDigits] != ',') return false;
-  const std::string_view digits = line.substr(0, kHashDigits);
-  if (std::any_of(digits.begin(), digits.end(), [](char c) { return c >= 'A' && c <= 'F'; })) return false;
-  return ParseHash(digits, hash);
+/// The record column of a hash as the importer writes it: 16 lower-case hexadecimal digits.
+std::array<char, kHashDigits> HashDigits(std::uint64_t hash) noexcept {
+  std::array<char, kHashDigits> digits{};
+  for (std::size_t i = kHashDigits; i-- > 0; hash >>= 4) digits[i] = "0123456789abcdef"[hash & 0xF];
+  return digits;
 }
 
 constexpr const char* kLeftOut = "; the database's own values are left out for this year";
@@ -280,7 +276,6 @@ void ValuesFile::Clear() noexcept {
   m_usable = false;
   m_problem.clear();
   m_size = 0;
-  m_hashes.clear();
   m_begins.clear();
 }
 
@@ -341,33 +336,36 @@ void ValuesFile::Index() {
   std::size_t at = firstEnd == nullptr ? m_size : static_cast<std::size_t>(static_cast<const char*>(firstEnd) - text) + 1;
   // A line of the real database's files is some 200 bytes.
   constexpr std::size_t kTypicalLine = 160;
-  const std::size_t expected = m_size / kTypicalLine + 1;
-  m_hashes.reserve(expected);
-  m_begins.reserve(expected);
+  m_begins.reserve(m_size / kTypicalLine + 2);
   while (at < m_size) {
+    m_begins.push_back(static_cast<std::uint32_t>(at));
     const void* newline = std::memchr(text + at, '\n', m_size - at);
-    const std::size_t end = newline == nullptr ? m_size : static_cast<std::size_t>(static_cast<const char*>(newline) - text);
-    std::uint64_t hash = 0;
-    if (LineHash(std::string_view(text + at, end - at), hash)) {
-      m_hashes.push_back(hash);
-      m_begins.push_back(static_cast<std::uint32_t>(at));
-    }
-    at = end + 1;
+    at = newline == nullptr ? m_size : static_cast<std::size_t>(static_cast<const char*>(newline) - text) + 1;
   }
+  // The end of the last line, as if a line began after it.
+  m_begins.push_back(static_cast<std::uint32_t>(m_size + 1));
 }
 
 std::string_view ValuesFile::Line(std::size_t line) const noexcept {
-  const char* const begin = m_buffer.get() + m_begins[line];
-  const std::size_t room = m_size - m_begins[line];
-  const void* newline = std::memchr(begin, '\n', room);
-  return {begin, newline == nullptr ? room : static_cast<std::size_t>(static_cast<const char*>(newline) - begin)};
+  const std::size_t begin = m_begins[line];
+  return {m_buffer.get() + begin, std::min<std::size_t>(m_begins[line + 1] - 1, m_size) - begin};
 }
 
 std::ptrdiff_t ValuesFile::FirstMatch(std::size_t from, std::uint64_t hash, bool tornado, std::size_t until) const noexcept {
-  const std::size_t end = std::min(until, m_hashes.size());
-  const std::uint64_t* const hashes = m_hashes.data();
+  return FirstMatch(from, HashDigits(hash).data(), tornado, until);
+}
+
+std::ptrdiff_t ValuesFile::FirstMatch(std::size_t from, const char* digits, bool tornado, std::size_t until) const noexcept {
+  const std::size_t end = std::min(until, Lines());
+  const char* const text = m_buffer.get();
+  const std::uint32_t* const begins = m_begins.data();
   for (std::size_t i = from; i < end; ++i) {
-    if (hashes[i] == hash && (!tornado || TornadoOfLine(Line(i)))) return static_cast<std::ptrdiff_t>(i);
+    // The record column, then a comma: the hash as the importer writes it, the only form looked for.
+    const std::size_t begin = begins[i];
+    if (begins[i + 1] - 1 - begin > kHashDigits && text[begin + kHashDigits] == ',' &&
+        std::memcmp(text + begin, digits, kHashDigits) == 0 && (!tornado || TornadoOfLine(Line(i)))) {
+      return static_cast<std::ptrdiff_t>(i);
+    }
   }
   return -1;
 }
@@ -423,9 +421,9 @@ const DatabaseValues* ValuesReader::Find(std::uint64_t hash, Detail detail) {
     m_misses = 0;
     return &Read(static_cast<std::size_t>(line), detail);
   }
-  if (++m_misses >= kMissesBeforeGivingUp) {
+  if (++m_misses >= kValuesMissesBeforeGivingUp) {
     m_givenUp = true;
-    m_problem = "holds no line for " + std::to_string(kMissesBeforeGivingUp) +
+    m_problem = "holds no line for " + std::to_string(kValuesMissesBeforeGivingUp) +
                 " records of its yearly file in a row: it belongs to another version of that file (replaced without "
                 "it); the database's own values are left out for the rest of this year";
   }
@@ -436,7 +434,7 @@ bool ValuesReader::Takes(std::size_t line, Detail detail) {
   if (!m_started || m_givenUp || m_file == nullptr || line < m_next || line >= m_file->Lines()) return false;
   // Find would take the first line from m_next on that it can read for the record: line, unless
   // one before it is another line of the record's hash.
-  if (m_file->FirstMatch(m_next, m_file->Hash(line), detail == Detail::Tornado, line) >= 0) return false;
+  if (m_file->FirstMatch(m_next, m_file->Line(line).data(), detail == Detail::Tornado, line) >= 0) return false;
   m_next = line + 1;
   m_misses = 0;
   return true;

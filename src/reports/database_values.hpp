@@ -130,10 +130,10 @@ struct DatabaseValues {
 /// blank or no number are left empty.
 [[nodiscard]] bool ParseValuesLine(std::string_view line, std::uint64_t& hash, DatabaseValues& values);
 
-/// A values file read whole, with the record hash that each of its lines begins with. Read
-/// once, on any thread; then read by any number of threads at once. Its lines are numbered
-/// from 0 in the order of the file, counting only those that begin with a record hash (16
-/// lower-case hexadecimal digits and a comma): the header and any other line are left out.
+/// A values file read whole, with where each of its lines begins. Read once, on any thread;
+/// then read by any number of threads at once. Its lines are numbered from 0 in the order of
+/// the file after the header; a record's line is one that begins with its record hash as the
+/// importer writes it (16 lower-case hexadecimal digits and a comma).
 class ValuesFile {
  public:
   /// Reads the file at path, replacing what was read before (its room is kept). mayHold, when
@@ -152,14 +152,15 @@ class ValuesFile {
   [[nodiscard]] const std::string& Problem() const noexcept { return m_problem; }
   /// The bytes of the file as read (0 for a file without values).
   [[nodiscard]] std::size_t Bytes() const noexcept { return m_size; }
-  /// The lines that begin with a record hash.
-  [[nodiscard]] std::size_t Lines() const noexcept { return m_hashes.size(); }
+  /// The lines after the header.
+  [[nodiscard]] std::size_t Lines() const noexcept { return m_begins.empty() ? 0 : m_begins.size() - 1; }
   /// The first line at or after from and before until whose record column is hash; with tornado,
   /// only a line whose kind and tornado columns can be read as such. -1 when there is none.
   [[nodiscard]] std::ptrdiff_t FirstMatch(std::size_t from, std::uint64_t hash, bool tornado,
                                           std::size_t until = SIZE_MAX) const noexcept;
-  /// The record hash of a line.
-  [[nodiscard]] std::uint64_t Hash(std::size_t line) const noexcept { return m_hashes[line]; }
+  /// The same for the record column digits (16 characters): those a line found begins with, say.
+  [[nodiscard]] std::ptrdiff_t FirstMatch(std::size_t from, const char* digits, bool tornado,
+                                          std::size_t until = SIZE_MAX) const noexcept;
   /// The text of a line, without its line end.
   [[nodiscard]] std::string_view Line(std::size_t line) const noexcept;
 
@@ -171,8 +172,7 @@ class ValuesFile {
   std::unique_ptr<char[]> m_buffer;  // the whole file, m_size bytes of m_room
   std::size_t m_size = 0;
   std::size_t m_room = 0;
-  // By line: the record hash, and where the line begins in the buffer.
-  std::vector<std::uint64_t> m_hashes;
+  // Where each line begins in the buffer, and after them one past the end of the last.
   std::vector<std::uint32_t> m_begins;
 };
 
@@ -181,6 +181,9 @@ class ValuesFile {
 /// kind into kind and the om column into om when they are given.
 [[nodiscard]] std::optional<std::string_view> TornadoOfLine(std::string_view line, int* kind = nullptr,
                                                             std::string_view* om = nullptr);
+
+/// Records in a row without a line before a values file is taken not to be its yearly file's.
+inline constexpr int kValuesMissesBeforeGivingUp = 4;
 
 /// The values file of one yearly file, read beside it in the order of its records. A yearly
 /// file without one (an older installation) has no values; a values file that does not match

@@ -305,6 +305,9 @@ struct Piece final : platform::Job {
     // In a values file of a line for each record of the yearly file, the line of the piece's
     // first record is its place in the file (in a tornado file's, at or after it).
     std::size_t from = firstRecord;
+    // After as many records in a row without a line as the reading in order gives a file up
+    // for, the piece looks no further (each miss reads the rest of the file).
+    int misses = 0;
     segments.clear();
     for (std::size_t i = 0; i < count; ++i) {
       if (i % kCancelCheck == 0 && cancel.load(std::memory_order_relaxed)) return;
@@ -313,11 +316,14 @@ struct Piece final : platform::Job {
       s.basis = SegmentBasis::None;
       s.line = -1;
       if (file == nullptr) continue;
-      if (file->Usable()) {
+      if (file->Usable() && misses < kValuesMissesBeforeGivingUp) {
         const std::ptrdiff_t line = file->FirstMatch(from, RecordHash(s.record.Text()), tornadoDetail);
         if (line >= 0) {
           s.line = static_cast<std::int32_t>(line);
           from = static_cast<std::size_t>(line) + 1;
+          misses = 0;
+        } else {
+          ++misses;
         }
       }
       if (!how.countTornadoes || s.record.kind != 1) continue;

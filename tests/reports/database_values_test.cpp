@@ -126,7 +126,7 @@ TEST(ValuesReader, TakesALineFoundBesideItOnlyWhereFindWouldFindIt) {
   ValuesFile file;
   ASSERT_TRUE(file.Read(prefix + ValuesFileName(2011)));
   ASSERT_TRUE(file.Usable());
-  EXPECT_EQ(file.Lines(), 7U);  // the header and the line in capitals are not lines of a hash
+  EXPECT_EQ(file.Lines(), 8U);  // the header is no line of a record
   const std::string x = Record(1, 90), y = Record(1, 91), z = Record(1, 92), w = Record(1, 93);
   using Detail = ValuesReader::Detail;
   struct Case {
