@@ -152,6 +152,8 @@ class ValuesFile {
   [[nodiscard]] const std::string& Problem() const noexcept { return m_problem; }
   /// The bytes of the file as read (0 for a file without values).
   [[nodiscard]] std::size_t Bytes() const noexcept { return m_size; }
+  /// The bytes of room kept for the files read (Clear keeps them).
+  [[nodiscard]] std::size_t Room() const noexcept { return m_room; }
   /// The lines after the header.
   [[nodiscard]] std::size_t Lines() const noexcept { return m_begins.empty() ? 0 : m_begins.size() - 1; }
   /// The first line at or after from and before until whose record column is hash; with tornado,

@@ -61,9 +61,10 @@ constexpr std::size_t kMostYearsAhead = 32;
 constexpr std::size_t kCancelCheck = 256;
 // The bytes of values files that the pieces read ahead of their years' turns, at most (a larger
 // file is read ahead only when no other is held); the real database's largest is some 10 MB.
-constexpr std::size_t kValuesAheadBytes = std::size_t{64} << 20;
-// Values files of years done with kept for the years after them, their room with them.
-constexpr std::size_t kSpareValueFiles = 2;
+constexpr std::size_t kValuesAheadBytes = std::size_t{32} << 20;
+// The room of the values files of years done with, kept for the years after them (so that
+// their buffers are not made and given back year after year), at most.
+constexpr std::size_t kSpareValuesBytes = std::size_t{16} << 20;
 
 /// The progress line shows the date of the record being read; it is written again only when
 /// that date changes, since writing the same text leaves the same screen. Each writing paints
@@ -404,6 +405,7 @@ class PeriodReader {
   ValuesReader valuesReader;
   ValuesReader* databaseValues = nullptr;  // valuesReader, while the year's file is read
   std::vector<std::unique_ptr<YearValues>> spareValues;
+  std::size_t spareRoom = 0;  // of spareValues, their bytes of room
   TornadoSegment preparedHere;  // the last segment prepared on this thread
   ProgressLine progress;
   // The symbols, painted in order; on the pool when nothing but the painting touches the screen
@@ -568,6 +570,7 @@ class PeriodReader {
       } else {
         year.values = std::move(spareValues.back());
         spareValues.pop_back();
+        spareRoom -= year.values->file.Room();
       }
       year.values->path = settings.dataDirectory + ValuesFileName(state.currentYear);
     }
@@ -697,7 +700,11 @@ class PeriodReader {
     }
     if (year.values) {
       selecting.Release(*year.values);
-      if (spareValues.size() < kSpareValueFiles) spareValues.push_back(std::move(year.values));
+      const std::size_t room = year.values->file.Room();
+      if (spareRoom + room <= kSpareValuesBytes) {
+        spareRoom += room;
+        spareValues.push_back(std::move(year.values));
+      }
     }
     prepared.pop_front();
     if (handing > 0) --handing;
