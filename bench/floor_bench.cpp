@@ -201,6 +201,9 @@ int main(int argc, char** argv) {
     const Pair againstReports = Interleaved(StormapArgs(record), reports, dir, repeats);
     std::printf("2. the tornado record 1950-2022 to a PNG, \"%s\"; goal at most 2.5 x cat of its yearly files\n",
                 record.c_str());
+    // What the run makes: the screen as a PNG and the run summary; the summary's count of
+    // whole tornadoes is what reads the tornado column of the values files.
+    std::printf("  outputs: the screen (PNG) and the run summary, whose whole tornadoes take the values files\n");
     std::printf("  its report files (%.1f MB):\n", static_cast<double>(reportBytes) / 1e6);
     Ratio(againstReports, "cat", "stormap / cat");
     if (valueBytes > 0) {
