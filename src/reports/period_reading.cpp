@@ -310,6 +310,7 @@ struct Piece final : platform::Job {
     // for, the piece looks no further (each miss reads the rest of the file).
     int misses = 0;
     segments.clear();
+    segments.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       if (i % kCancelCheck == 0 && cancel.load(std::memory_order_relaxed)) return;
       SelectedRecord& s = selected[i];
