@@ -61,10 +61,12 @@ struct CivilMinute {
 /// ISO 8601 text of a moment: "1974-04-03T13:30-06:00" in CST, "1974-04-03T19:30Z" in UTC.
 [[nodiscard]] std::string IsoText(CstMoment moment, TimeZone zone);
 
-/// A point in decimal degrees, north and east positive (west longitudes are negative).
+/// A point on the earth in decimal degrees, north and east positive (west longitudes are
+/// negative), as GIS software and today's users write it.
 struct LatLon {
   double latitude = 0;
   double longitude = 0;
+  friend bool operator==(const LatLon&, const LatLon&) = default;
 };
 
 /// Reads "LAT,LON": two decimal numbers (an optional sign, digits, an optional fraction)

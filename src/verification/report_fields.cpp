@@ -40,11 +40,11 @@ double DegreesFromSingle(float degrees) noexcept {
   return RoundDegrees(d + minutes / 60.0);
 }
 
-LonLat FromWestPositive(double latitude, double longitudeWest) noexcept {
+common::LatLon FromWestPositive(double latitude, double longitudeWest) noexcept {
   double east = -longitudeWest;
   if (east < -180) east += 360;
   if (east > 180) east -= 360;
-  return {RoundDegrees(east) + 0.0, RoundDegrees(latitude)};
+  return {.latitude = RoundDegrees(latitude), .longitude = RoundDegrees(east) + 0.0};
 }
 
 std::string_view ReportClassName(ReportClass reportClass) noexcept {
@@ -114,10 +114,11 @@ ReportFields DecodeReport(const reports::ReportRecord& r, const reports::Databas
   // The database's own values: its exact positions (the end where the record has one, so that
   // a track stays a track and a point a point), lengths, losses and kinds of row.
   if (values->startLatitude && values->startLongitude) {
-    f.start = {RoundDegrees(*values->startLongitude) + 0.0, RoundDegrees(*values->startLatitude)};
+    f.start = {.latitude = RoundDegrees(*values->startLatitude), .longitude = RoundDegrees(*values->startLongitude) + 0.0};
     f.exactPosition = true;
     if (f.end && values->endLatitude && values->endLongitude) {
-      f.end = LonLat{RoundDegrees(*values->endLongitude) + 0.0, RoundDegrees(*values->endLatitude)};
+      f.end = common::LatLon{.latitude = RoundDegrees(*values->endLatitude),
+                             .longitude = RoundDegrees(*values->endLongitude) + 0.0};
     }
   }
   f.tornado = values->tornado;

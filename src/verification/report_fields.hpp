@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/iso_time.hpp"
 #include "reports/database_values.hpp"
 #include "verification/cst_time.hpp"
 
@@ -19,14 +20,6 @@ namespace sm::verification {
 
 /// The three classes of report that are plotted, and everything else.
 enum class ReportClass : std::uint8_t { Tornado, Hail, Wind, Other };
-
-/// A geographic position in decimal degrees: latitude north, longitude EAST (negative in the
-/// United States), as GIS software expects.
-struct LonLat {
-  double longitude = 0;
-  double latitude = 0;
-  friend bool operator==(const LonLat&, const LonLat&) = default;
-};
 
 /// Where a record came from.
 enum class ReportSource : std::uint8_t { Database, DailyReport, Demonstration };
@@ -48,8 +41,8 @@ struct ReportFields {
   int damageClass = 0;
   std::optional<std::int64_t> databaseNumber;  ///< columns 42-47, the database's own number (om)
   ReportSource source = ReportSource::Database;
-  LonLat start;               ///< to a millionth of a degree
-  std::optional<LonLat> end;  ///< the end of a tornado track; nullopt for a single point
+  common::LatLon start;               ///< to a millionth of a degree
+  std::optional<common::LatLon> end;  ///< the end of a tornado track; nullopt for a single point
   /// Whether start and end are the database's own (from the values file beside the yearly
   /// file) or the record's, rounded to the minute (about 1.8 km of latitude).
   bool exactPosition = false;
@@ -87,7 +80,7 @@ struct ReportFields {
 
 /// A position as the programs hold it (degrees north, degrees WEST positive) as GIS expects
 /// it: longitude east, within -180 to 180; both rounded to a millionth of a degree.
-[[nodiscard]] LonLat FromWestPositive(double latitude, double longitudeWest) noexcept;
+[[nodiscard]] common::LatLon FromWestPositive(double latitude, double longitudeWest) noexcept;
 
 /// "tornado", "hail", "wind" or "other".
 [[nodiscard]] std::string_view ReportClassName(ReportClass reportClass) noexcept;

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/iso_time.hpp"
 #include "verify/earth.hpp"
 
 namespace sm::verify {
 
 /// A point in decimal degrees, north and EAST positive.
-struct LatLon {
-  double latitude = 0;
-  double longitude = 0;
-};
+using common::LatLon;
 
 /// A straight track on the earth: a report's start and end (the same for a single point).
 struct Track {

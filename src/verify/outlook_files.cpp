@@ -102,7 +102,7 @@ std::vector<Outlook> ReadCategoricalOutlooks(const Installation& installation, i
         area->closed = true;
         break;
       }
-      const verification::LonLat p = verification::FromWestPositive(verification::PackedToDegrees(lat),
+      const common::LatLon p = verification::FromWestPositive(verification::PackedToDegrees(lat),
                                                                     verification::PackedToDegrees(common::ParseNumber(common::Columns(line, at + 6, 6))));
       area->points.push_back({p.latitude, p.longitude});
     }

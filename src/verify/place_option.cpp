@@ -80,7 +80,7 @@ Place ReadPlace(const std::string& text, const Installation& installation) {
     const std::optional<common::LatLon> point = common::ParseLatLon(text, error);
     if (!point) throw UsageError("--at " + text + ": " + error + " (" + std::string(common::kLatLonForm) + ")");
     place.name = text;
-    place.point = {point->latitude, point->longitude};
+    place.point = *point;
     return place;
   }
   const std::string wanted = common::UpperCase(common::TrimBlanks(text));

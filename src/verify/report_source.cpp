@@ -45,7 +45,7 @@ bool Wanted(ReportClass reportClass, Hazard hazard) noexcept {
 }
 
 LatLon Position(float packedLatitude, float packedLongitude) noexcept {
-  const verification::LonLat p = verification::FromWestPositive(verification::PackedToDegrees(packedLatitude),
+  const common::LatLon p = verification::FromWestPositive(verification::PackedToDegrees(packedLatitude),
                                                                 verification::PackedToDegrees(packedLongitude));
   return {p.latitude, p.longitude};
 }

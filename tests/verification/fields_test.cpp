@@ -86,9 +86,9 @@ TEST(DecodeReport, ATornadoSegmentInTheUnitsOfAGis) {
   EXPECT_EQ(f.databaseNumber, 123);
   EXPECT_EQ(f.source, ReportSource::Database);
   // 39 41' N 84 00' W to 39 43' N 83 52' W, west negative, to a millionth of a degree.
-  EXPECT_EQ(f.start, (LonLat{-84.0, 39.683333}));
+  EXPECT_EQ(f.start, (common::LatLon{.latitude = 39.683333, .longitude = -84.0}));
   ASSERT_TRUE(f.end);
-  EXPECT_EQ(*f.end, (LonLat{-83.866667, 39.716667}));
+  EXPECT_EQ(*f.end, (common::LatLon{.latitude = 39.716667, .longitude = -83.866667}));
 }
 
 TEST(DecodeReport, MagnitudesRatingsAndSources) {
@@ -150,8 +150,8 @@ TEST(Degrees, PackedAndSinglePrecisionValuesGiveTheDegreesTheyStandFor) {
   EXPECT_EQ(DegreesFromSingle(28.9999981f), 29.0);
   EXPECT_EQ(DegreesFromSingle(35.1833344f), 35.183333);
   // West of 180 degrees west (the far Aleutians) is east longitude, as GIS expects.
-  EXPECT_EQ(FromWestPositive(52, 187.5), (LonLat{172.5, 52}));
-  EXPECT_EQ(FromWestPositive(35, 97.5), (LonLat{-97.5, 35}));
+  EXPECT_EQ(FromWestPositive(52, 187.5), (common::LatLon{.latitude = 52, .longitude = 172.5}));
+  EXPECT_EQ(FromWestPositive(35, 97.5), (common::LatLon{.latitude = 35, .longitude = -97.5}));
 }
 
 TEST(DecodeWatch, TimesBeforeTheRecordTimeLieOnTheNextDay) {

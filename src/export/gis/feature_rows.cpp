@@ -11,7 +11,7 @@
 namespace sm::exports {
 
 using verification::CstMinute;
-using verification::LonLat;
+using common::LatLon;
 using verification::ReportClass;
 
 namespace {
@@ -55,7 +55,7 @@ void AddPlanePoints(OGRSimpleCurve& curve, const std::vector<geometry::PlanePoin
   for (const geometry::PlanePoint& p : points) {
     double lat = 0, lonWest = 0;
     verification::PlaneToEarth(p, lat, lonWest);
-    const LonLat g = verification::FromWestPositive(lat, lonWest);
+    const LatLon g = verification::FromWestPositive(lat, lonWest);
     curve.addPoint(g.longitude, g.latitude);
   }
 }

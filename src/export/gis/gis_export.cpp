@@ -37,7 +37,7 @@ namespace sm::exports {
 namespace fs = std::filesystem;
 using detail::FieldDefinition;
 using verification::CstMinute;
-using verification::LonLat;
+using common::LatLon;
 using verification::ReportClass;
 
 namespace {
@@ -66,8 +66,8 @@ struct TornadoFacts {
   reports::TrackValues track;
   bool hasTrack = false;
   bool enhancedScale = false;
-  LonLat start;  ///< of the first segment
-  std::optional<LonLat> end;
+  LatLon start;  ///< of the first segment
+  std::optional<LatLon> end;
   bool exactPosition = false;
   std::optional<double> lossDollars, cropLossDollars;
   std::optional<int> lossClass;
@@ -102,8 +102,8 @@ class ExportListener::Impl {
   };
   /// A watch as the run drew it, for its two layers.
   struct WatchShapes {
-    std::vector<LonLat> product;  // the product's polygon; empty where there is none
-    std::array<std::optional<LonLat>, 4> box;  // the drawn box
+    std::vector<LatLon> product;  // the product's polygon; empty where there is none
+    std::array<std::optional<LatLon>, 4> box;  // the drawn box
   };
 
   bool Fail(const detail::GdalMessages& messages, std::string_view what);
@@ -123,7 +123,7 @@ class ExportListener::Impl {
   void InstallSpatialIndexes();
   /// KML: the layers written into a GeoPackage beside it, translated into the KML file.
   void TranslateToKml();
-  std::optional<LonLat> ScreenToLonLat(scene::Point p) const;
+  std::optional<LatLon> ScreenToLatLon(scene::Point p) const;
   void WriteReport(Layer& layer, const ReportColumns& c, const scene::ReportMark& report,
                    const verification::ReportFields& fields, const verification::Verdict& verdict, bool track);
   void WriteOutlook();
@@ -377,7 +377,7 @@ bool ExportListener::Impl::Write(Layer& layer, detail::FeaturePtr feature) {
   return !layer.writer->Failed();
 }
 
-std::optional<LonLat> ExportListener::Impl::ScreenToLonLat(scene::Point p) const {
+std::optional<LatLon> ExportListener::Impl::ScreenToLatLon(scene::Point p) const {
   double x = 0, y = 0;
   ScreenToMapPlane(m_state, p.x, p.y, x, y);
   const double metres = MetresPerMapUnit(m_state);
@@ -399,7 +399,7 @@ void ExportListener::Impl::WatchBox(const scene::WatchMark& watch) {
   for (const scene::GeoPoint& g : watch.productPolygon) {
     shapes.product.push_back(verification::FromWestPositive(g.latitude, g.longitude));
   }
-  for (std::size_t i = 0; i < shapes.box.size(); ++i) shapes.box[i] = ScreenToLonLat(watch.corners[i]);
+  for (std::size_t i = 0; i < shapes.box.size(); ++i) shapes.box[i] = ScreenToLatLon(watch.corners[i]);
   m_watchShapes.push_back(std::move(shapes));
 }
 
@@ -612,13 +612,15 @@ void ExportListener::Impl::WriteTornadoes() {
     row.Number(c.lengthMiles, facts.hasTrack ? facts.track.lengthMiles : std::nullopt);
     row.Number(c.widthYards, facts.hasTrack ? facts.track.widthYards : std::nullopt);
     // The whole track's ends where the values give them, else the first segment's.
-    LonLat start = facts.start;
-    std::optional<LonLat> end = facts.end;
+    LatLon start = facts.start;
+    std::optional<LatLon> end = facts.end;
     bool exact = facts.exactPosition;
     if (facts.hasTrack && facts.track.startLatitude && facts.track.startLongitude) {
-      start = {*facts.track.startLongitude + 0.0, *facts.track.startLatitude};
+      start = {.latitude = *facts.track.startLatitude, .longitude = *facts.track.startLongitude + 0.0};
       end.reset();
-      if (facts.track.endLatitude && facts.track.endLongitude) end = LonLat{*facts.track.endLongitude + 0.0, *facts.track.endLatitude};
+      if (facts.track.endLatitude && facts.track.endLongitude) {
+        end = LatLon{.latitude = *facts.track.endLatitude, .longitude = *facts.track.endLongitude + 0.0};
+      }
       exact = true;
     }
     row.Text(c.position, exact ? "database" : "minute");
@@ -666,7 +668,7 @@ void ExportListener::Impl::WriteWatches() {
       OGRLinearRing ring;
       const WatchShapes& shapes = m_watchShapes[static_cast<std::size_t>(order - 1)];
       if (!shapes.product.empty()) {
-        for (const LonLat& g : shapes.product) ring.addPoint(g.longitude, g.latitude);
+        for (const LatLon& g : shapes.product) ring.addPoint(g.longitude, g.latitude);
       } else {
         AddPlanePoints(ring, w.area);
       }
@@ -696,7 +698,7 @@ void ExportListener::Impl::WriteWatches() {
       row.Text(c.style, style(w));
       OGRLinearRing ring;
       for (std::size_t i = 0; i <= shapes.box.size(); ++i) {
-        const std::optional<LonLat>& p = shapes.box[i % shapes.box.size()];
+        const std::optional<LatLon>& p = shapes.box[i % shapes.box.size()];
         if (p) ring.addPoint(p->longitude, p->latitude);
       }
       OGRPolygon polygon;

@@ -81,7 +81,7 @@ std::string WriteGridFiles(const GridCells& grid, const map::ProjectionState& st
       if (!toGeographic.Transform(1, &east, &north)) {
         return Failure(messages, tableName);
       }
-      const verification::LonLat centre = verification::FromWestPositive(north, -east);
+      const common::LatLon centre = verification::FromWestPositive(north, -east);
       f->SetFID(OGRNullFID);
       f->SetField("latitude", centre.latitude);
       f->SetField("longitude", centre.longitude);
