@@ -25,7 +25,7 @@
 
 namespace {
 
-using sm::reports::PlotPoint;
+using sm::scene::Point;
 using sm::reports::PlotValues;
 
 std::vector<PlotValues> Symbols(std::size_t count) {
@@ -42,7 +42,7 @@ std::vector<PlotValues> Symbols(std::size_t count) {
     v.magnitude = static_cast<float>(pick(5));
     v.start = {static_cast<float>(100 + pick(400)) + static_cast<float>(pick(100)) / 100,
                static_cast<float>(80 + pick(300)) + static_cast<float>(pick(100)) / 100};
-    v.end = kind == 0 ? PlotPoint{v.start.x + static_cast<float>(pick(30) - 15), v.start.y + static_cast<float>(pick(30) - 15)}
+    v.end = kind == 0 ? Point{v.start.x + static_cast<float>(pick(30) - 15), v.start.y + static_cast<float>(pick(30) - 15)}
                       : v.start;
   }
   return symbols;

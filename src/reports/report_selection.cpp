@@ -51,7 +51,7 @@ bool PassesClass(const ClassLimits& l, float magnitude, float fatalities, float 
 
 /// Written as "not inside" so that a position the projection cannot place (not a number)
 /// counts as outside and is never drawn.
-bool OutsideFrame(const PlotPoint& p) noexcept {
+bool OutsideFrame(const scene::Point& p) noexcept {
   return !(p.x >= kFrameLeft && p.x <= kFrameRight && p.y >= kFrameTop && p.y <= kFrameBottom);
 }
 
@@ -111,7 +111,7 @@ bool ReportSelection::PassesPeriodRules(const ReportRecord& r) const noexcept {
 
 bool ReportSelection::PassesLimits(const ReportRecord& record, const ReportPosition& position, float magnitude,
                                    float fatalities, float injuries, float damageClass, PlotValues& values) const {
-  PlotPoint mapStart, mapEnd;
+  scene::Point mapStart, mapEnd;
   m_projection.LatLonToMap(position.startLatitude, position.startLongitude, mapStart.x, mapStart.y);
   const bool hasEnd = position.endLatitude != 0 && position.endLongitude != 0;
   if (hasEnd) m_projection.LatLonToMap(position.endLatitude, position.endLongitude, mapEnd.x, mapEnd.y);
@@ -119,7 +119,7 @@ bool ReportSelection::PassesLimits(const ReportRecord& record, const ReportPosit
                         values);
 }
 
-bool ReportSelection::PassesLimitsAt(const ReportRecord& record, const PlotPoint& mapStart, const PlotPoint* mapEnd,
+bool ReportSelection::PassesLimitsAt(const ReportRecord& record, const scene::Point& mapStart, const scene::Point* mapEnd,
                                      float magnitude, float fatalities, float injuries, float damageClass,
                                      PlotValues& values) const {
   const common::RunSettings& s = m_settings;
@@ -194,7 +194,7 @@ bool ReportSelection::SelectReport(const ReportRecord& record, PlotValues& value
 bool ReportSelection::SelectReport(const ReportRecord& record, PositionMemo& memo, PlotValues& values) const {
   if (!PassesPeriodRules(record)) return false;
   // As PositionOf and LatLonToMap would place it, through the values the memo keeps.
-  PlotPoint mapStart, mapEnd;
+  scene::Point mapStart, mapEnd;
   ReportPosition position;
   memo.MapPoint(record.startLatitude, record.startLongitude, mapStart, position.startLatitude, position.startLongitude);
   bool hasEnd = false;
@@ -272,12 +272,12 @@ const PositionMemo::Longitude& PositionMemo::LongitudeOf(float packed) {
   return entry;
 }
 
-bool PositionMemo::MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point) {
+bool PositionMemo::MapPoint(float packedLatitude, float packedLongitude, scene::Point& point) {
   float latitude = 0, longitude = 0;
   return MapPoint(packedLatitude, packedLongitude, point, latitude, longitude);
 }
 
-bool PositionMemo::MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point, float& latitude,
+bool PositionMemo::MapPoint(float packedLatitude, float packedLongitude, scene::Point& point, float& latitude,
                             float& longitude) {
   const Latitude& lat = LatitudeOf(packedLatitude);
   const float poleDistance = lat.poleDistance;

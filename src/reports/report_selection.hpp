@@ -10,6 +10,7 @@
 
 #include "map/carto2/projection.hpp"
 #include "reports/report_record.hpp"
+#include "scene/scene.hpp"
 
 namespace sm::common {
 struct RunSettings;
@@ -26,13 +27,6 @@ class Listener;
 
 namespace sm::reports {
 
-/// A point in screen pixels or in the map plane.
-struct PlotPoint {
-  float x = 0;
-  float y = 0;
-  friend bool operator==(const PlotPoint&, const PlotPoint&) = default;
-};
-
 /// The positions of one report in degrees (north, west positive), as the reader converts them.
 struct ReportPosition {
   float startLatitude = 0;
@@ -46,9 +40,9 @@ struct PlotValues {
   int colour = 0;        ///< 12 tornado-class, 2 hail, 9 wind
   int plotKind = 0;      ///< 1 tornado-class, 6 hail, 7 wind
   float magnitude = 0;   ///< F-scale, hail size (hundredths of an inch) or wind speed (knots)
-  PlotPoint start;       ///< S, screen
-  PlotPoint end;         ///< E, screen; equal to start for a report without a separate end point
-  PlotPoint mapStart;    ///< P, map plane
+  scene::Point start;       ///< S, screen
+  scene::Point end;         ///< E, screen; equal to start for a report without a separate end point
+  scene::Point mapStart;    ///< P, map plane
   bool unrated = false;  ///< a tornado-class report without a rating (magnitude is then no F-scale)
   /// When placed is set, what PositionOf gives for the report, found by the selection as it
   /// placed the report; else the plotting converts the record's positions itself.
@@ -67,9 +61,9 @@ class PositionMemo {
 
   /// The map-plane point of a packed position; returns whether both of its converted degrees
   /// differ from 0 (a track's end point exists only then).
-  bool MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point);
+  bool MapPoint(float packedLatitude, float packedLongitude, scene::Point& point);
   /// The same, with the position's converted degrees.
-  bool MapPoint(float packedLatitude, float packedLongitude, PlotPoint& point, float& latitude, float& longitude);
+  bool MapPoint(float packedLatitude, float packedLongitude, scene::Point& point, float& latitude, float& longitude);
 
  private:
   // Whole packed values below these are kept: every four-digit ddmm and five-digit dddmm.
@@ -156,7 +150,7 @@ class ReportSelection {
  private:
   /// PassesLimits for map-plane points already placed; mapEnd is null for a report without a
   /// separate end point.
-  [[nodiscard]] bool PassesLimitsAt(const ReportRecord& record, const PlotPoint& mapStart, const PlotPoint* mapEnd,
+  [[nodiscard]] bool PassesLimitsAt(const ReportRecord& record, const scene::Point& mapStart, const scene::Point* mapEnd,
                                     float magnitude, float fatalities, float injuries, float damageClass,
                                     PlotValues& values) const;
 

@@ -58,7 +58,7 @@ class SymbolPainter {
  private:
   // What DrawReportSymbol reads of a report's plotted values.
   struct Symbol {
-    PlotPoint start, end;
+    scene::Point start, end;
     float magnitude;
     int colour;
     int plotKind;

@@ -33,7 +33,8 @@ class TornadoTally;
 
 namespace sm::scene {
 
-/// A position in absolute screen pixels, fractions kept (MapToScreen's result).
+/// A position of the drawing plane in single precision: absolute screen pixels, fractions kept
+/// (MapToScreen's result), or map-plane units where its holder says so.
 struct Point {
   float x = 0;
   float y = 0;

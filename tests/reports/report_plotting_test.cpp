@@ -26,7 +26,7 @@ using test::Period;
 using test::RecordFields;
 using test::RecordText;
 
-PlotValues Values(int plotKind, float magnitude, PlotPoint start, PlotPoint end) {
+PlotValues Values(int plotKind, float magnitude, scene::Point start, scene::Point end) {
   PlotValues v;
   v.plotKind = plotKind;
   v.colour = plotKind == 1 ? 12 : plotKind == 6 ? 2 : 9;
@@ -49,7 +49,7 @@ TEST(DrawReportSymbol, EverySymbolAndValuePlacement) {
     const char* keyword;  // FSCALE, HAIL, WIND or none
     const char* patch;
   };
-  const PlotPoint s{20, 15};
+  const scene::Point s{20, 15};
   const Case cases[] = {
       {"tornado point: filled triangle", Values(1, 3, s, s), "", R"(
 000000000000000000000000
@@ -396,8 +396,8 @@ TEST(DrawReportSymbol, SymbolsAnywhereOverAnyScreenArePaintedAsTheirPrimitivesPa
       const float x = place(i % 4 == 0 ? pick(12) - 4 : i % 4 == 1 ? 630 + pick(14) : pick(640));
       const float y = place(i % 3 == 0 ? (pick(2) == 0 ? pick(12) - 4 : 458 + pick(14)) : pick(480));
       // A track's end anywhere up to 40 pixels away, or as far off as the screen allows.
-      const PlotPoint end =
-          kind == 3 ? PlotPoint{i % 50 == 0 ? 1e7f : x + place(pick(80) - 40), y + place(pick(80) - 40)} : PlotPoint{x, y};
+      const scene::Point end =
+          kind == 3 ? scene::Point{i % 50 == 0 ? 1e7f : x + place(pick(80) - 40), y + place(pick(80) - 40)} : scene::Point{x, y};
       const PlotValues v = Values(kind == 0 || kind == 3 ? 1 : kind == 1 ? 6 : 7, 0, {x, y}, end);
       const int c = v.colour;
       if (kind == 3) {
@@ -464,7 +464,7 @@ TEST_F(PlotReportTest, GridCountsInsteadOfDrawingButStillCountsAndPrints) {
   const std::string base = settings.gridDirectory + settings.gridName;
   map::CreateGrid(base, m_machine.diag);
   const std::string text = RecordText(RecordFields{});
-  for (PlotPoint p : {PlotPoint{10.4f, 50.6f}, PlotPoint{9.5f, 51.49f}}) {
+  for (scene::Point p : {scene::Point{10.4f, 50.6f}, scene::Point{9.5f, 51.49f}}) {
     PlotValues v = Values(1, 3, {20, 15}, {28, 19});
     v.mapStart = p;
     PlotReport(ParseReportRecord(text), v, settings, m_statistics, m_machine);

@@ -338,11 +338,11 @@ TEST(SelectReport, ConvertsThePackedPositionsOfTheRecord) {
   float x = 0, y = 0, sx = 0, sy = 0;
   projection.LatLonToMap(common::DdmmToDegrees("3530"), common::DdmmToDegrees("09730"), x, y);
   projection.MapToScreen(x, y, sx, sy);
-  EXPECT_EQ(values.mapStart, (PlotPoint{x, y}));
-  EXPECT_EQ(values.start, (PlotPoint{sx, sy}));
+  EXPECT_EQ(values.mapStart, (scene::Point{x, y}));
+  EXPECT_EQ(values.start, (scene::Point{sx, sy}));
   projection.LatLonToMap(common::DdmmToDegrees("3545"), common::DdmmToDegrees("09700"), x, y);
   projection.MapToScreen(x, y, sx, sy);
-  EXPECT_EQ(values.end, (PlotPoint{sx, sy}));
+  EXPECT_EQ(values.end, (scene::Point{sx, sy}));
   EXPECT_EQ(values.magnitude, 3);
   // Outside the period: not selected.
   f.day = "22";

@@ -41,7 +41,7 @@ std::vector<PlotValues> Symbols(std::size_t count, std::uint64_t seed) {
     // Most within a small part of the map, so that they overlap; some on and past its edges.
     v.start = {pick(8) == 0 ? place(pick(660) - 10) : place(200 + pick(60)),
                pick(8) == 0 ? place(pick(500) - 10) : place(150 + pick(50))};
-    v.end = kind == 3 ? PlotPoint{v.start.x + place(pick(60) - 30), v.start.y + place(pick(60) - 30)} : v.start;
+    v.end = kind == 3 ? scene::Point{v.start.x + place(pick(60) - 30), v.start.y + place(pick(60) - 30)} : v.start;
   }
   return symbols;
 }
