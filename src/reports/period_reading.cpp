@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "platform/files.hpp"
 #include "platform/machine.hpp"
 #include "platform/pool.hpp"
+#include "platform/serial_work.hpp"
 #include "reports/database_values.hpp"
 #include "reports/record_check.hpp"
 #include "reports/report_plotting.hpp"
@@ -65,6 +67,9 @@ constexpr std::size_t kValuesAheadBytes = std::size_t{32} << 20;
 // The room of the values files of years done with, kept for the years after them (so that
 // their buffers are not made and given back year after year), at most.
 constexpr std::size_t kSpareValuesBytes = std::size_t{16} << 20;
+// The pieces' tornado segments waiting to be counted beside the plotting, at most: with as
+// many waiting, the plotting counts those of the first itself.
+constexpr std::size_t kTallyBatchesWaiting = 4;
 
 /// The progress line shows the date of the record being read; it is written again only when
 /// that date changes, since writing the same text leaves the same screen. Each writing paints
@@ -341,6 +346,15 @@ struct Piece final : platform::Job {
   }
 };
 
+/// The tornado segments plotted from one piece, counted into the tally beside the plotting: the
+/// piece's segments (taken over from it), those prepared while it was plotted, and the order
+/// in which they were plotted.
+struct TallyBatch {
+  std::vector<TornadoSegment> ofPiece;
+  std::deque<TornadoSegment> prepared;
+  std::vector<const TornadoSegment*> order;
+};
+
 /// A year whose file was chosen and opened before its turn, so that its pieces can be read
 /// ahead; what the choice and the opening found is told in the year's turn, in the order it
 /// always is.
@@ -383,6 +397,13 @@ class PeriodReader {
 
   /// The pieces still handed over are called back (their work is dropped).
   ~PeriodReader() {
+    if (tallying) {
+      try {
+        tallying->Drain();
+      } catch (...) {
+        // The counts are not read in any case.
+      }
+    }
     for (Piece* piece : inFlight) piece->cancel.store(true, std::memory_order_relaxed);
     for (Piece* piece : inFlight) {
       try {
@@ -408,6 +429,14 @@ class PeriodReader {
   std::vector<std::unique_ptr<YearValues>> spareValues;
   std::size_t spareRoom = 0;  // of spareValues, their bytes of room
   TornadoSegment preparedHere;  // the last segment prepared on this thread
+  // Without a listener that hears the whole tornado of each segment (scene::Listener::
+  // WantsTornadoes), the segments are counted beside the plotting, a piece's batch at a time
+  // in their order, on the pool; done when the reading ends (FinishTally).
+  std::optional<platform::SerialWork> tallying;
+  std::shared_ptr<TallyBatch> filling;  // the batch of the piece being plotted
+  std::mutex tallyMutex;
+  std::vector<std::vector<TornadoSegment>> spareSegments;  // under tallyMutex: room of batches counted
+  std::exception_ptr tallyFailure;                         // under tallyMutex: the first failure
   ProgressLine progress;
   // The symbols, painted in order; on the pool when nothing but the painting touches the screen
   // until the reading ends (see BeginPainting). Declared after the progress line: the painting
@@ -440,6 +469,63 @@ class PeriodReader {
     selecting.detail = selecting.everyValue || (listener != nullptr && listener->WantsTornadoTracks())
                            ? ValuesReader::Detail::All
                            : ValuesReader::Detail::Tornado;
+    if (tornadoes != nullptr && !(listener != nullptr && listener->WantsTornadoes())) {
+      tallying.emplace(pool.Runner(), kTallyBatchesWaiting);
+    }
+  }
+
+  /// A tornado segment plotted, to be counted beside the plotting: counting, when given (the
+  /// piece's or preparedHere), else the record's own.
+  void CountLater(const ReportRecord& r, const TornadoSegment* counting) {
+    if (!filling) filling = std::make_shared<TallyBatch>();
+    if (counting == nullptr || counting == &preparedHere) {
+      counting = &filling->prepared.emplace_back(counting != nullptr ? preparedHere : TornadoTally::Prepare(r, {}, nullptr));
+    }
+    filling->order.push_back(counting);
+  }
+
+  /// The segments of a piece plotted are handed over to be counted, with the piece's segments
+  /// they point into; the piece takes the room of a batch counted before.
+  void HandOverTally(Piece& piece) {
+    if (!filling) return;
+    std::shared_ptr<TallyBatch> batch = std::move(filling);
+    batch->ofPiece.swap(piece.segments);
+    {
+      const std::lock_guard<std::mutex> lock(tallyMutex);
+      if (!spareSegments.empty()) {
+        piece.segments.swap(spareSegments.back());
+        spareSegments.pop_back();
+      }
+    }
+    tallying->Post([this, batch] { CountBatch(*batch); });
+  }
+
+  /// Counts a batch into the tally (on the pool, after the batches before it).
+  void CountBatch(TallyBatch& batch) noexcept {
+    std::exception_ptr failure;
+    try {
+      for (const TornadoSegment* segment : batch.order) tornadoes->Add(*segment);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(tallyMutex);
+    if (failure && !tallyFailure) tallyFailure = failure;
+    batch.ofPiece.clear();
+    if (spareSegments.size() < kMostPieces) {
+      try {
+        spareSegments.push_back(std::move(batch.ofPiece));
+      } catch (...) {
+        // Its room is given back instead.
+      }
+    }
+  }
+
+  /// The reading has ended: every segment plotted is counted.
+  void FinishTally() {
+    if (!tallying) return;
+    tallying->Drain();
+    const std::lock_guard<std::mutex> lock(tallyMutex);
+    if (tallyFailure) std::rethrow_exception(std::exchange(tallyFailure, nullptr));
   }
 
   /// The database's values of a record that asks for them, as the values reader finds them in
@@ -491,8 +577,9 @@ class PeriodReader {
       const DatabaseValues* own = nullptr;
       const TornadoSegment* counting = nullptr;
       if (databaseValues != nullptr && selecting.Asks(s)) FindValues(s, ofPiece, own, counting);
-      PlotReport(r, s.values, settings, statistics, machine, painter ? &*painter : nullptr, tornadoes, own, counting,
-                 listener);
+      if (tallying && tornadoes != nullptr && r.kind == 1) CountLater(r, counting);
+      PlotReport(r, s.values, settings, statistics, machine, painter ? &*painter : nullptr,
+                 tallying ? nullptr : tornadoes, own, counting, listener);
     }
     return keepReading;
   }
@@ -652,6 +739,7 @@ class PeriodReader {
       if (piece.first && !piece.otherBytes.empty()) machine.diag.Skip(year.shownName, piece.otherBytes);
       bool stopped = false;
       records += static_cast<long>(PlotSelected(piece, state.reportFileKind, stopped));
+      if (tallying) HandOverTally(piece);
       const bool ended = !stopped && (piece.ended || piece.failed);
       if (ended) TellEnd(year.shownName, records, piece.failed, piece.failure, piece.fragment);
       ++year.plotted;
@@ -779,6 +867,7 @@ void PeriodReading::Read() {
   }
   reader.painter->Finish();
   reader.progress.Flush();
+  reader.FinishTally();
 }
 
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,

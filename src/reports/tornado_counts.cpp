@@ -102,7 +102,7 @@ TornadoSegment TornadoTally::Prepare(const ReportRecord& record, std::string_vie
   // Which tornado: the one the values name, else the record's year and number.
   std::uint64_t om = 0;
   if (!tornado.empty()) {
-    s.id = tornado;
+    s.id.assign(tornado.data(), tornado.size());
     s.of = KeyOfId(tornado, s.key) ? TornadoSegment::Of::Key : TornadoSegment::Of::Text;
   } else if (Digits(common::TrimBlanks(common::Columns(record.Text(), 42, 6)), om) && om <= kLargestNumber) {
     s.of = TornadoSegment::Of::Key;

@@ -80,10 +80,11 @@ struct TornadoSegment {
   /// tornado of a key, or that of an id of another form than the database's (by its text).
   enum class Of : std::uint8_t { Own, Key, Text };
   std::uint64_t key = 0;  ///< with Of::Key
-  /// The id its values give (empty without values, or when they name none), in the text of
-  /// its values, which must stay as they are until the segment is added. A segment of a key
-  /// without it is of the record's year and number, whose id is "year-number".
-  std::string_view id;
+  /// The id its values give (empty without values, or when they name none). A segment of a key
+  /// without it is of the record's year and number, whose id is "year-number". Kept in the
+  /// segment: segments are added one after the other from where they were prepared, while the
+  /// values' texts they come from lie far apart.
+  std::string id;
   long day = 0;          ///< its CST date, as days (common::DaysFromCivil)
   float fatalities = 0;  ///< the segment's own
   float injuries = 0;
@@ -113,8 +114,7 @@ class TornadoTally {
   /// the tornado of a tornado segment, valid until the next call; null for any other report.
   const TornadoEntry* Add(const ReportRecord& record, const DatabaseValues* values);
   /// A tornado segment (kind 1) as Add counts it, of its database values' tornado (empty: none)
-  /// and whole track (null: not read): what Add needs, found without the tally's state. The
-  /// segment refers to the text of tornado, which must stay until it is added.
+  /// and whole track (null: not read): what Add needs, found without the tally's state.
   [[nodiscard]] static TornadoSegment Prepare(const ReportRecord& record, std::string_view tornado,
                                               const TrackValues* track);
   /// Adds a plotted tornado segment prepared so; returns its tornado, valid until the next call.

@@ -16,6 +16,12 @@ bool ListenerFanout::WantsTornadoTracks() const {
   }
   return false;
 }
+bool ListenerFanout::WantsTornadoes() const {
+  for (const Listener* l : m_listeners) {
+    if (l->WantsTornadoes()) return true;
+  }
+  return false;
+}
 void ListenerFanout::Begin(const RunInfo& run) {
   for (Listener* l : m_listeners) l->Begin(run);
 }

@@ -115,7 +115,8 @@ struct ReportMark {
   /// listeners do not ask for them (WantsDatabaseValues), in which only its tornado is read.
   const reports::DatabaseValues* values = nullptr;
   /// The whole tornado of a tornado segment as counted so far (segments is 1 for its first
-  /// segment); null for any other report and for a tornado without a number that is only counted.
+  /// segment); null for any other report, for a tornado without a number that is only counted,
+  /// and in a run whose listeners do not ask for them (WantsTornadoes).
   const reports::TornadoEntry* tornado = nullptr;
   std::string_view recordText;  ///< the 80 bytes of the record, as read
   float kind = 0;               ///< column 18 read as a number: 1 tornado, 4 and 5 tornado-class, 6 hail, 7 wind
@@ -158,6 +159,10 @@ class Listener {
   /// Whether it needs those of the tornado segments, so that each whole tornado is rated and
   /// its casualties counted by its whole track (the RunInfo's tornadoes).
   [[nodiscard]] virtual bool WantsTornadoTracks() const { return WantsDatabaseValues(); }
+  /// Whether it needs the whole tornado of each tornado segment as it is heard
+  /// (ReportMark::tornado); without it the whole tornadoes are counted beside the plotting and
+  /// are complete when the reports have been read.
+  [[nodiscard]] virtual bool WantsTornadoes() const { return WantsTornadoTracks(); }
   virtual void Begin(const RunInfo& run) { (void)run; }
   /// MAPLOAD=: the loaded image, under everything drawn after it.
   virtual void Background(const platform::Screen& screen) { (void)screen; }
@@ -191,6 +196,7 @@ class ListenerFanout final : public Listener {
 
   [[nodiscard]] bool WantsDatabaseValues() const override;
   [[nodiscard]] bool WantsTornadoTracks() const override;
+  [[nodiscard]] bool WantsTornadoes() const override;
   void Begin(const RunInfo& run) override;
   void Background(const platform::Screen& screen) override;
   void Outline(OutlineLayer layer, const OutlinePen& pen, std::span<const Point> points) override;

@@ -30,9 +30,9 @@ using ::testing::HasSubstr;
 using test::Period;
 using test::VariedRecords;
 
-/// What an output asks for: the tornadoes alone (a run summary), their whole tracks (a figure),
-/// or every value (an export).
-enum class Wants { Tornadoes, Tracks, Every };
+/// What an output asks for: the count of whole tornadoes alone (a run summary), the tornado of
+/// each segment, their whole tracks (a figure), or every value (an export).
+enum class Wants { Counts, Tornadoes, Tracks, Every };
 
 /// What a mark carried: its record, the id of its whole tornado ("-": none) and the tornado and
 /// start latitude of its values ("-": none).
@@ -48,7 +48,8 @@ class ValuesHeard final : public scene::Listener {
  public:
   explicit ValuesHeard(Wants wants) : m_wants(wants) {}
   [[nodiscard]] bool WantsDatabaseValues() const override { return m_wants == Wants::Every; }
-  [[nodiscard]] bool WantsTornadoTracks() const override { return m_wants != Wants::Tornadoes; }
+  [[nodiscard]] bool WantsTornadoTracks() const override { return m_wants == Wants::Tracks || m_wants == Wants::Every; }
+  [[nodiscard]] bool WantsTornadoes() const override { return m_wants != Wants::Counts; }
   void Report(const scene::ReportMark& mark) override {
     Heard h{std::string(mark.recordText), mark.tornado != nullptr ? mark.tornado->id : "-", "-"};
     if (mark.values != nullptr) {
@@ -136,11 +137,12 @@ class PlainValues {
     }
     const bool tornado = record[17] == '1';
     Heard h{record, "-", "-"};
+    if (m_wants == Wants::Counts) return h;  // the marks carry neither
     std::optional<std::string> line;
     if (m_wants == Wants::Every || tornado) line = Find(record);
     DatabaseValues values;
     std::uint64_t hash = 0;
-    if (line && m_wants != Wants::Tornadoes) {
+    if (line && m_wants != Wants::Tornadoes && m_wants != Wants::Counts) {
       EXPECT_TRUE(ParseValuesLine(*line, hash, values));
       h.values = values.tornado + " " + common::NumberText(static_cast<float>(values.startLatitude.value_or(0)));
     }
@@ -171,7 +173,7 @@ class PlainValues {
       std::size_t end = m_text.find('\n', at);
       if (end == std::string::npos) end = m_text.size();
       const std::string line = m_text.substr(at, end - at);
-      const bool readable = m_wants != Wants::Tornadoes || (line.find(',', 17) != std::string::npos && Field(line, 2).find('"') != 0);
+      const bool readable = (m_wants != Wants::Tornadoes && m_wants != Wants::Counts) || (line.find(',', 17) != std::string::npos && Field(line, 2).find('"') != 0);
       if (line.starts_with(key) && readable) {
         m_next = end + 1;
         m_misses = 0;
@@ -262,8 +264,13 @@ TEST(ReportReadingOnThreads, EachReportHasTheValuesOfTheReadingInOrderOnAnyNumbe
 
   const std::string data = dir.Path().string() + "/";
   const common::RunSettings s = Period("031584 1200", "123189 1200");
-  for (const Wants wants : {Wants::Tornadoes, Wants::Tracks, Wants::Every}) {
-    SCOPED_TRACE(wants == Wants::Tornadoes ? "the tornadoes alone" : wants == Wants::Tracks ? "their tracks" : "every value");
+  // The counts of the tornadoes heard with each segment: those counted beside the plotting.
+  std::optional<TornadoCounts> heardCounts;
+  for (const Wants wants : {Wants::Tornadoes, Wants::Counts, Wants::Tracks, Wants::Every}) {
+    SCOPED_TRACE(wants == Wants::Counts      ? "the count of tornadoes alone"
+                 : wants == Wants::Tornadoes ? "the tornadoes alone"
+                 : wants == Wants::Tracks    ? "their tracks"
+                                             : "every value");
     const ValuesTrace alone = ReadWithValues(s, data, 1, wants, false);
     PlainValues plain(data, wants);
     ASSERT_GT(alone.heard.size(), 2000U);
@@ -274,8 +281,17 @@ TEST(ReportReadingOnThreads, EachReportHasTheValuesOfTheReadingInOrderOnAnyNumbe
       named += expected.tornado.find("-9") != std::string::npos;
       withValues += expected.values != "-";
     }
-    EXPECT_GT(named, 500U);  // the values named most tornadoes
-    if (wants != Wants::Tornadoes) {
+    if (wants == Wants::Tornadoes) heardCounts = alone.counts;
+    if (wants == Wants::Counts) {
+      ASSERT_TRUE(heardCounts);
+      EXPECT_EQ(alone.counts.tornadoes, heardCounts->tornadoes);
+      EXPECT_EQ(alone.counts.byRating, heardCounts->byRating);
+      EXPECT_EQ(alone.counts.fromSegments, heardCounts->fromSegments);
+      EXPECT_EQ(alone.counts.fatalities, heardCounts->fatalities);
+    } else {
+      EXPECT_GT(named, 500U);  // the values named most tornadoes
+    }
+    if (wants == Wants::Tracks || wants == Wants::Every) {
       EXPECT_GT(withValues, 500U);
     }
     EXPECT_THAT(alone.errors, HasSubstr("VALUES1987.csv: holds no line for 4 records of its yearly file in a row"));
