@@ -12,6 +12,7 @@
 #include "common/plane_files.hpp"
 #include "common/print_palette.hpp"
 #include "common/text_reader.hpp"
+#include "mapshow/viewer_options.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/machine.hpp"
@@ -271,7 +272,7 @@ void ShowViewerUsage(std::ostream& out) {
 
 int RunMapshow(int argc, const char* const* argv) {
   platform::PlatformOptions options;
-  if (auto code = platform::ParseOptions(argc, argv, "mapshow", options)) return *code;
+  if (auto code = platform::ParseOptions(argc, argv, "mapshow", options, {.own = ViewerOptionList()})) return *code;
   if (options.help) {
     std::cout << '\n';
     ShowViewerUsage(std::cout);
@@ -297,7 +298,7 @@ int RunMapshow(int argc, const char* const* argv) {
       state.imageList[0] = LocateImageList(state.imageList[0], options.places.startDirectory);
       ReadImageList(state, machine.diag);
     }
-    return RunViewer(state, machine, options.dwellSeconds);
+    return RunViewer(state, machine, DwellSeconds(options));
   } catch (const std::bad_alloc&) {
     machine.Abandon();
     std::cerr << "mapshow: out of memory: the viewer ends\n";

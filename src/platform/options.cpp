@@ -21,9 +21,6 @@ namespace sm::platform {
 
 namespace {
 
-constexpr const char* kStormap = "stormap";
-constexpr const char* kMapshow = "mapshow";
-
 // Edit distance of two short texts (insertions, deletions and substitutions).
 std::size_t Distance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -69,12 +66,26 @@ std::string RangeCheck(const std::string& input, double lowest, double highest) 
   return text.str();
 }
 
+std::optional<double> OptionNumber(const std::string& input) {
+  double value = 0;
+  if (!CLI::detail::lexical_cast(input, value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> GivenOption(const std::vector<std::pair<std::string, std::string>>& given,
+                                       std::string_view name) {
+  for (const auto& [option, value] : given) {
+    if (option == name) return value;
+  }
+  return std::nullopt;
+}
+
 std::optional<int> ParseOptions(int argc, const char* const* argv, const std::string& program, PlatformOptions& options,
                                 const ProgramOptions& extras) {
   CLI::App app{program + ": the options below come first; everything after them (or after a lone --) is the " +
                program + " command line itself."};
   app.set_help_flag("--help", "Print these options and the command-line usage, then end");
-  std::string png, keys, printer, dir, sections, exportPath;
+  std::string png, keys, printer, dir, sections;
   app.add_option("--png", png, "Write the final screen to FILE as a PNG")->type_name("FILE");
   app.add_option("--keys", keys, "Key script: plain characters, {F1}-{F4}, {UP}, {DOWN}, {ESC}, {ENTER}")->type_name("TEXT");
   app.add_option("--printer", printer,
@@ -95,45 +106,17 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
                  "in the installation)")
       ->type_name("DIR");
   app.set_version_flag("--version", VersionText(program), "Print the version, then end");
-  bool utc = false;
-  if (program == kStormap) {
-    app.add_flag("--utc", utc,
-                 "The two date/time groups of the command line are UTC: they are turned into CST (UTC - 6 hours) "
-                 "before the run");
-    app.add_option("--export", exportPath,
-                   "At the end of the run, write what it selected for GIS; the format follows the name: .gpkg, "
-                   ".geojson, .csv, .kml or .shp")
-        ->type_name("FILE");
-  }
-  double dwell = options.dwellSeconds;
-  if (program == kMapshow) {
-    app.add_option("--dwell", dwell,
-                   "Seconds each image of a slide show stays on the screen, 0 to 86400 (a key ends the wait; 0: none; "
-                   "default 1)")
-        ->type_name("SECONDS")
-        ->check(CLI::Validator([](std::string& input) { return RangeCheck(input, 0.0, kLongestDwellSeconds); }, ""));
-  }
-  std::string figure, figureSize, figureLegend, figureTheme, figurePalette;
-  if (program == kStormap) {
-    app.add_option("--figure", figure,
-                   "Also write the map as a figure: FILE.svg or FILE.pdf (vector graphics) or FILE.png, with a legend")
-        ->type_name("FILE");
-    app.add_option("--figure-size", figureSize,
-                   "Size of the figure: pixels for PNG (default 2560x1920), points for SVG and PDF (default 792x594, "
-                   "11 x 8.25 inches)")
-        ->type_name("WxH");
-    app.add_option("--figure-legend", figureLegend,
-                   "on (the default): the legend inside the map's frame where it covers the fewest marks; outside: "
-                   "beside the map; off: none")
-        ->type_name("on|outside|off");
-    app.add_option("--figure-theme", figureTheme,
-                   "light (the default): pale land, blue water and the neighbouring countries, sizes in points; dark: "
-                   "the screen's look drawn large")
-        ->type_name("light|dark");
-    app.add_option("--figure-palette", figurePalette,
-                   "the ordered colours of ratings, sizes and counts: inferno (the default), viridis, or greys for "
-                   "print without colour")
-        ->type_name("inferno|viridis|greys");
+  // The program's own options, among ours: each value as typed, the last of a flag given again.
+  std::vector<std::string> ownValues(extras.own.size());
+  std::vector<CLI::Option*> ownOptions;
+  for (std::size_t o = 0; o < extras.own.size(); ++o) {
+    const ExtraOption& own = extras.own[o];
+    CLI::Option* option = own.typeName.empty() ? app.add_flag(own.name, own.description)
+                                               : app.add_option(own.name, ownValues[o], own.description)->type_name(own.typeName);
+    if (own.check) {
+      option->check(CLI::Validator([check = own.check](std::string& input) { return check(input); }, ""));
+    }
+    ownOptions.push_back(option);
   }
   bool window = false, noWindow = false;
   app.add_flag("--window", window, "Always show the screen in a window");
@@ -224,7 +207,11 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
     options.keys = keys;
   }
   // An empty text names no file or directory.
-  for (const char* name : {"--png", "--printer", "--dir", "--output", "--sections", "--figure", "--export"}) {
+  std::vector<std::string> pathOptions = {"--png", "--printer", "--dir", "--output", "--sections"};
+  for (const ExtraOption& own : extras.own) {
+    if (own.path) pathOptions.push_back(own.name);
+  }
+  for (const std::string& name : pathOptions) {
     const CLI::Option* option = app.get_option_no_throw(name);
     if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
       std::cerr << program << ": " << name << " needs a name, not an empty text (try --help)\n";
@@ -239,17 +226,13 @@ std::optional<int> ParseOptions(int argc, const char* const* argv, const std::st
   }
   if (app.count("--sections") > 0) options.sections = absolute(sections);
   if (app.count("--output") > 0) options.output = absolute(output);
-  if (program == kStormap) {
-    if (app.count("--figure") > 0) options.figure = absolute(figure);
-    if (app.count("--figure-size") > 0) options.figureSize = figureSize;
-    if (app.count("--figure-legend") > 0) options.figureLegend = figureLegend;
-    if (app.count("--figure-theme") > 0) options.figureTheme = figureTheme;
-    if (app.count("--figure-palette") > 0) options.figurePalette = figurePalette;
+  options.own.clear();
+  for (std::size_t o = 0; o < ownOptions.size(); ++o) {
+    const ExtraOption& own = extras.own[o];
+    if (ownOptions[o]->count() == 0) continue;
+    options.own.emplace_back(own.name, own.path ? absolute(ownValues[o]) : ownValues[o]);
   }
-  if (program == kStormap && app.count("--export") > 0) options.exportPath = absolute(exportPath);
   if (app.count("--dir") > 0) options.dir = dir;
-  options.utc = utc;
-  options.dwellSeconds = dwell;
   {
     std::string text;
     for (const std::string& word : rest) {

@@ -10,6 +10,7 @@
 #include "common/numbers.hpp"
 #include "common/us_states.hpp"
 #include "stormap/capabilities.hpp"
+#include "stormap/stormap_options.hpp"
 
 namespace sm::stormap {
 
@@ -614,7 +615,7 @@ std::optional<NamedRequest> ReadNamedOptions(const platform::PlatformOptions& op
                 "\" would give: give either, not both (stormap --help lists the options)");
     return std::nullopt;
   }
-  const common::TimeZone zone = options.utc ? common::TimeZone::Utc : common::TimeZone::Cst;
+  const common::TimeZone zone = ReadStormapOptions(options).utc ? common::TimeZone::Utc : common::TimeZone::Cst;
   // The period, the centre and the scale: always needed, but for an image loaded with its own.
   const std::string* from = r.Value(kFrom);
   const std::string* to = r.Value(kTo);

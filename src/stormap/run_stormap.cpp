@@ -30,6 +30,7 @@
 #include "stormap/command_line_checks.hpp"
 #include "stormap/line_files.hpp"
 #include "stormap/run_summary.hpp"
+#include "stormap/stormap_options.hpp"
 #include "common/degrees.hpp"
 #include "common/station_list.hpp"
 #include "stormap/usage.hpp"
@@ -119,7 +120,7 @@ bool CheckStatsTarget(const std::string& path, std::string& error) {
 // can be learnt), with what it cannot say in further. Under --strict every warning about a
 // typed line is a usage error, told before anything is written. Returns the exit status
 // when the run ends here.
-std::optional<int> PrepareLine(const platform::PlatformOptions& options, const std::optional<NamedRequest>& request,
+std::optional<int> PrepareLine(const platform::PlatformOptions& options, bool utc, const std::optional<NamedRequest>& request,
                                std::string& commandText, std::optional<filters::FurtherFilter>& further) {
   platform::Diagnostics diag("stormap", &std::cerr);
   commandText = options.commandLineText;
@@ -148,7 +149,7 @@ std::optional<int> PrepareLine(const platform::PlatformOptions& options, const s
   platform::Diagnostics check("stormap", &told);
   std::vector<std::string> warnings;
   std::string text = commandText;
-  if (options.utc) {
+  if (utc) {
     std::string error;
     if (!UtcGroupsToCst(text, error)) warnings.push_back("--utc: " + error + "; the line is read as typed");
   }
@@ -181,7 +182,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   // The named options are read and checked before the installation is entered: a usage
   // error is the one line that names it.
   std::optional<NamedRequest> request;
-  const platform::ProgramOptions named{NamedOptionList(), [&](const platform::PlatformOptions& given) -> std::optional<int> {
+  const platform::ProgramOptions named{StormapOptionList(), NamedOptionList(),
+                                       [&](const platform::PlatformOptions& given) -> std::optional<int> {
                                          std::string error;
                                          request = ReadNamedOptions(given, error);
                                          if (!request) {
@@ -204,6 +206,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
                                          return std::nullopt;
                                        }};
   if (auto code = platform::ParseOptions(argc, argv, "stormap", options, named)) return *code;
+  const StormapOptions own = ReadStormapOptions(options);
   if (options.help) {
     std::cout << '\n';
     ShowUsage(std::cout, StandardOutputIsTerminal());
@@ -211,13 +214,12 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
   std::string commandText;
   std::optional<filters::FurtherFilter> further;
-  if (auto code = PrepareLine(options, request, commandText, further)) return *code;
+  if (auto code = PrepareLine(options, own.utc, request, commandText, further)) return *code;
   // The figure's options are checked before the run starts, as usage errors.
   std::optional<figure::FigureOptions> figureOptions;
-  if (options.figure) {
+  if (own.figure) {
     std::string error;
-    figureOptions = figure::MakeFigureOptions(*options.figure, {options.figureSize, options.figureLegend, options.figureTheme,
-                                                                options.figurePalette},
+    figureOptions = figure::MakeFigureOptions(*own.figure, {own.figureSize, own.figureLegend, own.figureTheme, own.figurePalette},
                                               error);
     if (!figureOptions) {
       std::cerr << "stormap: " << error << " (try --help)\n";
@@ -228,19 +230,19 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     if (options.printer && *options.printer != "lp" && options.printer->rfind("lp:", 0) != 0) {
       others.emplace_back("--printer", *options.printer);
     }
-    const std::string clash = figure::OptionOfTheSameFile(*options.figure, others);
+    const std::string clash = figure::OptionOfTheSameFile(*own.figure, others);
     if (!clash.empty()) {
-      std::cerr << "stormap: --figure " << *options.figure << ": the same file as " << clash << " (try --help)\n";
+      std::cerr << "stormap: --figure " << *own.figure << ": the same file as " << clash << " (try --help)\n";
       return kExitUsage;
     }
-  } else if (options.figureSize || options.figureLegend || options.figureTheme || options.figurePalette) {
+  } else if (own.figureSize || own.figureLegend || own.figureTheme || own.figurePalette) {
     std::cerr << "stormap: --figure-size, --figure-legend, --figure-theme and --figure-palette need --figure FILE (try --help)\n";
     return kExitUsage;
   }
-  if (options.exportPath) {
+  if (own.exportPath) {
     std::string error;
-    if (!exports::CheckExportTarget(*options.exportPath, error)) {
-      std::cerr << "stormap: --export " << *options.exportPath << ": " << error << " (try --help)\n";
+    if (!exports::CheckExportTarget(*own.exportPath, error)) {
+      std::cerr << "stormap: --export " << *own.exportPath << ": " << error << " (try --help)\n";
       return kExitUsage;
     }
   }
@@ -252,16 +254,16 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   std::optional<figure::FigureWriter> figureWriter;
   if (figureOptions) {
     figureOptions->runner = machine.pool.Runner();
-    figureWriter.emplace(*options.figure, *figureOptions, machine.diag);
+    figureWriter.emplace(*own.figure, *figureOptions, machine.diag);
   }
   // The same for the export, whose library is loaded before anything is drawn.
   std::unique_ptr<scene::Listener> exporter;
-  if (options.exportPath) {
+  if (own.exportPath) {
     std::string error;
-    exporter = exports::LoadExporter({*options.exportPath, exports::QuotedArguments(argc, argv), machine.pool.Runner()},
+    exporter = exports::LoadExporter({*own.exportPath, exports::QuotedArguments(argc, argv), machine.pool.Runner()},
                                      machine.diag, std::cerr, error);
     if (exporter == nullptr) {
-      std::cerr << "stormap: --export " << *options.exportPath << ": " << error << '\n';
+      std::cerr << "stormap: --export " << *own.exportPath << ": " << error << '\n';
       return kExitOutputFailed;
     }
   }
@@ -301,7 +303,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
 
   // --utc: the date/time groups are moved to CST before the line is read.
   std::string utcNote;
-  if (options.utc && !(request && request->buildsLine)) {
+  if (own.utc && !(request && request->buildsLine)) {
     std::string error;
     const std::string typed = commandText;
     if (UtcGroupsToCst(commandText, error)) {

@@ -206,48 +206,74 @@ TEST(ParseOptions, JoinsTheRestIntoTheCommandLine) {
   EXPECT_EQ(ParseOptions(2, argv4, "stormap", bad), 2);
 }
 
+// A program's own options, as a program gives them: a flag, a checked number and a path.
+const std::vector<ExtraOption> kOwn = {
+    {"--early", "", "a flag"},
+    {"--seconds", "SECONDS", "a number of seconds", false, [](const std::string& input) { return RangeCheck(input, 0, 60); }},
+    {"--file", "FILE", "a file", true},
+};
+
 // An option that names a file or directory is refused with an empty name, not thrown on.
 TEST(ParseOptions, AnEmptyPathIsAUsageError) {
-  for (const char* option : {"--png", "--printer", "--dir", "--output", "--sections", "--figure", "--export"}) {
+  for (const char* option : {"--png", "--printer", "--dir", "--output", "--sections", "--file"}) {
     SCOPED_TRACE(option);
     PlatformOptions options;
     const char* argv[] = {"stormap", option, "", "x"};
-    EXPECT_EQ(ParseOptions(4, argv, "stormap", options), 2);
+    EXPECT_EQ(ParseOptions(4, argv, "stormap", options, {.own = kOwn}), 2);
   }
 }
 
-// --utc belongs to stormap and --dwell to mapshow; a dwell is 0 to a day of seconds.
+// A program's own options are parsed among ours: a flag may come again, a value is checked
+// and given once, a path is made absolute; another program's option is unknown.
 TEST(ParseOptions, ProgramOwnOptions) {
   struct Case {
-    const char* program;
     std::vector<const char*> args;
     std::optional<int> exit;
-    bool utc;
-    double dwell;
+    std::vector<std::pair<std::string, std::string>> own;
   };
   const Case kCases[] = {
-      {"stormap", {"--utc", "x"}, std::nullopt, true, 1.0},
-      {"stormap", {"x"}, std::nullopt, false, 1.0},
-      {"mapshow", {"--utc", "x"}, 2, false, 1.0},
-      {"mapshow", {"--dwell", "2.5", "x"}, std::nullopt, false, 2.5},
-      {"mapshow", {"--dwell", "0", "x"}, std::nullopt, false, 0.0},
-      {"mapshow", {"--dwell", "-1", "x"}, 2, false, 1.0},
-      {"mapshow", {"--dwell", "soon", "x"}, 2, false, 1.0},
-      {"mapshow", {"--dwell", "100000", "x"}, 2, false, 1.0},
-      {"stormap", {"--dwell", "2", "x"}, 2, false, 1.0},
+      {{"x"}, std::nullopt, {}},
+      {{"--early", "x"}, std::nullopt, {{"--early", ""}}},
+      {{"--early", "--early", "x"}, std::nullopt, {{"--early", ""}}},
+      {{"--seconds", "2.5", "--early", "x"}, std::nullopt, {{"--early", ""}, {"--seconds", "2.5"}}},
+      {{"--seconds=0", "x"}, std::nullopt, {{"--seconds", "0"}}},
+      {{"--file", "out.png", "x"}, std::nullopt, {{"--file", "HERE/out.png"}}},
+      {{"--seconds", "-1", "x"}, 2, {}},
+      {{"--seconds", "soon", "x"}, 2, {}},
+      {{"--seconds", "61", "x"}, 2, {}},
+      {{"--seconds", "1", "--seconds", "2", "x"}, 2, {}},
+      {{"--dwell", "2", "x"}, 2, {}},
+      {{"--utc", "x"}, 2, {}},
   };
   for (const Case& c : kCases) {
-    std::vector<const char*> argv{c.program};
+    std::vector<const char*> argv{"program"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    std::string trace = c.program;
+    std::string trace;
     for (const char* a : c.args) trace += std::string(" ") + a;
     SCOPED_TRACE(trace);
+    // A path is made absolute from where the program starts (the working directory here).
+    std::vector<std::pair<std::string, std::string>> own = c.own;
+    for (auto& [name, value] : own) {
+      if (value.rfind("HERE/", 0) == 0) value = (std::filesystem::current_path() / value.substr(5)).string();
+    }
     PlatformOptions options;
-    EXPECT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), c.program, options), c.exit);
+    EXPECT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), "program", options, {.own = kOwn}), c.exit);
     if (c.exit) continue;
-    EXPECT_EQ(options.utc, c.utc);
-    EXPECT_EQ(options.dwellSeconds, c.dwell);
+    EXPECT_EQ(options.own, own);
+    EXPECT_TRUE(options.extras.empty());
+    EXPECT_EQ(options.commandLineText, "x");
   }
+  // The values, and the help's list: ours with the program's own after --version.
+  PlatformOptions options;
+  const char* argv[] = {"program", "--seconds", "12", "x"};
+  ASSERT_FALSE(ParseOptions(4, argv, "program", options, {.own = kOwn}));
+  EXPECT_EQ(OptionNumber(*GivenOption(options.own, "--seconds")), 12.0);
+  EXPECT_FALSE(GivenOption(options.own, "--early"));
+  std::vector<std::string> names;
+  for (const OptionInfo& o : options.known) names.push_back(o.name);
+  const std::vector<std::string> expected = {"--help", "--png", "--keys", "--printer", "--dir", "--output", "--sections",
+                                             "--version", "--early", "--seconds", "--file", "--window", "--no-window"};
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

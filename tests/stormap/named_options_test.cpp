@@ -44,7 +44,7 @@ InstallationLookups Lookups() {
 platform::PlatformOptions Given(const Arguments& extras, bool utc = false) {
   platform::PlatformOptions options;
   options.extras = extras;
-  options.utc = utc;
+  if (utc) options.own = {{"--utc", ""}};
   return options;
 }
 
