@@ -104,6 +104,30 @@ Graph BuildGraph(std::string& error) {
   return graph;
 }
 
+/// Calls visit(module, file, lineNumber, line) for every line of the sources of every module
+/// folder (src/MODULE, and tools/import for the importer); the number of files read.
+int ForEachSourceLine(const std::function<void(const std::string&, const fs::path&, int, const std::string&)>& visit) {
+  std::vector<std::pair<std::string, fs::path>> folders;
+  for (const auto& entry : fs::directory_iterator(kSource / "src")) {
+    if (entry.is_directory()) folders.emplace_back(entry.path().filename().string(), entry.path());
+  }
+  folders.emplace_back("import", kSource / "tools" / "import");
+  int files = 0;
+  for (const auto& [module, folder] : folders) {
+    EXPECT_TRUE(kFloors.count(module) != 0) << "the module " << module << " has no floor: give it one";
+    if (kFloors.count(module) == 0) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      const std::string extension = entry.path().extension().string();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
+      ++files;
+      std::ifstream in(entry.path());
+      int lineNumber = 0;
+      for (std::string line; std::getline(in, line);) visit(module, entry.path(), ++lineNumber, line);
+    }
+  }
+  return files;
+}
+
 TEST(ModuleGraph, EveryTargetStandsOnItsFloorAndNoneDependsOnItself) {
   std::string error;
   const Graph graph = BuildGraph(error);
@@ -152,35 +176,41 @@ TEST(ModuleGraph, EveryTargetStandsOnItsFloorAndNoneDependsOnItself) {
 }
 
 TEST(ModuleGraph, EveryIncludeIsOfItsOwnModuleOrAFloorBelow) {
-  // A module folder's sources (src/MODULE, tools/import) include headers of other modules by
-  // their folder: "reports/report_record.hpp".
-  std::vector<std::pair<std::string, fs::path>> folders;
-  for (const auto& entry : fs::directory_iterator(kSource / "src")) {
-    if (entry.is_directory()) folders.emplace_back(entry.path().filename().string(), entry.path());
-  }
-  folders.emplace_back("import", kSource / "tools" / "import");
+  // A module folder's sources include headers of other modules by their folder:
+  // "reports/report_record.hpp".
   const std::regex include(R"re(^\s*#\s*include\s+"([a-z_0-9]+)/)re");
-  int files = 0;
-  for (const auto& [module, folder] : folders) {
-    ASSERT_TRUE(kFloors.count(module) != 0) << "the module " << module << " has no floor: give it one";
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      const std::string extension = entry.path().extension().string();
-      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
-      ++files;
-      std::ifstream in(entry.path());
-      std::smatch m;
-      int lineNumber = 0;
-      for (std::string line; std::getline(in, line);) {
-        ++lineNumber;
-        if (!std::regex_search(line, m, include)) continue;
-        const std::string used = m[1];
-        if (kFloors.count(used) == 0) continue;  // a folder of the module's own (detail/, carto2/)
-        const std::string refusal = Refusal(module, used, false);
-        EXPECT_TRUE(refusal.empty()) << fs::relative(entry.path(), kSource).string() << ":" << lineNumber << ": "
-                                     << refusal;
-      }
-    }
-  }
+  const int files = ForEachSourceLine([&](const std::string& module, const fs::path& file, int lineNumber,
+                                          const std::string& line) {
+    std::smatch m;
+    if (!std::regex_search(line, m, include)) return;
+    const std::string used = m[1];
+    if (kFloors.count(used) == 0) return;  // a folder of the module's own (detail/, carto2/)
+    const std::string refusal = Refusal(module, used, false);
+    EXPECT_TRUE(refusal.empty()) << fs::relative(file, kSource).string() << ":" << lineNumber << ": " << refusal;
+  });
+  EXPECT_GT(files, 100);
+}
+
+// A forward declaration names a type of another module as much as an include does; only the
+// scene may name types of the floors above it, which it hands from the run to the listeners
+// by reference without using them: the run's projection (map) and the reports' records,
+// values and tornado tally (reports).
+TEST(ModuleGraph, NoModuleDeclaresTypesOfAFloorAboveIt) {
+  const std::set<std::pair<std::string, std::string>> kCarried = {{"scene", "map"}, {"scene", "reports"}};
+  // Namespaces named otherwise than their module's folder.
+  const std::map<std::string, std::string> kNamespaces = {{"exports", "export"}, {"importer", "import"}};
+  const std::regex opening(R"re(^\s*namespace\s+sm::([a-z_0-9]+))re");
+  const int files = ForEachSourceLine([&](const std::string& module, const fs::path& file, int lineNumber,
+                                          const std::string& line) {
+    std::smatch m;
+    if (!std::regex_search(line, m, opening)) return;
+    std::string named = m[1];
+    if (const auto renamed = kNamespaces.find(named); renamed != kNamespaces.end()) named = renamed->second;
+    if (kFloors.count(named) == 0 || kCarried.count({module, named}) != 0) return;
+    const std::string refusal = Refusal(module, named, false);
+    EXPECT_TRUE(refusal.empty()) << fs::relative(file, kSource).string() << ":" << lineNumber << ": " << refusal
+                                 << " (a declaration in its namespace)";
+  });
   EXPECT_GT(files, 100);
 }
 
