@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)sm::common::ParseIsoMoment(value, sm::common::TimeZone::Utc, sm::common::DayPart::Last, error);
     (void)sm::common::ParseLatLon(value, error);
   }
-  options.utc = !text.empty() && (static_cast<unsigned char>(text[0]) & 1) != 0;
+  // --utc, stormap's own option, as the first byte's lowest bit says.
+  if (!text.empty() && (static_cast<unsigned char>(text[0]) & 1) != 0) options.own.emplace_back("--utc", "");
   std::string error;
   const std::optional<sm::stormap::NamedRequest> request = sm::stormap::ReadNamedOptions(options, error);
   if (!request || !request->buildsLine) return 0;
