@@ -53,15 +53,6 @@ std::vector<Point> ProjectLine(const map::Projection& projection, const std::vec
   return out;
 }
 
-std::vector<std::vector<Point>> ProjectRings(const map::Projection& projection, const std::vector<std::vector<GeoPoint>>& rings) {
-  std::vector<std::vector<Point>> out;
-  for (const auto& ring : rings) {
-    std::vector<Point> cut = geometry::ClipPolygon(ProjectLine(projection, ring), geometry::kDrawable);
-    if (cut.size() >= 3) out.push_back(std::move(cut));
-  }
-  return out;
-}
-
 /// The latitude of the map-plane distance from the pole rho (PoleDistance falls as the
 /// latitude rises), by halving the interval.
 double LatitudeOfPoleDistance(const map::Projection& projection, float k, double rho) {
@@ -74,6 +65,15 @@ double LatitudeOfPoleDistance(const map::Projection& projection, float k, double
 }
 
 }  // namespace
+
+std::vector<std::vector<Point>> ProjectRings(const map::Projection& projection, const std::vector<std::vector<GeoPoint>>& rings) {
+  std::vector<std::vector<Point>> out;
+  for (const auto& ring : rings) {
+    std::vector<Point> cut = geometry::ClipPolygon(ProjectLine(projection, ring), geometry::kDrawable);
+    if (cut.size() >= 3) out.push_back(std::move(cut));
+  }
+  return out;
+}
 
 std::optional<GeoBaseLayers> ParseBaseLayers(std::string_view text, std::string& error) {
   GeoBaseLayers layers;

@@ -55,6 +55,11 @@ struct BaseMap {
 /// line and ring cut to a rectangle well around the screen.
 [[nodiscard]] BaseMap ProjectBaseLayers(const GeoBaseLayers& layers, const map::Projection& projection);
 
+/// Rings in degrees projected as ProjectBaseLayers projects them, each cut to a rectangle well
+/// around the screen; a ring left with fewer than three points is dropped.
+[[nodiscard]] std::vector<std::vector<Point>> ProjectRings(const map::Projection& projection,
+                                                           const std::vector<std::vector<GeoPoint>>& rings);
+
 /// One line of the graticule: a meridian (from 10 N to 80 N) or a parallel (all the way
 /// round), projected, points a degree apart.
 struct GraticuleLine {

@@ -11,6 +11,7 @@
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
 #include "common/years.hpp"
+#include "figure/probability_marks.hpp"
 #include "map/carto2/projection.hpp"
 #include "platform/files.hpp"
 #include "platform/screen.hpp"
@@ -173,6 +174,7 @@ void Recorder::Begin(const scene::RunInfo& run) {
   f.kmPerPixel = KmPerPixelAtCentre(run.projection);
   m_marks.graticule = Graticule(run.projection, GraticuleStep(f.kmPerPixel * run.projection.state.MapWidth));
   if (m_baseLayers) m_marks.baseMap = LoadBaseMap(run.projection, m_marks.baseMapNote);
+  if (!m_probabilityHazard.empty()) RecordProbabilities(run, m_probabilityHazard, m_marks);
 }
 
 void Recorder::Background(const platform::Screen& screen) {

@@ -49,6 +49,16 @@ struct AreaMark {
   int colour = 15;
 };
 
+/// One area of the probabilistic outlook a figure shows (--probabilities): a ring of the
+/// product, or a piece of the country its level's open lines hold, closed along the border.
+struct ProbabilityMark {
+  std::string label;   ///< "5%", or SIGN, CIG1-CIG3
+  int percent = 0;     ///< the probability; 0 for the hatched ones
+  bool significant = false;  ///< SIGN: hatched
+  int intensityGroup = 0;    ///< CIG1-CIG3: 1-3, hatched closer for each; 0 for the others
+  std::vector<Point> ring;   ///< in screen pixels with fractions kept, cut well around the screen
+};
+
 /// One watch box.
 struct WatchBoxMark {
   std::array<Point, 4> corners{};
@@ -143,6 +153,12 @@ struct Marks {
   std::string baseMapNote;
   /// Parallels and meridians.
   std::vector<GraticuleLine> graticule;
+  /// The probabilistic outlook asked for (--probabilities): its hazard ("tornado"; empty when
+  /// none was asked for), its areas, probabilities from the lowest up and then the hatched
+  /// ones, and why there are none when there are none.
+  std::string probabilityHazard;
+  std::vector<ProbabilityMark> probabilities;
+  std::string probabilityNote;
 };
 
 /// The category of an outlook area: its category text (columns 27-30 of the header line;
@@ -156,8 +172,10 @@ struct Marks {
 class Recorder : public scene::Listener {
  public:
   /// baseLayers: also read the installation's FIGMAP.DAT when the run begins and keep it
-  /// projected (the light theme's base map).
-  explicit Recorder(bool baseLayers = false) : m_baseLayers(baseLayers) {}
+  /// projected (the light theme's base map). probabilityHazard: also read the probabilistic
+  /// outlook of that hazard ("tornado", "hail", "wind", "severe") of the run's OTLK= time.
+  explicit Recorder(bool baseLayers = false, std::string probabilityHazard = {})
+      : m_baseLayers(baseLayers), m_probabilityHazard(std::move(probabilityHazard)) {}
   [[nodiscard]] const Marks& Recorded() const noexcept { return m_marks; }
   /// The legend rates each whole tornado by its whole track.
   [[nodiscard]] bool WantsTornadoTracks() const override { return true; }
@@ -177,6 +195,7 @@ class Recorder : public scene::Listener {
  private:
   Marks m_marks;
   bool m_baseLayers = false;
+  std::string m_probabilityHazard;
   const map::Projection* m_projection = nullptr;  // from Begin to Finish: places the grid cells
   std::span<const float> m_statistics;            // the run's counts, from Begin to Finish
   const reports::TornadoTally* m_tornadoes = nullptr;

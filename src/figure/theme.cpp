@@ -197,6 +197,23 @@ Rgb UnmeasuredWindColour(Palette palette) noexcept {
   return palette == Palette::Greys ? Sample(kGreys, 0.625) : From8Bit(0x42, 0x92, 0xc6);
 }
 
+Rgb ProbabilityColour(int percent, bool tornado) noexcept {
+  struct Step {
+    int percent;
+    std::uint32_t colour;
+  };
+  static constexpr Step kTornado[] = {{2, 0x66a366}, {5, 0x9c6a4a}, {10, 0xffd447}, {15, 0xe8352e},
+                                      {30, 0xe255e2}, {45, 0x8a3fd1}, {60, 0x1d5fae}, {75, 0x123f75}};
+  static constexpr Step kOther[] = {{5, 0x9c6a4a}, {15, 0xffd447}, {25, 0xf08c2c}, {30, 0xe8352e},
+                                    {45, 0xe255e2}, {60, 0x8a3fd1}, {75, 0x1d5fae}, {90, 0x123f75}};
+  const std::span<const Step> steps = tornado ? std::span<const Step>(kTornado) : std::span<const Step>(kOther);
+  std::uint32_t colour = steps.front().colour;
+  for (const Step& step : steps) {
+    if (percent >= step.percent) colour = step.colour;
+  }
+  return From8Bit(static_cast<int>(colour >> 16 & 0xff), static_cast<int>(colour >> 8 & 0xff), static_cast<int>(colour & 0xff));
+}
+
 void CountColours(Palette palette, std::span<Rgb> out) noexcept {
   const Span span = CountSpan(palette);
   const std::size_t n = out.size();

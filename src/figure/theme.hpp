@@ -96,6 +96,11 @@ constexpr double kUnratedWidthPt = 0.6;
 /// Wind reports without a measured speed.
 [[nodiscard]] Rgb UnmeasuredWindColour(Palette palette) noexcept;
 
+/// The fill of a probability of the probabilistic outlooks (percent, 2 to 90): the order of
+/// colours forecasters know from the outlook graphics, each a step of its own (a probability
+/// between two steps takes the lower). Tornado probabilities start at 2 %, the others at 5 %.
+[[nodiscard]] Rgb ProbabilityColour(int percent, bool tornado) noexcept;
+
 /// n colours for ordered classes of counts (a grid, a histogram), lightest first, evenly
 /// spaced in lightness along the palette, so that neighbouring classes stay apart.
 /// n from 1 to 16; returns the first n entries.

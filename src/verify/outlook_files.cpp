@@ -11,6 +11,7 @@
 #include "verification/report_fields.hpp"
 #include "verify/days.hpp"
 #include "verify/installation.hpp"
+#include "watches/probability_file.hpp"
 
 namespace sm::verify {
 
@@ -21,8 +22,6 @@ constexpr std::size_t kLongestLine = 1024;
 // Categorical point lines: six points of 11 characters (ddmm in 5, dddmm in 6); 9999 closes.
 constexpr std::size_t kCategoricalPoint = 11;
 constexpr float kClosingMark = 9999;
-// Probabilistic point lines: points "LLLL OOOOO" in hundredths, separated by one blank.
-constexpr std::size_t kProbabilityPoint = 11;
 
 constexpr const char* kCategories[] = {"TSTM", "MRGL", "SLGT", "ENH", "MDT", "HIGH"};
 
@@ -113,34 +112,33 @@ std::vector<Outlook> ReadCategoricalOutlooks(const Installation& installation, i
 std::vector<Outlook> ReadProbabilisticOutlooks(const Installation& installation, int firstYear, int lastYear,
                                                std::vector<int>& missingYears) {
   std::vector<Outlook> outlooks;
-  OutlookArea* area = nullptr;
+  std::vector<watches::ProbabilityPoint>* area = nullptr;
+  std::vector<std::vector<watches::ProbabilityPoint>> points;  // of each area of outlooks, in order
   ReadLines(installation, "PRB", firstYear, lastYear, missingYears, [&](const std::string& line) {
-    if (IsHeader(line)) {
+    if (watches::IsProbabilityHeader(line)) {
       Outlook key;
       ReadKey(line, key);
-      key.hazard = std::string(common::TrimBlanks(common::Columns(line, 27, 4)));
+      const watches::ProbabilityHeader header = watches::ParseProbabilityHeader(line);
+      key.hazard = header.hazard;
       if (outlooks.empty() || !SameOutlook(outlooks.back(), key)) outlooks.push_back(key);
-      const std::string level(common::TrimBlanks(common::Columns(line, 32, 4)));
       area = nullptr;
-      if (level == "NONE") return;
-      outlooks.back().areas.push_back({level, ProbabilityRank(level), {}, false});
-      area = &outlooks.back().areas.back();
+      if (header.level == "NONE") return;
+      outlooks.back().areas.push_back({header.level, ProbabilityRank(header.level), {}, false});
+      area = &points.emplace_back();
       return;
     }
-    if (area == nullptr) return;
-    for (std::size_t at = 0; at + kProbabilityPoint - 1 <= line.size(); at += kProbabilityPoint) {
-      const double lat = common::ParseNumber(line.substr(at, 4)) / 100.0;
-      const double lon = common::ParseNumber(line.substr(at + 5, 5)) / 100.0;
-      area->points.push_back({lat, -lon});
-    }
+    if (area != nullptr) watches::AppendProbabilityPoints(line, *area);
   });
   // A ring repeats its first point as its last: that is its closing, kept out of the points as
   // the categorical areas keep it.
+  std::size_t next = 0;
   for (Outlook& o : outlooks) {
     for (OutlookArea& a : o.areas) {
-      a.closed = a.points.size() > 3 && a.points.front().latitude == a.points.back().latitude &&
-                 a.points.front().longitude == a.points.back().longitude;
-      if (a.closed) a.points.pop_back();
+      watches::ProbabilityArea read;
+      read.points = std::move(points[next++]);
+      watches::CloseRing(read);
+      a.closed = read.closed;
+      for (const watches::ProbabilityPoint& p : read.points) a.points.push_back({p.latitude, -p.longitudeWest});
     }
   }
   return outlooks;

@@ -78,23 +78,7 @@ std::optional<int> ParseIssuance(const std::string& text) {
 constexpr std::uint32_t kCategoryFills[] = {0xc1e9c1, 0x66a366, 0xffe066, 0xffa366, 0xe06666, 0xee99ee};
 
 // The fill of a probability: the tornado outlooks' colours from 2 %, the other hazards' from 5 %.
-Colour ProbabilityColour(int percent, bool tornado) {
-  struct Step {
-    int percent;
-    std::uint32_t colour;
-  };
-  static constexpr Step kTornado[] = {{2, 0x66a366}, {5, 0x9c6a4a}, {10, 0xffd447}, {15, 0xe8352e},
-                                      {30, 0xe255e2}, {45, 0x8a3fd1}, {60, 0x1d5fae}, {75, 0x123f75}};
-  static constexpr Step kOther[] = {{5, 0x9c6a4a}, {15, 0xffd447}, {25, 0xf08c2c}, {30, 0xe8352e},
-                                    {45, 0xe255e2}, {60, 0x8a3fd1}, {75, 0x1d5fae}, {90, 0x123f75}};
-  const Step* steps = tornado ? kTornado : kOther;
-  const std::size_t count = tornado ? std::size(kTornado) : std::size(kOther);
-  std::uint32_t colour = steps[0].colour;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (percent >= steps[i].percent) colour = steps[i].colour;
-  }
-  return Hex(colour);
-}
+Colour ProbabilityColour(int percent, bool tornado) { return Of(figure::ProbabilityColour(percent, tornado)); }
 
 nlohmann::json Optional(const std::optional<double>& value) { return value ? nlohmann::json(*value) : nlohmann::json(nullptr); }
 

@@ -40,6 +40,8 @@ constexpr double kMarkEdgePt = 0.4;       // the edge around a filled marker
 constexpr double kWatchWidthPt = 1.2;
 constexpr double kOutlookOutlinePt = 0.8;
 constexpr double kRiskBandPt = 10;        // the band along the risk side of an open outlook line
+constexpr double kHatchSpacingPt = 3;     // between the lines hatching a significant area
+constexpr double kProbabilityOpacity = 0.7;
 constexpr double kRingWidthPt = 0.6;
 constexpr double kRoadWidthPt = 0.3;
 constexpr double kPointTornadoPt = 2.5;   // a tornado without an end point: its triangle this many track widths wide
@@ -660,6 +662,10 @@ class LightPainter {
   }
 
   void Outlooks() {
+    if (!m_marks.probabilityHazard.empty()) {
+      Probabilities();
+      return;
+    }
     const auto& areas = m_marks.areas;
     if (areas.empty()) return;
     cairo_save(m_cr);
@@ -672,6 +678,16 @@ class LightPainter {
       SetColour(m_cr, detail::CategoryOutlineColour(a.category));
       Stroke(m_cr, Pt(kOutlookOutlinePt), CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
     }
+    cairo_restore(m_cr);
+  }
+
+  /// The probabilistic outlook asked for, in place of the categorical areas.
+  void Probabilities() {
+    if (m_marks.probabilities.empty()) return;
+    cairo_save(m_cr);
+    ClipToFrame();
+    UseScreen();
+    FillProbabilities(m_cr, m_marks, {m_style.text, kProbabilityOpacity, Pt(kHatchSpacingPt), Pt(kOutlookOutlinePt)});
     cairo_restore(m_cr);
   }
 

@@ -306,6 +306,12 @@ class Painter {
   /// the product, the risk on its right) gets a band of the colour along its risk side: how
   /// far the area reaches beyond the line is the border's, which the figure does not hold.
   void OutlookAreas() {
+    if (!m_marks.probabilityHazard.empty()) {
+      // The probabilistic outlook asked for, in place of the categorical areas, hatched in
+      // the screen's white.
+      FillProbabilities(m_cr, m_marks, {{1, 1, 1}, 0.7, 4, kHairline});
+      return;
+    }
     const auto& areas = m_marks.areas;
     FillOutlookAreas(m_cr, m_marks, 2 * kRiskBandWidth);
     StrokeRuns(areas, [this](const AreaMark& a) { AddPolyline(m_cr, a.path); },
