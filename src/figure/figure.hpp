@@ -42,9 +42,6 @@ struct FigureOptions {
   Theme theme = Theme::Light;
   Palette palette = Palette::Inferno;
   bool legendOutside = false;  ///< the legend beside the map frame instead of inside it
-  /// The hazard whose probabilistic outlook of the OTLK= time the figure shows in place of the
-  /// categorical areas ("tornado", "hail", "wind", "severe"); empty for the categorical areas.
-  std::string probabilities;
   /// What the figure's files say of themselves (PDF metadata, the SVG's title): the run's
   /// line and the program's version.
   std::string subject;
@@ -112,8 +109,7 @@ using RenderFigureFunction = bool (*)(const Marks* marks, const FigureOptions* o
 class FigureWriter final : public Recorder {
  public:
   FigureWriter(std::string path, FigureOptions options, platform::Diagnostics& diag)
-      : Recorder(options.theme == Theme::Light, options.probabilities), m_path(std::move(path)), m_options(std::move(options)),
-        m_diag(diag) {}
+      : Recorder(options.theme == Theme::Light), m_path(std::move(path)), m_options(std::move(options)), m_diag(diag) {}
   ~FigureWriter() override;
   FigureWriter(const FigureWriter&) = delete;
   FigureWriter& operator=(const FigureWriter&) = delete;

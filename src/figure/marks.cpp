@@ -174,7 +174,6 @@ void Recorder::Begin(const scene::RunInfo& run) {
   f.kmPerPixel = KmPerPixelAtCentre(run.projection);
   m_marks.graticule = Graticule(run.projection, GraticuleStep(f.kmPerPixel * run.projection.state.MapWidth));
   if (m_baseLayers) m_marks.baseMap = LoadBaseMap(run.projection, m_marks.baseMapNote);
-  if (!m_probabilityHazard.empty()) RecordProbabilities(run, m_probabilityHazard, m_marks);
 }
 
 void Recorder::Background(const platform::Screen& screen) {
@@ -189,6 +188,10 @@ void Recorder::Outline(scene::OutlineLayer layer, const scene::OutlinePen& pen, 
 
 void Recorder::RadiusRing(Point centre, float dotRadius, float radiusX, float radiusY, int colour) {
   m_marks.rings.push_back({centre, dotRadius, radiusX, radiusY, colour});
+}
+
+void Recorder::ProbabilityOutlook(const scene::ProbabilityOutlookMark& outlook) {
+  if (m_projection != nullptr) RecordProbabilities(*m_projection, outlook, m_marks);
 }
 
 void Recorder::OutlookArea(const scene::OutlookAreaMark& area) {

@@ -49,13 +49,13 @@ struct AreaMark {
   int colour = 15;
 };
 
-/// One area of the probabilistic outlook a figure shows (--probabilities): a ring of the
-/// product, or a piece of the country its level's open lines hold, closed along the border.
+/// One area of the probabilistic outlook a figure shows: a ring of the product, or a piece of
+/// the country its level's open lines hold, closed along the border.
 struct ProbabilityMark {
-  std::string label;   ///< "5%", or SIGN, CIG1-CIG3
-  int percent = 0;     ///< the probability; 0 for the hatched ones
+  std::string label;         ///< "5%", or SIGN, CIG1-CIG3
+  int percent = 0;           ///< the probability; 0 for the hatched ones
   bool significant = false;  ///< SIGN: hatched
-  int intensityGroup = 0;    ///< CIG1-CIG3: 1-3, hatched closer for each; 0 for the others
+  int intensityGroup = 0;    ///< CIG1-CIG3: 1-3, each hatched in a pattern of its own; 0 for the others
   std::vector<Point> ring;   ///< in screen pixels with fractions kept, cut well around the screen
 };
 
@@ -153,9 +153,9 @@ struct Marks {
   std::string baseMapNote;
   /// Parallels and meridians.
   std::vector<GraticuleLine> graticule;
-  /// The probabilistic outlook asked for (--probabilities): its hazard ("tornado"; empty when
+  /// The probabilistic outlook asked for beside the run: its hazard ("tornado"; empty when
   /// none was asked for), its areas, probabilities from the lowest up and then the hatched
-  /// ones, and why there are none when there are none.
+  /// ones, and why there is none to show (empty when one was read).
   std::string probabilityHazard;
   std::vector<ProbabilityMark> probabilities;
   std::string probabilityNote;
@@ -172,10 +172,8 @@ struct Marks {
 class Recorder : public scene::Listener {
  public:
   /// baseLayers: also read the installation's FIGMAP.DAT when the run begins and keep it
-  /// projected (the light theme's base map). probabilityHazard: also read the probabilistic
-  /// outlook of that hazard ("tornado", "hail", "wind", "severe") of the run's OTLK= time.
-  explicit Recorder(bool baseLayers = false, std::string probabilityHazard = {})
-      : m_baseLayers(baseLayers), m_probabilityHazard(std::move(probabilityHazard)) {}
+  /// projected (the light theme's base map).
+  explicit Recorder(bool baseLayers = false) : m_baseLayers(baseLayers) {}
   [[nodiscard]] const Marks& Recorded() const noexcept { return m_marks; }
   /// The legend rates each whole tornado by its whole track.
   [[nodiscard]] bool WantsTornadoTracks() const override { return true; }
@@ -185,6 +183,7 @@ class Recorder : public scene::Listener {
   void Outline(scene::OutlineLayer layer, const scene::OutlinePen& pen, std::span<const Point> points) override;
   void RadiusRing(Point centre, float dotRadius, float radiusX, float radiusY, int colour) override;
   void OutlookArea(const scene::OutlookAreaMark& area) override;
+  void ProbabilityOutlook(const scene::ProbabilityOutlookMark& outlook) override;
   void WatchBox(const scene::WatchMark& watch) override;
   void Report(const scene::ReportMark& report) override;
   void GridCounts(const scene::GridMark& grid) override;
@@ -195,7 +194,6 @@ class Recorder : public scene::Listener {
  private:
   Marks m_marks;
   bool m_baseLayers = false;
-  std::string m_probabilityHazard;
   const map::Projection* m_projection = nullptr;  // from Begin to Finish: places the grid cells
   std::span<const float> m_statistics;            // the run's counts, from Begin to Finish
   const reports::TornadoTally* m_tornadoes = nullptr;

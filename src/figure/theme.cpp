@@ -197,21 +197,36 @@ Rgb UnmeasuredWindColour(Palette palette) noexcept {
   return palette == Palette::Greys ? Sample(kGreys, 0.625) : From8Bit(0x42, 0x92, 0xc6);
 }
 
-Rgb ProbabilityColour(int percent, bool tornado) noexcept {
-  struct Step {
-    int percent;
-    std::uint32_t colour;
-  };
-  static constexpr Step kTornado[] = {{2, 0x66a366}, {5, 0x9c6a4a}, {10, 0xffd447}, {15, 0xe8352e},
-                                      {30, 0xe255e2}, {45, 0x8a3fd1}, {60, 0x1d5fae}, {75, 0x123f75}};
-  static constexpr Step kOther[] = {{5, 0x9c6a4a}, {15, 0xffd447}, {25, 0xf08c2c}, {30, 0xe8352e},
-                                    {45, 0xe255e2}, {60, 0x8a3fd1}, {75, 0x1d5fae}, {90, 0x123f75}};
-  const std::span<const Step> steps = tornado ? std::span<const Step>(kTornado) : std::span<const Step>(kOther);
-  std::uint32_t colour = steps.front().colour;
-  for (const Step& step : steps) {
-    if (percent >= step.percent) colour = step.colour;
+std::span<const int> ProbabilityLevels(bool tornado) noexcept {
+  static constexpr int kTornado[] = {2, 5, 10, 15, 30, 45, 60};
+  static constexpr int kOther[] = {5, 15, 25, 30, 35, 45, 60, 75, 90};
+  return tornado ? std::span<const int>(kTornado) : std::span<const int>(kOther);
+}
+
+Rgb ProbabilityColour(int percent, bool tornado, Palette palette) noexcept {
+  const std::span<const int> levels = ProbabilityLevels(tornado);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (percent >= levels[i]) at = i;
   }
-  return From8Bit(static_cast<int>(colour >> 16 & 0xff), static_cast<int>(colour >> 8 & 0xff), static_cast<int>(colour & 0xff));
+  // Viridis keeps its order for readers with a red-green deficiency and in greyscale, and
+  // stands apart from the tracks' inferno; the greys palette keeps a figure for print grey.
+  const Palette scale = palette == Palette::Greys ? Palette::Greys : Palette::Viridis;
+  const Span span = CountSpan(scale);
+  return Along(scale, span.lightest, span.darkest, static_cast<double>(at) / static_cast<double>(levels.size() - 1));
+}
+
+HatchPattern HatchOf(bool significant, int intensityGroup) noexcept {
+  // Half the spacing: every line of the wider patterns is one of CIG3's, so that CIG3 drawn
+  // over the groups below it shows as CIG3 alone.
+  constexpr double kClose = 0.5, kBold = 1.5;
+  switch (intensityGroup) {
+    case 1: return {false, true, 1, 1};
+    case 2: return {true, true, 1, 1};
+    case 3: return {true, true, kClose, kBold};
+    default: break;
+  }
+  return {significant, false, 1, 1};
 }
 
 void CountColours(Palette palette, std::span<Rgb> out) noexcept {

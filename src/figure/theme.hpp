@@ -96,10 +96,25 @@ constexpr double kUnratedWidthPt = 0.6;
 /// Wind reports without a measured speed.
 [[nodiscard]] Rgb UnmeasuredWindColour(Palette palette) noexcept;
 
-/// The fill of a probability of the probabilistic outlooks (percent, 2 to 90): the order of
-/// colours forecasters know from the outlook graphics, each a step of its own (a probability
-/// between two steps takes the lower). Tornado probabilities start at 2 %, the others at 5 %.
-[[nodiscard]] Rgb ProbabilityColour(int percent, bool tornado) noexcept;
+/// The probabilities the outlooks of a hazard use, lowest first (percent): tornado 2 to 60,
+/// the others (hail, wind, any severe) 5 to 90 with the 25 and 35 of older products.
+[[nodiscard]] std::span<const int> ProbabilityLevels(bool tornado) noexcept;
+/// The fill of a probability of the probabilistic outlooks (percent): its place among the
+/// hazard's levels (a probability between two takes the lower), lightest lowest, on viridis
+/// (on greys with the greys palette), the same colour for a level on every day.
+[[nodiscard]] Rgb ProbabilityColour(int percent, bool tornado, Palette palette) noexcept;
+
+/// How the hatched areas of the probabilistic outlooks are hatched, a pattern of its own for
+/// each: SIGN lines rising to the right, CIG1 falling, CIG2 both (crossed), CIG3 crossed at
+/// half the spacing and lines x 1.5 wide. The lines of every pattern lie on one grid of the
+/// plane, each a subset of CIG3's, so that a group drawn over the one below it shows as itself.
+struct HatchPattern {
+  bool rising = false;   ///< lines rising to the right at 45 degrees
+  bool falling = false;  ///< lines falling to the right at 45 degrees
+  double spacing = 1;    ///< times the figure's hatch spacing
+  double width = 1;      ///< times the figure's hatch line width
+};
+[[nodiscard]] HatchPattern HatchOf(bool significant, int intensityGroup) noexcept;
 
 /// n colours for ordered classes of counts (a grid, a histogram), lightest first, evenly
 /// spaced in lightness along the palette, so that neighbouring classes stay apart.

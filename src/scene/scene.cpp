@@ -37,6 +37,9 @@ void ListenerFanout::RadiusRing(Point centre, float dotRadius, float radiusX, fl
 void ListenerFanout::OutlookArea(const OutlookAreaMark& area) {
   for (Listener* l : m_listeners) l->OutlookArea(area);
 }
+void ListenerFanout::ProbabilityOutlook(const ProbabilityOutlookMark& outlook) {
+  for (Listener* l : m_listeners) l->ProbabilityOutlook(outlook);
+}
 void ListenerFanout::WatchBox(const WatchMark& watch) {
   for (Listener* l : m_listeners) l->WatchBox(watch);
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,38 @@ struct OutlookAreaMark {
   int colour = 15;
 };
 
+/// A geographic position in double precision: degrees north, degrees west positive.
+struct EarthPoint {
+  double latitude = 0;
+  double longitude = 0;
+};
+
+/// One area of a probabilistic outlook: a ring of the product, or a piece of the country that
+/// its level's open lines hold, closed along the national border.
+struct ProbabilityAreaMark {
+  std::string_view level;   ///< as the file gives it: "0.05", "SIGN", "CIG2"
+  int percent = 0;          ///< the probability in percent (2-90); 0 for SIGN and CIG1-CIG3
+  bool significant = false; ///< SIGN: significant severe weather
+  int intensityGroup = 0;   ///< CIG1-CIG3: 1-3; 0 for the others
+  bool fromLines = false;   ///< closed along the border from open lines (false: the product's ring)
+  std::span<const EarthPoint> ring;  ///< closed from the last point back to the first
+};
+
+/// The probabilistic outlook of one hazard asked for beside the run (the OTLK= time of its
+/// begin date), told once after the outlook areas, its levels from the lowest probability up
+/// and then the hatched ones.
+struct ProbabilityOutlookMark {
+  std::string_view hazard;  ///< "tornado", "hail", "wind" or "severe"
+  /// Why there is no outlook to show (the file cannot be read, no section of the hazard for
+  /// that outlook); empty when one was read, also when it forecasts below the lowest level.
+  std::string_view problem;
+  int day = 1;  ///< the outlook's day (1, 2, 3)
+  /// Minutes since 1 January 1970, 00:00 CST: its issue, its valid start and end (12 UTC).
+  std::optional<std::int64_t> issueMinute, validMinute, validEndMinute;
+  bool nationalBorder = true;  ///< open lines closed along the national outline (false: a fixed frame)
+  std::span<const ProbabilityAreaMark> areas;
+};
+
 /// One watch box as the watch pass drew it.
 struct WatchMark {
   std::string_view line;  ///< the line of the yearly watch file, as read
@@ -177,6 +210,9 @@ class Listener {
     (void)centre, (void)dotRadius, (void)radiusX, (void)radiusY, (void)colour;
   }
   virtual void OutlookArea(const OutlookAreaMark& area) { (void)area; }
+  /// The probabilistic outlook asked for beside the run (stormap --probabilities), after the
+  /// outlook areas; never called in a run that asks for none.
+  virtual void ProbabilityOutlook(const ProbabilityOutlookMark& outlook) { (void)outlook; }
   virtual void WatchBox(const WatchMark& watch) { (void)watch; }
   virtual void Report(const ReportMark& report) { (void)report; }
   virtual void GridCounts(const GridMark& grid) { (void)grid; }
@@ -202,6 +238,7 @@ class ListenerFanout final : public Listener {
   void Outline(OutlineLayer layer, const OutlinePen& pen, std::span<const Point> points) override;
   void RadiusRing(Point centre, float dotRadius, float radiusX, float radiusY, int colour) override;
   void OutlookArea(const OutlookAreaMark& area) override;
+  void ProbabilityOutlook(const ProbabilityOutlookMark& outlook) override;
   void WatchBox(const WatchMark& watch) override;
   void Report(const ReportMark& report) override;
   void GridCounts(const GridMark& grid) override;

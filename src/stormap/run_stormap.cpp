@@ -36,6 +36,7 @@
 #include "stormap/usage.hpp"
 #include "stormap/capabilities.hpp"
 #include "stormap/named_options.hpp"
+#include "stormap/probability_outlook.hpp"
 #include "filters/further_selection.hpp"
 #include "platform/files.hpp"
 #include "stats/run_stats.hpp"
@@ -239,6 +240,10 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     std::cerr << "stormap: --figure-size, --figure-legend, --figure-theme and --figure-palette need --figure FILE (try --help)\n";
     return kExitUsage;
   }
+  if (own.probabilities && !own.figure && !own.exportPath) {
+    std::cerr << "stormap: --probabilities needs --figure FILE or --export FILE (try --help)\n";
+    return kExitUsage;
+  }
   if (own.exportPath) {
     std::string error;
     if (!exports::CheckExportTarget(*own.exportPath, error)) {
@@ -418,6 +423,10 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     watches::RunOutlookPass(settings, projection, machine, &currentFiles, listener);
   } else {
     watches::CreateEmptyCurrentFile("CUROTLK.TXT", machine.diag, &currentFiles);
+  }
+  // The probabilistic outlook beside the categories, for the figure and the export alone.
+  if (own.probabilities && listener != nullptr) {
+    TellProbabilityOutlook(settings, *own.probabilities, machine.diag, *listener);
   }
   if (settings.watchKinds != common::WatchKinds::None) {
     watches::RunWatchPass(settings, projection, machine, &currentFiles, listener);

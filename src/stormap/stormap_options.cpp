@@ -15,6 +15,7 @@ constexpr const char* kFigureSize = "--figure-size";
 constexpr const char* kFigureLegend = "--figure-legend";
 constexpr const char* kFigureTheme = "--figure-theme";
 constexpr const char* kFigurePalette = "--figure-palette";
+constexpr const char* kProbabilities = "--probabilities";
 
 }  // namespace
 
@@ -40,6 +41,10 @@ std::span<const platform::ExtraOption> StormapOptionList() {
       {kFigurePalette, "inferno|viridis|greys",
        "the ordered colours of ratings, sizes and counts: inferno (the default), viridis, or greys for print without "
        "colour"},
+      {kProbabilities, "tornado|hail|wind|severe",
+       "The figure shows the probabilistic outlook of this hazard of the line's OTLK= time in place of its categories, "
+       "the significant (SIGN) and intensity (CIG1-CIG3) areas hatched, and the export adds it as the layer "
+       "outlook_probabilities"},
   };
   return kOptions;
 }
@@ -53,6 +58,7 @@ StormapOptions ReadStormapOptions(const platform::PlatformOptions& options) {
   s.figureLegend = platform::GivenOption(options.own, kFigureLegend);
   s.figureTheme = platform::GivenOption(options.own, kFigureTheme);
   s.figurePalette = platform::GivenOption(options.own, kFigurePalette);
+  s.probabilities = platform::GivenOption(options.own, kProbabilities);
   return s;
 }
 

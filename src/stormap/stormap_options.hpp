@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The plotter's own "--" options beside ours: UTC times on the line, the export for GIS and
-// the figure with its size, legend, theme and palette.
+// the figure with its size, legend, theme and palette, and the probabilistic outlook beside them.
 #pragma once
 
 #include <optional>
@@ -20,6 +20,9 @@ struct StormapOptions {
   std::optional<std::string> figureLegend;  ///< --figure-legend on|outside|off
   std::optional<std::string> figureTheme;    ///< --figure-theme light|dark
   std::optional<std::string> figurePalette;  ///< --figure-palette inferno|viridis|greys
+  /// --probabilities tornado|hail|wind|severe: the figure and the export show that hazard's
+  /// probabilistic outlook of the OTLK= time
+  std::optional<std::string> probabilities;
 };
 
 /// The plotter's own options, for ParseOptions (ProgramOptions::own), in the order of the help.

@@ -52,9 +52,9 @@ ProbabilityAreas CloseProbabilityAreas(const watches::ProbabilityOutlook& outloo
   result.hazard = std::string(hazard.name);
   result.forecast = outlook.forecast;
   result.nationalBorder = border.national;
-  if (!outlook.areas.empty()) {
+  if (!outlook.headerLine.empty()) {
     // The times are those of the categorical header, whose columns the probabilities share.
-    const OutlookFields fields = DecodeOutlookHeader(outlook.areas.front().headerLine);
+    const OutlookFields fields = DecodeOutlookHeader(outlook.headerLine);
     result.day = fields.day;
     result.issue = fields.issue;
     result.valid = fields.valid;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "figure/render_plugin/hatching.hpp"
 #include "platform/files.hpp"
 #include "verify/boundaries.hpp"
 #include "verify/installation.hpp"
@@ -101,8 +102,9 @@ void DrawField(FigureCanvas& canvas, const Placement& place, const MapFigure& fi
 // The regions are judged on a raster of at most this many pixels to the point: the judging
 // costs far more than a field's interpolation.
 constexpr double kRegionRasterScale = 1.25;
-// The hatching: lines this far apart, in points.
+// The hatching: lines this far apart and this wide, in points.
 constexpr double kHatchSpacing = 4.5;
+constexpr double kHatchWidth = 0.7;
 
 void DrawRegions(FigureCanvas& canvas, const Placement& place, const RegionLayer& layer) {
   const double scale = std::min(canvas.RasterScale(), kRegionRasterScale);
@@ -131,9 +133,10 @@ void DrawRegions(FigureCanvas& canvas, const Placement& place, const RegionLayer
         const Colour& c = layer.classes[static_cast<std::size_t>(k)].colour;
         row[px] = alpha << 24 | (byte(c.red) * alpha / 255) << 16 | (byte(c.green) * alpha / 255) << 8 | byte(c.blue) * alpha / 255;
       }
-      const bool hatch = layer.hatchAt && layer.hatchAt(x, y);
-      maskRow[px] = hatch ? 255 : 0;
-      hatched = hatched || hatch;
+      const int hatch = layer.hatchAt ? layer.hatchAt(x, y) : -1;
+      const bool known = hatch >= 0 && hatch < static_cast<int>(layer.hatches.size());
+      maskRow[px] = known ? static_cast<unsigned char>(hatch + 1) : 0;
+      hatched = hatched || known;
     }
   }
   cairo_surface_mark_dirty(fill);
@@ -156,20 +159,34 @@ void DrawRegions(FigureCanvas& canvas, const Placement& place, const RegionLayer
     cairo_surface_flush(lines);
     unsigned char* lineData = cairo_image_surface_get_data(lines);
     const int lineStride = cairo_image_surface_get_stride(lines);
-    const double period = kHatchSpacing * fine, inkWidth = std::max(1.0, 0.7 * fine);
+    // Each class's pattern drawn whole, kept where the mask holds that class.
     const Colour& ink = style::kInk;
-    const std::uint32_t inkPixel = 0xff000000u | byte(ink.red) << 16 | byte(ink.green) << 8 | byte(ink.blue);
-    for (int py = 0; py < fineHeight; ++py) {
-      auto* row = reinterpret_cast<std::uint32_t*>(lineData + static_cast<std::ptrdiff_t>(py) * lineStride);
-      const int my = std::min(height - 1, static_cast<int>(py * scale / fine));
-      const unsigned char* maskRow = maskData + static_cast<std::ptrdiff_t>(my) * maskStride;
-      for (int px = 0; px < fineWidth; ++px) {
-        row[px] = 0;
-        const int mx = std::min(width - 1, static_cast<int>(px * scale / fine));
-        if (maskRow[mx] == 0) continue;
-        if (std::fmod(px + py, period) < inkWidth) row[px] = inkPixel;
+    cairo_surface_t* pattern = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, fineWidth, fineHeight);
+    const int patternStride = cairo_image_surface_get_stride(pattern);
+    for (std::size_t k = 0; k < layer.hatches.size(); ++k) {
+      cairo_t* pen = cairo_create(pattern);
+      cairo_set_operator(pen, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(pen);
+      cairo_set_operator(pen, CAIRO_OPERATOR_OVER);
+      cairo_set_source_rgb(pen, ink.red, ink.green, ink.blue);
+      figure::drawing::StrokeHatch(pen, 0, 0, fineWidth, fineHeight, kHatchSpacing * fine, std::max(1.0, kHatchWidth * fine),
+                                   layer.hatches[k]);
+      cairo_destroy(pen);
+      cairo_surface_flush(pattern);
+      const unsigned char* patternData = cairo_image_surface_get_data(pattern);
+      for (int py = 0; py < fineHeight; ++py) {
+        auto* row = reinterpret_cast<std::uint32_t*>(lineData + static_cast<std::ptrdiff_t>(py) * lineStride);
+        const auto* from = reinterpret_cast<const std::uint32_t*>(patternData + static_cast<std::ptrdiff_t>(py) * patternStride);
+        const int my = std::min(height - 1, static_cast<int>(py * scale / fine));
+        const unsigned char* maskRow = maskData + static_cast<std::ptrdiff_t>(my) * maskStride;
+        for (int px = 0; px < fineWidth; ++px) {
+          if (k == 0) row[px] = 0;
+          const int mx = std::min(width - 1, static_cast<int>(px * scale / fine));
+          if (static_cast<std::size_t>(maskRow[mx]) == k + 1) row[px] = from[px];
+        }
       }
     }
+    cairo_surface_destroy(pattern);
     cairo_surface_mark_dirty(lines);
     cairo_save(cr);
     cairo_translate(cr, place.Left(), place.Top());
@@ -245,15 +262,10 @@ void DrawBaseLines(FigureCanvas& canvas, const Placement& place, const ConusGrid
   }
 }
 
-void Hatch(FigureCanvas& canvas, const Colour& colour, double left, double top, double width, double height) {
-  cairo_t* cr = canvas.Cairo();
+void Hatch(FigureCanvas& canvas, const Colour& colour, double left, double top, double width, double height,
+           const figure::HatchPattern& pattern = figure::HatchOf(true, 0)) {
   canvas.SetColour(colour);
-  cairo_set_line_width(cr, 0.6);
-  for (double d = -height; d < width; d += 4.5) {
-    cairo_move_to(cr, left + d, top + height);
-    cairo_line_to(cr, left + d + height, top);
-  }
-  cairo_stroke(cr);
+  figure::drawing::StrokeHatch(canvas.Cairo(), left, top, left + width, top + height, kHatchSpacing, kHatchWidth, pattern);
 }
 
 }  // namespace
@@ -371,12 +383,12 @@ void DrawMapFigure(const std::filesystem::path& path, Format format, const MapFi
     }
   }
   for (std::size_t i = 0; i < figure.areaLegend.size(); ++i) {
-    const bool hatched = i < figure.areaLegendHatched.size() && figure.areaLegendHatched[i];
+    const bool hatched = i < figure.areaLegendHatches.size() && figure.areaLegendHatches[i];
     if (hatched) {
       cairo_save(cr);
       cairo_rectangle(cr, x, boxTop, 14, 10);
       cairo_clip(cr);
-      Hatch(canvas, style::kInk, x, boxTop, 14, 10);
+      Hatch(canvas, style::kInk, x, boxTop, 14, 10, *figure.areaLegendHatches[i]);
       cairo_restore(cr);
       canvas.SetColour(style::kInk);
     } else {

@@ -37,7 +37,8 @@ struct MapArea {
 struct RegionLayer {
   std::function<int(double x, double y)> classAt;  ///< index into classes, -1 for none
   std::vector<ColourClass> classes;
-  std::function<bool(double x, double y)> hatchAt;  ///< hatched where true; may be empty
+  std::function<int(double x, double y)> hatchAt;  ///< index into hatches, -1 for none; may be empty
+  std::vector<figure::HatchPattern> hatches;       ///< the patterns of the hatched classes (figure::HatchOf)
   double opacity = 0.75;
 };
 
@@ -58,7 +59,7 @@ struct MapFigure {
   std::vector<MapArea> areas;    ///< drawn in order over the field
   std::vector<std::string> areaLegend;  ///< labels of the areas' legend, with their colours in areaLegendColours
   std::vector<Colour> areaLegendColours;
-  std::vector<bool> areaLegendHatched;
+  std::vector<std::optional<figure::HatchPattern>> areaLegendHatches;  ///< the pattern of a hatched label
 };
 
 class Installation;

@@ -77,8 +77,10 @@ std::optional<int> ParseIssuance(const std::string& text) {
 // The fills of the categories, as the SPC's own GIS files give them.
 constexpr std::uint32_t kCategoryFills[] = {0xc1e9c1, 0x66a366, 0xffe066, 0xffa366, 0xe06666, 0xee99ee};
 
-// The fill of a probability: the tornado outlooks' colours from 2 %, the other hazards' from 5 %.
-Colour ProbabilityColour(int percent, bool tornado) { return Of(figure::ProbabilityColour(percent, tornado)); }
+// The fill of a probability, as stormap's figures fill it.
+Colour ProbabilityColour(int percent, bool tornado) {
+  return Of(figure::ProbabilityColour(percent, tornado, figure::Palette::Inferno));
+}
 
 nlohmann::json Optional(const std::optional<double>& value) { return value ? nlohmann::json(*value) : nlohmann::json(nullptr); }
 
@@ -444,9 +446,24 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
         };
         const bool intensity = std::any_of(regions->Ranks().begin(), regions->Ranks().end(), [](int r) { return r >= kSignRank; });
         if (probability && intensity) {
-          layer.hatchAt = [regions](double x, double y) { return regions->HighestRankAt(x, y, kLastCigRank + 1) >= kSignRank; };
-          figure.areaLegend = {"hatched: significant (SIGN, CIG1-CIG3)"};
-          figure.areaLegendHatched = {true};
+          // Each hatched level in its pattern, as stormap's figures hatch it: where levels nest,
+          // the highest one's.
+          std::vector<int> hatchedRanks;
+          for (const int rank : regions->Ranks()) {
+            if (rank < kSignRank) continue;
+            hatchedRanks.push_back(rank);
+            const figure::HatchPattern pattern = figure::HatchOf(rank == kSignRank, rank - kSignRank);
+            layer.hatches.push_back(pattern);
+            figure.areaLegend.push_back(rank == kSignRank ? "hatched: significant (SIGN)"
+                                                          : "intensity group " + std::to_string(rank - kSignRank) + " (" +
+                                                                LevelName(rank, true) + ")");
+            figure.areaLegendHatches.emplace_back(pattern);
+          }
+          layer.hatchAt = [regions, hatchedRanks](double x, double y) {
+            const int rank = regions->HighestRankAt(x, y, kLastCigRank + 1);
+            const auto at = std::find(hatchedRanks.begin(), hatchedRanks.end(), rank);
+            return at == hatchedRanks.end() ? -1 : static_cast<int>(at - hatchedRanks.begin());
+          };
         }
         figure.regions = std::move(layer);
       } else {

@@ -58,6 +58,7 @@ bool ReadProbabilityOutlook(const std::string& path, std::string_view yearText, 
   // Every matching area of every day, then the lowest day's.
   std::vector<ProbabilityArea> areas;
   int lowestDay = 0;
+  std::string lowestHeader;
   ProbabilityArea* area = nullptr;
   std::string line;
   while (reader.ReadLine(line)) {
@@ -67,7 +68,10 @@ bool ReadProbabilityOutlook(const std::string& path, std::string_view yearText, 
       if (h.yearText != yearText || h.month != month || h.day != day || h.outlookTime != outlookTime || h.hazard != hazard) {
         continue;
       }
-      if (lowestDay == 0 || h.dayNumber < lowestDay) lowestDay = h.dayNumber;
+      if (lowestDay == 0 || h.dayNumber < lowestDay) {
+        lowestDay = h.dayNumber;
+        lowestHeader = line;
+      }
       outlook.forecast = true;
       if (h.level == "NONE") continue;
       areas.push_back({line, h, {}, false});
@@ -81,6 +85,7 @@ bool ReadProbabilityOutlook(const std::string& path, std::string_view yearText, 
     outlook = {};
     return false;
   }
+  outlook.headerLine = std::move(lowestHeader);
   for (ProbabilityArea& a : areas) {
     if (a.header.dayNumber != lowestDay) continue;
     CloseRing(a);

@@ -52,6 +52,7 @@ void CloseRing(ProbabilityArea& area);
 /// What a PRB file holds of one outlook.
 struct ProbabilityOutlook {
   std::vector<ProbabilityArea> areas;  ///< in the file's order
+  std::string headerLine;  ///< the first header line of the section (one of NONE too); empty without one
   bool forecast = false;  ///< the file has a section of the hazard for that outlook (one of NONE counts)
 };
 

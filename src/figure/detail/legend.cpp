@@ -212,6 +212,59 @@ void AddOutlook(const Marks& marks, std::vector<LegendRow>& rows) {
   }
 }
 
+/// What a hatched level means for a hazard: SIGN the chance of significant events (EF2+
+/// tornadoes, hail of 2 inches, wind of 65 knots) of 10 % or more within 25 miles of a point;
+/// the intensity groups how strong the events would be where they happen, rising with the group.
+std::string HatchedMeaning(const ProbabilityMark& a, std::string_view hazard) {
+  if (a.intensityGroup > 0) {
+    return "Intensity group " + std::to_string(a.intensityGroup) + " (CIG" + std::to_string(a.intensityGroup) + ")";
+  }
+  const std::string_view what = hazard == "tornado" ? "EF2+ tornadoes"
+                                : hazard == "hail"  ? "hail 2 in or larger"
+                                : hazard == "wind"  ? "wind 65 kt or more"
+                                                    : "significant severe";
+  return "SIGN: 10% or more of " + std::string(what);
+}
+
+void AddProbabilities(const Marks& marks, Palette palette, std::vector<LegendRow>& rows) {
+  const std::string& hazard = marks.probabilityHazard;
+  const std::string name = hazard == "severe" ? "Any severe" : std::string(1, static_cast<char>(hazard[0] - 'a' + 'A')) + hazard.substr(1);
+  rows.push_back(Heading(name + " probabilities of " + marks.run.outlookTime + " CST"));
+  // The probabilities from the lowest up, then the hatched levels, each once with its areas.
+  std::vector<const ProbabilityMark*> levels;
+  std::vector<int> counts;
+  for (const ProbabilityMark& a : marks.probabilities) {
+    std::size_t k = 0;
+    while (k < levels.size() && levels[k]->label != a.label) ++k;
+    if (k == levels.size()) {
+      levels.push_back(&a);
+      counts.push_back(0);
+    }
+    ++counts[k];
+  }
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    const ProbabilityMark& a = *levels[k];
+    LegendRow row = Row(a.percent > 0 ? a.label : HatchedMeaning(a, hazard), static_cast<float>(counts[k]));
+    row.count += counts[k] == 1 ? " area" : " areas";
+    row.colour = kOutlookColour;
+    if (a.percent > 0) {
+      row.symbol = LegendSymbol::Swatch;
+      row.fill = ProbabilityColour(a.percent, hazard == "tornado", palette);
+      row.fillOpacity = kCategoryFillOpacity;
+    } else {
+      row.symbol = LegendSymbol::Hatch;
+      row.hatch = HatchOf(a.significant, a.intensityGroup);
+    }
+    rows.push_back(row);
+  }
+  if (levels.empty()) {
+    LegendRow none;
+    none.label = marks.probabilityNote.empty() ? "below the lowest probability everywhere" : "no probabilities for this outlook";
+    none.indented = true;
+    rows.push_back(none);
+  }
+}
+
 void AddGridScale(const Marks& marks, const GridScale& scale, std::vector<LegendRow>& rows) {
   rows.push_back(Heading("Reports per grid cell"));
   // A cell is a map unit square: its size on the map plane, which is true to scale at the
@@ -238,7 +291,7 @@ void AddGridScale(const Marks& marks, const GridScale& scale, std::vector<Legend
 
 }  // namespace
 
-std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale) {
+std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale, Palette palette) {
   const RunFacts& run = marks.run;
   std::vector<LegendRow> rows;
   rows.push_back(Heading(run.beginTime + " CST " + run.beginDate + " \u2013 " + run.endTime + " CST " + run.endDate));
@@ -256,7 +309,11 @@ std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale
   }
   if (run.reportsAsked) AddReports(marks, rows);
   if (run.watchKinds != common::WatchKinds::None) AddWatches(marks, rows);
-  if (run.outlookAsked) AddOutlook(marks, rows);
+  if (!marks.probabilityHazard.empty()) {
+    AddProbabilities(marks, palette, rows);
+  } else if (run.outlookAsked) {
+    AddOutlook(marks, rows);
+  }
   if (run.countGrid && !marks.grid.empty()) AddGridScale(marks, gridScale, rows);
   return rows;
 }

@@ -20,6 +20,7 @@ enum class LegendSymbol : std::uint8_t {
   Value,     ///< a plotted value, as the row's sample text
   Box,       ///< a watch box
   Swatch,    ///< a filled square: an outlook category or a grid class
+  Hatch,     ///< a hatched square: a significant area or intensity group of a probabilistic outlook
 };
 
 struct LegendRow {
@@ -35,14 +36,17 @@ struct LegendRow {
   bool spanning = false;  ///< a line of its own in regular type, from the left edge
   bool indented = false;  ///< a breakdown of the row above it
   int rating = -1;        ///< a row of tornadoes of one rating: 0-5, kUnratedRow for the unrated
+  HatchPattern hatch;     ///< a Hatch symbol's pattern
 };
 inline constexpr int kUnratedRow = 6;
 
 /// The rows of the legend of a run's marks, top to bottom: the period and keywords, the
 /// reports plotted (tornado segments by F-scale with the unrated apart, other tornado-class
-/// reports, hail, wind), the watches by kind, the outlook areas by category, the grid's
-/// colour scale, and the casualties. The counts are those of the printed totals and
-/// statistics of the same run.
-[[nodiscard]] std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale);
+/// reports, hail, wind), the watches by kind, the outlook areas by category (or the
+/// probabilistic outlook asked for, its probabilities filled in the palette's scale and its
+/// hatched areas with their meaning), the grid's colour scale, and the casualties. The counts
+/// are those of the printed totals and statistics of the same run.
+[[nodiscard]] std::vector<LegendRow> LegendRows(const Marks& marks, const GridScale& gridScale,
+                                                Palette palette = Palette::Inferno);
 
 }  // namespace sm::figure::detail

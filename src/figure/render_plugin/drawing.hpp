@@ -16,6 +16,7 @@
 
 #include "figure/detail/styles.hpp"
 #include "figure/marks.hpp"
+#include "figure/render_plugin/hatching.hpp"
 #include "figure/render_plugin/svg_text.hpp"
 #include "figure/theme.hpp"
 #include "geometry/frame.hpp"
@@ -405,89 +406,79 @@ inline void FillOutlookAreas(cairo_t* cr, const Marks& marks, double bandWidth) 
   }
 }
 
-/// How the probabilistic outlook is drawn: the ink of its hatching and outlines, the fills'
-/// opacity, and in user units the distance between hatching lines and their width.
+/// How the probabilistic outlook is drawn: the ink of its hatching, the fills' opacity and
+/// palette, and in user units the distance between hatching lines, their width and the width
+/// of the outlines.
 struct ProbabilityStyle {
   Rgb ink;
-  double opacity = 0.7;
+  double opacity = 0.6;
+  Palette palette = Palette::Inferno;
   double hatchSpacing = 4;
-  double lineWidth = 0.5;
+  double hatchWidth = 0.5;
+  double outlineWidth = 0.5;
 };
 
-/// Diagonal lines across the ring's box, clipped to the ring: rising to the right, and with
-/// crossed also falling; spacing apart (user units, across the lines).
-inline void HatchRing(cairo_t* cr, const std::vector<Point>& ring, double spacing, bool crossed) {
-  if (ring.size() < 3 || !(spacing > 0)) return;
-  double left = ring[0].x, right = ring[0].x, top = ring[0].y, bottom = ring[0].y;
-  for (const Point& p : ring) {
-    left = std::min(left, static_cast<double>(p.x));
-    right = std::max(right, static_cast<double>(p.x));
-    top = std::min(top, static_cast<double>(p.y));
-    bottom = std::max(bottom, static_cast<double>(p.y));
-  }
-  cairo_save(cr);
+/// A ring's path, and its box.
+inline void AddRing(cairo_t* cr, const std::vector<Point>& ring) {
   MoveTo(cr, ring[0]);
   for (std::size_t k = 1; k < ring.size(); ++k) LineTo(cr, ring[k]);
   cairo_close_path(cr);
-  cairo_clip(cr);
-  // Lines at 45 degrees: a step of spacing across them is spacing x sqrt(2) along x. They
-  // start on a grid of the plane, so that touching areas hatch as one.
-  const double step = spacing * std::sqrt(2.0), height = bottom - top;
-  for (double c = std::floor((left - height) / step) * step; c <= right; c += step) {
-    cairo_move_to(cr, c, bottom);
-    cairo_line_to(cr, c + height, top);
-    if (crossed) {
-      cairo_move_to(cr, c, top);
-      cairo_line_to(cr, c + height, bottom);
-    }
-  }
-  cairo_stroke(cr);
-  cairo_restore(cr);
 }
 
-/// The probabilistic outlook of a figure (--probabilities): each probability filled in its
-/// colour, a higher one covering the lower ones as on the forecasters' graphics, the whole
-/// see-through, each outlined in its colour; then the significant areas (SIGN) and the
-/// conditional intensity groups hatched in ink over them, CIG2 and CIG3 crossed and CIG3
-/// closer, each outlined.
+/// The probabilistic outlook of a figure: each probability filled in its colour, a higher one
+/// covering the lower ones, the whole see-through, each outlined in its colour darkened; then
+/// the significant areas (SIGN) and the conditional intensity groups hatched in ink over them,
+/// each in its own pattern (HatchOf), and outlined.
 inline void FillProbabilities(cairo_t* cr, const Marks& marks, const ProbabilityStyle& style) {
   const std::vector<ProbabilityMark>& areas = marks.probabilities;
   if (areas.empty()) return;
   const bool tornado = marks.probabilityHazard == "tornado";
-  auto addRing = [cr](const std::vector<Point>& ring) {
-    if (ring.size() < 3) return;
-    MoveTo(cr, ring[0]);
-    for (std::size_t k = 1; k < ring.size(); ++k) LineTo(cr, ring[k]);
-    cairo_close_path(cr);
-  };
   bool filled = false;
   for (const ProbabilityMark& a : areas) filled = filled || a.percent > 0;
   if (filled) {
+    // As the categories: opaque fills in a group shown at one opacity, so that where levels
+    // nest the higher one's colour stands as it is.
     cairo_push_group(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     for (const ProbabilityMark& a : areas) {
-      if (a.percent <= 0) continue;
-      addRing(a.ring);
-      SetColour(cr, ProbabilityColour(a.percent, tornado));
+      if (a.percent <= 0 || a.ring.size() < 3) continue;
+      AddRing(cr, a.ring);
+      SetColour(cr, ProbabilityColour(a.percent, tornado, style.palette));
       cairo_fill(cr);
     }
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, style.opacity);
     ReleaseGroupSource(cr);
     for (const ProbabilityMark& a : areas) {
-      if (a.percent <= 0) continue;
-      addRing(a.ring);
-      SetColour(cr, ProbabilityColour(a.percent, tornado));
-      Stroke(cr, style.lineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+      if (a.percent <= 0 || a.ring.size() < 3) continue;
+      AddRing(cr, a.ring);
+      const Rgb c = ProbabilityColour(a.percent, tornado, style.palette);
+      SetColour(cr, {c.red * 0.7, c.green * 0.7, c.blue * 0.7});
+      Stroke(cr, style.outlineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
     }
   }
-  SetColour(cr, style.ink);
   for (const ProbabilityMark& a : areas) {
-    if (a.percent > 0) continue;
-    cairo_set_line_width(cr, style.lineWidth);
-    HatchRing(cr, a.ring, a.intensityGroup >= 3 ? style.hatchSpacing * 0.7 : style.hatchSpacing, a.intensityGroup >= 2);
-    addRing(a.ring);
-    Stroke(cr, style.lineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+    if (a.percent > 0 || a.ring.size() < 3) continue;
+    double left = a.ring[0].x, right = left, top = a.ring[0].y, bottom = top;
+    for (const Point& p : a.ring) {
+      left = std::min(left, static_cast<double>(p.x));
+      right = std::max(right, static_cast<double>(p.x));
+      top = std::min(top, static_cast<double>(p.y));
+      bottom = std::max(bottom, static_cast<double>(p.y));
+    }
+    cairo_save(cr);
+    AddRing(cr, a.ring);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    SetColour(cr, style.ink);
+    StrokeHatch(cr, std::max(left, clipLeft), std::max(top, clipTop), std::min(right, clipRight), std::min(bottom, clipBottom),
+                style.hatchSpacing, style.hatchWidth, HatchOf(a.significant, a.intensityGroup));
+    cairo_restore(cr);
+    SetColour(cr, style.ink);
+    AddRing(cr, a.ring);
+    Stroke(cr, style.outlineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
   }
 }
 

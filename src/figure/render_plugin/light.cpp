@@ -41,7 +41,7 @@ constexpr double kWatchWidthPt = 1.2;
 constexpr double kOutlookOutlinePt = 0.8;
 constexpr double kRiskBandPt = 10;        // the band along the risk side of an open outlook line
 constexpr double kHatchSpacingPt = 3;     // between the lines hatching a significant area
-constexpr double kProbabilityOpacity = 0.7;
+constexpr double kHatchWidthPt = 0.5;
 constexpr double kRingWidthPt = 0.6;
 constexpr double kRoadWidthPt = 0.3;
 constexpr double kPointTornadoPt = 2.5;   // a tornado without an end point: its triangle this many track widths wide
@@ -126,7 +126,7 @@ class LightPainter {
     cairo_font_options_set_hint_style(m_fontOptions, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(m_fontOptions, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_antialias(m_fontOptions, CAIRO_ANTIALIAS_GRAY);
-    m_legendRows = m_options.legend && m_marks.begun ? detail::LegendRows(m_marks, GridScaleOfMarks()) : std::vector<LegendRow>{};
+    m_legendRows = m_options.legend && m_marks.begun ? detail::LegendRows(m_marks, GridScaleOfMarks(), m_options.palette) : std::vector<LegendRow>{};
     Layout();
   }
   ~LightPainter() { cairo_font_options_destroy(m_fontOptions); }
@@ -687,7 +687,8 @@ class LightPainter {
     cairo_save(m_cr);
     ClipToFrame();
     UseScreen();
-    FillProbabilities(m_cr, m_marks, {m_style.text, kProbabilityOpacity, Pt(kHatchSpacingPt), Pt(kOutlookOutlinePt)});
+    FillProbabilities(m_cr, m_marks, {m_style.text, detail::kCategoryFillOpacity, m_options.palette, Pt(kHatchSpacingPt),
+                                      Pt(kHatchWidthPt), Pt(kOutlookOutlinePt)});
     cairo_restore(m_cr);
   }
 
@@ -1815,6 +1816,17 @@ class LightPainter {
         cairo_stroke(m_cr);
         return;
       }
+      case LegendSymbol::Hatch:
+        // The pattern as the map draws it, at the map's spacing.
+        cairo_save(m_cr);
+        cairo_rectangle(m_cr, mx - 5 * u, my - 3.5 * u, 10 * u, 7 * u);
+        cairo_clip_preserve(m_cr);
+        SetColour(m_cr, m_style.text);
+        cairo_set_line_width(m_cr, kOutlookOutlinePt * u);
+        cairo_stroke(m_cr);
+        StrokeHatch(m_cr, mx - 5 * u, my - 3.5 * u, mx + 5 * u, my + 3.5 * u, kHatchSpacingPt * u, kHatchWidthPt * u, row.hatch);
+        cairo_restore(m_cr);
+        return;
       case LegendSymbol::None:
         return;
     }

@@ -45,6 +45,8 @@ constexpr double kScreenHeight = platform::Screen::kHeight;
 
 // Sizes in screen pixels, so that the figure looks like the screen at a higher resolution.
 constexpr double kHairline = 1;             // every one-pixel line of the screen
+constexpr double kHatchSpacing = 5;         // between the lines hatching a significant area
+constexpr double kHatchWidth = 0.8;
 constexpr double kTrackWidth = 2;           // three one-pixel lines side by side make a track two pixels thick
 constexpr double kHailDotRadius = 2.5;      // a filled circle of radius 2 covers pixels to 2.5 from its centre
 constexpr double kPlusHalfLength = 3;       // the plus sign's arms
@@ -309,7 +311,8 @@ class Painter {
     if (!m_marks.probabilityHazard.empty()) {
       // The probabilistic outlook asked for, in place of the categorical areas, hatched in
       // the screen's white.
-      FillProbabilities(m_cr, m_marks, {{1, 1, 1}, 0.7, 4, kHairline});
+      FillProbabilities(m_cr, m_marks,
+                        {{1, 1, 1}, detail::kCategoryFillOpacity, m_options.palette, kHatchSpacing, kHatchWidth, kHairline});
       return;
     }
     const auto& areas = m_marks.areas;
@@ -652,11 +655,21 @@ void Painter::LegendSymbol(const LegendRow& row, detail::LegendSymbol symbol, do
       SetColour(m_cr, row.colour);
       Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
       return;
+    case LegendSymbol::Hatch:
+      // The pattern as the map draws it, at the map's spacing.
+      cairo_save(m_cr);
+      cairo_rectangle(m_cr, mx - 5, my - 3.5, 10, 7);
+      cairo_clip_preserve(m_cr);
+      SetColour(m_cr, row.colour);
+      Stroke(m_cr, kHairline, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER);
+      StrokeHatch(m_cr, mx - 5, my - 3.5, mx + 5, my + 3.5, kHatchSpacing, kHatchWidth, row.hatch);
+      cairo_restore(m_cr);
+      return;
   }
 }
 
 void Painter::Legend(const GridScale& scale) {
-  const std::vector<LegendRow> rows = detail::LegendRows(m_marks, scale);
+  const std::vector<LegendRow> rows = detail::LegendRows(m_marks, scale, m_options.palette);
   if (rows.empty()) return;
   cairo_font_face_t* regular = cairo_toy_font_face_create(kSansFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_font_face_t* bold = cairo_toy_font_face_create(kSansFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
