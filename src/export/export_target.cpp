@@ -65,7 +65,8 @@ bool CheckExportTarget(const std::string& path, std::string& error) {
   return true;
 }
 
-std::vector<PlannedLayer> PlanLayers(ExportFormat format, std::string_view fileName, bool watches, bool outlook) {
+std::vector<PlannedLayer> PlanLayers(ExportFormat format, std::string_view fileName, bool watches, bool outlook,
+                                     bool probabilities) {
   const std::string name(fileName);
   const std::string extension = SplitName(fileName).second;
   std::vector<PlannedLayer> layers;
@@ -81,6 +82,7 @@ std::vector<PlannedLayer> PlanLayers(ExportFormat format, std::string_view fileN
     add(LayerContent::OutlookAreas, "outlook_areas", LayerShape::Polygon);
     add(LayerContent::OutlookLines, "outlook_lines", LayerShape::Line);
   }
+  if (probabilities) add(LayerContent::OutlookProbabilities, "outlook_probabilities", LayerShape::Polygon);
   if (!oneFile) {
     layers.push_back({LayerContent::Reports, name, "reports",
                       format == ExportFormat::Csv ? LayerShape::None : LayerShape::Point});

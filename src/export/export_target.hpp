@@ -43,6 +43,7 @@ enum class LayerContent {
   WatchBoxes,         ///< the boxes as the map draws them
   OutlookAreas,       ///< outlook areas: the products' rings and the open lines closed along the border
   OutlookLines,       ///< the open lines as the products give them
+  OutlookProbabilities,  ///< the probabilistic outlook asked for: its areas, closed along the border
   OutlookCategories,  ///< a table: the reports per category
 };
 /// The geometry a layer takes: one type only, or none (a table).
@@ -58,13 +59,14 @@ struct PlannedLayer {
 };
 
 /// The layers of an export named fileName (no directory), in the order in which they are
-/// created and filled: outlook areas and lines (with an outlook), reports (in the formats of
+/// created and filled: outlook areas and lines (with an outlook), the probabilistic outlook's
+/// areas (with probabilities), reports (in the formats of
 /// one layer to a file), tornado segments and points, hail, wind, whole tornadoes, watches and
 /// their drawn boxes (with watches), outlook categories (with an outlook). GeoPackage and KML
 /// put every layer in fileName; the other formats put the reports in fileName itself and every
 /// other layer in STEM_layer.EXT beside it (a shapefile's table in STEM_layer.dbf).
 [[nodiscard]] std::vector<PlannedLayer> PlanLayers(ExportFormat format, std::string_view fileName, bool watches,
-                                                   bool outlook);
+                                                   bool outlook, bool probabilities = false);
 
 /// The files written beside the layers: the grid (GRID=) as STEM_grid.tif and STEM_grid.csv,
 /// and, for the formats without a place for metadata (CSV, KML, shapefiles), STEM_metadata.txt.

@@ -25,6 +25,9 @@ struct ExportRequest {
   std::string path;         ///< the export name; its extension chooses the format (CheckExportTarget)
   std::string commandLine;  ///< the program's arguments as typed, for the metadata
   platform::TaskRunner runner;  ///< the run's threads, which write the files beside the run
+  /// The hazard of the probabilistic outlook the run tells (--probabilities): the export then
+  /// has the layer outlook_probabilities; empty for none.
+  std::string probabilities;
 };
 
 /// The program and version written into every export ("stormap 1.0").

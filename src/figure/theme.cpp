@@ -217,9 +217,8 @@ Rgb ProbabilityColour(int percent, bool tornado, Palette palette) noexcept {
 }
 
 HatchPattern HatchOf(bool significant, int intensityGroup) noexcept {
-  // Half the spacing: every line of the wider patterns is one of CIG3's, so that CIG3 drawn
-  // over the groups below it shows as CIG3 alone.
-  constexpr double kClose = 0.5, kBold = 1.5;
+  // Half the spacing, the lines thinner: denser, finer and darker than CIG2's.
+  constexpr double kClose = 0.5, kBold = 0.8;
   switch (intensityGroup) {
     case 1: return {false, true, 1, 1};
     case 2: return {true, true, 1, 1};

@@ -106,8 +106,8 @@ constexpr double kUnratedWidthPt = 0.6;
 
 /// How the hatched areas of the probabilistic outlooks are hatched, a pattern of its own for
 /// each: SIGN lines rising to the right, CIG1 falling, CIG2 both (crossed), CIG3 crossed at
-/// half the spacing and lines x 1.5 wide. The lines of every pattern lie on one grid of the
-/// plane, each a subset of CIG3's, so that a group drawn over the one below it shows as itself.
+/// half the spacing with lines x 0.8 wide. Where groups nest, the highest one's pattern alone
+/// is drawn.
 struct HatchPattern {
   bool rising = false;   ///< lines rising to the right at 45 degrees
   bool falling = false;  ///< lines falling to the right at 45 degrees

@@ -110,6 +110,7 @@ struct ProbabilityAreaMark {
   bool significant = false; ///< SIGN: significant severe weather
   int intensityGroup = 0;   ///< CIG1-CIG3: 1-3; 0 for the others
   bool fromLines = false;   ///< closed along the border from open lines (false: the product's ring)
+  std::uint32_t fill = 0;   ///< 0xRRGGBB: the colour the figures fill it with, for outputs that style it
   std::span<const EarthPoint> ring;  ///< closed from the last point back to the first
 };
 

@@ -2,6 +2,7 @@
 // Reading and telling the probabilistic outlook of a run.
 #include "stormap/probability_outlook.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/years.hpp"
 #include "common/numbers.hpp"
 #include "common/run_settings.hpp"
+#include "figure/theme.hpp"
 #include "platform/diagnostics.hpp"
 #include "scene/scene.hpp"
 #include "verification/earth.hpp"
@@ -96,6 +98,9 @@ void TellProbabilityOutlook(const common::RunSettings& settings, std::string_vie
     a.significant = p.significant;
     a.intensityGroup = p.intensityGroup;
     a.fromLines = p.fromLines;
+    const figure::Rgb fill = figure::ProbabilityColour(a.percent, hazard->name == "tornado", figure::Palette::Inferno);
+    const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    a.fill = a.percent > 0 ? byte(fill.red) << 16 | byte(fill.green) << 8 | byte(fill.blue) : 0;
     a.ring = ring;
     marks.push_back(a);
   }

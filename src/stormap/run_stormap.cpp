@@ -265,7 +265,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   std::unique_ptr<scene::Listener> exporter;
   if (own.exportPath) {
     std::string error;
-    exporter = exports::LoadExporter({*own.exportPath, exports::QuotedArguments(argc, argv), machine.pool.Runner()},
+    exporter = exports::LoadExporter({*own.exportPath, exports::QuotedArguments(argc, argv), machine.pool.Runner(),
+                                      own.probabilities.value_or("")},
                                      machine.diag, std::cerr, error);
     if (exporter == nullptr) {
       std::cerr << "stormap: --export " << *own.exportPath << ": " << error << '\n';

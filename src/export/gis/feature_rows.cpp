@@ -85,6 +85,13 @@ std::string ReportStyle(ReportClass reportClass, bool track) {
   return track ? std::string("PEN(c:") + colour + ",w:3px)" : std::string("SYMBOL(id:\"ogr-sym-3\",c:") + colour + ")";
 }
 
+std::string ProbabilityStyle(std::uint32_t fill, bool hatched) {
+  if (hatched) return "PEN(c:#000000FF,w:2px);BRUSH(fc:#00000000)";
+  char rgb[8];
+  std::snprintf(rgb, sizeof rgb, "%06X", static_cast<unsigned>(fill & 0xFFFFFFu));
+  return "PEN(c:#" + std::string(rgb) + "FF,w:2px);BRUSH(fc:#" + rgb + "80)";
+}
+
 std::string CategoryColour(std::string_view category) {
   struct Colour {
     std::string_view category, rgb;

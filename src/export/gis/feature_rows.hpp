@@ -78,4 +78,9 @@ void AddPlanePoints(OGRSimpleCurve& curve, const std::vector<geometry::PlanePoin
 /// The colour of an outlook category as the SPC draws it, "RRGGBB" (white for one unknown).
 [[nodiscard]] std::string CategoryColour(std::string_view category);
 
+/// The KML style of an area of a probabilistic outlook: a probability filled half see-through
+/// in its colour as the figures fill it (fill, 0xRRGGBB); a hatched level (SIGN, CIG) outlined
+/// alone, KML having no hatching.
+[[nodiscard]] std::string ProbabilityStyle(std::uint32_t fill, bool hatched);
+
 }  // namespace sm::exports

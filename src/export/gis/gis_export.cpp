@@ -87,6 +87,7 @@ class ExportListener::Impl {
 
   void Begin(const scene::RunInfo& run);
   void OutlookArea(const scene::OutlookAreaMark& area);
+  void ProbabilityOutlook(const scene::ProbabilityOutlookMark& outlook);
   void WatchBox(const scene::WatchMark& watch);
   void Report(const scene::ReportMark& report);
   void GridCounts(const scene::GridMark& grid);
@@ -167,6 +168,7 @@ class ExportListener::Impl {
   std::optional<BoxColumns> m_boxColumns;
   std::optional<AreaColumns> m_areaColumns, m_lineColumns;
   std::optional<CategoryColumns> m_categoryColumns;
+  std::optional<ProbabilityColumns> m_probabilityColumns;
   std::vector<WatchShapes> m_watchShapes;
   std::unordered_map<std::uint64_t, TornadoFacts> m_tornadoFacts;  // by the tally's serial
   std::int64_t m_reports = 0;
@@ -219,8 +221,10 @@ void ExportListener::Impl::Begin(const scene::RunInfo& run) {
   m_areaColumns.emplace(m_dateTimes, m_kml, true);
   m_lineColumns.emplace(m_dateTimes, m_kml, false);
   m_categoryColumns.emplace(m_dateTimes);
+  m_probabilityColumns.emplace(m_dateTimes, m_kml);
   const std::string fileName = m_kml ? std::string(kKmlSource) : m_target.filename().string();
-  for (PlannedLayer& plan : PlanLayers(m_format, m_target.filename().string(), watches, outlook)) {
+  for (PlannedLayer& plan :
+       PlanLayers(m_format, m_target.filename().string(), watches, outlook, !m_request.probabilities.empty())) {
     if (m_kml) plan.file = fileName;
     m_layers.push_back({std::move(plan), nullptr, nullptr, nullptr, {}});
   }
@@ -309,6 +313,7 @@ const Schema& ExportListener::Impl::SchemaOf(LayerContent content) const {
     case LayerContent::OutlookAreas: return m_areaColumns->schema;
     case LayerContent::OutlookLines: return m_lineColumns->schema;
     case LayerContent::OutlookCategories: return m_categoryColumns->schema;
+    case LayerContent::OutlookProbabilities: return m_probabilityColumns->schema;
   }
   return m_allColumns->schema;
 }
@@ -390,6 +395,50 @@ std::optional<LatLon> ExportListener::Impl::ScreenToLatLon(scene::Point p) const
 void ExportListener::Impl::OutlookArea(const scene::OutlookAreaMark& area) {
   if (!m_begun) return;
   m_verifier->AddOutlookArea(area);
+}
+
+void ExportListener::Impl::ProbabilityOutlook(const scene::ProbabilityOutlookMark& outlook) {
+  if (!m_begun) return;
+  Layer* layer = LayerFor(LayerContent::OutlookProbabilities);
+  if (layer == nullptr) return;
+  const ProbabilityColumns& c = *m_probabilityColumns;
+  const auto moment = [](const std::optional<std::int64_t>& minutes) {
+    return minutes ? std::optional<CstMinute>(CstMinute{*minutes}) : std::nullopt;
+  };
+  const std::string hazard(outlook.hazard);
+  int order = 0;
+  for (const scene::ProbabilityAreaMark& a : outlook.areas) {
+    ++order;
+    if (a.ring.size() < 3) continue;
+    detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
+    Row row(*feature, layer->places, m_dateTimes);
+    const std::string level(a.level);
+    row.Text(c.name, a.percent > 0 ? std::to_string(a.percent) + "% " + hazard + " probability"
+                                   : level + " " + hazard + (a.significant ? " significant" : " intensity group"));
+    row.Whole(c.runOrder, order);
+    row.Text(c.hazard, hazard);
+    row.Text(c.level, level);
+    row.Number(c.probability, a.percent > 0 ? std::optional<double>(a.percent / 100.0) : std::nullopt);
+    row.Whole(c.significant, a.significant ? 1 : 0);
+    row.Whole(c.intensityGroup, a.intensityGroup);
+    row.Whole(c.day, outlook.day);
+    row.Moment(c.issue, moment(outlook.issueMinute));
+    row.Moment(c.valid, moment(outlook.validMinute));
+    row.Moment(c.expire, moment(outlook.validEndMinute));
+    row.Text(c.product, "PTSDY" + std::to_string(outlook.day));
+    row.Text(c.border, !a.fromLines ? "" : outlook.nationalBorder ? "border" : "frame");
+    row.Text(c.style, ProbabilityStyle(a.fill, a.percent <= 0));
+    OGRPolygon polygon;
+    OGRLinearRing ring;
+    for (const scene::EarthPoint& p : a.ring) {
+      const LonLat g = verification::FromWestPositive(p.latitude, p.longitude);
+      ring.addPoint(g.longitude, g.latitude);
+    }
+    ring.closeRings();
+    polygon.addRing(&ring);
+    feature->SetGeometry(&polygon);
+    if (!Write(*layer, std::move(feature))) return;
+  }
 }
 
 void ExportListener::Impl::WatchBox(const scene::WatchMark& watch) {
@@ -877,6 +926,7 @@ ExportListener::ExportListener(ExportRequest request, platform::Diagnostics& dia
 ExportListener::~ExportListener() = default;
 void ExportListener::Begin(const scene::RunInfo& run) { m_impl->Begin(run); }
 void ExportListener::OutlookArea(const scene::OutlookAreaMark& area) { m_impl->OutlookArea(area); }
+void ExportListener::ProbabilityOutlook(const scene::ProbabilityOutlookMark& outlook) { m_impl->ProbabilityOutlook(outlook); }
 void ExportListener::WatchBox(const scene::WatchMark& watch) { m_impl->WatchBox(watch); }
 void ExportListener::Report(const scene::ReportMark& report) { m_impl->Report(report); }
 void ExportListener::GridCounts(const scene::GridMark& grid) { m_impl->GridCounts(grid); }

@@ -28,6 +28,7 @@ class ExportListener final : public scene::Listener {
   [[nodiscard]] bool WantsDatabaseValues() const override { return true; }
   void Begin(const scene::RunInfo& run) override;
   void OutlookArea(const scene::OutlookAreaMark& area) override;
+  void ProbabilityOutlook(const scene::ProbabilityOutlookMark& outlook) override;
   void WatchBox(const scene::WatchMark& watch) override;
   void Report(const scene::ReportMark& report) override;
   void GridCounts(const scene::GridMark& grid) override;

@@ -155,6 +155,23 @@ AreaColumns::AreaColumns(bool dateTimes, bool kml, bool areas) : schema(dateTime
   if (kml) style = schema.Add({"OGR_STYLE", OFTString});
 }
 
+ProbabilityColumns::ProbabilityColumns(bool dateTimes, bool kml) : schema(dateTimes) {
+  name = schema.Add({"name", OFTString, 40});
+  runOrder = schema.Add({"run_order", OFTInteger, 6});
+  hazard = schema.Add({"hazard", OFTString, 7});
+  level = schema.Add({"level", OFTString, 4});
+  probability = schema.Add({"prob", OFTReal, 4, 2});
+  significant = schema.Add({"signif", OFTInteger, 1});
+  intensityGroup = schema.Add({"cig", OFTInteger, 1});
+  day = schema.Add({"day", OFTInteger, 2});
+  issue = schema.AddMoment("issue_utc", "issue_cst");
+  valid = schema.AddMoment("valid_utc", "valid_cst");
+  expire = schema.AddMoment("expire_utc", "expire_cst");
+  product = schema.Add({"product", OFTString, 6});
+  border = schema.Add({"closed_by", OFTString, 8});
+  if (kml) style = schema.Add({"OGR_STYLE", OFTString});
+}
+
 CategoryColumns::CategoryColumns(bool dateTimes) : schema(dateTimes) {
   name = schema.Add({"name", OFTString, 40});
   category = schema.Add({"category", OFTString, 8});
@@ -196,6 +213,13 @@ std::string LayerDescription(LayerContent content) {
     case LayerContent::OutlookLines:
       return "The open outlook lines as the products give them: the area lies to their right. Times in UTC (DateTime) "
              "with the CST texts beside.";
+    case LayerContent::OutlookProbabilities:
+      return "The probabilistic outlook of the hazard asked for (--probabilities) at the outlook time: one polygon per "
+             "area of a level, the products' rings and the open lines closed along the national border (closed_by) "
+             "as the categorical areas are; prob the probability (0.02-0.90), empty for the hatched levels: signif 1 "
+             "for SIGN (significant severe), cig 1-3 for the conditional intensity groups. The outlook's issue, valid "
+             "start and end (12 UTC) in UTC (DateTime) with the CST texts beside; product the points product of its "
+             "day (PTSDY1).";
     case LayerContent::OutlookCategories:
       return "The reports plotted in each outlook category, at the outlook's valid time (valid_utc, in UTC, a DateTime, "
              "with the CST text beside).";

@@ -98,6 +98,14 @@ struct AreaColumns {
   AreaColumns(bool dateTimes, bool kml, bool areas);
 };
 
+/// The probabilistic outlook's areas (--probabilities).
+struct ProbabilityColumns {
+  Schema schema;
+  int name, runOrder, hazard, level, probability, significant, intensityGroup, day, issue, valid, expire, product, border;
+  int style = -1;
+  ProbabilityColumns(bool dateTimes, bool kml);
+};
+
 /// The table of reports in each outlook category.
 struct CategoryColumns {
   Schema schema;

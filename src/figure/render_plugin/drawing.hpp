@@ -428,7 +428,7 @@ inline void AddRing(cairo_t* cr, const std::vector<Point>& ring) {
 /// The probabilistic outlook of a figure: each probability filled in its colour, a higher one
 /// covering the lower ones, the whole see-through, each outlined in its colour darkened; then
 /// the significant areas (SIGN) and the conditional intensity groups hatched in ink over them,
-/// each in its own pattern (HatchOf), and outlined.
+/// each in its own pattern (HatchOf) where no higher group lies, and outlined.
 inline void FillProbabilities(cairo_t* cr, const Marks& marks, const ProbabilityStyle& style) {
   const std::vector<ProbabilityMark>& areas = marks.probabilities;
   if (areas.empty()) return;
@@ -470,6 +470,15 @@ inline void FillProbabilities(cairo_t* cr, const Marks& marks, const Probability
     AddRing(cr, a.ring);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr);
+    // Where a higher group lies inside, its pattern alone: each is clipped out, the plane
+    // around it taken by the even-odd rule.
+    for (const ProbabilityMark& b : areas) {
+      if (b.percent > 0 || b.intensityGroup <= a.intensityGroup || b.ring.size() < 3) continue;
+      cairo_rectangle(cr, left - 1, top - 1, right - left + 2, bottom - top + 2);
+      AddRing(cr, b.ring);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_clip(cr);
+    }
     double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
     cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
     SetColour(cr, style.ink);
