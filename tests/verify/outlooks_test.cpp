@@ -174,12 +174,13 @@ TEST(Outlooks, TheMapShowsTheProbabilitiesAndHatchesTheSignificantArea) {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     return std::vector<int>{rgb[i], rgb[i + 1], rgb[i + 2]};
   };
-  // The 10 % fill (#ffd447) at three quarters over the white land.
+  // The 10 % fill as stormap's figures fill it (#39b777, the third of the seven tornado
+  // levels on viridis) at three quarters over the white land.
   const auto [tx, ty] = at(-143313, 1417549);
   const std::vector<int> ten = pixel(tx, ty);
-  EXPECT_NEAR(ten[0], 255, 2);
-  EXPECT_NEAR(ten[1], 222, 2);
-  EXPECT_NEAR(ten[2], 117, 2);
+  EXPECT_NEAR(ten[0], 107, 2);
+  EXPECT_NEAR(ten[1], 201, 2);
+  EXPECT_NEAR(ten[2], 153, 2);
   const auto [nx, ny] = at(-313029, 1433305);
   EXPECT_EQ(pixel(nx, ny), (std::vector<int>{255, 255, 255}));
   // The hatching: dark lines among the 5 % fill in the significant area.
