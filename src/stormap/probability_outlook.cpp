@@ -50,7 +50,7 @@ void TellProbabilityOutlook(const common::RunSettings& settings, std::string_vie
   scene::ProbabilityOutlookMark mark;
   mark.hazard = hazardName;
   const std::optional<verification::ProbabilityHazard> hazard = verification::ProbabilityHazardOfName(hazardName);
-  std::string problem;
+  std::string problem, subject = "--probabilities " + std::string(hazardName);
   verification::ProbabilityAreas areas;
   if (!hazard) {
     problem = "no probabilistic outlooks of " + std::string(hazardName);
@@ -63,14 +63,15 @@ void TellProbabilityOutlook(const common::RunSettings& settings, std::string_vie
     }
     std::string error;
     if (!verification::ReadRunProbabilities(settings, *hazard, border, areas, error)) {
-      problem = error;
+      subject = verification::RunProbabilityFile(settings);
+      problem = "no " + std::string(hazard->name) + " probabilities read: " + error;
     } else if (!areas.forecast) {
       problem = "the installation has no " + std::string(hazard->name) + " probabilities of the outlook of " +
                 OutlookWords(settings);
     }
   }
   if (!problem.empty()) {
-    diag.Skip("--probabilities " + std::string(hazardName), problem);
+    diag.Skip(subject, problem);
     mark.problem = problem;
     listener.ProbabilityOutlook(mark);
     return;

@@ -105,6 +105,10 @@ ProbabilityAreas CloseProbabilityAreas(const watches::ProbabilityOutlook& outloo
   return result;
 }
 
+std::string RunProbabilityFile(const common::RunSettings& settings) {
+  return settings.dataDirectory + "PRB" + common::YearFileText(common::FullYear(common::ParseNumber(settings.beginYearText)));
+}
+
 bool ReadRunProbabilities(const common::RunSettings& settings, const ProbabilityHazard& hazard, const NationalBorder& border,
                           ProbabilityAreas& areas, std::string& error) {
   areas = {};
@@ -113,14 +117,10 @@ bool ReadRunProbabilities(const common::RunSettings& settings, const Probability
     error = "the command line asks for no outlook (OTLK=)";
     return false;
   }
-  const int year = common::FullYear(common::ParseNumber(settings.beginYearText));
-  const std::string name = settings.dataDirectory + "PRB" + common::YearFileText(year);
   watches::ProbabilityOutlook outlook;
-  std::string problem;
-  if (!watches::ReadProbabilityOutlook(name, settings.beginYearText, common::ParseNumber(settings.beginMonthText),
-                                       common::ParseNumber(settings.beginDayText), *settings.outlookTime, hazard.fileCode,
-                                       outlook, problem)) {
-    error = name + ": " + problem;
+  if (!watches::ReadProbabilityOutlook(RunProbabilityFile(settings), settings.beginYearText,
+                                       common::ParseNumber(settings.beginMonthText), common::ParseNumber(settings.beginDayText),
+                                       *settings.outlookTime, hazard.fileCode, outlook, error)) {
     return false;
   }
   areas = CloseProbabilityAreas(outlook, hazard, border);

@@ -59,10 +59,13 @@ struct ProbabilityAreas {
 [[nodiscard]] ProbabilityAreas CloseProbabilityAreas(const watches::ProbabilityOutlook& outlook, const ProbabilityHazard& hazard,
                                                      const NationalBorder& border);
 
+/// The file of a run's probabilistic outlooks: dataDirectory + "PRB" + the begin date's full year.
+[[nodiscard]] std::string RunProbabilityFile(const common::RunSettings& settings);
+
 /// The probabilistic outlook of a run: the hazard's section of the outlook of the begin date at
-/// the OTLK= time, from the begin year's file dataDirectory + "PRB" + the full year. Returns
-/// false and sets error (a sentence naming the file) when the line has no OTLK= or the file
-/// cannot be read; a file without that outlook gives areas whose forecast is false.
+/// the OTLK= time, from RunProbabilityFile. Returns false and sets error when the line has no
+/// OTLK= or the file cannot be read; a file without that outlook gives areas whose forecast is
+/// false.
 [[nodiscard]] bool ReadRunProbabilities(const common::RunSettings& settings, const ProbabilityHazard& hazard,
                                         const NationalBorder& border, ProbabilityAreas& areas, std::string& error);
 

@@ -84,6 +84,14 @@ TEST(PlanLayers, EachFormatPutsItsLayersInTheFilesItCanHold) {
                "storms.EXT:tornado_points", "storms.EXT:hail", "storms.EXT:wind", "storms.EXT:tornadoes",
                "storms.EXT:outlook_categories"}));
   EXPECT_EQ(Plan(ExportFormat::Shapefile, false, true).back(), "storms_outlook_categories.dbf:outlook_categories");
+  // The probabilistic outlook asked for: its areas after the categorical ones, in a file of
+  // their own where each layer has one.
+  std::vector<std::string> probabilities;
+  for (const PlannedLayer& l : PlanLayers(ExportFormat::GeoJson, "storms.EXT", false, true, true)) {
+    probabilities.push_back(l.file + ":" + l.layer);
+  }
+  ASSERT_GE(probabilities.size(), 3U);
+  EXPECT_EQ(probabilities[2], "storms_outlook_probabilities.EXT:outlook_probabilities");
   // One geometry type for every layer but the tables.
   for (const PlannedLayer& l : PlanLayers(ExportFormat::GeoPackage, "storms.gpkg", true, true)) {
     EXPECT_EQ(l.shape == LayerShape::None, l.content == LayerContent::OutlookCategories) << l.layer;

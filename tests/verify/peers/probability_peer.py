@@ -2,15 +2,16 @@
 """The probabilistic outlook of a product, closed independently with shapely, against the areas
 an export gives: usage: probability_peer.py FIGMAP.DAT PRODUCT HAZARD EXPORT.geojson, HAZARD one
 of TORNADO, HAIL, WIND, ANY SEVERE (the product's section heading). Prints a line per level of
-the product's section: "LEVEL PEER_KM2 EXPORT_KM2 DIFFERENCE_KM2 POINTS DISAGREE AREAS": the
-level's area on the judging plane as the peer closes it and as the export's polygons of that
-level (its "level" property) cover it, the area of their symmetric difference, how many sample
-points (every 20 km over the level's box, farther than 1 km from every line of the level and
-from the national outline, and for a level of open lines inside the territory) were judged and in how many the export's polygons and the peer
-disagree, and how many polygons the export has of the level.
+the product's section: "LEVEL PEER_KM2 EXPORT_KM2 DIFFERENCE_KM2 POINTS DISAGREE POLYGONS
+PIECES": the level's area on the judging plane as the peer closes it and as the export's
+polygons of that level (their "level" property) cover it, the area of their symmetric
+difference, how many sample points (every 20 km over the level's box, farther than 1 km from
+every line of the level and from the national outline, and for a level of open lines inside the
+territory) were judged and in how many the export and the peer disagree, how many polygons the
+export has of the level and how many pieces the peer's area has.
 
 Written from the product text: the level words (0.02 ... 0.90, SIGN, CIG1-CIG3) and their
-points as closure_peer reads the categorical ones; a level's area is its rings and, for its open
+points as outlook_peer reads the categorical ones; a level's area is its rings and, for its open
 lines, the faces of the territory that closure_peer's Level holds."""
 
 import json
@@ -98,8 +99,9 @@ def main():
                         disagree += 1
                 x += STEP
             y += STEP
-        print("%s %.3f %.3f %.3f %d %d %d" % (lv, peer.area, export.area, peer.symmetric_difference(export).area,
-                                              judged, disagree, len(polygons)))
+        pieces = len(getattr(peer, "geoms", [peer])) if not peer.is_empty else 0
+        print("%s %.3f %.3f %.3f %d %d %d %d" % (lv, peer.area, export.area, peer.symmetric_difference(export).area,
+                                                 judged, disagree, len(polygons), pieces))
 
 
 def regions_rings(areas):
