@@ -1548,5 +1548,169 @@ TEST(LightFigureRealBaseMap, LakeMichiganIsWaterAndCanadaANeighbour) {
   EXPECT_EQ(country(26.0f, 90.0f), "");
 }
 
+
+/// How a window of a figure is hatched: the share of its pixels in the ink, and of those the
+/// share whose pixel `along` up to the right (on a line rising to the right) and down to the
+/// right (on a line falling) is in the ink too. along is about a quarter of the lines' spacing
+/// across them: from a line it lands on the same line or between two lines of the other way.
+struct Hatching {
+  double ink = 0, rising = 0, falling = 0;
+};
+
+Hatching HatchingAround(const std::vector<unsigned char>& rgb, int width, int height, Xy centre, int radius, Rgb255 ink,
+                        int along) {
+  auto inked = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+    return Near({p[0], p[1], p[2]}, ink, 60);
+  };
+  int all = 0, inkedCount = 0, rising = 0, falling = 0;
+  for (int y = static_cast<int>(centre.y) - radius; y <= static_cast<int>(centre.y) + radius; ++y) {
+    for (int x = static_cast<int>(centre.x) - radius; x <= static_cast<int>(centre.x) + radius; ++x) {
+      ++all;
+      if (!inked(x, y)) continue;
+      ++inkedCount;
+      rising += inked(x + along, y - along) ? 1 : 0;
+      falling += inked(x + along, y + along) ? 1 : 0;
+    }
+  }
+  if (inkedCount == 0) return {};
+  return {static_cast<double>(inkedCount) / all, static_cast<double>(rising) / inkedCount,
+          static_cast<double>(falling) / inkedCount};
+}
+
+TEST(ProbabilityFigure, ARealDaysIntensityGroupsAreHatchedEachInItsPatternInBothThemes) {
+  const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
+  if (!fs::exists(installation / "FIGMAP.DAT")) {
+    GTEST_SKIP() << "the default installation is not built (cmake --build build --target installation)";
+  }
+  if (test::SharedDataDir().empty()) GTEST_SKIP() << test::SharedDataAbsent();
+  test::TempDir dir;
+  for (const fs::directory_entry& entry : fs::directory_iterator(installation)) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir.Path() / entry.path().filename());
+  }
+  for (const char* sub : {"data", "grids", "images"}) fs::create_directories(dir.Path() / sub);
+  const auto imported = test::RunProgram(
+      SM_IMPORT_EXE,
+      {"--quiet", "outlooks", "--data", "data", (test::SharedDataDir() / "spc/products/outlooks/PTSDY1_gh1156.txt").string()},
+      dir.Path());
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  // The tornado outlook of 14 March 2025 from 1630 UTC: 2 to 30 % and the intensity groups
+  // CIG1 to CIG3 nested in one another.
+  const std::string line = "031425 0600 031525 0600 MEM 7 OTLK=1030";
+  const ThemeStyle& light = StyleOf(Theme::Light);
+  for (const Theme theme : {Theme::Light, Theme::Dark}) {
+    SCOPED_TRACE(theme == Theme::Light ? "light" : "dark");
+    const auto result = test::RunProgram(SM_STORMAP_EXE,
+                                         {"--dir", dir.Path().string(), "--no-window", "--figure", (dir / "fig.png").string(),
+                                          "--figure-theme", theme == Theme::Light ? "light" : "dark", "--figure-legend",
+                                          "off", "--probabilities", "tornado", "--", line},
+                                         dir.Path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::istringstream centre(result.out);
+    float lat = 0, lon = 0;
+    ASSERT_TRUE(centre >> lat >> lon) << result.out;
+    map::Projection p;
+    std::string error;
+    ASSERT_TRUE(p.InitProjectionFromText(test::ReadFile(dir / "PCCARTO.DAT"), lat, lon, 0, error)) << error;
+    p.SetMapScale(7);
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(test::ReadPngRgb(dir / "fig.png", width, height, rgb));
+    const LightPlacement lightPlace(rgb, width, height);
+    const Placement darkPlace(width, height);
+    auto device = [&](float plat, float plon) {
+      float x = 0, y = 0, sx = 0, sy = 0;
+      p.LatLonToMap(plat, plon, x, y);
+      p.MapToScreen(x, y, sx, sy);
+      return theme == Theme::Light ? lightPlace.ToDevice({sx, sy}) : darkPlace.ToDevice({sx, sy});
+    };
+    const Rgb255 ink = To255(StyleOf(theme).text);
+    const int radius = width / 100;
+    // The hatching's lines 3 points apart on the light page of 11 inches, 5 screen pixels on
+    // the dark one.
+    const double spacing = theme == Theme::Light ? 3 * width / 792.0 : 5 * width / 640.0;
+    const int along = static_cast<int>(std::lround(spacing / (2 * std::numbers::sqrt2)));
+    struct Probe {
+      const char* where;
+      float lat, lon;
+    };
+    // Away from the state lines, the coast and the areas' outlines.
+    const Probe cig3{"CIG3", 32.7f, 89.1f}, cig2{"CIG2 alone", 34.5f, 87.0f}, cig1{"CIG1 alone", 30.3f, 91.9f},
+        five{"5 % alone", 37.3f, 86.5f}, none{"no area", 38.5f, 99.5f};
+    std::map<std::string, Hatching> seen;
+    for (const Probe& at : {cig3, cig2, cig1, five, none}) {
+      seen[at.where] = HatchingAround(rgb, width, height, device(at.lat, at.lon), radius, ink, along);
+    }
+    // No hatching outside the groups; each group in its pattern: CIG1 falling lines, CIG2
+    // crossed, CIG3 crossed closer, each darker than the one below.
+    EXPECT_LT(seen["5 % alone"].ink, 0.005);
+    EXPECT_LT(seen["no area"].ink, 0.005);
+    EXPECT_GT(seen["CIG1 alone"].ink, 0.05);
+    EXPECT_GT(seen["CIG1 alone"].falling, 0.6);
+    EXPECT_LT(seen["CIG1 alone"].rising, 0.2);
+    EXPECT_GT(seen["CIG2 alone"].falling, 0.4);
+    EXPECT_GT(seen["CIG2 alone"].rising, 0.4);
+    EXPECT_GT(seen["CIG2 alone"].ink, 1.3 * seen["CIG1 alone"].ink);
+    EXPECT_GT(seen["CIG3"].ink, 1.2 * seen["CIG2 alone"].ink);
+    // The 5 % fill: its colour on viridis, see-through over the land (light) or the black ground.
+    const Xy at = device(five.lat, five.lon);
+    const unsigned char* px = &rgb[(static_cast<std::size_t>(at.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x)) * 3];
+    const Rgb fill = ProbabilityColour(5, true, Palette::Inferno);
+    const Rgb under = theme == Theme::Light ? light.land : Rgb{0, 0, 0};
+    const double a = detail::kCategoryFillOpacity;
+    EXPECT_TRUE(Near({px[0], px[1], px[2]}, To255({fill.red * a + under.red * (1 - a), fill.green * a + under.green * (1 - a),
+                                                   fill.blue * a + under.blue * (1 - a)}),
+                     3))
+        << static_cast<int>(px[0]) << "," << static_cast<int>(px[1]) << "," << static_cast<int>(px[2]);
+  }
+  // The legend names each level and group.
+  const auto svg = test::RunProgram(SM_STORMAP_EXE,
+                                    {"--dir", dir.Path().string(), "--no-window", "--figure", (dir / "fig.svg").string(),
+                                     "--probabilities", "tornado", "--", line},
+                                    dir.Path());
+  ASSERT_EQ(svg.exitCode, 0) << svg.err;
+  const std::string text = test::ReadFile(dir / "fig.svg");
+  for (const char* row : {"Tornado probabilities of 1030 CST", "2%", "5%", "10%", "15%", "30%", "Intensity group 1 (CIG1)",
+                          "Intensity group 2 (CIG2)", "Intensity group 3 (CIG3)"}) {
+    EXPECT_THAT(text, HasSubstr(row)) << row;
+  }
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("Slight risk"))) << "the categories give way to the probabilities";
+}
+
+TEST_F(LightFigureRun, TheSignificantAreaIsHatchedRisingAndNamedInTheLegend) {
+  // A hail outlook of 22 May 1990 at 1300 CST: 15 % over the made-up country, the significant
+  // area inside it.
+  test::WriteFile(m_dir / "data" / "PRB1990",
+                  "     1 90 05 22 1250 1300 HAIL 0.15\r\n3400 09650 3400 09850 3550 09850 3550 09650 3400 09650\r\n"
+                  "     1 90 05 22 1250 1300 HAIL SIGN\r\n3430 09700 3430 09800 3510 09800 3510 09700 3430 09700\r\n");
+  const auto result = RunLight({"--figure", "fig.png", "--figure-legend=off", "--probabilities", "hail",
+                                "052290 1200 052390 1200 OKC 1 OTLK=1300"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(test::ReadPngRgb(m_dir / "fig.png", width, height, rgb));
+  const LightPlacement place(rgb, width, height);
+  const Rgb255 ink = To255(StyleOf(Theme::Light).text);
+  const int along = static_cast<int>(std::lround(3 * width / 792.0 / (2 * std::numbers::sqrt2)));
+  const Hatching inside = HatchingAround(rgb, width, height, place.ToDevice(Projected("344009730")), width / 100, ink, along);
+  const Hatching beside = HatchingAround(rgb, width, height, place.ToDevice(Projected("352009800")), width / 100, ink, along);
+  EXPECT_GT(inside.ink, 0.05);
+  EXPECT_GT(inside.rising, 0.6);
+  EXPECT_LT(inside.falling, 0.2);
+  EXPECT_LT(beside.ink, 0.005);
+  const auto svg = RunLight({"--figure", "fig.svg", "--probabilities", "hail", "052290 1200 052390 1200 OKC 1 OTLK=1300"});
+  ASSERT_EQ(svg.exitCode, 0) << svg.err;
+  const std::string text = test::ReadFile(m_dir / "fig.svg");
+  EXPECT_THAT(text, HasSubstr("Hail probabilities of 1300 CST"));
+  EXPECT_THAT(text, HasSubstr("SIGN: 10% or more of hail 2 in or larger"));
+  // No file of the year: the legend says so, the figure is drawn.
+  fs::remove(m_dir / "data" / "PRB1990");
+  const auto missing = RunLight({"--figure", "fig.svg", "--probabilities", "hail", "052290 1200 052390 1200 OKC 1 OTLK=1300"});
+  EXPECT_EQ(missing.exitCode, 0) << missing.err;
+  EXPECT_THAT(missing.err, HasSubstr("PRB1990: no hail probabilities read"));
+  EXPECT_THAT(test::ReadFile(m_dir / "fig.svg"), HasSubstr("no probabilities for this outlook"));
+}
+
 }  // namespace
 }  // namespace sm::figure
