@@ -41,16 +41,14 @@ std::string OutlookWords(const common::RunSettings& settings) {
 
 }  // namespace
 
-bool IsProbabilityHazard(std::string_view name) noexcept {
-  return name == "tornado" || name == "hail" || name == "wind" || name == "severe";
-}
+bool IsProbabilityHazard(std::string_view name) noexcept { return verification::ProbabilityHazardOfName(name).has_value(); }
 
 void TellProbabilityOutlook(const common::RunSettings& settings, std::string_view hazardName, platform::Diagnostics& diag,
                             scene::Listener& listener) {
   scene::ProbabilityOutlookMark mark;
-  mark.hazard = hazardName;
   const std::optional<verification::ProbabilityHazard> hazard = verification::ProbabilityHazardOfName(hazardName);
-  std::string problem, subject = "--probabilities " + std::string(hazardName);
+  mark.hazard = hazard ? hazard->name : hazardName;
+  std::string problem, subject = "--probabilities " + std::string(mark.hazard);
   verification::ProbabilityAreas areas;
   if (!hazard) {
     problem = "no probabilistic outlooks of " + std::string(hazardName);

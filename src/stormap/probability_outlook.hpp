@@ -17,7 +17,8 @@ class Listener;
 
 namespace sm::stormap {
 
-/// The hazards --probabilities takes: tornado, hail, wind, severe (any severe, days 2 and 3).
+/// The hazards --probabilities takes: tornado, hail, wind, severe (any severe, days 2 and 3), in
+/// any letter case.
 [[nodiscard]] bool IsProbabilityHazard(std::string_view name) noexcept;
 
 /// Reads the outlook of a hazard of the run's begin date at its OTLK= time and tells it to the

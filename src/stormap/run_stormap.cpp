@@ -244,6 +244,11 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
     std::cerr << "stormap: --probabilities needs --figure FILE or --export FILE (try --help)\n";
     return kExitUsage;
   }
+  if (own.probabilities && !IsProbabilityHazard(*own.probabilities)) {
+    std::cerr << "stormap: --probabilities " << platform::PrintableText(*own.probabilities)
+              << ": not tornado, hail, wind or severe (try --help)\n";
+    return kExitUsage;
+  }
   if (own.exportPath) {
     std::string error;
     if (!exports::CheckExportTarget(*own.exportPath, error)) {

@@ -153,7 +153,7 @@ TEST(ProbabilityExport, TheOptionNeedsAnOutputThatShowsItAndAKnownHazard) {
   EXPECT_THAT(alone.err, HasSubstr("--probabilities needs --figure FILE or --export FILE"));
   const sm::test::RunResult unknown = RunStormap(dir.Path(), {"--export", (dir / "x.gpkg").string(), "--probabilities", "snow"}, kDay);
   EXPECT_EQ(unknown.exitCode, 2);
-  EXPECT_THAT(unknown.err, HasSubstr("--probabilities"));
+  EXPECT_THAT(unknown.err, HasSubstr("--probabilities snow: not tornado, hail, wind or severe"));
   EXPECT_FALSE(fs::exists(dir / "x.gpkg"));
 }
 
