@@ -25,7 +25,7 @@ verification::NationalBorder LoadBorder(const Installation& installation, std::o
 }
 
 OutlookRegions::OutlookRegions(const Outlook& outlook, const ConusGrid& grid, const verification::NationalBorder& border)
-    : m_grid(grid) {
+    : m_grid(grid), m_territory(border.ring, verification::kOnOutlineKm) {
   std::vector<std::vector<std::vector<geometry::PlanePoint>>> lines;  // per level, as m_levels
   for (const OutlookArea& a : outlook.areas) {
     std::vector<geometry::PlanePoint> points;
@@ -61,7 +61,7 @@ OutlookRegions::OutlookRegions(const Outlook& outlook, const ConusGrid& grid, co
   std::sort(m_ranks.begin(), m_ranks.end());
 }
 
-bool OutlookRegions::HoldsPlane(int rank, geometry::PlanePoint p) const {
+bool OutlookRegions::HoldsPlane(int rank, geometry::PlanePoint p, bool drawn) const {
   using verification::kOnOutlineKm;
   for (const Area& area : m_areas) {
     if (area.rank != rank || p.x < area.left - kOnOutlineKm || p.x > area.right + kOnOutlineKm ||
@@ -70,31 +70,32 @@ bool OutlookRegions::HoldsPlane(int rank, geometry::PlanePoint p) const {
     }
     if (geometry::RingContains(area.points, p, kOnOutlineKm)) return true;
   }
+  if (drawn && !m_levels.empty() && !m_territory.Contains(p)) return false;
   for (const Level& level : m_levels) {
     if (level.rank == rank) return level.openLines->Holds(p) == geometry::Containment::Inside;
   }
   return false;
 }
 
-int OutlookRegions::HighestRankPlane(geometry::PlanePoint p, int limit) const {
+int OutlookRegions::HighestRankPlane(geometry::PlanePoint p, int limit, bool drawn) const {
   for (auto rank = m_ranks.rbegin(); rank != m_ranks.rend(); ++rank) {
-    if (*rank < limit && HoldsPlane(*rank, p)) return *rank;
+    if (*rank < limit && HoldsPlane(*rank, p, drawn)) return *rank;
   }
   return -1;
 }
 
-bool OutlookRegions::Holds(int rank, const LatLon& point) const { return HoldsPlane(rank, PlaneOf(point)); }
+bool OutlookRegions::Holds(int rank, const LatLon& point) const { return HoldsPlane(rank, PlaneOf(point), false); }
 
-int OutlookRegions::HighestRank(const LatLon& point, int limit) const { return HighestRankPlane(PlaneOf(point), limit); }
+int OutlookRegions::HighestRank(const LatLon& point, int limit) const { return HighestRankPlane(PlaneOf(point), limit, false); }
 
 bool OutlookRegions::HoldsAt(int rank, double x, double y) const {
   LatLon point;
-  return m_grid.ToLatLon(x, y, point) && Holds(rank, point);
+  return m_grid.ToLatLon(x, y, point) && HoldsPlane(rank, PlaneOf(point), true);
 }
 
 int OutlookRegions::HighestRankAt(double x, double y, int limit) const {
   LatLon point;
-  return m_grid.ToLatLon(x, y, point) ? HighestRank(point, limit) : -1;
+  return m_grid.ToLatLon(x, y, point) ? HighestRankPlane(PlaneOf(point), limit, true) : -1;
 }
 
 }  // namespace sm::verify

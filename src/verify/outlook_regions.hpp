@@ -29,7 +29,10 @@ class OutlookRegions {
   /// The ranks that have areas, ascending.
   [[nodiscard]] const std::vector<int>& Ranks() const noexcept { return m_ranks; }
 
-  /// The same, for a position of the grid's plane (EPSG:5070 metres).
+  /// The same, for a position of the grid's plane (EPSG:5070 metres), as a map draws the areas:
+  /// the open lines' area inside the national border only (the pieces they close, as stormap's
+  /// figures and exports give them), the rings wherever they reach. Beyond the border the open
+  /// lines' side still judges a report, not the sea a map would paint.
   [[nodiscard]] bool HoldsAt(int rank, double x, double y) const;
   [[nodiscard]] int HighestRankAt(double x, double y, int limit = 1000) const;
 
@@ -43,12 +46,14 @@ class OutlookRegions {
     int rank = -1;
     std::optional<verification::OpenLineArea> openLines;  // its open lines closed along the border
   };
-  [[nodiscard]] bool HoldsPlane(int rank, geometry::PlanePoint p) const;
-  [[nodiscard]] int HighestRankPlane(geometry::PlanePoint p, int limit) const;
+  /// drawn: open lines hold nothing beyond the border.
+  [[nodiscard]] bool HoldsPlane(int rank, geometry::PlanePoint p, bool drawn) const;
+  [[nodiscard]] int HighestRankPlane(geometry::PlanePoint p, int limit, bool drawn) const;
   const ConusGrid& m_grid;
   std::vector<Area> m_areas;  // the rings
   std::vector<Level> m_levels;
   std::vector<int> m_ranks;
+  geometry::IndexedRing m_territory;  // the border's inside
 };
 
 /// The national border of an installation (its FIGMAP.DAT), said on err when it is missing
