@@ -86,7 +86,7 @@ void TellProbabilityOutlook(const common::RunSettings& settings, std::string_vie
   for (const verification::ProbabilityPolygon& p : areas.polygons) {
     std::vector<scene::EarthPoint>& ring = rings.emplace_back();
     ring.reserve(p.ring.size());
-    for (const verification::PlanePoint& q : p.ring) {
+    for (const geometry::PlanePoint& q : p.ring) {
       scene::EarthPoint e;
       verification::PlaneToEarth(q, e.latitude, e.longitude);
       ring.push_back(e);

@@ -80,10 +80,10 @@ ProbabilityAreas CloseProbabilityAreas(const watches::ProbabilityOutlook& outloo
     if (rank < 100) shape.probability = rank / 100.0;
     shape.significant = rank == 100;
     shape.intensityGroup = rank > 100 ? rank - 100 : 0;
-    std::vector<std::vector<PlanePoint>> lines;
+    std::vector<std::vector<geometry::PlanePoint>> lines;
     for (const watches::ProbabilityArea& a : outlook.areas) {
       if (a.header.level != level || a.points.size() < 2) continue;
-      std::vector<PlanePoint> points;
+      std::vector<geometry::PlanePoint> points;
       for (const watches::ProbabilityPoint& p : a.points) points.push_back(EarthToPlane(p.latitude, p.longitudeWest));
       if (a.closed) {
         ProbabilityPolygon ring = shape;
@@ -95,7 +95,7 @@ ProbabilityAreas CloseProbabilityAreas(const watches::ProbabilityOutlook& outloo
     }
     if (lines.empty()) continue;
     const OpenLineArea area(lines, border.ring, kOnOutlineKm);
-    for (std::vector<PlanePoint>& piece : area.InsidePieces()) {
+    for (std::vector<geometry::PlanePoint>& piece : area.InsidePieces()) {
       ProbabilityPolygon closed = shape;
       closed.ring = std::move(piece);
       closed.fromLines = true;

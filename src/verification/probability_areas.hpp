@@ -11,7 +11,7 @@
 
 #include "verification/cst_time.hpp"
 #include "verification/earth.hpp"
-#include "verification/geometry.hpp"
+#include "geometry/containment.hpp"
 
 namespace sm::common {
 struct RunSettings;
@@ -37,7 +37,7 @@ struct ProbabilityPolygon {
   std::optional<double> probability;  ///< 0.02 ... 0.90; none for SIGN and CIG1-CIG3
   bool significant = false;           ///< SIGN: the hatched area of significant severe weather
   int intensityGroup = 0;             ///< CIG1-CIG3 (conditional intensity, from March 2026): 1-3; else 0
-  std::vector<PlanePoint> ring;       ///< in the judging plane (EarthToPlane), closed from the last point to the first
+  std::vector<geometry::PlanePoint> ring;  ///< in the judging plane (EarthToPlane), closed from the last point to the first
   bool fromLines = false;             ///< a piece its level's open lines hold, closed along the border
 };
 
