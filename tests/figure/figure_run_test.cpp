@@ -1460,6 +1460,28 @@ TEST(LightFigureRecord, TheLegendOfTheRecordsGridCoversNoCell) {
   }
 }
 
+/// The projection of a run of an installation's PCCARTO.DAT: centred where the run printed
+/// its map's centre (its first line), at the line's scale. False with error set otherwise.
+bool RunsProjection(const std::string& output, const fs::path& pccarto, int scale, map::Projection& p, std::string& error) {
+  std::istringstream centre(output);
+  float lat = 0, lon = 0;
+  if (!(centre >> lat >> lon)) {
+    error = "no centre in the output: " + output;
+    return false;
+  }
+  if (!p.InitProjectionFromText(test::ReadFile(pccarto), lat, lon, 0, error)) return false;
+  p.SetMapScale(static_cast<float>(scale));
+  return true;
+}
+
+/// Where the projection puts a position on the screen.
+Xy ScreenOf(const map::Projection& p, float lat, float lonWest) {
+  float x = 0, y = 0, sx = 0, sy = 0;
+  p.LatLonToMap(lat, lonWest, x, y);
+  p.MapToScreen(x, y, sx, sy);
+  return {sx, sy};
+}
+
 TEST(LightFigureRealBaseMap, AFigureOfTheDefaultInstallationShowsLakeMichiganAsWaterAndCanadaGrey) {
   const fs::path installation = fs::path(SM_BUILD_DIR) / "installation";
   if (!fs::exists(installation / "FIGMAP.DAT")) {
@@ -1472,23 +1494,15 @@ TEST(LightFigureRealBaseMap, AFigureOfTheDefaultInstallationShowsLakeMichiganAsW
                                         "--figure-legend", "off", "052049 0000 052149 2359 ORD 3 TL=999 AL=999 WL=999"},
                                        out.Path());
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  // The run prints the map's centre, on which the projection is based.
-  std::istringstream centre(result.out);
-  float lat = 0, lon = 0;
-  ASSERT_TRUE(centre >> lat >> lon) << result.out;
   map::Projection p;
   std::string error;
-  ASSERT_TRUE(p.InitProjectionFromText(test::ReadFile(installation / "PCCARTO.DAT"), lat, lon, 0, error)) << error;
-  p.SetMapScale(3);
+  ASSERT_TRUE(RunsProjection(result.out, installation / "PCCARTO.DAT", 3, p, error)) << error;
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
   ASSERT_TRUE(test::ReadPngRgb(out / "fig.png", width, height, rgb));
   const LightPlacement place(rgb, width, height);
   auto pixel = [&](float plat, float plon) {
-    float x = 0, y = 0, sx = 0, sy = 0;
-    p.LatLonToMap(plat, plon, x, y);
-    p.MapToScreen(x, y, sx, sy);
-    const Xy d = place.ToDevice({sx, sy});
+    const Xy d = place.ToDevice(ScreenOf(p, plat, plon));
     EXPECT_TRUE(d.x >= 0 && d.y >= 0 && d.x < width && d.y < height) << plat << "," << plon;
     const std::size_t at = (static_cast<std::size_t>(std::clamp(d.y, 0.0, height - 1.0)) * static_cast<std::size_t>(width) +
                             static_cast<std::size_t>(std::clamp(d.x, 0.0, width - 1.0))) * 3;
@@ -1607,23 +1621,17 @@ TEST(ProbabilityFigure, ARealDaysIntensityGroupsAreHatchedEachInItsPatternInBoth
                                           "off", "--probabilities", "tornado", "--", line},
                                          dir.Path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    std::istringstream centre(result.out);
-    float lat = 0, lon = 0;
-    ASSERT_TRUE(centre >> lat >> lon) << result.out;
     map::Projection p;
     std::string error;
-    ASSERT_TRUE(p.InitProjectionFromText(test::ReadFile(dir / "PCCARTO.DAT"), lat, lon, 0, error)) << error;
-    p.SetMapScale(7);
+    ASSERT_TRUE(RunsProjection(result.out, dir / "PCCARTO.DAT", 7, p, error)) << error;
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
     ASSERT_TRUE(test::ReadPngRgb(dir / "fig.png", width, height, rgb));
     const LightPlacement lightPlace(rgb, width, height);
     const Placement darkPlace(width, height);
     auto device = [&](float plat, float plon) {
-      float x = 0, y = 0, sx = 0, sy = 0;
-      p.LatLonToMap(plat, plon, x, y);
-      p.MapToScreen(x, y, sx, sy);
-      return theme == Theme::Light ? lightPlace.ToDevice({sx, sy}) : darkPlace.ToDevice({sx, sy});
+      const Xy screen = ScreenOf(p, plat, plon);
+      return theme == Theme::Light ? lightPlace.ToDevice(screen) : darkPlace.ToDevice(screen);
     };
     const Rgb255 ink = To255(StyleOf(theme).text);
     const int radius = width / 100;

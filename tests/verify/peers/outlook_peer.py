@@ -85,6 +85,25 @@ def areas_of(lines, levels_of):
     return out
 
 
+def probability_section(lines, start, end, hazard):
+    """The lines of a hazard's section (its heading, "TORNADO") among lines[start:end] of the
+    probabilistic points; None when the product has no such section."""
+    section, inside = None, False
+    for l in lines[start:end]:
+        heading = re.match(r"^\s*\.\.\.\s*(.*?)\s*\.\.\.\s*$", l)
+        if heading:
+            inside = heading.group(1) == hazard
+            if inside:
+                section = []
+            continue
+        if l.startswith("&&"):
+            inside = False
+            continue
+        if inside:
+            section.append(l)
+    return section
+
+
 def products_of(path):
     text = open(path, encoding="latin-1").read()
     parts = re.split(r"(?m)^(?=\s*WUUS\d\d\s+KWNS)", text)
@@ -133,19 +152,9 @@ def read_product(text):
             categorical.append((rank, [(minute_degrees(a), minute_degrees(b)) for a, b in pts], closed))
     if prob_at is not None:
         end = cat_at if cat_at is not None and cat_at > prob_at else len(joined)
-        section, inside = [], False
-        for l in joined[prob_at + 1:end]:
-            heading = re.match(r"^\s*\.\.\.\s*(.*?)\s*\.\.\.\s*$", l)
-            if heading:
-                inside = heading.group(1) == "TORNADO"
-                if inside:
-                    tornado = []
-                continue
-            if l.startswith("&&"):
-                inside = False
-                continue
-            if inside:
-                section.append(l)
+        section = probability_section(joined, prob_at + 1, end, "TORNADO")
+        if section is not None:
+            tornado = []
 
         def level(words):
             w = words[0]

@@ -32,19 +32,8 @@ MARGIN = 1.0  # km: a sample point this near a line or the outline is left out
 def section_areas(text, hazard):
     lines = [l.upper() for l in text.splitlines()]
     start = next(i for i, l in enumerate(lines) if "PROBABILISTIC OUTLOOK POINTS" in l)
-    section, inside = [], False
-    for l in lines[start + 1:]:
-        if "CATEGORICAL OUTLOOK POINTS" in l:
-            break
-        heading = re.match(r"^\s*\.\.\.\s*(.*?)\s*\.\.\.\s*$", l)
-        if heading:
-            inside = heading.group(1) == hazard
-            continue
-        if l.startswith("&&"):
-            inside = False
-            continue
-        if inside:
-            section.append(l)
+    end = next((i for i, l in enumerate(lines) if i > start and "CATEGORICAL OUTLOOK POINTS" in l), len(lines))
+    section = op.probability_section(lines, start + 1, end, hazard) or []
 
     def level(words):
         w = words[0]
