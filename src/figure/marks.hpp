@@ -159,6 +159,7 @@ struct Marks {
   std::string probabilityHazard;
   std::vector<ProbabilityMark> probabilities;
   std::string probabilityNote;
+  std::size_t probabilityAreasRead = 0;  ///< the outlook's areas, on the map or not
 };
 
 /// The category of an outlook area: its category text (columns 27-30 of the header line;

@@ -10,6 +10,7 @@ void RecordProbabilities(const map::Projection& projection, const scene::Probabi
   marks.probabilityHazard = std::string(outlook.hazard);
   marks.probabilityNote = std::string(outlook.problem);
   marks.probabilities.clear();
+  marks.probabilityAreasRead = outlook.areas.size();
   for (const scene::ProbabilityAreaMark& a : outlook.areas) {
     std::vector<GeoPoint> ring;
     ring.reserve(a.ring.size());

@@ -259,7 +259,9 @@ void AddProbabilities(const Marks& marks, Palette palette, std::vector<LegendRow
   }
   if (levels.empty()) {
     LegendRow none;
-    none.label = marks.probabilityNote.empty() ? "below the lowest probability everywhere" : "no probabilities for this outlook";
+    none.label = !marks.probabilityNote.empty()        ? "no probabilities for this outlook"
+                 : marks.probabilityAreasRead == 0 ? "below the lowest probability everywhere"
+                                                   : "no probability area on the map";
     none.indented = true;
     rows.push_back(none);
   }
