@@ -90,6 +90,14 @@ TEST(ProbabilityExport, EveryFormatHasAPolygonPerAreaWithItsLevelAndTimes) {
       EXPECT_EQ(a.text.count("closed_by") != 0 ? a.text.at("closed_by") : "", ring ? "" : "border");
     }
   }
+  // The KML: each area in force from its valid start to its end, a probability filled in its
+  // colour as the figures fill it (2 %: viridis's lightest, #fde725, half see-through).
+  const std::string kml = sm::test::ReadFile(dir / "p.kml");
+  const std::size_t folder = kml.find("<Folder><name>outlook_probabilities</name>");
+  ASSERT_NE(folder, std::string::npos);
+  const std::string first = kml.substr(folder, kml.find("</Placemark>", folder) - folder);
+  EXPECT_THAT(first, HasSubstr("<TimeSpan><begin>2025-03-14T16:30:00Z</begin><end>2025-03-15T12:00:00Z</end></TimeSpan>"));
+  EXPECT_THAT(first, HasSubstr("<PolyStyle><color>8025E7FD</color></PolyStyle>"));
   // The GeoPackage's times are DateTimes, each with its CST text.
   test::Dataset d = test::Open(dir / "p.gpkg");
   ASSERT_NE(d, nullptr);

@@ -63,6 +63,9 @@ std::string PlacemarkTime(std::string_view placemark) {
   }
   std::string when = IsoOf(Field(placemark, "time_utc"));
   if (when.empty()) when = IsoOf(Field(placemark, "valid_utc"));
+  if (const std::string expire = IsoOf(Field(placemark, "expire_utc")); !when.empty() && !expire.empty()) {
+    return "<TimeSpan><begin>" + when + "</begin><end>" + expire + "</end></TimeSpan>";
+  }
   return when.empty() ? std::string() : "<TimeStamp><when>" + when + "</when></TimeStamp>";
 }
 

@@ -11,8 +11,9 @@
 namespace sm::exports::detail {
 
 /// The time element of one placemark's text: a TimeSpan from its start_utc field to its
-/// early_utc or end_utc (a watch), else a TimeStamp of its time_utc or valid_utc (a report, a
-/// whole tornado, an outlook area); empty when it has none of these. The fields are the
+/// early_utc or end_utc (a watch), or from valid_utc to expire_utc (a probabilistic outlook's
+/// area), else a TimeStamp of its time_utc or valid_utc (a report, a whole tornado, an outlook
+/// area); empty when it has none of these. The fields are the
 /// driver's text of a DateTime ("2011/04/27 18:12:00+00").
 [[nodiscard]] std::string PlacemarkTime(std::string_view placemark);
 
