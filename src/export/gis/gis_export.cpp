@@ -431,7 +431,7 @@ void ExportListener::Impl::ProbabilityOutlook(const scene::ProbabilityOutlookMar
     OGRPolygon polygon;
     OGRLinearRing ring;
     for (const scene::EarthPoint& p : a.ring) {
-      const LonLat g = verification::FromWestPositive(p.latitude, p.longitude);
+      const LatLon g = verification::FromWestPositive(p.latitude, p.longitude);
       ring.addPoint(g.longitude, g.latitude);
     }
     ring.closeRings();
