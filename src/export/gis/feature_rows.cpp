@@ -4,39 +4,24 @@
 
 #include <cstdio>
 
-#include "common/calendar.hpp"
+#include "common/iso_time.hpp"
 #include "reports/tornado_counts.hpp"
 #include "verification/earth.hpp"
 
 namespace sm::exports {
 
-using verification::CstMinute;
 using common::LatLon;
+using verification::CstMinute;
 using verification::ReportClass;
-
-namespace {
-
-/// The UTC date and time of a CST moment.
-void UtcParts(CstMinute moment, int& year, int& month, int& day, int& hour, int& minute) {
-  const std::int64_t utc = moment.minutes + verification::kUtcMinusCstMinutes;
-  const std::int64_t days = utc >= 0 ? utc / 1440 : -((-utc + 1439) / 1440);
-  const std::int64_t inDay = utc - days * 1440;
-  common::CivilFromDays(static_cast<long>(days), year, month, day);
-  hour = static_cast<int>(inDay / 60);
-  minute = static_cast<int>(inDay % 60);
-}
-
-}  // namespace
 
 void Row::Moment(int firstField, const std::optional<CstMinute>& moment) {
   if (firstField < 0) return;
   if (!moment) {
     m_f.SetFieldNull(Place(firstField));
   } else if (m_dateTimes) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    UtcParts(*moment, year, month, day, hour, minute);
+    const common::CivilMinute utc = common::CivilOf(common::CstMoment{moment->minutes}, common::TimeZone::Utc);
     constexpr int kUtc = 100;  // OGR's time zone flag of UTC
-    m_f.SetField(Place(firstField), year, month, day, hour, minute, 0.0f, kUtc);
+    m_f.SetField(Place(firstField), utc.year, utc.month, utc.day, utc.hour, utc.minute, 0.0f, kUtc);
   } else {
     m_f.SetField(Place(firstField), verification::IsoUtc(*moment).c_str());
   }
