@@ -314,16 +314,19 @@ struct Piece final : platform::Job {
     // After as many records in a row without a line as the reading in order gives a file up
     // for, the piece looks no further (each miss reads the rest of the file).
     int misses = 0;
+    // Without values (none read ahead, or a year without them) the plotting counts the
+    // segments from their records.
+    const bool usable = file != nullptr && file->Usable();
     segments.clear();
-    segments.reserve(count);
+    if (usable) segments.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       if (i % kCancelCheck == 0 && cancel.load(std::memory_order_relaxed)) return;
       SelectedRecord& s = selected[i];
       if (!how.Asks(s)) continue;
       s.basis = SegmentBasis::None;
       s.line = -1;
-      if (file == nullptr) continue;
-      if (file->Usable() && misses < kValuesMissesBeforeGivingUp) {
+      if (!usable) continue;
+      if (misses < kValuesMissesBeforeGivingUp) {
         const std::ptrdiff_t line = file->FirstMatch(from, RecordHash(s.record.Text()), tornadoDetail);
         if (line >= 0) {
           s.line = static_cast<std::int32_t>(line);
@@ -430,9 +433,12 @@ class PeriodReader {
   std::size_t spareRoom = 0;  // of spareValues, their bytes of room
   TornadoSegment preparedHere;  // the last segment prepared on this thread
   // Without a listener that hears the whole tornado of each segment (scene::Listener::
-  // WantsTornadoes), the segments are counted beside the plotting, a piece's batch at a time
-  // in their order, on the pool; done when the reading ends (FinishTally).
+  // WantsTornadoes), the segments of a year with values are counted beside the plotting, a
+  // piece's batch at a time in their order, on the pool; done when the reading ends
+  // (FinishTally). A year without values counts them as it plots them (the pieces prepared
+  // nothing for it, and the pool has the reading to do).
   std::optional<platform::SerialWork> tallying;
+  bool tallyLater = false;  // the year in its turn counts beside the plotting: it has values
   std::shared_ptr<TallyBatch> filling;  // the batch of the piece being plotted
   std::mutex tallyMutex;
   std::vector<std::vector<TornadoSegment>> spareSegments;  // under tallyMutex: room of batches counted
@@ -520,7 +526,8 @@ class PeriodReader {
     }
   }
 
-  /// The reading has ended: every segment plotted is counted.
+  /// Every segment plotted is counted: at the end of the reading, and before a year that counts
+  /// its segments as it plots them.
   void FinishTally() {
     if (!tallying) return;
     tallying->Drain();
@@ -577,9 +584,9 @@ class PeriodReader {
       const DatabaseValues* own = nullptr;
       const TornadoSegment* counting = nullptr;
       if (databaseValues != nullptr && selecting.Asks(s)) FindValues(s, ofPiece, own, counting);
-      if (tallying && tornadoes != nullptr && r.kind == 1) CountLater(r, counting);
+      if (tallyLater && r.kind == 1) CountLater(r, counting);
       PlotReport(r, s.values, settings, statistics, machine, painter ? &*painter : nullptr,
-                 tallying ? nullptr : tornadoes, own, counting, listener);
+                 tallyLater ? nullptr : tornadoes, own, counting, listener);
     }
     return keepReading;
   }
@@ -739,7 +746,7 @@ class PeriodReader {
       if (piece.first && !piece.otherBytes.empty()) machine.diag.Skip(year.shownName, piece.otherBytes);
       bool stopped = false;
       records += static_cast<long>(PlotSelected(piece, state.reportFileKind, stopped));
-      if (tallying) HandOverTally(piece);
+      if (tallyLater) HandOverTally(piece);
       const bool ended = !stopped && (piece.ended || piece.failed);
       if (ended) TellEnd(year.shownName, records, piece.failed, piece.failure, piece.fragment);
       ++year.plotted;
@@ -763,6 +770,10 @@ class PeriodReader {
       valuesReader.Start(settings.dataDirectory, state.currentYear);
       valuesReader.Attach(year.values->file);
       databaseValues = &valuesReader;
+    }
+    if (tallying) {
+      tallyLater = databaseValues != nullptr && !databaseValues->Exhausted();
+      if (!tallyLater) FinishTally();
     }
     if (state.reportFileKind == ReportFileKind::None) {
       if (wanted) {

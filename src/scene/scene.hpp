@@ -149,8 +149,8 @@ struct ReportMark {
   /// listeners do not ask for them (WantsDatabaseValues), in which only its tornado is read.
   const reports::DatabaseValues* values = nullptr;
   /// The whole tornado of a tornado segment as counted so far (segments is 1 for its first
-  /// segment); null for any other report, for a tornado without a number that is only counted,
-  /// and in a run whose listeners do not ask for them (WantsTornadoes).
+  /// segment); null for any other report and for a tornado without a number that is only
+  /// counted, and it may be null in a run whose listeners do not ask for it (WantsTornadoes).
   const reports::TornadoEntry* tornado = nullptr;
   std::string_view recordText;  ///< the 80 bytes of the record, as read
   float kind = 0;               ///< column 18 read as a number: 1 tornado, 4 and 5 tornado-class, 6 hail, 7 wind

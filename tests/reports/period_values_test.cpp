@@ -51,7 +51,9 @@ class ValuesHeard final : public scene::Listener {
   [[nodiscard]] bool WantsTornadoTracks() const override { return m_wants == Wants::Tracks || m_wants == Wants::Every; }
   [[nodiscard]] bool WantsTornadoes() const override { return m_wants != Wants::Counts; }
   void Report(const scene::ReportMark& mark) override {
-    Heard h{std::string(mark.recordText), mark.tornado != nullptr ? mark.tornado->id : "-", "-"};
+    // Without asking for them, a mark may or may not carry its tornado.
+    const bool tornado = mark.tornado != nullptr && m_wants != Wants::Counts;
+    Heard h{std::string(mark.recordText), tornado ? mark.tornado->id : "-", "-"};
     if (mark.values != nullptr) {
       h.values = mark.values->tornado + " " + common::NumberText(static_cast<float>(mark.values->startLatitude.value_or(0)));
     }
