@@ -153,6 +153,23 @@ TEST(ProbabilityExport, ARunWithNoOutlookToShowSaysWhyAndKeepsTheLayerEmpty) {
   }
 }
 
+TEST(ProbabilityExport, TheScreenAndTheCurrentFilesAreThoseOfARunWithoutIt) {
+  sm::test::TempDir dir;
+  if (!RealDayInstallation(dir.Path())) GTEST_SKIP() << "the shared data or the default installation is absent";
+  const sm::test::RunResult plain = RunStormap(dir.Path(), {"--png", (dir / "plain.png").string()}, kDay);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const std::string outlook = sm::test::ReadFile(dir / "CUROTLK.TXT");
+  const sm::test::RunResult with =
+      RunStormap(dir.Path(),
+                 {"--png", (dir / "with.png").string(), "--figure", (dir / "with.svg").string(), "--export",
+                  (dir / "with.gpkg").string(), "--probabilities", "tornado"},
+                 kDay);
+  ASSERT_EQ(with.exitCode, 0) << with.err;
+  EXPECT_EQ(sm::test::ReadFile(dir / "with.png"), sm::test::ReadFile(dir / "plain.png"));
+  EXPECT_EQ(sm::test::ReadFile(dir / "CUROTLK.TXT"), outlook);
+  EXPECT_FALSE(outlook.empty());
+}
+
 TEST(ProbabilityExport, TheOptionNeedsAnOutputThatShowsItAndAKnownHazard) {
   sm::test::TempDir dir;
   if (!test::CopyDefaultInstallation(dir.Path())) GTEST_SKIP() << "the default installation is not built";
