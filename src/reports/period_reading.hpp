@@ -41,8 +41,11 @@ class TornadoTally;
 /// job of the machine's pool, a bounded number of them ahead of the plotting, which takes them
 /// in order on the caller's thread; the pieces also find their records' lines in the values
 /// files and prepare the tornado segments for the tally, which the plotting takes where they
-/// are what reading the values in order finds. The outputs are those of reading every record
-/// in order on one thread, and the memory held is the same however many years are read.
+/// are what reading the values in order finds. When the listener does not hear the tornado of
+/// each segment (scene::Listener::WantsTornadoes), the segments of the years with values are
+/// counted into tornadoes beside the plotting, in their order, on the pool: tornadoes is then
+/// complete when the reading returns, and not before. The outputs are those of reading every
+/// record in order on one thread, and the memory held is the same however many years are read.
 void ReadReportPeriod(const common::RunSettings& settings, ReportFileState& state, const map::Projection& projection,
                       float radiusLimit, StatisticsTable& statistics, platform::Machine& machine,
                       TornadoTally* tornadoes = nullptr, scene::Listener* listener = nullptr);
