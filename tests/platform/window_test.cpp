@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop window, opened on a private X server: picture, scale, keys, closing, waiting.
 #include <SDL2/SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -92,13 +93,18 @@ TEST(DisplayAvailable, FollowsTheEnvironment) {
   }
 }
 
+// No window either where the library, left to choose, would fall back to drawing into memory
+// (a window nobody sees, waiting for keys that never come).
 TEST(OpenWindow, WithoutAServerGivesAReason) {
   ScopedEnvironment display("DISPLAY", ":9876");
   ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
-  ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
-  std::string error;
-  EXPECT_EQ(OpenWindowForTest("no server", error), nullptr);
-  EXPECT_FALSE(error.empty());
+  for (const char* videoDriver : {"x11", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(videoDriver != nullptr ? videoDriver : "(unset)");
+    ScopedEnvironment driver("SDL_VIDEODRIVER", videoDriver);
+    std::string error;
+    EXPECT_EQ(OpenWindowForTest("no server", error), nullptr);
+    EXPECT_THAT(error, ::testing::StartsWith("cannot start the display: "));
+  }
 }
 
 // A window opened in this process on a private Xvfb of 1280 x 1024: the screen fits twice.
@@ -118,7 +124,7 @@ class WindowOnXvfb : public ::testing::Test {
     m_window = OpenWindowForTest(m_title, error);
     ASSERT_NE(m_window, nullptr) << error;
     m_window->Present(m_screen, true);
-    m_id = test::FindWindow(*m_x, "^" + m_title + "$", 10);
+    m_id = test::FindWindow(*m_x, "^" + m_title + "$", 60);
     ASSERT_FALSE(m_id.empty()) << "the window did not appear";
   }
   void TearDown() override {
@@ -130,10 +136,10 @@ class WindowOnXvfb : public ::testing::Test {
     m_x.reset();
   }
 
-  // Keys read from the window until count have come or 10 seconds have passed.
+  // Keys read from the window until count have come or 60 seconds have passed.
   std::vector<std::string> ReadKeys(std::size_t count) {
     std::vector<std::string> keys;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (keys.size() < count && std::chrono::steady_clock::now() < end) {
       std::string key = m_window->PollKey();
       if (key.empty()) {

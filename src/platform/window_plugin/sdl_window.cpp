@@ -137,6 +137,10 @@ class SdlWindow final : public Window {
       return false;
     }
     m_videoStarted = true;
+    if (!OnAWindowSystem()) {
+      error = "cannot start the display: no window system answered";
+      return false;
+    }
     const int factor = ScaleFactor();
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Screen::kWidth * factor,
                                 Screen::kHeight * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
@@ -218,6 +222,19 @@ class SdlWindow final : public Window {
   [[nodiscard]] bool Closed() const override { return m_closed; }
 
  private:
+  // Whether the video driver SDL chose shows windows on a screen. Where no window system
+  // answers, SDL falls back to drawing into memory: a window there is one nobody sees, and a
+  // program in it would wait for keys that never come. Such a driver counts only when
+  // SDL_VIDEODRIVER names it.
+  static bool OnAWindowSystem() {
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    if (chosen == nullptr) return false;
+    const std::string_view driver = chosen;
+    if (driver != "offscreen" && driver != "dummy" && driver != "evdev") return true;
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return requested != nullptr && std::string_view(requested).find(driver) != std::string_view::npos;
+  }
+
   // The largest whole factor by which the screen fits the usable area of the desktop.
   static int ScaleFactor() {
     SDL_Rect usable{};
