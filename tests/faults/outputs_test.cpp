@@ -261,7 +261,7 @@ TEST_F(OutputFaults, MemoryRunningOutLeavesNoUnfinishedOutputUnderItsName) {
       for (const std::string& name : kOutputs) WriteFile(m_out / name, "earlier");
       const auto result = run(printer, megabytes);
       if (result.exitCode == 127 && result.err.find("shared libraries") != std::string::npos) continue;
-      EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.err;
+      EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "status " << result.exitCode << ": " << result.err;
       if (result.err.ends_with(kOutOfMemory)) {
         // The run did not come to its end: nothing of it under a final name, nothing said written.
         ++outOfMemory;

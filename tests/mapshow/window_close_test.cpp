@@ -78,14 +78,14 @@ class WindowClose : public ::testing::Test {
   }
 
   // Starts the program in a window, waits for the window, asks it to close and returns the
-  // exit status (-1 when the program did not end within 10 seconds).
+  // exit status (-1 when the program did not end within 60 seconds).
   int RunAndClose(const std::string& exe, const std::vector<std::string>& args, const std::string& title) {
     std::vector<std::string> argv = {exe};
     argv.insert(argv.end(), args.begin(), args.end());
     test::BackgroundProcess process(argv, m_dir.Path(),
                                     test::EnvironmentWith({m_x->EnvironmentEntry(), "ASAN_OPTIONS=detect_leaks=0"}),
                                     m_dir / "run.log");
-    const std::string window = test::FindWindow(*m_x, "^" + title + "$", 15);
+    const std::string window = test::FindWindow(*m_x, "^" + title + "$", 60);
     if (window.empty()) {
       ADD_FAILURE() << "no " << title << " window; " << test::ReadFile(m_dir / "run.log");
       return -1;
@@ -95,7 +95,7 @@ class WindowClose : public ::testing::Test {
       ADD_FAILURE() << refused;
       return -1;
     }
-    const std::optional<int> status = process.WaitForExit(10);
+    const std::optional<int> status = process.WaitForExit(60);
     if (!status) ADD_FAILURE() << title << " did not end when its window was closed";
     if (status && *status != 0) ADD_FAILURE() << title << " ended with " << *status << "; " << test::ReadFile(m_dir / "run.log");
     return status.value_or(-1);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kAppearSeconds = 15;  // a program starts and shows its window
-constexpr double kShowSeconds = 15;    // the window shows what is expected
-constexpr double kExitSeconds = 10;    // a program ends after its last key
+// Generous deadlines of waits that end as soon as what they wait for is there.
+constexpr double kAppearSeconds = 60;  // a program starts and shows its window
+constexpr double kShowSeconds = 60;    // the window shows what is expected
+constexpr double kExitSeconds = 60;    // a program ends after its last key
 constexpr int kScale = 2;              // 640 x 480 fits a 1280 x 1024 desktop twice
 
 // The colour a displayed colour takes under the print palette: black stays, the dark grey
@@ -77,14 +79,23 @@ class WindowSession : public ::testing::Test {
         m_dir / log);
   }
 
-  // Types a key into the window. A key that ends the program may close the window before
-  // xdotool has sent the key's release, which xdotool reports as a failure: the caller checks
-  // the program's end instead.
-  void Key(const std::string& window, const std::string& keysym, bool ends = false) {
+  // Types a key into the window.
+  void Key(const std::string& window, const std::string& keysym) {
     const test::RunResult typed = test::RunXTool(*m_x, "xdotool", {"key", "--window", window, keysym});
-    if (!ends) {
-      ASSERT_EQ(typed.exitCode, 0) << "key " << keysym << ": " << typed.err;
-    }
+    ASSERT_EQ(typed.exitCode, 0) << "key " << keysym << ": " << typed.err;
+  }
+
+  // Types the key that ends the program and returns the program's exit status (nullopt when
+  // it does not end). The program may close its window on the key's press, before xdotool
+  // has sent the release: xdotool then reports a failure and leaves the key held down, and
+  // the server would repeat it into the next window that gets the focus. Once the program has
+  // ended, the key is let go.
+  std::optional<int> EndWith(const std::string& window, const std::string& keysym, test::BackgroundProcess& process) {
+    test::RunXTool(*m_x, "xdotool", {"key", "--window", window, keysym});
+    const std::optional<int> status = process.WaitForExit(kExitSeconds);
+    const test::RunResult released = test::RunXTool(*m_x, "xdotool", {"keyup", keysym});
+    EXPECT_EQ(released.exitCode, 0) << "keyup " << keysym << ": " << released.err;
+    return status;
   }
 
   // Waits until the window shows the picture (colours mapped); keeps the screenshot under
@@ -138,12 +149,12 @@ TEST_F(WindowSession, StormapMapSavedAndShownByMapshow) {
   EXPECT_TRUE(Shows(stormapWindow, map, Same, "stormap-map.png")) << "the stormap window does not show the map";
   Key(stormapWindow, "m");
   ASSERT_FALSE(HasFailure()) << Status(*stormap, "stormap.log");
-  for (int i = 0; i < 100 && !fs::exists(m_dir / "images" / "TEMP.BP3"); ++i) {
+  const auto saved = std::chrono::steady_clock::now() + std::chrono::duration<double>(kShowSeconds);
+  while (!fs::exists(m_dir / "images" / "TEMP.BP3") && std::chrono::steady_clock::now() < saved) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(fs::exists(m_dir / "images" / "TEMP.BP3")) << "M did not save the map; " << Log("stormap.log");
-  Key(stormapWindow, "x", true);
-  EXPECT_EQ(stormap->WaitForExit(kExitSeconds), 0) << Log("stormap.log");
+  EXPECT_EQ(EndWith(stormapWindow, "x", *stormap), 0) << Log("stormap.log");
   EXPECT_FALSE(fs::exists(m_dir / "STORMAP.PNG")) << "a run shown in a window leaves no default picture";
 
   // mapshow in a window: the saved map as it was, then the print palette, then Esc ends.
@@ -156,8 +167,7 @@ TEST_F(WindowSession, StormapMapSavedAndShownByMapshow) {
       << "P did not switch the window to the print palette";
   Key(mapshowWindow, "P");
   EXPECT_TRUE(Shows(mapshowWindow, map, Same, "mapshow-default-palette.png")) << "P again did not restore it";
-  Key(mapshowWindow, "Escape", true);
-  EXPECT_EQ(mapshow->WaitForExit(kExitSeconds), 0) << Log("mapshow.log");
+  EXPECT_EQ(EndWith(mapshowWindow, "Escape", *mapshow), 0) << Log("mapshow.log");
   EXPECT_TRUE(test::FindWindow(*m_x, "^mapshow$", 0).empty()) << "the mapshow window is still there";
 }
 
@@ -199,8 +209,7 @@ TEST_F(WindowSession, MapshowStepsThroughAList) {
   const double before = mapshow->CpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_LT(mapshow->CpuSeconds() - before, 0.3) << "the key loop keeps the processor busy";
-  Key(window, "q", true);
-  EXPECT_EQ(mapshow->WaitForExit(kExitSeconds), 0) << Log("mapshow.log");
+  EXPECT_EQ(EndWith(window, "q", *mapshow), 0) << Log("mapshow.log");
 
   // The same list as a slide show: the window shows its images, the pause after each pass
   // sleeps, and Esc ends the show.
@@ -214,8 +223,7 @@ TEST_F(WindowSession, MapshowStepsThroughAList) {
   const double showBefore = show->CpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_LT(show->CpuSeconds() - showBefore, 0.6) << "the slide show does not pause between passes";
-  Key(showWindow, "Escape", true);
-  EXPECT_EQ(show->WaitForExit(kExitSeconds), 0) << Log("show.log");
+  EXPECT_EQ(EndWith(showWindow, "Escape", *show), 0) << Log("show.log");
 }
 
 }  // namespace

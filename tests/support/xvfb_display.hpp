@@ -143,14 +143,18 @@ class XvfbDisplay {
       m_reason = "no pipe for Xvfb";
       return;
     }
+    // -noreset: by default the server resets itself whenever its last client leaves, and a
+    // program that connects during the reset is turned away (on a loaded machine the reset
+    // takes long enough for the next program of a test to meet it). -r: no auto-repeat, so a
+    // key typed by a tool that is slow to send its release is still typed once.
     m_server = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry, "-nolisten",
-                                 "tcp"},
+                                 "tcp", "-noreset", "-r"},
         std::filesystem::temp_directory_path(), EnvironmentWith({}), std::filesystem::path{}, fds[1]);
     ::close(fds[1]);
     // Xvfb writes its display number once it accepts clients.
     std::string number;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
       pollfd p{fds[0], POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) continue;
@@ -161,7 +165,7 @@ class XvfbDisplay {
     }
     ::close(fds[0]);
     if (number.find('\n') == std::string::npos) {
-      m_reason = "Xvfb did not start within 15 seconds";
+      m_reason = "Xvfb did not start within 60 seconds";
       m_server.reset();
       return;
     }
