@@ -61,6 +61,11 @@ PdfPrintout::~PdfPrintout() { m_canvas.reset(); }
 
 void PdfPrintout::Begin() {
   m_used = true;
+  m_begun = true;
+  Prepare();
+}
+
+void PdfPrintout::Prepare() {
   if (m_canvas || !m_canvasError.empty()) return;
   // The PDF library is loaded only now, for a run that prints.
   void* function = PlatformLibraryFunction(kPdfLibrary, kPdfCanvasSymbol, m_canvasError);
@@ -168,8 +173,11 @@ bool PdfPrintout::Finish(std::string& error) {
   if (m_finished) return true;
   if (!m_line.empty()) FlushLine();
   m_finished = true;
-  if (!m_canvas && m_canvasError.empty()) {
-    if (!m_used) return true;
+  if (!m_used) {
+    m_canvas.reset();  // prepared, but nothing was sent
+    return true;
+  }
+  if (!m_begun) {
     Begin();  // only line ends were sent: one empty page
     m_pageStarted = true;
   }
@@ -212,6 +220,7 @@ class PrintoutPrinter : public Printer {
   }
 
   void Abandon() final { m_done = true; }
+  void Prepare() final { m_printout.Prepare(); }
 
  protected:
   /// False (after saying why) when the print-out cannot go where it was sent.

@@ -29,6 +29,9 @@ class PdfPrintout {
   PdfPrintout(const PdfPrintout&) = delete;
   PdfPrintout& operator=(const PdfPrintout&) = delete;
 
+  /// Loads the PDF library and makes the document with its font now rather than at the first
+  /// output. Nothing counts as sent (Used() stays as it was).
+  void Prepare();
   void Write(std::string_view bytes);
   void PrintScreen(const Screen& screen);
   /// Ends the document. Returns false and sets error when it could not be made. Afterwards
@@ -51,7 +54,7 @@ class PdfPrintout {
   void MakeRoom(int rows);
 
   std::string m_title;
-  std::unique_ptr<PdfCanvas> m_canvas;  // made on first output
+  std::unique_ptr<PdfCanvas> m_canvas;  // made on first output, or when prepared
   std::string m_canvasError;            // why no canvas could be made
   double m_advance = 0;                 // width of one column
   double m_ascent = 0;
@@ -62,6 +65,7 @@ class PdfPrintout {
   int m_row = 0;  // 0-based line of the page the next text goes to
   bool m_pageStarted = false;
   bool m_used = false;
+  bool m_begun = false;  // the document has had output (Begin)
   bool m_finished = false;
   int m_pages = 0;
 };

@@ -34,6 +34,10 @@ class Printer {
   /// of it is put in place or handed on, and nothing is said about it. Finish does nothing
   /// afterwards.
   virtual void Abandon() {}
+  /// Readies now what the print-out will need (the PDF library and its font), for a run that
+  /// will print, before its data take memory: the font library does not survive running out
+  /// of memory while it loads its configuration. Nothing is opened and nothing counts as sent.
+  virtual void Prepare() {}
 };
 
 /// Makes the printer for a destination: a path ending in ".pdf" (PDF print-out), "lp" or

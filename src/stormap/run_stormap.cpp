@@ -391,6 +391,8 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   if (figureWriter) listeners.Add(*figureWriter);
   if (exporter) listeners.Add(*exporter);
   scene::Listener* const listener = listeners.Empty() ? nullptr : &listeners;
+  // A run that prints has its printer ready before the reports take their memory.
+  if (settings.printSelectedRecords || settings.batchPrint) machine.GetPrinter().Prepare();
   reports::PeriodReading reading(settings, reportFile, projection, radiusLimit, statistics, machine,
                                  further ? &*further : nullptr, &tornadoes, listener);
   reading.Begin();

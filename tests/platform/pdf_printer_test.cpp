@@ -66,15 +66,22 @@ TEST(PdfPrintout, PagesFollowFormFeedsAndFullPages) {
       {"form feed with a line end after it", "ONE\r\n\f\r\nTWO\r\n\f", 2},
       {"two form feeds in a row eject a blank page", "ONE\f\fTHREE", 3},
       {"66 lines fill a page", sixtySeven, 2},
+      {"only line ends make one blank page", "\r\n\r\n", 1},
+      {"only a dropped control character makes one blank page", "\x01", 1},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    PdfPrintout printout("test");
-    printout.Write(c.bytes);
-    const fs::path pdf = Finished(printout, dir);
-    EXPECT_EQ(printout.Pages(), c.pages);
-    EXPECT_EQ(PdfPages(pdf), c.pages);
+  // Made at the first output, or prepared before it: the same pages.
+  for (const bool prepared : {false, true}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.what) + (prepared ? ", prepared" : ""));
+      TempDir dir;
+      PdfPrintout printout("test");
+      if (prepared) printout.Prepare();
+      EXPECT_FALSE(printout.Used());
+      printout.Write(c.bytes);
+      const fs::path pdf = Finished(printout, dir);
+      EXPECT_EQ(printout.Pages(), c.pages);
+      EXPECT_EQ(PdfPages(pdf), c.pages);
+    }
   }
 }
 
@@ -177,6 +184,11 @@ TEST(PdfPrinter, NothingPrintedWritesNothingAndUnwritableIsReported) {
   Diagnostics diag("stormap", &errors);
   MakePrinter((dir / "unused.pdf").string(), diag)->Finish();
   EXPECT_FALSE(fs::exists(dir / "unused.pdf"));
+  // Readied for a run that was to print, and then given nothing.
+  auto prepared = MakePrinter((dir / "prepared.pdf").string(), diag);
+  prepared->Prepare();
+  prepared->Finish();
+  EXPECT_FALSE(fs::exists(dir / "prepared.pdf"));
   EXPECT_EQ(errors.str(), "");
 
   auto printer = MakePrinter((dir / "missing-dir" / "out.pdf").string(), diag);
