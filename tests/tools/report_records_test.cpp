@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "common/numbers.hpp"
 #include "import/report_import.hpp"
@@ -88,6 +90,28 @@ TEST(DamageClassOfDollars, FollowsTheOldLossClasses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dollars);
     EXPECT_EQ(DamageClassOfDollars(c.dollars), c.cls);
+  }
+}
+
+TEST(StateNumberOf, TakesTheStoredCodesOfTheDatabasesStates) {
+  // Every code the importer has ever stored a state number for, with its number: the 50
+  // states, DC and the territories of the database.
+  const std::string_view kKnown =
+      "AL01 AK02 AZ04 AR05 CA06 CO08 CT09 DE10 DC11 FL12 GA13 HI15 ID16 IL17 IN18 IA19 KS20 KY21 LA22 "
+      "ME23 MD24 MA25 MI26 MN27 MS28 MO29 MT30 NE31 NV32 NH33 NJ34 NM35 NY36 NC37 ND38 OH39 OK40 OR41 "
+      "PA42 RI44 SC45 SD46 TN47 TX48 UT49 VT50 VA51 WA53 WV54 WI55 WY56 AS60 GU66 MP69 PR72 VI78";
+  std::size_t known = 0;
+  for (std::size_t at = 0; at + 4 <= kKnown.size(); at += 5, ++known) {
+    const std::string_view code = kKnown.substr(at, 2);
+    SCOPED_TRACE(code);
+    EXPECT_EQ(StateNumberOf(code), std::stoi(std::string(kKnown.substr(at + 2, 2))));
+  }
+  EXPECT_EQ(known, 56u);
+  // Refused (state number 0): the unknown-state mark, codes of no state of the database, the
+  // letters in lower case (the importer stores capitals), FIPS numbers, and the wrong lengths.
+  for (const std::string_view refused : {"??", "XX", "UM", "FM", "PW", "ok", "Ok", "40", "01", "", "O", "OKL", "OK "}) {
+    SCOPED_TRACE(std::string("\"") + std::string(refused) + "\"");
+    EXPECT_EQ(StateNumberOf(refused), 0);
   }
 }
 

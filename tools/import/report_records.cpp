@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "common/numbers.hpp"
+#include "common/us_states.hpp"
 #include "common/years.hpp"
 #include "import/report_values.hpp"
 #include "platform/file_set.hpp"
@@ -25,22 +26,6 @@ namespace {
 void Put(std::string& record, std::size_t column, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) record[column - 1 + i] = text[i];
 }
-
-struct StateCode {
-  const char* postal;
-  int fips;
-};
-
-// FIPS 5-2 state numbers.
-constexpr StateCode kStates[] = {
-    {"AL", 1},  {"AK", 2},  {"AZ", 4},  {"AR", 5},  {"CA", 6},  {"CO", 8},  {"CT", 9},  {"DE", 10},
-    {"DC", 11}, {"FL", 12}, {"GA", 13}, {"HI", 15}, {"ID", 16}, {"IL", 17}, {"IN", 18}, {"IA", 19},
-    {"KS", 20}, {"KY", 21}, {"LA", 22}, {"ME", 23}, {"MD", 24}, {"MA", 25}, {"MI", 26}, {"MN", 27},
-    {"MS", 28}, {"MO", 29}, {"MT", 30}, {"NE", 31}, {"NV", 32}, {"NH", 33}, {"NJ", 34}, {"NM", 35},
-    {"NY", 36}, {"NC", 37}, {"ND", 38}, {"OH", 39}, {"OK", 40}, {"OR", 41}, {"PA", 42}, {"RI", 44},
-    {"SC", 45}, {"SD", 46}, {"TN", 47}, {"TX", 48}, {"UT", 49}, {"VT", 50}, {"VA", 51}, {"WA", 53},
-    {"WV", 54}, {"WI", 55}, {"WY", 56}, {"AS", 60}, {"GU", 66}, {"MP", 69}, {"PR", 72}, {"VI", 78},
-};
 
 // A yearly file of the real database holds some 40,000 records at most.
 constexpr std::size_t kLargestYearFile = std::size_t{64} << 20;
@@ -170,8 +155,10 @@ int DamageClassOfDollars(double dollars) noexcept {
 }
 
 int StateNumberOf(std::string_view postal) noexcept {
-  for (const StateCode& s : kStates) {
-    if (postal == s.postal) return s.fips;
+  // The code as the importer stores it, two capital letters: neither a lower-case code nor a
+  // FIPS number names a state here.
+  for (const common::UsState& state : common::UsStates()) {
+    if (postal == state.postal) return state.fips;
   }
   return 0;
 }
