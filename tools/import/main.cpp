@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
 
   WatchPolygonsCommand watchPolygons;
   CLI::App* watchPolygonsCmd = app.add_subcommand(
-      "watch-polygons", "GIS files of watch polygons (the Mesonet's archive: ISSUE, EXPIRE, TYPE, NUM) into the yearly WW files");
+      "watch-polygons", "GIS files of watch polygons (the Mesonet's archive: ISSUE, EXPIRE, SEL, TYPE, NUM) into the yearly WW files");
   watchPolygonsCmd->add_option("--data", watchPolygons.dataDir, "data directory of the yearly files")->required()->type_name("DIR");
   watchPolygonsCmd->add_option("inputs", watchPolygons.inputs, "shapefiles, GeoJSON, KML or zipped shapefiles")
       ->required()
