@@ -22,6 +22,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const SKIP = 77;
+// How long a wait of the page may take (milliseconds): generous, as each ends as soon as what it
+// waits for is there.
+const WAIT = 180000;
 const here = path.dirname(fileURLToPath(import.meta.url));
 const env = process.env;
 
@@ -119,7 +122,10 @@ assert.ok(direct.TORN >= DAY.fewest, `stormap finds the day's tornadoes (TORN=${
 
 // ----- the server ------------------------------------------------------------------------
 
-const server = spawn(webExe, ['--dir', inst, '--port', '0', '--work', work], { stdio: ['ignore', 'pipe', 'inherit'] });
+// The runs' time limit is generous: on a loaded machine a run of the real record may take
+// longer than a server's default allows, and what is tried here is the page.
+const server = spawn(webExe, ['--dir', inst, '--port', '0', '--work', work, '--time-limit', '300'],
+  { stdio: ['ignore', 'pipe', 'inherit'] });
 const exported = exportOf(LINE);
 const origin = await new Promise((resolve, reject) => {
   let seen = '';
@@ -155,6 +161,14 @@ console.log(`page test passed; screenshots in ${outDir}`);
 
 // ----- the steps -------------------------------------------------------------------------
 
+// A browser context whose every wait (navigation, clicks, waiting for a selector) may take WAIT.
+async function newContext(options) {
+  const context = await browser.newContext(options);
+  context.setDefaultTimeout(WAIT);
+  context.setDefaultNavigationTimeout(WAIT);
+  return context;
+}
+
 // Every request of the page goes to stormap-web itself.
 function watchRequests(page) {
   const foreign = [];
@@ -166,7 +180,7 @@ function watchRequests(page) {
 }
 
 async function shown(page, line) {
-  await page.waitForFunction((l) => document.body.dataset.shown === l, line, { timeout: 30000 });
+  await page.waitForFunction((l) => document.body.dataset.shown === l, line, { timeout: WAIT });
 }
 
 async function inSight(page, selector) {
@@ -204,7 +218,7 @@ function when(iso) { return (/^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2})/.exec(iso || ''
 
 // The first view: the installation's latest day with reports, drawn at once.
 async function firstView() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+  const context = await newContext({ viewport: { width: 1280, height: 1000 } });
   const page = await context.newPage();
   const foreign = watchRequests(page);
   const start = await (await context.request.get(origin + '/start')).json();
@@ -228,7 +242,7 @@ async function tracksAndPoints() {
   const layers = exportOf(line);
   const points = layers.tornado_points.features.length, tracks = layers.tornado_segments.features.length;
   assert.ok(points > 0 && tracks > 0, `5 June 2008 has tornado segments of both kinds (${tracks} tracks, ${points} points)`);
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+  const context = await newContext({ viewport: { width: 1280, height: 1000 } });
   const page = await context.newPage();
   await page.goto(`${origin}/?line=${encodeURIComponent(line)}`);
   await shown(page, line);
@@ -240,11 +254,11 @@ async function tracksAndPoints() {
 }
 
 async function desktop() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+  const context = await newContext({ viewport: { width: 1280, height: 1000 } });
   const page = await context.newPage();
   const foreign = watchRequests(page);
   await page.goto(origin + '/');
-  await page.waitForFunction(() => document.body.dataset.shown !== undefined, null, { timeout: 30000 });
+  await page.waitForFunction(() => document.body.dataset.shown !== undefined, null, { timeout: WAIT });
 
   // The form: the period, the station completed from the station file with its name, the scale, watches.
   await page.fill('#begin-date', DAY.from[0]);
@@ -317,8 +331,13 @@ async function desktop() {
     const layer = document.querySelector(`#map-view path.r${order}`);
     layer.scrollIntoView({ block: 'center' });
   }, worst.run_order);
-  await page.evaluate(() => StormapExplore.map.setZoom(StormapExplore.map.getZoom() + 1));
-  await page.waitForTimeout(400);
+  // One step closer; the click waits until the map has come to rest at the new zoom.
+  await page.evaluate(() => new Promise((resolve) => {
+    const map = StormapExplore.map;
+    if (map.getZoom() >= map.getMaxZoom()) return resolve();
+    map.once('moveend', () => resolve());
+    map.setZoom(map.getZoom() + 1);
+  }));
   await page.locator(`#map-view path.r${worst.run_order}`).click({ force: true });
   const popup = page.locator('.leaflet-popup-content');
   await popup.waitFor();
@@ -565,7 +584,7 @@ function historyFromRecords(lat, lon, miles) {
 
 // The history of OKC within 25 miles, typed as a station, against the records.
 async function history() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+  const context = await newContext({ viewport: { width: 1280, height: 1000 } });
   const page = await context.newPage();
   const foreign = watchRequests(page);
   await page.goto(`${origin}/?line=${encodeURIComponent(LINE)}`);
@@ -574,7 +593,7 @@ async function history() {
   await page.fill('#history-station', 'OKC');
   await page.fill('#history-miles', '25');
   await page.click('#history-show');
-  await page.waitForFunction(() => document.body.dataset.history !== undefined, null, { timeout: 60000 });
+  await page.waitForFunction(() => document.body.dataset.history !== undefined, null, { timeout: WAIT });
   const okc = (await (await context.request.get(origin + '/stations?prefix=OKC')).json()).stations[0];
   const expected = historyFromRecords(okc.latitude, okc.longitude, 25);
   const rows = await page.locator('#history-days tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
@@ -591,7 +610,7 @@ async function history() {
     await page.waitForFunction((d) => (document.body.dataset.shown || '').startsWith(d), (() => {
       const [y, m, d] = got[got.length - 1].date.split('-');
       return `${m}${d}${y.slice(2)} 0000`;
-    })(), { timeout: 30000 });
+    })(), { timeout: WAIT });
   }
   if (real) {
     // The watches over a place: Birmingham lies inside the polygon of tornado watch 235 (its
@@ -610,7 +629,7 @@ async function history() {
     await page.fill('#history-from', '2011');
     await page.fill('#history-to', '2011');
     await page.click('#history-show');
-    await page.waitForFunction(() => (document.body.dataset.history || '').includes('station=BHM'), null, { timeout: 60000 });
+    await page.waitForFunction(() => (document.body.dataset.history || '').includes('station=BHM'), null, { timeout: WAIT });
     const watchRows = await page.locator('#history-watches tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
     assert.deepEqual(watchRows, [['Tornado watch 235', '2011-04-27 13:35', '2011-04-27 13:45 \u2013 21:00', 'the product\u2019s polygon']],
       'the watch over Birmingham, with its times in CST');
@@ -622,7 +641,7 @@ async function history() {
 }
 
 async function phone() {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const context = await newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   const foreign = watchRequests(page);
   await page.goto(`${origin}/?line=${encodeURIComponent(LINE)}`);
