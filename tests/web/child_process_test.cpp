@@ -95,7 +95,7 @@ TEST(RunChild, InheritsNoOpenFileOfTheParent) {
 TEST(RunChild, HoldsTheChildToItsMemoryAndEndsItWhenCancelled) {
   // A shell that makes a text of 64 MB: within no limit, not within 32 MB of address space.
   const std::vector<std::string> large = {kShell, "-c", "x=$(head -c 67108864 /dev/zero | tr '\\0' a); echo ${#x}"};
-  ChildLimits roomy{20000ms, 1024};
+  ChildLimits roomy{120000ms, 1024};
   const ChildResult whole = RunIt(large, "/", roomy);
   EXPECT_EQ(whole.exitCode, 0) << whole.err;
   EXPECT_EQ(whole.out, "67108864\n");

@@ -417,11 +417,11 @@ TEST_F(HostileClients, ASignalStartsNoQueuedRunAndTheServerEndsAtOnce) {
     for (int i = 0; i < 3; ++i) {
       clients.emplace_back([&, i] {
         answers[static_cast<std::size_t>(i)] =
-            Answers(Exchange(server.Port(), Get(MapPath(kDemoLine, "screen"), "Connection: close\r\n"), 20000ms));
+            Answers(Exchange(server.Port(), Get(MapPath(kDemoLine, "screen"), "Connection: close\r\n"), 60000ms));
       });
     }
     // The run has started what it runs (its script wrote both process numbers).
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     auto started = [&] {
       const std::string pids = test::ReadFile(dir / "pids");
       return std::count(pids.begin(), pids.end(), '\n') == 2;

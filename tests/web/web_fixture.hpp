@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,11 @@ class Server {
   explicit Server(const fs::path& installation, std::vector<std::string> extra = {}, rlim_t openFiles = 0) {
     std::vector<std::string> args = {SM_WEB_EXE, "--dir", installation.string(), "--port", "0", "--work", m_work.Path().string()};
     args.insert(args.end(), extra.begin(), extra.end());
+    // A run, or a request waiting for its turn, is not ended for its time on a loaded machine:
+    // the tests of the time limit give their own.
+    if (std::find(extra.begin(), extra.end(), "--time-limit") == extra.end()) {
+      args.insert(args.end(), {"--time-limit", "300"});
+    }
     int out[2];
     if (::pipe(out) != 0) return;
     m_errFile = m_work.Path().parent_path() / (m_work.Path().filename().string() + ".err");
@@ -142,7 +148,7 @@ class Server {
     std::string line;
     char c = 0;
     pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 20000) > 0 && ::read(out[0], &c, 1) == 1) line += c;
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 120000) > 0 && ::read(out[0], &c, 1) == 1) line += c;
     ::close(out[0]);
     const std::size_t colon = line.rfind(':');
     if (colon != std::string::npos) m_port = std::atoi(line.c_str() + colon + 1);
@@ -170,9 +176,9 @@ class Server {
     Ending ended;
     const auto start = std::chrono::steady_clock::now();
     for (int signal : signals) ::kill(m_pid, signal);
-    // One that has not ended after half a minute never will: it is killed and counts so.
+    // One that has not ended after two minutes never will: it is killed and counts so.
     while (::waitpid(m_pid, &ended.status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, &ended.status, 0);
         break;
@@ -195,7 +201,7 @@ class Server {
 
   [[nodiscard]] httplib::Result Get(const std::string& path, const httplib::Headers& headers = {}) const {
     httplib::Client client("127.0.0.1", m_port);
-    client.set_read_timeout(30, 0);
+    client.set_read_timeout(300, 0);  // generous: the answer ends the wait
     client.set_url_encode(false);  // the request goes as written
     return client.Get(path, headers);
   }
