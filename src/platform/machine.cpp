@@ -88,7 +88,8 @@ Machine::~Machine() {
 }
 
 void Machine::Discard() {
-  if (m_finished) return;
+  // Also after a Finish that the exception left half done: a printer it had not finished yet
+  // is abandoned (one it had finished stays as it went).
   m_finished = true;
   screen.SetDrawObserver(nullptr);
   m_window.reset();

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
+#include <ostream>
+#include <streambuf>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 #include "platform/diagnostics.hpp"
 #include "platform/files.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/machine.hpp"
 #include "platform/options.hpp"
 #include "platform/printer.hpp"
 #include "platform/screen.hpp"
@@ -184,6 +188,53 @@ TEST(RawPrinter, UnwritableDestinationIsReportedOnce) {
   printer->Finish();
   EXPECT_EQ(diag.SkipCount(), 1);
   EXPECT_THAT(errors.str(), HasSubstr("printer cannot be written"));
+}
+
+// A stream whose first write runs out of memory, as writing a note may at the end of a run.
+class OutOfMemoryOnce : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (!m_thrown) {
+      m_thrown = true;
+      throw std::bad_alloc();
+    }
+    m_text.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int overflow(int c) override { return c; }
+
+ private:
+  bool m_thrown = false;
+  std::string m_text;
+};
+
+// Memory that runs out while the machine finishes (here in the note that the screen was
+// written, before the print-out is finished): the run ends out of memory, and the print-out
+// it had not finished is not put in place.
+TEST(Machine, RunningOutOfMemoryWhileFinishingLeavesThePrintOutUnfinished) {
+  test::TempDir dir;
+  OutOfMemoryOnce failing;
+  std::ostream errors(&failing);
+  errors.exceptions(std::ios::badbit);  // what the streambuf throws reaches the caller
+  PlatformOptions options;
+  options.window = WindowMode::Never;
+  options.png = (dir / "screen.png").string();
+  options.printer = (dir / "p.txt").string();
+  bool outOfMemory = false;
+  try {
+    Machine machine("stormap", options, &errors);
+    machine.GetPrinter().WriteLine("A PRINT-OUT");
+    machine.EnterGraphics();
+    machine.Finish();
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  EXPECT_TRUE(outOfMemory);
+  // The screen was written before the note; of the print-out nothing is left, not even its
+  // temporary.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"screen.png"}) << "the print-out was put in place after the run ran out of memory";
 }
 
 TEST(ParseOptions, JoinsTheRestIntoTheCommandLine) {
