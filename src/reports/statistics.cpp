@@ -165,11 +165,11 @@ struct TableBlock {
 };
 
 constexpr TableBlock kHailTable = {"LARGE HAIL", "075 100 150 200 300 400 TOT", 3,
-                                   {{"Hail", 28, 4}, {"Fatalities", 35, 5}, {"Injuries", 42, 5}}};
+                                   {{"Hail", kHailCounts, 4}, {"Fatalities", kHailFatalities, 5}, {"Injuries", kHailInjuries, 5}}};
 constexpr TableBlock kWindTable = {"DAMAGING WIND", "WNDG 50  60  70  80  90 TOT", 4,
-                                   {{"Wind", 49, 4}, {"Fatalities", 56, 5}, {"Injuries", 63, 5}}};
+                                   {{"Wind", kWindCounts, 4}, {"Fatalities", kWindFatalities, 5}, {"Injuries", kWindInjuries, 5}}};
 constexpr TableBlock kTornadoTable = {"TORNADO SEGMENTS", " F0  F1  F2  F3  F4  F5 TOT", 3,
-                                      {{"Segments ", 7, 5}, {"Fatalities", 14, 5}, {"Injuries", 21, 5}}};
+                                      {{"Segments ", kTornadoCounts, 5}, {"Fatalities", kTornadoFatalities, 5}, {"Injuries", kTornadoInjuries, 5}}};
 
 void PrintTableBlock(platform::Printer& printer, const TableBlock& block, const CellTexts& cells) {
   PrintCentred(printer, block.title);

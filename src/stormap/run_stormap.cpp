@@ -489,7 +489,7 @@ int RunStormap(int argc, const char* const* argv, scene::Listener* observer) {
   }
   screen.RestoreDefaultPalette();
   machine.LeaveGraphics();
-  machine.diag.Note(summary.Text());
+  machine.diag.Note(summary.Line());
   machine.Finish();
   if (installationFault) return kExitInstallation;
   return machine.diag.OutputsFailed() ? kExitOutputFailed : kExitNormal;

@@ -28,7 +28,7 @@ void RunSummary::WatchBox(const scene::WatchMark&) { ++m_watches; }
 
 void RunSummary::OutlookArea(const scene::OutlookAreaMark&) { ++m_outlookAreas; }
 
-std::string RunSummary::Text() const {
+std::string RunSummary::Line() const {
   // Entries of the statistics table: every report, tornado segments, hail, wind.
   auto entry = [&](std::size_t k) { return k < m_statistics.size() ? std::lround(m_statistics[k]) : 0L; };
   const long reports = entry(1), segments = entry(2), hail = entry(3), wind = entry(4);

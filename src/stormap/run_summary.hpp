@@ -22,7 +22,7 @@ class RunSummary final : public scene::Listener {
   /// 3 wind); 2 watches and 3 outlook areas drawn", "counted into the grid" for a GRID= run;
   /// reports of the other tornado-class kinds (4 and 5) are named when there are any, and the
   /// run's further selection when it has one ("; selected further: states TN, KY").
-  [[nodiscard]] std::string Text() const;
+  [[nodiscard]] std::string Line() const;
 
  private:
   std::span<const float> m_statistics;
