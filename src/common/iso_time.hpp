@@ -23,7 +23,7 @@ constexpr std::string_view kIsoMomentForm = "YYYY-MM-DD or YYYY-MM-DDTHH:MM, opt
 constexpr std::string_view kLatLonForm = "LAT,LON in decimal degrees, west negative (35.22,-97.44)";
 
 /// A moment to the minute, in Central Standard Time: whole minutes since 1 January 1970,
-/// 00:00 CST (the count of verification's CstMinute).
+/// 00:00 CST.
 struct CstMoment {
   std::int64_t minutes = 0;
   friend auto operator<=>(const CstMoment&, const CstMoment&) = default;

@@ -65,13 +65,13 @@ json ClassTable(const reports::StatisticsTable& table, std::size_t reports, std:
           {"injuries", Count(Sum(table, injuries))}};
 }
 
-json Moment(const std::optional<verification::CstMinute>& moment) {
+json Moment(const std::optional<common::CstMoment>& moment) {
   if (!moment) return nullptr;
   return {{"cst", verification::IsoCst(*moment)}, {"utc", verification::IsoUtc(*moment)}};
 }
 
 // A date/time group of the line as a moment; nothing when it is no date and time.
-std::optional<verification::CstMinute> GroupMoment(std::string_view month, std::string_view day, std::string_view year,
+std::optional<common::CstMoment> GroupMoment(std::string_view month, std::string_view day, std::string_view year,
                                                    float hhmm) {
   const auto digits = [](std::string_view text) {
     return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 
-std::optional<std::int64_t> Minutes(const std::optional<verification::CstMinute>& moment) {
+std::optional<std::int64_t> Minutes(const std::optional<common::CstMoment>& moment) {
   return moment ? std::optional<std::int64_t>(moment->minutes) : std::nullopt;
 }
 

@@ -49,7 +49,7 @@ std::string Iso(std::int64_t minutes, std::string_view zone) {
 
 }  // namespace
 
-std::optional<CstMinute> CstMinuteOf(int year, int month, int day, float hhmm) noexcept {
+std::optional<common::CstMoment> CstMinuteOf(int year, int month, int day, float hhmm) noexcept {
   if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
   if (!(hhmm >= 0) || hhmm > 2359 || std::floor(hhmm) != hhmm) return std::nullopt;
   const int whole = static_cast<int>(hhmm);
@@ -59,15 +59,15 @@ std::optional<CstMinute> CstMinuteOf(int year, int month, int day, float hhmm) n
                                          std::chrono::day{static_cast<unsigned>(day)}};
   if (!date.ok()) return std::nullopt;
   const std::int64_t days = std::chrono::sys_days{date}.time_since_epoch().count();
-  return CstMinute{days * kMinutesPerDay + hours * 60 + minutes};
+  return common::CstMoment{days * kMinutesPerDay + hours * 60 + minutes};
 }
 
-CstMinute AddDays(CstMinute moment, int days) noexcept {
-  return CstMinute{moment.minutes + static_cast<std::int64_t>(days) * kMinutesPerDay};
+common::CstMoment AddDays(common::CstMoment moment, int days) noexcept {
+  return common::CstMoment{moment.minutes + static_cast<std::int64_t>(days) * kMinutesPerDay};
 }
 
-std::string IsoCst(CstMinute moment) { return Iso(moment.minutes, "-06:00"); }
+std::string IsoCst(common::CstMoment moment) { return Iso(moment.minutes, "-06:00"); }
 
-std::string IsoUtc(CstMinute moment) { return Iso(moment.minutes + kUtcMinusCstMinutes, "Z"); }
+std::string IsoUtc(common::CstMoment moment) { return Iso(moment.minutes + kUtcMinusCstMinutes, "Z"); }
 
 }  // namespace sm::verification

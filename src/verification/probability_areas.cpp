@@ -62,7 +62,7 @@ ProbabilityAreas CloseProbabilityAreas(const watches::ProbabilityOutlook& outloo
       const std::int64_t intoDay = ((fields.valid->minutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
       std::int64_t toEnd = kDayEndsMinutes - intoDay;
       if (toEnd <= 0) toEnd += kMinutesPerDay;
-      result.validEnd = CstMinute{fields.valid->minutes + toEnd};
+      result.validEnd = common::CstMoment{fields.valid->minutes + toEnd};
     }
   }
   // The levels in order, each with its rings and its open lines.

@@ -46,9 +46,9 @@ struct ProbabilityPolygon {
 struct ProbabilityAreas {
   std::string hazard;  ///< the hazard's name ("tornado")
   int day = 1;
-  std::optional<CstMinute> issue;     ///< as the categorical outlook's (DecodeOutlookHeader)
-  std::optional<CstMinute> valid;     ///< the valid start
-  std::optional<CstMinute> validEnd;  ///< the 06:00 CST (12 UTC) that ends it
+  std::optional<common::CstMoment> issue;     ///< as the categorical outlook's (DecodeOutlookHeader)
+  std::optional<common::CstMoment> valid;     ///< the valid start
+  std::optional<common::CstMoment> validEnd;  ///< the 06:00 CST (12 UTC) that ends it
   bool forecast = false;  ///< the outlook has a section of the hazard (one without areas forecasts less than the lowest level)
   bool nationalBorder = true;  ///< the open lines were closed along the national outline (false: the fixed frame)
   std::vector<ProbabilityPolygon> polygons;

@@ -23,8 +23,8 @@ bool Blank(std::string_view field) { return TrimBlanks(field).empty(); }
 
 /// A time of day of a watch on its record's date, or on the next day when it is earlier than
 /// the record time.
-std::optional<CstMinute> WatchMoment(int year, int month, int day, float hhmm, float recordTime) {
-  std::optional<CstMinute> moment = CstMinuteOf(year, month, day, hhmm);
+std::optional<common::CstMoment> WatchMoment(int year, int month, int day, float hhmm, float recordTime) {
+  std::optional<common::CstMoment> moment = CstMinuteOf(year, month, day, hhmm);
   if (moment && hhmm < recordTime) moment = AddDays(*moment, 1);
   return moment;
 }
@@ -40,8 +40,8 @@ constexpr CategoryName kCategories[] = {{"TSTM", 0, 0}, {"MRGL", 5, 1}, {"SLGT",
 
 }  // namespace
 
-bool WatchFields::InForceAt(CstMinute moment) const noexcept {
-  const std::optional<CstMinute> until = InForceUntil();
+bool WatchFields::InForceAt(common::CstMoment moment) const noexcept {
+  const std::optional<common::CstMoment> until = InForceUntil();
   return start && until && *start <= moment && moment <= *until;
 }
 

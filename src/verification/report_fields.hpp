@@ -28,7 +28,7 @@ enum class ReportSource : std::uint8_t { Database, DailyReport, Demonstration };
 struct ReportFields {
   int kindCode = 0;  ///< column 18: 1 tornado, 4 and 5 tornado-class, 6 hail, 7 wind
   ReportClass reportClass = ReportClass::Other;
-  std::optional<CstMinute> time;  ///< the record's date and time; nullopt when they are no valid moment
+  std::optional<common::CstMoment> time;  ///< the record's date and time; nullopt when they are no valid moment
   std::string state;              ///< columns 3-4, the state's abbreviation (blank-trimmed)
   int stateFips = 0;              ///< columns 6-7
   std::string counties;           ///< the county numbers as five-digit FIPS codes, comma-separated ("40109,40081")

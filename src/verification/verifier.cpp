@@ -73,7 +73,7 @@ std::string CountsText(const ClassCounts& c) {
 }
 
 /// "1990-05-20 14:00" of an ISO text "1990-05-20T14:00-06:00".
-std::string ShortCst(const std::optional<CstMinute>& moment) {
+std::string ShortCst(const std::optional<common::CstMoment>& moment) {
   if (!moment) return "?";
   std::string text = IsoCst(*moment).substr(0, 16);
   text[10] = ' ';
@@ -128,7 +128,7 @@ void Verifier::IndexWatches() {
   m_longestMinutes = 0;
   for (std::size_t i = 0; i < m_watchList.size(); ++i) {
     const WatchFields& f = m_watchList[i].fields;
-    const std::optional<CstMinute> until = f.InForceUntil();
+    const std::optional<common::CstMoment> until = f.InForceUntil();
     if (!f.start || !until || *until < *f.start) continue;  // never in force
     m_byStart.push_back(i);
     m_longestMinutes = std::max(m_longestMinutes, MinutesBetween(*f.start, *until));
@@ -203,9 +203,9 @@ void Verifier::Verify(const ReportFields& fields, Verdict& verdict) {
   m_judged.Add(fields.reportClass, fields.tornado);
   if (m_watches && fields.time) {
     if (!m_indexed) IndexWatches();
-    const CstMinute t = *fields.time;
+    const common::CstMoment t = *fields.time;
     // Watches that started at t or before, back to the longest time in force.
-    auto last = std::upper_bound(m_byStart.begin(), m_byStart.end(), t, [this](CstMinute moment, std::size_t i) {
+    auto last = std::upper_bound(m_byStart.begin(), m_byStart.end(), t, [this](common::CstMoment moment, std::size_t i) {
       return moment < *m_watchList[i].fields.start;
     });
     auto first = last;

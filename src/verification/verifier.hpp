@@ -58,7 +58,7 @@ struct VerifiedWatch {
   bool fromProduct = false;  ///< the area is the product's polygon
   std::string forecaster;    ///< as the watch product signs it; empty where none is known
   ClassCounts inside;                   ///< reports inside the box while the watch was in force
-  std::optional<CstMinute> firstReport;  ///< the earliest of them
+  std::optional<common::CstMoment> firstReport;  ///< the earliest of them
   /// Minutes from the start to the first report inside while in force; nullopt without one.
   [[nodiscard]] std::optional<std::int64_t> LeadMinutes() const noexcept;
 };

@@ -55,7 +55,7 @@ LatLon Position(float packedLatitude, float packedLongitude) noexcept {
 bool Decode(const reports::ReportRecord& r, Hazard hazard, bool significantOnly, Report& report, long& unusable) {
   report.reportClass = ClassOf(r);
   if (!Wanted(report.reportClass, hazard)) return false;
-  const std::optional<verification::CstMinute> moment = verification::CstMinuteOf(
+  const std::optional<common::CstMoment> moment = verification::CstMinuteOf(
       common::FullYear(r.yearNumber), common::RoundToWhole(r.monthNumber), common::RoundToWhole(r.dayNumber), r.timeHhmm);
   if (!moment || r.startLatitude <= 0 || r.startLongitude <= 0) {
     ++unusable;

@@ -75,7 +75,7 @@ std::vector<WatchArea> ReadWatchAreas(const Installation& installation, int firs
       if (common::TrimBlanks(line).empty()) continue;
       WatchArea w;
       w.fields = verification::DecodeWatch(line);
-      const std::optional<verification::CstMinute> until = w.fields.InForceUntil();
+      const std::optional<common::CstMoment> until = w.fields.InForceUntil();
       if (!w.fields.issue || !w.fields.start || !until || (w.fields.typeCode != 1 && w.fields.typeCode != 2)) continue;
       w.start = w.fields.start->minutes;
       w.until = until->minutes;

@@ -17,7 +17,7 @@ namespace {
 using test::ReportRecord;
 using test::WatchLine;
 
-std::string IsoOf(const std::optional<CstMinute>& moment) { return moment ? IsoCst(*moment) : "none"; }
+std::string IsoOf(const std::optional<common::CstMoment>& moment) { return moment ? IsoCst(*moment) : "none"; }
 
 /// A record's text as the reading parses it (a shorter text padded with blanks).
 ReportFields Decode(std::string text, const reports::DatabaseValues* values = nullptr) {

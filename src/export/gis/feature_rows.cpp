@@ -11,15 +11,14 @@
 namespace sm::exports {
 
 using common::LatLon;
-using verification::CstMinute;
 using verification::ReportClass;
 
-void Row::Moment(int firstField, const std::optional<CstMinute>& moment) {
+void Row::Moment(int firstField, const std::optional<common::CstMoment>& moment) {
   if (firstField < 0) return;
   if (!moment) {
     m_f.SetFieldNull(Place(firstField));
   } else if (m_dateTimes) {
-    const common::CivilMinute utc = common::CivilOf(common::CstMoment{moment->minutes}, common::TimeZone::Utc);
+    const common::CivilMinute utc = common::CivilOf(*moment, common::TimeZone::Utc);
     constexpr int kUtc = 100;  // OGR's time zone flag of UTC
     m_f.SetField(Place(firstField), utc.year, utc.month, utc.day, utc.hour, utc.minute, 0.0f, kUtc);
   } else {

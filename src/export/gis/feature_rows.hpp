@@ -53,7 +53,7 @@ class Row {
     }
   }
   /// A moment: UTC in the first field (a DateTime, or its ISO text), the CST text in the next.
-  void Moment(int firstField, const std::optional<verification::CstMinute>& moment);
+  void Moment(int firstField, const std::optional<common::CstMoment>& moment);
   /// The counts of each kind and their total.
   void Counts(const CountColumns& c, const verification::ClassCounts& counts);
 

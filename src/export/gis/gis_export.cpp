@@ -36,7 +36,6 @@ namespace sm::exports {
 
 namespace fs = std::filesystem;
 using detail::FieldDefinition;
-using verification::CstMinute;
 using common::LatLon;
 using verification::ReportClass;
 
@@ -62,7 +61,7 @@ const char* DriverName(ExportFormat format) {
 
 /// What the export keeps of a whole tornado from its first segment, for its layer at the end.
 struct TornadoFacts {
-  std::optional<CstMinute> time;
+  std::optional<common::CstMoment> time;
   reports::TrackValues track;
   bool hasTrack = false;
   bool enhancedScale = false;
@@ -403,7 +402,7 @@ void ExportListener::Impl::ProbabilityOutlook(const scene::ProbabilityOutlookMar
   if (layer == nullptr) return;
   const ProbabilityColumns& c = *m_probabilityColumns;
   const auto moment = [](const std::optional<std::int64_t>& minutes) {
-    return minutes ? std::optional<CstMinute>(CstMinute{*minutes}) : std::nullopt;
+    return minutes ? std::optional<common::CstMoment>(common::CstMoment{*minutes}) : std::nullopt;
   };
   const std::string hazard(outlook.hazard);
   int order = 0;
@@ -767,7 +766,7 @@ void ExportListener::Impl::WriteCategories() {
   if (layer == nullptr) return;
   const CategoryColumns& c = *m_categoryColumns;
   // The outlook of the run is one time's: its areas share their valid time.
-  std::optional<verification::CstMinute> valid;
+  std::optional<common::CstMoment> valid;
   if (!m_verifier->OutlookAreas().empty()) valid = m_verifier->OutlookAreas().front().fields.valid;
   for (const verification::CategoryRow& row : m_verifier->CategoryTable()) {
     detail::FeaturePtr feature = layer->writer->Take(*layer->layer);
