@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "geometry/frame.hpp"
+#include "geometry/sphere.hpp"
 #include "map/carto2/projection.hpp"
 
 namespace sm::figure {
@@ -17,8 +18,8 @@ namespace {
 constexpr std::string_view kHeader = "FIGMAP 1";
 // A record holds at most this many points: more is no outline of a country.
 constexpr long kMostPoints = 10'000'000;
-// The great circle's kilometres a degree, on the map's sphere of radius 6371 km.
-constexpr double kKmPerDegree = 6371.0 * 3.14159265358979323846 / 180.0;
+// The great circle's kilometres a degree, on the earth's sphere.
+constexpr double kKmPerDegree = geometry::kEarthRadiusKm * 3.14159265358979323846 / 180.0;
 
 /// The next line of text (without its CR LF or LF), advancing pos; false at the end.
 bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {

@@ -3,18 +3,15 @@
 #include "filters/further_selection.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "common/us_states.hpp"
+#include "geometry/sphere.hpp"
 #include "reports/report_record.hpp"
 
 namespace sm::filters {
 
 namespace {
-
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 // A number as short as it is written: 3, 1.75, 0.5.
 std::string Short(double value) {
@@ -59,16 +56,6 @@ bool KeepsClass(const ClassSelection& c, const reports::ReportRecord& record) no
 
 }  // namespace
 
-double GroundKilometres(double latitude1, double longitudeWest1, double latitude2, double longitudeWest2) noexcept {
-  // The haversine form, exact for short distances as for long ones.
-  const double phi1 = latitude1 * kRadiansPerDegree, phi2 = latitude2 * kRadiansPerDegree;
-  const double dPhi = phi2 - phi1;
-  const double dLambda = (longitudeWest2 - longitudeWest1) * kRadiansPerDegree;
-  const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2) +
-                   std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
-  return 2 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(h)));
-}
-
 std::string FurtherSelection::Description() const {
   std::vector<std::string> parts;
   if (!states.empty()) {
@@ -81,7 +68,7 @@ std::string FurtherSelection::Description() const {
   }
   if (radius) {
     char text[160];
-    const double shown = radius->inMiles ? radius->kilometres / kKilometresPerMile : radius->kilometres;
+    const double shown = radius->inMiles ? radius->kilometres / geometry::kKmPerMile : radius->kilometres;
     if (radius->centred) {
       std::snprintf(text, sizeof text, "within %s %s of %.2f N %.2f W on the ground", Short(shown).c_str(),
                     radius->inMiles ? "mi" : "km", radius->centreLatitude, radius->centreLongitudeWest);
@@ -115,10 +102,12 @@ bool FurtherFilter::Keeps(const reports::ReportRecord& record, const reports::Pl
   if (s.radius) {
     const reports::ReportPosition p = values.placed ? values.position : reports::PositionOf(record);
     const GroundRadius& r = *s.radius;
-    bool inside = GroundKilometres(r.centreLatitude, r.centreLongitudeWest, p.startLatitude, p.startLongitude) <= r.kilometres;
+    bool inside =
+        geometry::HaversineKm(r.centreLatitude, r.centreLongitudeWest, p.startLatitude, p.startLongitude) <= r.kilometres;
     const bool hasEnd = record.IsTornadoClass() && p.endLatitude != 0 && p.endLongitude != 0;
     if (!inside && hasEnd) {
-      inside = GroundKilometres(r.centreLatitude, r.centreLongitudeWest, p.endLatitude, p.endLongitude) <= r.kilometres;
+      inside =
+          geometry::HaversineKm(r.centreLatitude, r.centreLongitudeWest, p.endLatitude, p.endLongitude) <= r.kilometres;
     }
     if (!inside) return false;
   }

@@ -33,11 +33,6 @@ struct ClassSelection {
   friend bool operator==(const ClassSelection&, const ClassSelection&) = default;
 };
 
-/// Statute miles, the unit of RAD= and of the database's path lengths, in kilometres.
-constexpr double kKilometresPerMile = 1.609344;
-/// The sphere of the map's projection, on which distances on the ground are measured.
-constexpr double kEarthRadiusKm = 6371.0;
-
 /// A distance on the ground around the map centre: a report is inside when its start is at
 /// that distance or nearer, a tornado track when either of its ends is.
 struct GroundRadius {
@@ -64,11 +59,6 @@ struct FurtherSelection {
   [[nodiscard]] std::string Description() const;
   friend bool operator==(const FurtherSelection&, const FurtherSelection&) = default;
 };
-
-/// The great-circle distance in kilometres on the sphere of kEarthRadiusKm between two points
-/// in degrees north and degrees west.
-[[nodiscard]] double GroundKilometres(double latitude1, double longitudeWest1, double latitude2,
-                                      double longitudeWest2) noexcept;
 
 /// The further selection as the report selection applies it.
 class FurtherFilter final : public reports::ReportFilter {

@@ -9,6 +9,7 @@
 
 #include "common/numbers.hpp"
 #include "common/us_states.hpp"
+#include "geometry/sphere.hpp"
 #include "stormap/capabilities.hpp"
 #include "stormap/stormap_options.hpp"
 
@@ -461,7 +462,7 @@ bool ReadRadius(Reader& r, const std::string& text, filters::GroundRadius& out) 
   }
   const std::optional<double> value = PlainNumber(number);
   if (!value) return r.Fail(kRadius, "is no distance");
-  const double km = miles ? *value * filters::kKilometresPerMile : *value;
+  const double km = miles ? *value * geometry::kKmPerMile : *value;
   if (km <= 0 || km > kLargestRadiusKm) return r.Fail(kRadius, "is not more than 0 and at most 5000 km");
   out.kilometres = km;
   out.inMiles = miles;

@@ -7,18 +7,20 @@
 #include <cstdio>
 #include <numbers>
 
+#include "geometry/sphere.hpp"
 #include "platform/files.hpp"
 #include "verification/product_fields.hpp"
 
 namespace sm::verification {
 
+using geometry::Destination;
+using geometry::kEarthRadiusKm;
 using geometry::PlanePoint;
 using geometry::TwiceSignedArea;
 
 namespace {
 
 constexpr double kRadians = std::numbers::pi / 180.0;
-constexpr double kEarthRadiusKm = 6371.0;
 // The judging plane: true to scale at 45 N, central meridian 97.5 W.
 constexpr double kPlaneTrueLatitude = 45.0;
 constexpr double kPlaneCentralMeridianWest = 97.5;
@@ -43,21 +45,14 @@ void PlaneToEarth(PlanePoint p, double& latitude, double& longitudeWest) noexcep
 }
 
 std::vector<PlanePoint> RecordAreaOf(const WatchFields& w) {
-  constexpr double kKmPerMile = 1.609344;
-  const double km = w.halfWidthMiles * kKmPerMile;
-  // The bearing of the axis at each end (great circle), for the sides at right angles to it.
-  auto bearing = [](double lat1, double lonWest1, double lat2, double lonWest2) {
-    const double phi1 = lat1 * kRadians, phi2 = lat2 * kRadians, dLambda = (lonWest1 - lonWest2) * kRadians;
-    return std::atan2(std::sin(dLambda) * std::cos(phi2),
-                      std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda)) /
-           kRadians;
-  };
+  const double km = w.halfWidthMiles * geometry::kKmPerMile;
   double side1 = 90, side2 = 90;  // the bearing of the first side at each end
   if (w.orientation == 1) {
     side1 = side2 = 0;
   } else if (w.orientation != 2) {
-    side1 = bearing(w.lat1, w.lonWest1, w.lat2, w.lonWest2) - 90;
-    side2 = bearing(w.lat2, w.lonWest2, w.lat1, w.lonWest1) + 90;
+    // The bearing of the axis at each end (great circle), for the sides at right angles to it.
+    side1 = geometry::InitialBearing(w.lat1, w.lonWest1, w.lat2, w.lonWest2) - 90;
+    side2 = geometry::InitialBearing(w.lat2, w.lonWest2, w.lat1, w.lonWest1) + 90;
   }
   double lat = 0, lon = 0;
   std::vector<PlanePoint> corners;
@@ -73,17 +68,6 @@ std::vector<PlanePoint> RecordAreaOf(const WatchFields& w) {
   corners.push_back(EarthToPlane(lat, lon));
   corners.push_back(EarthToPlane(w.lat1, w.lonWest1));
   return corners;
-}
-
-void Destination(double latitude, double longitudeWest, double bearingDegrees, double km, double& lat2,
-                 double& lonWest2) noexcept {
-  const double phi = latitude * kRadians, lambda = -longitudeWest * kRadians, theta = bearingDegrees * kRadians;
-  const double delta = km / kEarthRadiusKm;
-  const double phi2 = std::asin(std::sin(phi) * std::cos(delta) + std::cos(phi) * std::sin(delta) * std::cos(theta));
-  const double lambda2 = lambda + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi),
-                                             std::cos(delta) - std::sin(phi) * std::sin(phi2));
-  lat2 = phi2 / kRadians;
-  lonWest2 = -lambda2 / kRadians;
 }
 
 std::optional<std::vector<PlanePoint>> NationalOutlineOf(std::string_view text) {

@@ -24,11 +24,6 @@ namespace sm::verification {
 /// The position of a point of the judging plane: degrees north and degrees WEST positive.
 void PlaneToEarth(geometry::PlanePoint p, double& latitude, double& longitudeWest) noexcept;
 
-/// The point a distance (km) from a position along a great circle of the sphere of 6371 km,
-/// at a bearing (degrees clockwise from north): latitude and longitude (degrees WEST positive).
-void Destination(double latitude, double longitudeWest, double bearingDegrees, double km, double& lat2,
-                 double& lonWest2) noexcept;
-
 struct WatchFields;
 
 /// The area of a watch whose product gave no polygon, as its record describes it, built on the

@@ -164,7 +164,7 @@ int RunClimatology(const ClimatologyCommand& command, std::ostream& err) {
     const int highest = static_cast<int>(std::max_element(perYear.begin(), perYear.end()) - perYear.begin());
 
     const std::string what = ReportsName(run.hazard, run.significant);
-    const std::string within = Number(std::round(withinKm / kKmPerMile * 1000) / 1000) + " mi";
+    const std::string within = Number(std::round(withinKm / geometry::kKmPerMile * 1000) / 1000) + " mi";
     const std::string smoothing = command.smooth ? "smoothed by a Gaussian of " + Number(spaceSigmaCells * 80) + " km" +
                                                        (command.daily ? " and " + Number(timeSigmaDays) + " days" : "")
                                                  : "not smoothed";

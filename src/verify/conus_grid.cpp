@@ -51,7 +51,7 @@ ConusGrid::ConusGrid() : m_proj(std::make_unique<Proj>()) {
       throw std::runtime_error("PROJ cannot find the centre of a cell of the grid");
     }
     m_centres[static_cast<std::size_t>(cell)] = centre;
-    m_vectors[static_cast<std::size_t>(cell)] = ToUnitVector(centre.latitude, centre.longitude);
+    m_vectors[static_cast<std::size_t>(cell)] = geometry::ToUnitVector(centre.latitude, centre.longitude);
   }
 }
 
@@ -102,12 +102,12 @@ void ConusGrid::CellsWithin(const Track& track, double km, std::vector<int>& cel
   const int lastColumn = std::min(kColumns - 1, static_cast<int>(std::floor(east / kCellMetres - 0.5)) - kWestCell);
   const int firstRow = std::max(0, kNorthCell - 1 - static_cast<int>(std::floor(north / kCellMetres - 0.5)));
   const int lastRow = std::min(kRows - 1, kNorthCell - 1 - static_cast<int>(std::ceil(south / kCellMetres - 0.5)));
-  const UnitVector a = ToUnitVector(track.start.latitude, track.start.longitude);
-  const UnitVector b = ToUnitVector(track.end.latitude, track.end.longitude);
+  const geometry::UnitVector a = geometry::ToUnitVector(track.start.latitude, track.start.longitude);
+  const geometry::UnitVector b = geometry::ToUnitVector(track.end.latitude, track.end.longitude);
   for (int row = firstRow; row <= lastRow; ++row) {
     for (int column = firstColumn; column <= lastColumn; ++column) {
       const int cell = row * kColumns + column;
-      if (DistanceToArcKm(CentreVector(cell), a, b) <= km) cells.push_back(cell);
+      if (geometry::DistanceToArcKm(CentreVector(cell), a, b) <= km) cells.push_back(cell);
     }
   }
 }

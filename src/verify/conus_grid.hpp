@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/iso_time.hpp"
-#include "verify/earth.hpp"
+#include "geometry/sphere.hpp"
 
 namespace sm::verify {
 
@@ -65,7 +65,9 @@ class ConusGrid {
   [[nodiscard]] static double CentreY(int row) noexcept { return (kNorthCell - row - 0.5) * kCellMetres; }
   /// The point of a cell's centre, and its unit vector.
   [[nodiscard]] const LatLon& Centre(int cell) const noexcept { return m_centres[static_cast<std::size_t>(cell)]; }
-  [[nodiscard]] const UnitVector& CentreVector(int cell) const noexcept { return m_vectors[static_cast<std::size_t>(cell)]; }
+  [[nodiscard]] const geometry::UnitVector& CentreVector(int cell) const noexcept {
+    return m_vectors[static_cast<std::size_t>(cell)];
+  }
 
   /// Appends the cells whose centre lies within km (great-circle) of some point of the track.
   void CellsWithin(const Track& track, double km, std::vector<int>& cells) const;
@@ -74,7 +76,7 @@ class ConusGrid {
   struct Proj;
   std::unique_ptr<Proj> m_proj;
   std::vector<LatLon> m_centres;
-  std::vector<UnitVector> m_vectors;
+  std::vector<geometry::UnitVector> m_vectors;
 };
 
 }  // namespace sm::verify

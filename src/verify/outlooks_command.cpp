@@ -380,7 +380,7 @@ int RunOutlooks(const OutlooksCommand& command, std::ostream& err) {
         diagrams.title = "Day 1 outlooks of " + issuanceText + ", " + PeriodText(run.firstDay, run.lastDay);
         diagrams.subtitle = std::to_string(categoricalDays) + " categorical and " + std::to_string(probabilisticDays) + " " +
                             std::string(HazardName(run.hazard)) + " probability outlooks against " +
-                            ReportsName(run.hazard, run.significant) + " within " + Cell(withinKm / kKmPerMile) +
+                            ReportsName(run.hazard, run.significant) + " within " + Cell(withinKm / geometry::kKmPerMile) +
                             " mi of each land cell, and the practically perfect hindcast";
         for (const auto& [name, b] : {std::pair<std::string, const BrierScore*>{"against the reports", &brier},
                                       {"against the hindcast", &brierPph}}) {

@@ -37,9 +37,11 @@ CountyPlace ReadCountyPlace(const std::string& text, const Installation& install
   const double n = static_cast<double>(county.outline.size());
   county.centre.name = name + " " + text;
   county.centre.point = {lat / n, lon / n};
-  const UnitVector centre = ToUnitVector(county.centre.point.latitude, county.centre.point.longitude);
+  const geometry::UnitVector centre =
+      geometry::ToUnitVector(county.centre.point.latitude, county.centre.point.longitude);
   for (const LatLon& p : county.outline) {
-    county.radiusKm = std::max(county.radiusKm, GreatCircleKm(centre, ToUnitVector(p.latitude, p.longitude)));
+    county.radiusKm =
+        std::max(county.radiusKm, geometry::GreatCircleKm(centre, geometry::ToUnitVector(p.latitude, p.longitude)));
   }
   return county;
 }
@@ -52,17 +54,17 @@ std::optional<double> CountyPlace::DistanceKm(const Report& report, double withi
     if (RingContainsPoint(ring, report.track.start) || RingContainsPoint(ring, report.track.end)) return 0.0;
   }
   if (withinKm <= 0) return std::nullopt;
-  const UnitVector a = ToUnitVector(report.track.start.latitude, report.track.start.longitude);
-  const UnitVector b = ToUnitVector(report.track.end.latitude, report.track.end.longitude);
+  const geometry::UnitVector a = geometry::ToUnitVector(report.track.start.latitude, report.track.start.longitude);
+  const geometry::UnitVector b = geometry::ToUnitVector(report.track.end.latitude, report.track.end.longitude);
   // A track farther from the centre than the outline reaches and the distance cannot be near.
-  const UnitVector c = ToUnitVector(centre.point.latitude, centre.point.longitude);
-  if (DistanceToArcKm(c, a, b) > radiusKm + withinKm) return std::nullopt;
+  const geometry::UnitVector c = geometry::ToUnitVector(centre.point.latitude, centre.point.longitude);
+  if (geometry::DistanceToArcKm(c, a, b) > radiusKm + withinKm) return std::nullopt;
   double nearest = withinKm;
   bool near = false;
   for (const auto& ring : rings) {
     for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-      const double km = ArcToArcKm(a, b, ToUnitVector(ring[j].latitude, ring[j].longitude),
-                                   ToUnitVector(ring[i].latitude, ring[i].longitude));
+      const double km = geometry::ArcToArcKm(a, b, geometry::ToUnitVector(ring[j].latitude, ring[j].longitude),
+                                             geometry::ToUnitVector(ring[i].latitude, ring[i].longitude));
       if (km <= nearest) {
         nearest = km;
         near = true;

@@ -52,7 +52,7 @@ nlohmann::json ReportJson(const NearReport& n) {
   nlohmann::json j = {{"time_cst", verification::IsoCst({r.minute})},
                       {"kind", verification::ReportClassName(r.reportClass)},
                       {"magnitude", MagnitudeText(r)},
-                      {"distance_miles", n.km / kKmPerMile},
+                      {"distance_miles", n.km / geometry::kKmPerMile},
                       {"distance_km", n.km},
                       {"state", r.state},
                       {"start", PointJson(r.track.start)}};
@@ -96,7 +96,7 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
       place = ReadPlace(command.at, run.installation);
     }
     const ConusGrid grid;
-    const UnitVector here = ToUnitVector(place.point.latitude, place.point.longitude);
+    const geometry::UnitVector here = geometry::ToUnitVector(place.point.latitude, place.point.longitude);
 
     // The reports: every CST date of the period with one within the distance (a track is
     // within it when any point of its straight line from start to end is).
@@ -112,8 +112,9 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
         if (km) reportDays[day].push_back({&r, *km});
         continue;
       }
-      const double km = DistanceToArcKm(here, ToUnitVector(r.track.start.latitude, r.track.start.longitude),
-                                        ToUnitVector(r.track.end.latitude, r.track.end.longitude));
+      const double km =
+          geometry::DistanceToArcKm(here, geometry::ToUnitVector(r.track.start.latitude, r.track.start.longitude),
+                                    geometry::ToUnitVector(r.track.end.latitude, r.track.end.longitude));
       if (km <= withinKm) reportDays[day].push_back({&r, km});
     }
 
@@ -172,7 +173,7 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
             const Report& r = *n.report;
             text += "report," + DateText(day) + "," + verification::IsoCst({r.minute}) + "," +
                     std::string(verification::ReportClassName(r.reportClass)) + "," + CsvField(MagnitudeText(r)) + "," +
-                    Fixed(n.km / kKmPerMile, 3) + "," + Fixed(n.km, 3) + "," +
+                    Fixed(n.km / geometry::kKmPerMile, 3) + "," + Fixed(n.km, 3) + "," +
                     (r.databaseNumber >= 0 ? std::to_string(r.databaseNumber) : "") + "," + r.state + "," +
                     Fixed(r.track.start.latitude, 6) + "," + Fixed(r.track.start.longitude, 6) + "," +
                     (r.hasEnd ? Fixed(r.track.end.latitude, 6) + "," + Fixed(r.track.end.longitude, 6) : ",") + "\n";
@@ -204,7 +205,7 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
         nlohmann::json placeJson = {{"name", place.name}, {"latitude", place.point.latitude}, {"longitude", place.point.longitude}};
         if (county) placeJson["county"] = command.county;
         nlohmann::json json = {{"place", placeJson},
-                               {"within_miles", withinKm / kKmPerMile},
+                               {"within_miles", withinKm / geometry::kKmPerMile},
                                {"within_km", withinKm},
                                {"kind", HazardName(run.hazard)},
                                {"significant", run.significant},
@@ -239,7 +240,7 @@ int RunPoint(const PointCommand& command, std::ostream& err) {
     for (const auto& [day, list] : reportDays) near += static_cast<long>(list.size());
     err << "stormap-verify: " << place.name << " (" << Fixed(place.point.latitude, 4) << ", " << Fixed(place.point.longitude, 4)
         << "): " << reportDays.size() << " days with " << near << " " << HazardName(run.hazard) << " reports within "
-        << Fixed(withinKm / kKmPerMile, 1) << " mi; inside an outlook area on " << outlookDays.size() << " days of "
+        << Fixed(withinKm / geometry::kKmPerMile, 1) << " mi; inside an outlook area on " << outlookDays.size() << " days of "
         << outlooksRead << " outlooks read; inside " << watches.size() << " watches";
     if (!reportDays.empty()) err << "; last report " << DateText(reportDays.rbegin()->first);
     err << '\n';

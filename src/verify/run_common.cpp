@@ -10,7 +10,7 @@
 
 #include "platform/options.hpp"
 #include "verify/days.hpp"
-#include "verify/earth.hpp"
+#include "geometry/sphere.hpp"
 
 namespace sm::verify {
 
@@ -119,7 +119,7 @@ double ParseDistanceKm(const std::string& text, const std::string& option) {
       (unit != "" && unit != "mi" && unit != "km")) {
     throw UsageError(option + " " + text + ": write a distance such as 25mi or 40km");
   }
-  return unit == "km" ? value : value * kKmPerMile;
+  return unit == "km" ? value : value * geometry::kKmPerMile;
 }
 
 }  // namespace sm::verify

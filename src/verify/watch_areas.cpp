@@ -14,7 +14,7 @@
 #include "platform/files.hpp"
 #include "verification/earth.hpp"
 #include "verify/days.hpp"
-#include "verify/earth.hpp"
+#include "geometry/sphere.hpp"
 #include "verify/run_common.hpp"
 #include "watches/watch_polygons.hpp"
 
@@ -32,26 +32,26 @@ constexpr double kOnOutlineKm = 1e-6;
 // The area on the sphere of a ring of the judging plane, through its corners' positions:
 // the spherical excess of the polygon of great circles between them.
 double AreaKm2(const std::vector<PlanePoint>& ring) {
-  std::vector<UnitVector> corners;
+  std::vector<geometry::UnitVector> corners;
   for (const PlanePoint& p : ring) {
     double lat = 0, lonWest = 0;
     verification::PlaneToEarth(p, lat, lonWest);
-    corners.push_back(ToUnitVector(lat, -lonWest));
+    corners.push_back(geometry::ToUnitVector(lat, -lonWest));
   }
   if (corners.size() < 3) return 0;
   // Sum of the signed areas of the triangles from the first corner (each by the formula of
   // Van Oosterom and Strackee).
   double excess = 0;
-  const UnitVector& a = corners[0];
+  const geometry::UnitVector& a = corners[0];
   for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-    const UnitVector& b = corners[i];
-    const UnitVector& c = corners[i + 1];
+    const geometry::UnitVector& b = corners[i];
+    const geometry::UnitVector& c = corners[i + 1];
     const double triple = a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
     const double dot = 1 + (a.x * b.x + a.y * b.y + a.z * b.z) + (b.x * c.x + b.y * c.y + b.z * c.z) +
                        (c.x * a.x + c.y * a.y + c.z * a.z);
     excess += 2 * std::atan2(triple, dot);
   }
-  return std::abs(excess) * kEarthRadiusKm * kEarthRadiusKm;
+  return std::abs(excess) * geometry::kEarthRadiusKm * geometry::kEarthRadiusKm;
 }
 
 }  // namespace

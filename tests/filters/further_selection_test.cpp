@@ -2,11 +2,11 @@
 #include "filters/further_selection.hpp"
 
 #include <gtest/gtest.h>
-#include <proj.h>
 
 #include <cmath>
 #include <string>
 
+#include "geometry/sphere.hpp"
 #include "reports/report_fixtures.hpp"
 #include "reports/report_record.hpp"
 
@@ -21,31 +21,6 @@ reports::ReportRecord Record(RecordFields fields) { return reports::ParseReportR
 bool Keeps(const FurtherSelection& selection, const RecordFields& fields) {
   const FurtherFilter filter(selection);
   return filter.Keeps(Record(fields), reports::PlotValues{});
-}
-
-// PROJ's geodesic on the sphere of the map, an implementation independent of ours.
-double ProjKilometres(double lat1, double lonWest1, double lat2, double lonWest2) {
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* sphere = proj_create(context, "+proj=longlat +R=6371000");
-  const double rad = std::acos(-1.0) / 180;
-  const PJ_COORD a = proj_coord(-lonWest1 * rad, lat1 * rad, 0, 0);
-  const PJ_COORD b = proj_coord(-lonWest2 * rad, lat2 * rad, 0, 0);
-  const double metres = proj_lp_dist(sphere, a, b);
-  proj_destroy(sphere);
-  proj_context_destroy(context);
-  return metres / 1000;
-}
-
-TEST(GroundKilometres, AgreesWithProjOnTheSphere) {
-  struct Case {
-    double lat1, lon1, lat2, lon2;
-  };
-  const Case kCases[] = {{35.39, 97.60, 36.12, 86.68}, {36.12, 86.68, 36.5167, 85.0833}, {40, 100, 40.5, 100},
-                         {30, 90, 30, 90.001},         {25, 80, 49, 125},                  {0, 0, 0, 179.9}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::to_string(c.lat1) + " " + std::to_string(c.lon2));
-    EXPECT_NEAR(GroundKilometres(c.lat1, c.lon1, c.lat2, c.lon2), ProjKilometres(c.lat1, c.lon1, c.lat2, c.lon2), 1e-6);
-  }
 }
 
 TEST(FurtherFilter, KeepsWhatEachPartOfTheSelectionAsksFor) {
@@ -91,7 +66,7 @@ TEST(FurtherSelection, DescribesItselfInWords) {
   EXPECT_TRUE(s.Empty());
   EXPECT_EQ(s.Description(), "");
   s.states = {47, 21};
-  s.radius = GroundRadius{100 * kKilometresPerMile, true, true, 36.12, 86.68};
+  s.radius = GroundRadius{100 * geometry::kKmPerMile, true, true, 36.12, 86.68};
   s.tornado.unratedOnly = true;
   s.hail.magnitude = Range{175, std::nullopt};
   s.wind.fatalities = Range{1, 3};

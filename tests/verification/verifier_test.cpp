@@ -243,11 +243,6 @@ TEST(JudgingPlane, IsThePolarStereographicPlaneTrueAt45NorthAndGoesBack) {
     EXPECT_NEAR(lat2, lat, 1e-9);
     EXPECT_NEAR(lon2, lon, 1e-9);
   }
-  // A degree of latitude on the sphere of 6371 km is 111.195 km.
-  double lat = 0, lon = 0;
-  Destination(35, 97, 0, 111.195, lat, lon);
-  EXPECT_NEAR(lat, 36, 1e-4);
-  EXPECT_NEAR(lon, 97, 1e-9);
 }
 
 TEST(NationalOutlineOf, TakesTheLargestRingOfTheUnitedStates) {

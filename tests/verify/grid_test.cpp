@@ -1,57 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The earth's distances and the 80 km EPSG:5070 grid.
+// The 80 km EPSG:5070 grid.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
+#include "geometry/sphere.hpp"
 #include "verify/conus_grid.hpp"
-#include "verify/earth.hpp"
 
 namespace sm::verify {
 namespace {
-
-TEST(DistanceToArcKm, AcrossAlongAndBeyondTheTrack) {
-  // On the equator from 0 E to 10 E: a point 1 degree north of the middle is one degree of the
-  // sphere away (6371 km x pi / 180 = 111.195 km), one 2 degrees east of the end two degrees, a
-  // point on the track none; an arc of one point is the distance to it.
-  const double degree = kEarthRadiusKm * 3.14159265358979323846 / 180;
-  struct Case {
-    LatLon point, start, end;
-    double km;
-  };
-  const Case cases[] = {
-      {{1, 5}, {0, 0}, {0, 10}, degree},
-      {{-1, 5}, {0, 0}, {0, 10}, degree},
-      {{0, 12}, {0, 0}, {0, 10}, 2 * degree},
-      {{0, -3}, {0, 0}, {0, 10}, 3 * degree},
-      {{0, 4}, {0, 0}, {0, 10}, 0},
-      {{3, 0}, {0, 0}, {0, 0}, 3 * degree},
-      // Along the meridian 97 W from 35 N to 36 N, a point at 35.5 N 1 degree of longitude west:
-      // the cross-track distance asin(cos 35.5 sin 1) on the sphere.
-      {{35.5, -98}, {35, -97}, {36, -97}, kEarthRadiusKm * std::asin(std::cos(35.5 * 3.14159265358979323846 / 180) *
-                                                                     std::sin(3.14159265358979323846 / 180))},
-  };
-  for (const Case& c : cases) {
-    const UnitVector p = ToUnitVector(c.point.latitude, c.point.longitude);
-    const double km = DistanceToArcKm(p, ToUnitVector(c.start.latitude, c.start.longitude),
-                                      ToUnitVector(c.end.latitude, c.end.longitude));
-    EXPECT_NEAR(km, c.km, 1e-3) << c.point.latitude << " " << c.point.longitude;
-  }
-}
-
-TEST(ArcToArcKm, CrossingArcsTouchAndOthersAreTheirEndsApart) {
-  const double toRadians = 3.14159265358979323846 / 180;
-  const auto v = [](double lat, double lon) { return ToUnitVector(lat, lon); };
-  const UnitVector e1 = v(0, 0), e2 = v(0, 10);  // along the equator
-  // A meridian crossing it; one stopping a degree short of it; one beyond its end, whose
-  // nearest ends (1 N 12 E and 0 N 10 E) form a right angle at the equator: cos d = cos 1 cos 2.
-  EXPECT_EQ(ArcToArcKm(e1, e2, v(-1, 5), v(1, 5)), 0.0);
-  EXPECT_NEAR(ArcToArcKm(e1, e2, v(1, 5), v(2, 5)), kEarthRadiusKm * toRadians, 1e-6);
-  EXPECT_NEAR(ArcToArcKm(e1, e2, v(1, 12), v(2, 12)),
-              kEarthRadiusKm * std::acos(std::cos(1 * toRadians) * std::cos(2 * toRadians)), 1e-6);
-  EXPECT_NEAR(ArcToArcKm(e1, e2, v(-1, 12), v(1, 12)), kEarthRadiusKm * 2 * toRadians, 1e-6);
-}
 
 TEST(ConusGrid, CellsAndCentresAsPROJsCommandLineGivesThem) {
   const ConusGrid grid;
@@ -95,9 +53,10 @@ TEST(ConusGrid, CellsWithinFindsEveryCellABruteForceFinds) {
     std::vector<int> found;
     grid.CellsWithin({start, end}, km, found);
     std::vector<int> expected;
-    const UnitVector a = ToUnitVector(start.latitude, start.longitude), b = ToUnitVector(end.latitude, end.longitude);
+    const geometry::UnitVector a = geometry::ToUnitVector(start.latitude, start.longitude),
+                               b = geometry::ToUnitVector(end.latitude, end.longitude);
     for (int cell = 0; cell < ConusGrid::kCells; ++cell) {
-      if (DistanceToArcKm(grid.CentreVector(cell), a, b) <= km) expected.push_back(cell);
+      if (geometry::DistanceToArcKm(grid.CentreVector(cell), a, b) <= km) expected.push_back(cell);
     }
     ASSERT_EQ(found, expected) << start.latitude << " " << start.longitude;
   }
