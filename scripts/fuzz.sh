@@ -33,18 +33,20 @@ run_one() {
     -max_len="$maxlen" -artifact_prefix="$findings/" -print_final_stats=1 >"$build/$target.log" 2>&1
 }
 
-# Run the targets side by side, at most one per processor.
-pids=()
+# Run the targets side by side, at most one per processor. Each leaves its exit status in a
+# file: the shell may have forgotten a job that ended early by the time it is waited for
+# ("wait: pid N is not a child of this shell"), which would count a clean run as a failure.
 names=()
 for target in "${targets[@]}"; do
   [ -n "$target" ] || continue
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
-  run_one "$target" &
-  pids+=($!)
+  rm -f "$build/$target.status"
+  (if run_one "$target"; then echo 0; else echo $?; fi >"$build/$target.status") &
   names+=("$target")
 done
-for i in "${!pids[@]}"; do
-  if wait "${pids[$i]}"; then
+wait
+for i in "${!names[@]}"; do
+  if [ "$(cat "$build/${names[$i]}.status" 2>/dev/null)" = 0 ]; then
     echo "fuzz ${names[$i]}: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/${names[$i]}.log" | grep -o '[0-9]*$') runs)"
   else
     echo "fuzz ${names[$i]}: FAILED, see $build/${names[$i]}.log and $build/findings/${names[$i]}/" >&2
