@@ -133,6 +133,18 @@ void RingsOf(const OGRGeometry* geometry, std::vector<std::vector<std::pair<doub
   rings.push_back(std::move(ring));
 }
 
+using Rings = std::vector<std::vector<std::pair<double, double>>>;
+
+// The exterior rings of a feature's geometry, taken to degrees first when the layer is in
+// another coordinate system; nothing when it cannot be taken there.
+std::optional<Rings> RingsInDegrees(OGRFeature& feature, OGRCoordinateTransformation* toDegrees) {
+  OGRGeometry* geometry = feature.GetGeometryRef();
+  if (geometry != nullptr && toDegrees != nullptr && geometry->transform(toDegrees) != OGRERR_NONE) return std::nullopt;
+  Rings rings;
+  RingsOf(geometry, rings);
+  return rings;
+}
+
 // What takes the layer's positions to degrees, longitude first; none for a layer in degrees.
 std::unique_ptr<OGRCoordinateTransformation> ToDegrees(OGRLayer& layer) {
   std::unique_ptr<OGRCoordinateTransformation> toDegrees;
@@ -225,18 +237,16 @@ bool ReadLayer(OGRLayer& layer, const std::string& fileName, GisOutlookReading& 
     area.level = level;
     area.validStartUtc = *valid;
     area.issuedUtc = *issued;
-    OGRGeometry* geometry = feature->GetGeometryRef();
-    if (geometry != nullptr && toDegrees != nullptr && geometry->transform(toDegrees.get()) != OGRERR_NONE) {
+    std::optional<Rings> rings = RingsInDegrees(*feature, toDegrees.get());
+    if (!rings) {
       skip("its geometry cannot be taken to degrees");
       continue;
     }
-    std::vector<std::vector<std::pair<double, double>>> rings;
-    RingsOf(geometry, rings);
-    if (rings.empty()) {
+    if (rings->empty()) {
       skip(level + " without a polygon");
       continue;
     }
-    for (auto& ring : rings) {
+    for (auto& ring : *rings) {
       area.ring = std::move(ring);
       reading.areas.push_back(area);
     }
@@ -271,18 +281,16 @@ bool ReadWatchLayer(OGRLayer& layer, sm::importer::GisWatchReading& reading) {
     }
     watch.issuedUtc = *issued;
     watch.expiresUtc = *expires;
-    OGRGeometry* geometry = feature->GetGeometryRef();
-    if (geometry != nullptr && toDegrees != nullptr && geometry->transform(toDegrees.get()) != OGRERR_NONE) {
+    std::optional<Rings> rings = RingsInDegrees(*feature, toDegrees.get());
+    if (!rings) {
       skip("its geometry cannot be taken to degrees");
       continue;
     }
-    std::vector<std::vector<std::pair<double, double>>> rings;
-    RingsOf(geometry, rings);
-    if (rings.empty() || rings.front().size() < 3) {
+    if (rings->empty() || rings->front().size() < 3) {
       skip("WW " + std::to_string(watch.number) + " without a polygon");
       continue;
     }
-    watch.corners = std::move(rings.front());
+    watch.corners = std::move(rings->front());
     reading.watches.push_back(std::move(watch));
   }
   return true;
